@@ -1,0 +1,83 @@
+#include "common/real48.h"
+
+#include <cmath>
+#include <limits>
+
+namespace marvane {
+
+namespace {
+
+constexpr double kTwo40 = 1099511627776.0;  // 2^40
+
+// Rounds the significand of |value| to 40 bits (ties to even). Returns the 40-bit
+// significand (2^39 .. 2^40 - 1) and the exponent byte it needs (may exceed 255).
+void Split(double magnitude, std::uint64_t& significand, int& exponentByte) {
+  int k = 0;
+  const double m = std::frexp(magnitude, &k);  // magnitude = m * 2^k, m in [0.5, 1)
+  double s = RoundHalfEvenDouble(m * kTwo40);  // exact scaling, then ties to even
+  if (s >= kTwo40) {
+    s /= 2.0;
+    ++k;
+  }
+  significand = static_cast<std::uint64_t>(s);
+  exponentByte = k + 128;  // value = (s / 2^39) * 2^(k - 1), biased by 129
+}
+
+}  // namespace
+
+double RoundHalfEvenDouble(double value) {
+  if (!std::isfinite(value)) return value;
+  const double floor = std::floor(value);
+  const double diff = value - floor;
+  if (diff < 0.5) return floor;
+  if (diff > 0.5) return floor + 1.0;
+  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+std::int32_t RoundHalfEven(double value) {
+  if (std::isnan(value)) return 0;
+  const double r = RoundHalfEvenDouble(value);
+  if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(r);
+}
+
+std::optional<Real48> Real48::FromDouble(double value) {
+  if (std::isnan(value)) return std::nullopt;
+  Real48 r;
+  const double magnitude = std::fabs(value);
+  if (magnitude < kSmallest) return r;  // zero and values below the range
+  if (std::isinf(magnitude)) return std::nullopt;
+  std::uint64_t significand = 0;
+  int exponentByte = 0;
+  Split(magnitude, significand, exponentByte);
+  if (exponentByte > 255) return std::nullopt;
+  if (exponentByte < 1) return r;  // cannot happen above kSmallest; kept for safety
+  const std::uint64_t fraction = significand - (std::uint64_t{1} << 39);
+  r.bytes[0] = static_cast<std::uint8_t>(exponentByte);
+  for (int i = 0; i < 5; ++i) r.bytes[1 + i] = static_cast<std::uint8_t>(fraction >> (8 * i));
+  if (std::signbit(value)) r.bytes[5] = static_cast<std::uint8_t>(r.bytes[5] | 0x80);
+  return r;
+}
+
+Real48 Real48::Saturating(double value) {
+  if (std::isnan(value)) return Real48{};
+  if (auto r = FromDouble(value)) return *r;
+  return *FromDouble(value < 0 ? -kLargest : kLargest);
+}
+
+double Real48::ToDouble() const {
+  if (bytes[0] == 0) return 0.0;
+  std::uint64_t fraction = 0;
+  for (int i = 0; i < 5; ++i) fraction |= std::uint64_t{bytes[1 + i]} << (8 * i);
+  fraction &= (std::uint64_t{1} << 39) - 1;
+  const double significand = 1.0 + static_cast<double>(fraction) / 549755813888.0;  // 2^39
+  const double magnitude = std::ldexp(significand, int{bytes[0]} - 129);
+  return (bytes[5] & 0x80) ? -magnitude : magnitude;
+}
+
+double RoundToReal48(double value) { return Real48::Saturating(value).ToDouble(); }
+
+bool FitsReal48(double value) { return Real48::FromDouble(value).has_value(); }
+
+}  // namespace marvane

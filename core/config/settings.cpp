@@ -1,0 +1,120 @@
+#include "config/settings.h"
+
+#include <cstring>
+#include <vector>
+
+namespace marvane {
+
+namespace {
+
+Real48 R48(double v) { return *Real48::FromDouble(v); }
+
+template <typename T>
+T FromBytes(const std::uint8_t* bytes) {
+  T value;
+  std::memcpy(static_cast<void*>(&value), bytes, sizeof(T));
+  return value;
+}
+
+}  // namespace
+
+MethodRecord DefaultMethodRecord() {
+  MethodRecord m{};
+  m.timeMinText.set("0");
+  m.timeMaxText.set("100 s");
+  m.potentialMinText.set("-1");
+  m.potentialMaxText.set("1 V");
+  m.potentialShift = Real48{};
+  m.damping.set(0);
+  m.period = R48(1.0);
+  m.valveProgram = DefaultValveProgram();
+  return m;
+}
+
+DisplaySettings DefaultDisplaySettings() {
+  DisplaySettings d{};
+  d.stopIfMaxTime = 1;
+  d.usingValves = 1;
+  d.graphStyle.markStyle.set(PS_DOT);
+  d.graphStyle.axisParts.set(10);
+  d.graphStyle.lineColor = COLORREF::Rgb(255, 0, 0);
+  d.graphStyle.markColor = COLORREF::Rgb(128, 128, 128);
+  d.graphStyle.backgroundColor = COLORREF::Rgb(255, 255, 255);
+  for (auto& c : d.graphStyle.customColors) c = COLORREF::Rgb(255, 255, 255);
+  d.frameWidth = R48(16.0);
+  d.frameHeight = R48(24.0);
+  d.leftMargin = R48(2.0);
+  d.topMargin = R48(1.0);
+  d.printFont.lfHeight.set(12);
+  d.printFont.lfOutPrecision = 3;
+  d.printFont.lfClipPrecision = 2;
+  d.printFont.lfQuality = 2;
+  d.printFont.lfFaceName.set("Times New Roman");
+  d.printTextColor = COLORREF::Rgb(0, 0, 0);
+  d.printLineColor = COLORREF::Rgb(0, 0, 0);
+  d.peakWidth = R48(10.0);
+  d.cutOffLevel = R48(10.0);
+  d.peakHeightMethod.set(static_cast<std::int16_t>(kPeakHeightMaximum));
+  return d;
+}
+
+SettingsFile DefaultSettingsFile() {
+  SettingsFile f{};
+  const MethodRecord method = DefaultMethodRecord();
+  for (auto& r : f.table.records) r = method;
+  f.table.methodNames[0].set("Standard");
+  f.table.methodCount = 0;
+  f.table.currentMethod = 0;
+  f.display = DefaultDisplaySettings();
+  return f;
+}
+
+LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings) {
+  const std::filesystem::path path = folder / kSettingsFileName;
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    settings.image = DefaultSettingsFile();
+    settings.method = settings.image.table.records[0];
+    settings.display = settings.image.display;
+    return {LoadOutcome::Defaults, {}};
+  }
+
+  std::vector<std::uint8_t> bytes;
+  // Only the first record is used; reading a little more than one tells nothing new.
+  if (FileResult read = ReadWholeFile(path, bytes, std::uintmax_t{1} << 26); !read) {
+    return {LoadOutcome::Failed, read.error};
+  }
+  if (bytes.size() < sizeof(SettingsFile)) {
+    return {LoadOutcome::Failed, "The settings file " + path.string() + " is damaged: it holds " +
+                                     std::to_string(bytes.size()) + " bytes, fewer than the " +
+                                     std::to_string(sizeof(SettingsFile)) + " of one record."};
+  }
+  const SettingsFile image = FromBytes<SettingsFile>(bytes.data());
+  if (image.table.methodCount > kMaxMethodCount || image.table.currentMethod > kMaxMethodCount) {
+    return {LoadOutcome::Failed, "The settings file " + path.string() +
+                                     " is damaged: its method count (" + std::to_string(image.table.methodCount) +
+                                     ") or current method (" + std::to_string(image.table.currentMethod) +
+                                     ") lies outside 0 to 9."};
+  }
+  settings.image = image;
+  settings.method = settings.image.table.records[image.table.currentMethod];
+  settings.display = settings.image.display;
+  return {LoadOutcome::Loaded, {}};
+}
+
+FileResult WriteSettings(const std::filesystem::path& folder, Settings& settings) {
+  settings.StoreWorkingMethod();
+  settings.image.display = settings.display;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&settings.image);
+  return WriteFileAtomically(folder / kSettingsFileName, std::span<const std::uint8_t>(bytes, sizeof(SettingsFile)));
+}
+
+DampingFactors SetDampingFactors(const MethodRecord& method) {
+  DampingFactors f;
+  f.dampingFactor = RoundToReal48(method.damping.get() / 100.0);
+  f.dampingComplement = RoundToReal48(1.0 - f.dampingFactor);
+  return f;
+}
+
+}  // namespace marvane

@@ -1,0 +1,176 @@
+#pragma once
+// The persistent configuration: one 16658-byte record in "merkon.ini", the memory image
+// of SettingsFile. Every record here is a byte image of its stored layout, so a load
+// followed by a write gives back every byte, also what stands after a text's terminator.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/atomic_file.h"
+#include "common/le.h"
+#include "common/real48.h"
+#include "valves/valve_program.h"
+
+namespace marvane {
+
+// 0x00BBGGRR
+struct COLORREF {
+  UInt32 value;
+  static COLORREF Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    COLORREF c;
+    c.value.set(std::uint32_t{r} | (std::uint32_t{g} << 8) | (std::uint32_t{b} << 16));
+    return c;
+  }
+  std::uint8_t red() const { return static_cast<std::uint8_t>(value.get()); }
+  std::uint8_t green() const { return static_cast<std::uint8_t>(value.get() >> 8); }
+  std::uint8_t blue() const { return static_cast<std::uint8_t>(value.get() >> 16); }
+  friend bool operator==(const COLORREF&, const COLORREF&) = default;
+};
+static_assert(sizeof(COLORREF) == 4);
+
+// The 50-byte font record of 16-bit Windows.
+struct LOGFONT {
+  Int16 lfHeight;
+  Int16 lfWidth;
+  Int16 lfEscapement;
+  Int16 lfOrientation;
+  Int16 lfWeight;
+  std::uint8_t lfItalic = 0;
+  std::uint8_t lfUnderline = 0;
+  std::uint8_t lfStrikeOut = 0;
+  std::uint8_t lfCharSet = 0;
+  std::uint8_t lfOutPrecision = 0;
+  std::uint8_t lfClipPrecision = 0;
+  std::uint8_t lfQuality = 0;
+  std::uint8_t lfPitchAndFamily = 0;
+  TextField<32> lfFaceName;
+  friend bool operator==(const LOGFONT&, const LOGFONT&) = default;
+};
+static_assert(sizeof(LOGFONT) == 50);
+
+// Pen styles of the grid as stored in markStyle.
+enum PenStyle : std::int16_t { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5 };
+
+struct GraphStyle {
+  Int16 markStyle;  // PenStyle of the grid lines
+  Int16 axisParts;  // 2 .. 255 equal parts per axis
+  COLORREF lineColor;
+  COLORREF markColor;
+  COLORREF backgroundColor;
+  std::array<COLORREF, 16> customColors;
+  friend bool operator==(const GraphStyle&, const GraphStyle&) = default;
+};
+static_assert(sizeof(GraphStyle) == 80);
+
+inline constexpr int kDescriptionLines = 10;
+inline constexpr std::size_t kAxisTextMax = 20;
+
+struct MethodRecord {
+  TextField<21> timeMinText;
+  TextField<21> timeMaxText;
+  TextField<21> potentialMinText;
+  TextField<21> potentialMaxText;
+  Real48 potentialShift;  // volts
+  Int16 damping;          // percent
+  Real48 period;          // seconds
+  std::array<TextField<64>, kDescriptionLines> description;  // 0 date, 1 time, 2 name, 3 operator
+  ValveProgram valveProgram;
+  friend bool operator==(const MethodRecord&, const MethodRecord&) = default;
+};
+static_assert(sizeof(MethodRecord) == 1620);
+static_assert(offsetof(MethodRecord, potentialShift) == 84);
+static_assert(offsetof(MethodRecord, damping) == 90);
+static_assert(offsetof(MethodRecord, period) == 92);
+static_assert(offsetof(MethodRecord, description) == 98);
+static_assert(offsetof(MethodRecord, valveProgram) == 738);
+
+inline constexpr std::uint16_t kPeakHeightMaximum = 980;
+inline constexpr std::uint16_t kPeakHeightCalculated = 981;
+
+struct DisplaySettings {
+  std::uint8_t stopIfMaxTime = 0;
+  std::uint8_t usingValves = 0;
+  GraphStyle graphStyle;
+  TextField<68> dataDirectory;
+  Real48 frameWidth;   // cm
+  Real48 frameHeight;  // cm
+  Real48 leftMargin;   // cm
+  Real48 topMargin;    // cm
+  LOGFONT printFont;
+  COLORREF printTextColor;
+  COLORREF printLineColor;
+  Real48 peakWidth;    // seconds
+  Real48 cutOffLevel;  // percent
+  Int16 peakHeightMethod;
+  friend bool operator==(const DisplaySettings&, const DisplaySettings&) = default;
+};
+static_assert(sizeof(DisplaySettings) == 246);
+static_assert(offsetof(DisplaySettings, graphStyle) == 2);
+static_assert(offsetof(DisplaySettings, dataDirectory) == 82);
+static_assert(offsetof(DisplaySettings, frameWidth) == 150);
+static_assert(offsetof(DisplaySettings, printFont) == 174);
+static_assert(offsetof(DisplaySettings, printTextColor) == 224);
+static_assert(offsetof(DisplaySettings, peakWidth) == 232);
+static_assert(offsetof(DisplaySettings, peakHeightMethod) == 244);
+
+inline constexpr int kMethodSlots = 10;
+inline constexpr int kMaxMethodCount = kMethodSlots - 1;  // methods beyond the first
+
+struct MethodTable {
+  std::array<MethodRecord, kMethodSlots> records;
+  std::array<TextField<21>, kMethodSlots> methodNames;
+  std::uint8_t methodCount = 0;    // user methods inserted, 0 .. 9
+  std::uint8_t currentMethod = 0;  // slot of the working method, 0 .. 9
+  friend bool operator==(const MethodTable&, const MethodTable&) = default;
+};
+static_assert(sizeof(MethodTable) == 16412);
+
+struct SettingsFile {
+  MethodTable table;
+  DisplaySettings display;
+  friend bool operator==(const SettingsFile&, const SettingsFile&) = default;
+};
+static_assert(sizeof(SettingsFile) == 16658);
+static_assert(offsetof(SettingsFile, display) == 16412);
+
+inline constexpr const char* kSettingsFileName = "merkon.ini";
+
+MethodRecord DefaultMethodRecord();
+DisplaySettings DefaultDisplaySettings();
+SettingsFile DefaultSettingsFile();
+
+// The working state taken from the settings: the image plus the two working copies.
+struct Settings {
+  SettingsFile image;
+  MethodRecord method;
+  DisplaySettings display;
+
+  MethodRecord& currentSlot() { return image.table.records[image.table.currentMethod]; }
+  // Brings the image's slot of the current method up to date from the working method.
+  void StoreWorkingMethod() { currentSlot() = method; }
+};
+
+enum class LoadOutcome { Loaded, Defaults, Failed };
+
+struct LoadResult {
+  LoadOutcome outcome = LoadOutcome::Defaults;
+  std::string error;  // for Failed: which file and what is wrong with it
+};
+
+// Reads "merkon.ini" from folder (the start-up directory), or builds the defaults when
+// there is none. A file that cannot be used leaves settings untouched and says why.
+LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings);
+
+// Copies the working copies into the image and writes it to folder/"merkon.ini".
+FileResult WriteSettings(const std::filesystem::path& folder, Settings& settings);
+
+struct DampingFactors {
+  double dampingFactor = 0;
+  double dampingComplement = 1;
+};
+DampingFactors SetDampingFactors(const MethodRecord& method);
+
+}  // namespace marvane

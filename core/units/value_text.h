@@ -1,0 +1,62 @@
+#pragma once
+// Value texts with units: axis ranges such as "0" / "100 s", potentials such as "10 mV",
+// and numbers turned back into texts in an axis's display unit.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/real48.h"
+
+namespace marvane {
+
+struct UnitEntry {
+  const char* name;  // up to 4 characters, case-sensitive
+  double factor;     // value in base units of 1 of this unit (nearest Real48)
+};
+
+// Ordered tables; the unit search runs from the last entry down to the first.
+std::span<const UnitEntry> TimeUnits();       // s min h ms us ns ps
+std::span<const UnitEntry> PotentialUnits();  // V mV uV kV
+
+struct AxisRange {
+  double minValue = 0;   // base units, a Real48 value
+  double maxValue = 0;   // base units, a Real48 value
+  double magnitude = 0;  // max(|minValue|, |maxValue|)
+  std::uint8_t decimals = 0;  // 0 .. 4
+  double unitFactor = 1;      // factor of the display unit (the unit of the max text)
+  std::string unitName;       // at most 10 characters
+};
+
+// The number syntax shared by every value text. Refuses anything else, and results that
+// do not fit a Real48. On failure value is left untouched.
+bool ParseNumber(std::string_view text, double& value);
+// Whole numbers: leading spaces, optional sign, decimal digits or "$" and hex digits;
+// -32768 .. 32767. On failure value is left untouched.
+bool ParseInteger(std::string_view text, std::int16_t& value);
+
+// On failure range is left exactly as it was.
+bool ParseAxisRange(std::string_view minText, std::string_view maxText, std::span<const UnitEntry> units,
+                    AxisRange& range);
+bool ParseTimeRange(std::string_view minText, std::string_view maxText, AxisRange& range);
+bool ParsePotentialRange(std::string_view minText, std::string_view maxText, AxisRange& range);
+// One potential with a required unit, in volts. volts is written only on success.
+bool ParsePotentialValue(std::string_view text, double& volts);
+
+// Fixed-point text with exactly `decimals` digits (rounded to nearest, halves to even),
+// a leading "-" for negative values, left-padded with spaces to at least `width`.
+std::string FixedText(double value, int width, int decimals);
+// FixedText(value / unitFactor, 0, decimals) + " " + unitName.
+std::string AxisValueText(const AxisRange& range, double value);
+
+struct CalendarTime {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+};
+CalendarTime LocalNow();
+std::string CurrentDateText(const CalendarTime& now);  // "1996.03.07"
+std::string CurrentTimeText(const CalendarTime& now);  // "9:05:07"
+inline std::string CurrentDateText() { return CurrentDateText(LocalNow()); }
+inline std::string CurrentTimeText() { return CurrentTimeText(LocalNow()); }
+
+}  // namespace marvane

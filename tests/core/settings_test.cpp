@@ -1,0 +1,191 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string At(const std::vector<std::uint8_t>& b, std::size_t offset) {
+  return std::string(reinterpret_cast<const char*>(&b[offset]));
+}
+
+TEST(Settings, FirstStartBuildsDefaultsWithoutCreatingTheFile) {
+  test::TempFolder dir;
+  Settings s;
+  EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Defaults);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "merkon.ini"));
+  EXPECT_EQ(s.method, DefaultMethodRecord());
+  for (const auto& r : s.image.table.records) EXPECT_EQ(r, s.method);
+  EXPECT_EQ(s.image.table.methodNames[0].str(), "Standard");
+  EXPECT_EQ(s.image.table.methodCount, 0);
+  EXPECT_EQ(s.display.stopIfMaxTime, 1);
+  EXPECT_EQ(s.display.usingValves, 1);
+}
+
+// The written defaults, checked byte by byte at the places the layout fixes.
+TEST(Settings, DefaultFileBytes) {
+  test::TempFolder dir;
+  Settings s;
+  LoadSettings(dir.path(), s);
+  ASSERT_TRUE(WriteSettings(dir.path(), s));
+  const auto b = ReadAll(dir.path() / "merkon.ini");
+  ASSERT_EQ(b.size(), 16658u);
+  for (int slot = 0; slot < 10; ++slot) {
+    const std::size_t m = 1620u * slot;
+    EXPECT_EQ(At(b, m + 0), "0");
+    EXPECT_EQ(At(b, m + 21), "100 s");
+    EXPECT_EQ(At(b, m + 42), "-1");
+    EXPECT_EQ(At(b, m + 63), "1 V");
+    for (int i = 84; i < 92; ++i) EXPECT_EQ(b[m + i], 0) << i;  // shift 0, damping 0
+    const std::uint8_t one[6] = {0x81, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(&b[m + 92], one, 6), 0);
+    for (int i = 98; i < 738; ++i) ASSERT_EQ(b[m + i], 0) << i;  // description
+    const std::size_t v = m + 738;
+    EXPECT_EQ(b[v + 0], 1);   // stopOpen[0]
+    EXPECT_EQ(b[v + 16], 1);  // pauseOpen[0]
+    EXPECT_EQ(At(b, v + 32), "0,5,5,10");
+    EXPECT_EQ(At(b, v + 133), "5,5,10");
+    EXPECT_EQ(At(b, v + 840), "20");
+    EXPECT_EQ(At(b, v + 861), "3");
+  }
+  EXPECT_EQ(At(b, 16200), "Standard");
+  for (std::size_t i = 16200 + 8; i < 16410; ++i) ASSERT_EQ(b[i], 0) << i;
+  EXPECT_EQ(b[16410], 0);
+  EXPECT_EQ(b[16411], 0);
+  const std::vector<std::uint8_t> display_head = {1, 1, 2, 0, 10, 0, 255, 0, 0, 0, 128, 128, 128, 0, 255, 255, 255, 0};
+  EXPECT_TRUE(std::equal(display_head.begin(), display_head.end(), b.begin() + 16412));
+  for (int c = 0; c < 16; ++c) {
+    const std::size_t o = 16412 + 18 + 4u * c;
+    EXPECT_EQ(b[o] + b[o + 1] + b[o + 2], 3 * 255);
+    EXPECT_EQ(b[o + 3], 0);
+  }
+  const std::size_t d = 16412;
+  for (int i = 82; i < 150; ++i) EXPECT_EQ(b[d + i], 0);  // dataDirectory ""
+  const std::pair<int, std::uint8_t> reals[] = {{150, 0x85}, {156, 0x85}, {162, 0x82}, {168, 0x81}, {232, 0x84}, {238, 0x84}};
+  for (auto [off, exp] : reals) EXPECT_EQ(b[d + off], exp) << off;
+  EXPECT_EQ(b[d + 150 + 5], 0x00);  // 16 = 1.0 * 2^4
+  EXPECT_EQ(b[d + 156 + 5], 0x40);  // 24 = 1.5 * 2^4
+  EXPECT_EQ(b[d + 232 + 5], 0x20);  // 10 = 1.25 * 2^3
+  const std::vector<std::uint8_t> font = {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 2, 2, 0};
+  EXPECT_TRUE(std::equal(font.begin(), font.end(), b.begin() + d + 174));
+  EXPECT_EQ(At(b, d + 192), "Times New Roman");
+  for (int i = 224; i < 232; ++i) EXPECT_EQ(b[d + i], 0);
+  EXPECT_EQ(b[d + 244], 980 & 0xFF);
+  EXPECT_EQ(b[d + 245], 980 >> 8);
+}
+
+TEST(Settings, LoadThenWriteGivesBackEveryByte) {
+  test::TempFolder dir;
+  std::mt19937 rng(7);
+  std::vector<std::uint8_t> image(16658);
+  for (auto& x : image) x = static_cast<std::uint8_t>(rng());
+  image[16410] = 4;  // methodCount
+  image[16411] = 3;  // currentMethod
+  WriteAll(dir.path() / "merkon.ini", image);
+
+  Settings s;
+  ASSERT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Loaded);
+  EXPECT_EQ(std::memcmp(&s.method, &image[3 * 1620], 1620), 0);  // working method from slot 3
+  ASSERT_TRUE(WriteSettings(dir.path(), s));
+  EXPECT_EQ(ReadAll(dir.path() / "merkon.ini"), image);
+}
+
+TEST(Settings, ChangedMethodAndSelectionSurviveARestart) {
+  test::TempFolder dir;
+  Settings s;
+  LoadSettings(dir.path(), s);
+  s.image.table.methodCount = 3;
+  s.image.table.currentMethod = 3;
+  s.method.timeMaxText.set("5 min");
+  s.display.graphStyle.axisParts.set(7);
+  ASSERT_TRUE(WriteSettings(dir.path(), s));
+
+  Settings again;
+  ASSERT_EQ(LoadSettings(dir.path(), again).outcome, LoadOutcome::Loaded);
+  EXPECT_EQ(again.image.table.currentMethod, 3);
+  EXPECT_EQ(again.method.timeMaxText.str(), "5 min");
+  EXPECT_EQ(again.image.table.records[0].timeMaxText.str(), "100 s");
+  EXPECT_EQ(again.display.graphStyle.axisParts.get(), 7);
+  EXPECT_EQ(again.image, s.image);
+}
+
+TEST(Settings, UnusableFilesAreRefusedAndLeftAlone) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "merkon.ini";
+  std::vector<std::uint8_t> shortFile(16657, 0xAB);
+  WriteAll(path, shortFile);
+  Settings s;
+  s.method.timeMinText.set("keep");
+  LoadResult r = LoadSettings(dir.path(), s);
+  EXPECT_EQ(r.outcome, LoadOutcome::Failed);
+  EXPECT_NE(r.error.find(path.string()), std::string::npos);
+  EXPECT_EQ(s.method.timeMinText.str(), "keep");
+  EXPECT_EQ(ReadAll(path), shortFile);
+
+  std::vector<std::uint8_t> badIndex(16658, 0);
+  badIndex[16411] = 10;
+  WriteAll(path, badIndex);
+  EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Failed);
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);  // a folder in its place cannot be read
+  EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Failed);
+}
+
+TEST(Settings, LongerFilesUseTheirFirstRecord) {
+  test::TempFolder dir;
+  auto image = std::vector<std::uint8_t>(16658 + 100, 0);
+  std::memcpy(image.data(), "7 s", 4);
+  WriteAll(dir.path() / "merkon.ini", image);
+  Settings s;
+  ASSERT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Loaded);
+  EXPECT_EQ(s.method.timeMinText.str(), "7 s");
+}
+
+TEST(Settings, FailedWriteKeepsTheOldFileWhole) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  test::TempFolder dir;
+  Settings s;
+  LoadSettings(dir.path(), s);
+  ASSERT_TRUE(WriteSettings(dir.path(), s));
+  const auto before = ReadAll(dir.path() / "merkon.ini");
+  ::chmod(dir.path().c_str(), 0500);
+  s.method.timeMaxText.set("9 s");
+  FileResult r = WriteSettings(dir.path(), s);
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_EQ(ReadAll(dir.path() / "merkon.ini"), before);
+}
+
+TEST(Settings, DampingFactors) {
+  MethodRecord m = DefaultMethodRecord();
+  m.damping.set(50);
+  DampingFactors f = SetDampingFactors(m);
+  EXPECT_EQ(f.dampingFactor, 0.5);
+  EXPECT_EQ(f.dampingComplement, 0.5);
+  m.damping.set(0);
+  f = SetDampingFactors(m);
+  EXPECT_EQ(f.dampingFactor, 0.0);
+  EXPECT_EQ(f.dampingComplement, 1.0);
+}
+
+}  // namespace
+}  // namespace marvane
