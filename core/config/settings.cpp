@@ -69,6 +69,22 @@ SettingsFile DefaultSettingsFile() {
   return f;
 }
 
+bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, std::string& reason) {
+  if (bytes.size() < sizeof(SettingsFile)) {
+    reason = "it holds " + std::to_string(bytes.size()) + " bytes, fewer than the " +
+             std::to_string(sizeof(SettingsFile)) + " of one record.";
+    return false;
+  }
+  const SettingsFile decoded = FromBytes<SettingsFile>(bytes.data());
+  if (decoded.table.methodCount > kMaxMethodCount || decoded.table.currentMethod > kMaxMethodCount) {
+    reason = "its method count (" + std::to_string(decoded.table.methodCount) + ") or current method (" +
+             std::to_string(decoded.table.currentMethod) + ") lies outside 0 to 9.";
+    return false;
+  }
+  image = decoded;
+  return true;
+}
+
 LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings) {
   const std::filesystem::path path = folder / kSettingsFileName;
   std::error_code ec;
@@ -85,17 +101,10 @@ LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings)
   if (FileResult read = ReadWholeFile(path, bytes, std::uintmax_t{1} << 26); !read) {
     return {LoadOutcome::Failed, read.error};
   }
-  if (bytes.size() < sizeof(SettingsFile)) {
-    return {LoadOutcome::Failed, "The settings file " + path.string() + " is damaged: it holds " +
-                                     std::to_string(bytes.size()) + " bytes, fewer than the " +
-                                     std::to_string(sizeof(SettingsFile)) + " of one record."};
-  }
-  const SettingsFile image = FromBytes<SettingsFile>(bytes.data());
-  if (image.table.methodCount > kMaxMethodCount || image.table.currentMethod > kMaxMethodCount) {
-    return {LoadOutcome::Failed, "The settings file " + path.string() +
-                                     " is damaged: its method count (" + std::to_string(image.table.methodCount) +
-                                     ") or current method (" + std::to_string(image.table.currentMethod) +
-                                     ") lies outside 0 to 9."};
+  SettingsFile image;
+  std::string reason;
+  if (!DecodeSettings(bytes, image, reason)) {
+    return {LoadOutcome::Failed, "The settings file " + path.string() + " is damaged: " + reason};
   }
   settings.image = image;
   settings.method = settings.image.table.records[image.table.currentMethod];

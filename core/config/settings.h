@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "common/atomic_file.h"
@@ -159,6 +160,10 @@ struct LoadResult {
   LoadOutcome outcome = LoadOutcome::Defaults;
   std::string error;  // for Failed: which file and what is wrong with it
 };
+
+// Takes the first record of a settings file's bytes. Fails, with the reason and image
+// untouched, for fewer bytes than one record or method indexes outside 0 .. 9.
+bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, std::string& reason);
 
 // Reads "merkon.ini" from folder (the start-up directory), or builds the defaults when
 // there is none. A file that cannot be used leaves settings untouched and says why.
