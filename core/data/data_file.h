@@ -1,0 +1,112 @@
+#pragma once
+// The measurement data file (*.wvd): the point series written as one object together
+// with a copy of the method it was measured with.
+//
+// All integers little-endian, reals Real48. For n points:
+//   0        int16  type id of the series, 50
+//   2        int16  item count, n + 1 (the points and the method snapshot)
+//   4        int16  capacity of the series when written
+//   6        int16  growth step
+//   8 + 14k  int16  630, then time and potential (Real48 each) of point k
+//   8 + 14n  int16  631, then the 1620-byte MethodRecord image
+// The file is 1630 + 14n bytes long; there is no other signature or checksum.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "data/point_series.h"
+
+namespace marvane {
+
+inline constexpr std::int16_t kSeriesTypeId = 50;
+inline constexpr std::int16_t kDataPointTypeId = 630;
+inline constexpr std::int16_t kMethodSnapshotTypeId = 631;
+
+inline constexpr std::size_t kDataFileHeaderBytes = 8;
+inline constexpr std::size_t kPointItemBytes = 2 + sizeof(DataPoint);                          // 14
+inline constexpr std::size_t kSnapshotItemBytes = 2 + sizeof(MethodRecord);                    // 1622
+inline constexpr std::size_t kEmptyDataFileBytes = kDataFileHeaderBytes + kSnapshotItemBytes;  // 1630
+// The item count is a signed 16-bit word that includes the snapshot.
+inline constexpr std::size_t kMaxDataFilePoints = 32766;
+inline constexpr std::size_t kMaxDataFileBytes = kEmptyDataFileBytes + kPointItemBytes * kMaxDataFilePoints;
+// A data file is written only with at least this much free space, whatever its size.
+inline constexpr std::uintmax_t kDataFileFreeSpaceMinimum = 1624;
+
+// Length of the data file of a series of `points` points.
+constexpr std::size_t DataFileSize(std::size_t points) { return kEmptyDataFileBytes + kPointItemBytes * points; }
+
+// What a data file holds: the points, the series' capacity and growth step as stored,
+// and the method the points were measured with.
+struct LoadedData {
+  std::vector<DataPoint> points;
+  std::int16_t capacity = PointCapacity;
+  std::int16_t growthStep = 0;
+  MethodRecord method{};
+
+  // The points as a series that keeps the stored capacity and growth step.
+  PointSeries ToSeries() const {
+    PointSeries series;
+    series.Reset(points, capacity, growthStep);
+    return series;
+  }
+};
+
+// The bytes of the data file of series and method. The capacity word is the series'
+// capacity, raised to the item count when the series holds more points than that would
+// allow, so that every written file can be read again. Returns an empty vector (never a
+// valid file) for more than kMaxDataFilePoints points, which the count word cannot hold.
+std::vector<std::uint8_t> EncodeDataFile(const PointSeries& series, const MethodRecord& method);
+std::vector<std::uint8_t> EncodeDataFile(const LoadedData& data);
+
+// Reads the bytes of a whole data file. Refuses, with out untouched and a reason for a
+// person, anything that is not exactly one complete series of points followed by one
+// method snapshot: another first type id, a truncated file, an item count below 1 or
+// above the stored capacity, a negative capacity, an item other than a point before the
+// last one, a last item that is not the method snapshot, or bytes after it.
+bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::string& reason);
+
+enum class WriteOutcome {
+  Written,
+  FullDisk,  // too little free space, or it cannot be told; nothing was written
+  Failed,    // the file could not be written (error says why); an existing file is kept
+};
+
+struct WriteResult {
+  WriteOutcome outcome = WriteOutcome::Written;
+  std::string error;  // for a person; empty when written
+  explicit operator bool() const { return outcome == WriteOutcome::Written; }
+};
+
+// The free-space rule of the data file: at least kDataFileFreeSpaceMinimum bytes, and
+// an unknown amount counts as too little.
+bool DataFileFitsFreeSpace(std::optional<std::uintmax_t> freeBytes);
+
+// Writes the data file of series and method to path through the atomic writer, after
+// the free-space check on the volume of path's folder. The second form takes the free
+// space as already measured.
+WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method);
+WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
+                          std::optional<std::uintmax_t> freeBytes);
+
+struct ReadResult {
+  bool ok = false;
+  bool damaged = false;  // the file was read but is not a usable data file
+  std::string error;     // for a person: which file and what is wrong
+  LoadedData data;       // valid only when ok
+  explicit operator bool() const { return ok; }
+};
+
+// Reads and decodes the data file at path. Files longer than the largest data file are
+// refused without being read in full.
+ReadResult ReadDataFile(const std::filesystem::path& path);
+
+// The free bytes on the volume a file at path is written to (that of its folder).
+std::optional<std::uintmax_t> FreeSpaceForFile(const std::filesystem::path& path);
+
+}  // namespace marvane

@@ -1,0 +1,296 @@
+#include "data/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::int16_t WordAt(const std::vector<std::uint8_t>& b, std::size_t offset) {
+  return static_cast<std::int16_t>(b[offset] | (b[offset + 1] << 8));
+}
+
+void SetWord(std::vector<std::uint8_t>& b, std::size_t offset, std::int16_t value) {
+  b[offset] = static_cast<std::uint8_t>(value);
+  b[offset + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+}
+
+// A method whose texts carry leftovers after their terminators and whose valve part is
+// not the default, so that a copy that rebuilds the record instead of keeping its bytes
+// shows up.
+MethodRecord MethodWithLeftovers() {
+  MethodRecord m = DefaultMethodRecord();
+  m.timeMaxText.set("120 min and more");
+  m.timeMaxText.set("120 min");
+  m.description[2].set("Sample river water 12");
+  m.description[2].set("Sample");
+  m.description[9].bytes[40] = static_cast<char>(0xE9);
+  m.potentialShift = *Real48::FromDouble(0.05);
+  m.damping.set(35);
+  m.valveProgram.switchTimes[7].set("1,2,3");
+  m.valveProgram.cycleCountText.bytes[20] = 'x';  // no terminator in the last byte
+  return m;
+}
+
+PointSeries ThreePoints() {
+  PointSeries s;
+  s.Append(DataPoint::Make(0.0, 0.1));
+  s.Append(DataPoint::Make(1.0, 0.2));
+  s.Append(DataPoint::Make(2.0, -0.05));
+  return s;
+}
+
+TEST(DataFile, EmptySeriesIsOneSnapshotIn1630Bytes) {
+  const MethodRecord method = MethodWithLeftovers();
+  const auto b = EncodeDataFile(PointSeries{}, method);
+  ASSERT_EQ(b.size(), 1630u);
+  EXPECT_EQ(WordAt(b, 0), 50);
+  EXPECT_EQ(WordAt(b, 2), 1);
+  EXPECT_EQ(WordAt(b, 4), 16350);
+  EXPECT_EQ(WordAt(b, 6), 0);
+  EXPECT_EQ(WordAt(b, 8), 631);
+  EXPECT_EQ(std::memcmp(&b[10], &method, 1620), 0);
+
+  LoadedData loaded;
+  std::string reason;
+  ASSERT_TRUE(DecodeDataFile(b, loaded, reason)) << reason;
+  EXPECT_TRUE(loaded.points.empty());
+  EXPECT_EQ(loaded.method, method);
+}
+
+TEST(DataFile, ThreePointsLayout) {
+  const PointSeries series = ThreePoints();
+  const MethodRecord method = MethodWithLeftovers();
+  const auto b = EncodeDataFile(series, method);
+  ASSERT_EQ(b.size(), 1672u);
+  EXPECT_EQ(WordAt(b, 2), 4);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::size_t at = 8 + 14 * k;
+    EXPECT_EQ(WordAt(b, at), 630) << k;
+    EXPECT_EQ(std::memcmp(&b[at + 2], series[k].time.bytes.data(), 6), 0) << k;
+    EXPECT_EQ(std::memcmp(&b[at + 8], series[k].potential.bytes.data(), 6), 0) << k;
+  }
+  // Point 1 at 1 s: exponent byte 0x81, fraction 0.
+  const std::uint8_t oneSecond[6] = {0x81, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(&b[8 + 14 + 2], oneSecond, 6), 0);
+  // The last 1622 bytes: id 631 and the record.
+  EXPECT_EQ(WordAt(b, b.size() - 1622), 631);
+  EXPECT_EQ(std::memcmp(&b[b.size() - 1620], &method, 1620), 0);
+}
+
+// Files as they may come from disk: decoding and encoding again gives back every byte.
+TEST(DataFile, DecodeThenEncodeGivesTheSameBytes) {
+  PointSeries odd;
+  // A Real48 zero (exponent byte 0) with leftover fraction bytes, kept as it is.
+  DataPoint zeroWithLeftovers;
+  zeroWithLeftovers.time.bytes = {0, 1, 2, 3, 4, 5};
+  zeroWithLeftovers.potential = *Real48::FromDouble(-1e-3);
+  odd.Reset({zeroWithLeftovers, DataPoint::Make(0.5, 2.0)}, 5, 7);
+
+  struct Case {
+    const char* name;
+    PointSeries series;
+  };
+  const Case cases[] = {{"empty", PointSeries{}}, {"three points", ThreePoints()}, {"other capacity", odd}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = EncodeDataFile(c.series, MethodWithLeftovers());
+    LoadedData loaded;
+    std::string reason;
+    ASSERT_TRUE(DecodeDataFile(file, loaded, reason)) << reason;
+    EXPECT_EQ(loaded.points, c.series.points());
+    EXPECT_EQ(loaded.capacity, c.series.capacity());
+    EXPECT_EQ(loaded.growthStep, c.series.growthStep());
+    EXPECT_EQ(EncodeDataFile(loaded), file);
+  }
+}
+
+// A series filled to its capacity leaves no room for the snapshot in the stored count;
+// the written capacity is raised to the count so that the file can be read again.
+TEST(DataFile, FullSeriesIsWrittenWithRoomForTheSnapshot) {
+  PointSeries full;
+  full.Reset({}, 2, 0);
+  ASSERT_TRUE(full.Append(DataPoint::Make(0, 0)));
+  ASSERT_TRUE(full.Append(DataPoint::Make(1, 0)));
+  const auto b = EncodeDataFile(full, DefaultMethodRecord());
+  EXPECT_EQ(WordAt(b, 2), 3);
+  EXPECT_EQ(WordAt(b, 4), 3);
+  LoadedData loaded;
+  std::string reason;
+  EXPECT_TRUE(DecodeDataFile(b, loaded, reason)) << reason;
+}
+
+TEST(DataFile, LargestSeriesTheCountWordHolds) {
+  std::vector<DataPoint> points(kMaxDataFilePoints, DataPoint::Make(1, 1));
+  PointSeries largest;
+  largest.Reset(points, 32767, 0);
+  const auto b = EncodeDataFile(largest, DefaultMethodRecord());
+  ASSERT_EQ(b.size(), kMaxDataFileBytes);
+  EXPECT_EQ(WordAt(b, 2), 32767);
+  LoadedData loaded;
+  std::string reason;
+  EXPECT_TRUE(DecodeDataFile(b, loaded, reason)) << reason;
+  EXPECT_EQ(loaded.points.size(), kMaxDataFilePoints);
+
+  points.push_back(DataPoint::Make(2, 2));
+  largest.Reset(points, 32767, 0);
+  EXPECT_TRUE(EncodeDataFile(largest, DefaultMethodRecord()).empty());
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::vector<std::uint8_t>&)> apply;
+  const char* reasonPart;  // a piece of the reason that names the fault
+};
+
+// Damaged variants of the three-point file (items at 8, 22, 36; snapshot at 50).
+TEST(DataFile, DamagedFilesAreRefusedAndLeaveTheResultUntouched) {
+  const auto cut = [](std::size_t n) { return [n](std::vector<std::uint8_t>& b) { b.resize(n); }; };
+  const auto word = [](std::size_t at, std::int16_t v) {
+    return [at, v](std::vector<std::uint8_t>& b) { SetWord(b, at, v); };
+  };
+  const Damage damages[] = {
+      {"no bytes", cut(0), "too few"},
+      {"one byte", cut(1), "too few"},
+      {"first id 0 (no object)", word(0, 0), "begin"},
+      {"first id of a point", word(0, 630), "begin"},
+      {"first id 51", word(0, 51), "begin"},
+      {"cut in the header", cut(7), "header"},
+      {"header only", cut(8), "before point 0"},
+      {"cut in the first id", cut(9), "before point 0"},
+      {"cut in point 0", cut(15), "inside point 0"},
+      {"cut in point 2", cut(49), "inside point 2"},
+      {"cut before the snapshot id", cut(50), "before the method snapshot"},
+      {"cut in the snapshot", cut(1671), "inside the method snapshot"},
+      {"count 0", word(2, 0), "item count is 0"},
+      {"count -1", word(2, -1), "item count is -1"},
+      {"count above the capacity", word(4, 3), "capacity of 3"},
+      {"negative capacity", word(4, -16350), "negative capacity"},
+      {"count larger than the file", word(2, 5), "before the last item"},
+      {"count smaller than the file", word(2, 3), "last item"},
+      {"count 1 for a file with points", word(2, 1), "last item"},
+      {"no-object id among the points", word(8, 0), "type id 0"},
+      {"unknown id among the points", word(22, 629), "type id 629"},
+      {"snapshot before the last item", word(22, 631), "before the last item"},
+      {"last item a point", word(50, 630), "last item"},
+      {"one byte after the snapshot", [](auto& b) { b.push_back(0); }, "after the method snapshot"},
+      {"a point after the snapshot", [](auto& b) { b.insert(b.end(), b.begin() + 8, b.begin() + 22); },
+       "after the method snapshot"},
+  };
+  const auto good = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
+  LoadedData sentinel;
+  sentinel.points = {DataPoint::Make(7, 7)};
+  sentinel.capacity = 77;
+  sentinel.growthStep = 3;
+  sentinel.method = MethodWithLeftovers();
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    auto bytes = good;
+    d.apply(bytes);
+    LoadedData out = sentinel;
+    std::string reason;
+    EXPECT_FALSE(DecodeDataFile(bytes, out, reason));
+    EXPECT_NE(reason.find(d.reasonPart), std::string::npos) << reason;
+    EXPECT_EQ(out.points, sentinel.points);
+    EXPECT_EQ(out.capacity, 77);
+    EXPECT_EQ(out.method, sentinel.method);
+  }
+}
+
+// Every prefix of a file is refused, read only within its own bytes (the prefix is
+// copied to a buffer of its exact size so that a read past it shows in a sanitizer run).
+TEST(DataFile, EveryPrefixIsRefused) {
+  const auto good = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    const std::vector<std::uint8_t> prefix(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    LoadedData out;
+    std::string reason;
+    ASSERT_FALSE(DecodeDataFile(prefix, out, reason)) << n;
+  }
+}
+
+TEST(DataFile, FreeSpaceRule) {
+  EXPECT_FALSE(DataFileFitsFreeSpace(std::nullopt));
+  EXPECT_FALSE(DataFileFitsFreeSpace(0));
+  EXPECT_FALSE(DataFileFitsFreeSpace(1623));
+  EXPECT_TRUE(DataFileFitsFreeSpace(1624));
+}
+
+TEST(DataFile, WriteAndReadBack) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "run.wvd";
+  const PointSeries series = ThreePoints();
+  const MethodRecord method = MethodWithLeftovers();
+  ASSERT_TRUE(WriteDataFile(path, series, method));
+  EXPECT_EQ(ReadAll(path), EncodeDataFile(series, method));
+
+  const ReadResult read = ReadDataFile(path);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.data.points, series.points());
+  EXPECT_EQ(read.data.method, method);
+}
+
+// The threshold does not depend on the size of the series: 1624 bytes are enough even
+// for a file of 1672. Too little or an unknown amount writes nothing and keeps the file.
+TEST(DataFile, FullDiskWritesNothing) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "run.wvd";
+  const std::vector<std::uint8_t> before = {1, 2, 3};
+  WriteAll(path, before);
+  for (const std::optional<std::uintmax_t> freeBytes :
+       {std::optional<std::uintmax_t>{}, std::optional<std::uintmax_t>{1623}}) {
+    const WriteResult r = WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), freeBytes);
+    EXPECT_EQ(r.outcome, WriteOutcome::FullDisk);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(ReadAll(path), before);
+  }
+  EXPECT_TRUE(WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), 1624));
+  EXPECT_EQ(ReadAll(path).size(), 1672u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(DataFile, WriteFailureIsReported) {
+  test::TempFolder dir;
+  const WriteResult r = WriteDataFile(dir.path() / "missing" / "run.wvd", ThreePoints(), DefaultMethodRecord(), 1e9);
+  EXPECT_EQ(r.outcome, WriteOutcome::Failed);
+  EXPECT_FALSE(r.error.empty());
+}
+
+TEST(DataFile, ReadFailures) {
+  test::TempFolder dir;
+  const ReadResult missing = ReadDataFile(dir.path() / "none.wvd");
+  EXPECT_FALSE(missing);
+  EXPECT_FALSE(missing.damaged);
+  EXPECT_FALSE(missing.error.empty());
+
+  auto bytes = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
+  bytes.pop_back();
+  WriteAll(dir.path() / "cut.wvd", bytes);
+  const ReadResult cut = ReadDataFile(dir.path() / "cut.wvd");
+  EXPECT_FALSE(cut);
+  EXPECT_TRUE(cut.damaged);
+  EXPECT_NE(cut.error.find("cut.wvd"), std::string::npos) << cut.error;
+
+  WriteAll(dir.path() / "huge.wvd", std::vector<std::uint8_t>(kMaxDataFileBytes + 1));
+  const ReadResult huge = ReadDataFile(dir.path() / "huge.wvd");
+  EXPECT_FALSE(huge);
+  EXPECT_TRUE(huge.damaged);
+}
+
+}  // namespace
+}  // namespace marvane
