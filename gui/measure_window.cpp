@@ -1,0 +1,329 @@
+#include "measure_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+#include "about_dialog.h"
+#include "app/commands.h"
+#include "client_area.h"
+#include "graph_setup_dialog.h"
+#include "help_window.h"
+
+namespace marvane {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toLatin1().toStdString(); }
+
+QKeySequence KeyOf(std::uint16_t vk) {
+  switch (vk) {
+    case VK_ESCAPE: return QKeySequence(Qt::Key_Escape);
+    case VK_F1: return QKeySequence(Qt::Key_F1);
+    case VK_F2: return QKeySequence(Qt::Key_F2);
+    case VK_F3: return QKeySequence(Qt::Key_F3);
+    case VK_F5: return QKeySequence(Qt::Key_F5);
+    default: return QKeySequence(static_cast<int>(Qt::Key_A) + (vk - 'A'));
+  }
+}
+
+}  // namespace
+
+MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidget* parent)
+    : QMainWindow(parent), controller_(*this, startDirectory) {
+  setWindowTitle(kProgramName);
+  setWindowIcon(QIcon(":/icons/ICON_1.xpm"));
+  client_ = new ClientArea(*this);
+  setCentralWidget(client_);
+  surface_ = QImage(1, 1, QImage::Format_RGB32);
+  canvas_ = std::make_unique<QtCanvas>(surface_);
+  timer_ = new QTimer(this);
+  timer_->setTimerType(Qt::PreciseTimer);
+  BuildMenu();
+  BuildControls();
+  loadResult_ = controller_.Construct();
+  BuildAccelerators();
+  resize(900, 620);
+}
+
+MeasureWindow::~MeasureWindow() = default;
+
+void MeasureWindow::SetUp() { controller_.SetUp(); }
+
+void MeasureWindow::BuildMenu() {
+  for (const MenuPopup& popup : MainMenu()) {
+    QMenu* menu = menuBar()->addMenu(popup.text);
+    if (std::string_view(popup.text) == "Methods") methodsMenu_ = menu;
+    for (const MenuItem& item : popup.items) {
+      if (item.command == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(item.text);
+      action->setData(item.command);
+      if (item.command == CM_STOP_IF_MAX_TIME || item.command == CM_USING_VALVES ||
+          (item.command >= CM_METHOD_FIRST && item.command <= CM_METHOD_LAST))
+        action->setCheckable(true);
+      const int command = item.command;
+      connect(action, &QAction::triggered, this, [this, command, action] {
+        // Check marks follow the program's state, not the click.
+        if (action->isCheckable()) action->setChecked(!action->isChecked());
+        controller_.Command(command);
+      });
+      actions_.insert(item.command, action);
+    }
+  }
+}
+
+void MeasureWindow::BuildControls() {
+  for (const ToolbarControl& c : ToolbarControls()) {
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case ToolbarControl::Frame: {
+        auto* frame = new QFrame(client_);
+        frame->setFrameShape(QFrame::Box);
+        frame->setLineWidth(1);
+        frame->setStyleSheet("QFrame { border: 1px solid black; background: transparent; }");
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        w = frame;
+        break;
+      }
+      case ToolbarControl::Text: {
+        auto* label = new QLabel(client_);
+        label->setObjectName(QString("text%1").arg(c.id));
+        w = label;
+        break;
+      }
+      case ToolbarControl::Button: {
+        auto* button = new QPushButton(c.text, client_);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+        const int id = c.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { controller_.Command(id); });
+        w = button;
+        break;
+      }
+      case ToolbarControl::CheckBox: {
+        auto* box = new QCheckBox(c.text, client_);
+        box->setFocusPolicy(Qt::TabFocus);
+        const int id = c.id;
+        // The box shows the valve state the program sets, not the click itself.
+        connect(box, &QCheckBox::clicked, this, [this, id, box](bool checked) {
+          box->setChecked(!checked);
+          controller_.Command(id);
+        });
+        w = box;
+        break;
+      }
+    }
+    w->setGeometry(c.x, c.y, c.w, c.h);
+    if (c.id != -1) controls_.insert(c.id, w);
+  }
+}
+
+void MeasureWindow::BuildAccelerators() {
+  // Plain keys act as commands wherever the focus is in the window, without a modifier.
+  for (const Accelerator& a : MainAccelerators()) {
+    auto* shortcut = new QShortcut(KeyOf(a.virtualKey), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setAutoRepeat(false);
+    const int command = a.command;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { controller_.Command(command); });
+  }
+}
+
+QAction* MeasureWindow::menuAction(int command) const { return actions_.value(command, nullptr); }
+
+int MeasureWindow::MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) {
+  if (boxHook_) return boxHook_(text, caption, style);
+  QMessageBox box(this);
+  box.setWindowTitle(Q(caption));
+  box.setText(Q(text));
+  switch (style & MB_ICONS) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  switch (style & MB_BUTTONS) {
+    case MB_OKCANCEL:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
+    case MB_YESNOCANCEL:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      box.setEscapeButton(QMessageBox::Cancel);
+      break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  box.exec();
+  // The close box counts as the escape button: Cancel where there is one.
+  switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Ok: return IDOK;
+    default: return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
+  }
+}
+
+void MeasureWindow::SetControlText(int id, const std::string& text) {
+  if (auto* label = qobject_cast<QLabel*>(control(id))) label->setText(Q(text));
+}
+
+std::string MeasureWindow::ControlText(int id) const {
+  if (auto* label = qobject_cast<QLabel*>(control(id))) return S(label->text());
+  return {};
+}
+
+void MeasureWindow::SetCheckBox(int id, bool checked) {
+  if (auto* box = qobject_cast<QCheckBox*>(control(id))) box->setChecked(checked);
+}
+
+void MeasureWindow::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+
+void MeasureWindow::CheckMenuItem(int command, bool checked) {
+  if (QAction* a = menuAction(command)) a->setChecked(checked);
+}
+
+void MeasureWindow::InsertMenuItem(int beforeCommand, int command, const std::string& text) {
+  QAction* before = menuAction(beforeCommand);
+  if (!before || actions_.contains(command)) return;
+  auto* action = new QAction(Q(text), methodsMenu_);
+  action->setData(command);
+  action->setCheckable(true);
+  connect(action, &QAction::triggered, this, [this, command, action] {
+    action->setChecked(!action->isChecked());
+    controller_.Command(command);
+  });
+  methodsMenu_->insertAction(before, action);
+  actions_.insert(command, action);
+}
+
+void MeasureWindow::SetMenuItemText(int command, const std::string& text) {
+  if (QAction* a = menuAction(command)) a->setText(Q(text));
+}
+
+void MeasureWindow::RemoveMenuItem(int command) {
+  if (QAction* a = actions_.take(command)) {
+    a->setParent(nullptr);
+    delete a;
+  }
+}
+
+Canvas& MeasureWindow::Surface() { return *canvas_; }
+
+void MeasureWindow::ShowSurface() { client_->update(); }
+
+void MeasureWindow::StartTimer(int milliseconds) { timer_->start(milliseconds); }
+
+void MeasureWindow::KillTimer() { timer_->stop(); }
+
+std::optional<FileChoice> MeasureWindow::GetOpenFileName(FileDialogRequest& request) {
+  return fileHook_ ? fileHook_(request, false) : RunFileDialog(request, false);
+}
+
+std::optional<FileChoice> MeasureWindow::GetSaveFileName(FileDialogRequest& request) {
+  return fileHook_ ? fileHook_(request, true) : RunFileDialog(request, true);
+}
+
+std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& request, bool save) {
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  QStringList filters;
+  for (const FileType& t : request.types) filters << Q(t.description);
+  dialog.setNameFilters(filters);
+  const int index = std::clamp(request.typeIndex, 1, static_cast<int>(filters.size()));
+  dialog.selectNameFilter(filters[index - 1]);
+  dialog.setDefaultSuffix(Q(request.defaultExtension));
+  if (!request.directory.empty()) dialog.setDirectory(QString::fromStdString(request.directory.string()));
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  // A text file typed without an extension gets the extension of the chosen type.
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    const int i = static_cast<int>(filters.indexOf(filter));
+    if (i >= 0) {
+      QString pattern = Q(request.types[static_cast<std::size_t>(i)].pattern);
+      dialog.setDefaultSuffix(pattern.startsWith("*.") ? pattern.mid(2) : Q(request.defaultExtension));
+    }
+  });
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  request.typeIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return FileChoice{std::filesystem::path(dialog.selectedFiles().first().toStdString()), request.typeIndex};
+}
+
+bool MeasureWindow::RunGraphSetupDialog(GraphStyle& style) {
+  if (graphSetupHook_) return graphSetupHook_(style);
+  GraphSetupDialog dialog(style, this);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void MeasureWindow::ShowAbout() {
+  AboutDialog dialog(this);
+  dialog.exec();
+}
+
+void MeasureWindow::ShowHelpIndex() {
+  if (!help_) help_ = new HelpWindow(this);
+  help_->ShowIndex();
+}
+
+void MeasureWindow::SetWaitCursor(bool on) {
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void MeasureWindow::DestroyWindow() {
+  destroyed_ = true;
+  closingByProgram_ = true;
+  timer_->stop();
+  if (help_) help_->close();
+  close();
+}
+
+void MeasureWindow::ClientResized(int width, int height) {
+  surface_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+  surface_.fill(palette().color(QPalette::Window));
+  canvas_ = std::make_unique<QtCanvas>(surface_);
+  controller_.OnSize(width, height);
+  // The paint that follows a size change redraws the whole graph.
+  controller_.OnPaint();
+}
+
+void MeasureWindow::closeEvent(QCloseEvent* event) {
+  if (closingByProgram_) {
+    event->accept();
+    return;
+  }
+  // The close box runs the close routine; it may keep the window open.
+  if (controller_.Close())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void MeasureWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // Activation by a click into the window repaints the graph.
+    const bool byClick = QApplication::mouseButtons() != Qt::NoButton;
+    controller_.OnActivate(byClick);
+  }
+}
+
+}  // namespace marvane

@@ -1,0 +1,109 @@
+#pragma once
+// The main window: menu, toolbar and status controls, and the client area that shows
+// the graph surface. All logic lives in MeasureController; this class forwards menu
+// items, keys, buttons, mouse and window events to it and carries out what it asks.
+
+#include <QImage>
+#include <QMainWindow>
+#include <QMap>
+#include <functional>
+#include <memory>
+
+#include "app/measure_controller.h"
+#include "app/window_host.h"
+#include "qt_canvas.h"
+
+class QAction;
+class QMenu;
+class QLabel;
+class QAbstractButton;
+class QTimer;
+
+namespace marvane {
+
+class ClientArea;
+class HelpWindow;
+
+class MeasureWindow : public QMainWindow, public WindowHost {
+  Q_OBJECT
+
+ public:
+  explicit MeasureWindow(const std::filesystem::path& startDirectory, QWidget* parent = nullptr);
+  ~MeasureWindow() override;
+
+  MeasureController& controller() { return controller_; }
+  // The constructor's load result; the program ends when it failed.
+  const LoadResult& loadResult() const { return loadResult_; }
+  // Runs the set-up; call once the window is shown.
+  void SetUp();
+
+  // Hooks that replace the interactive parts, for tests.
+  using BoxHook = std::function<int(const std::string& text, const std::string& caption, std::uint16_t style)>;
+  using FileHook = std::function<std::optional<FileChoice>(FileDialogRequest& request, bool save)>;
+  using GraphSetupHook = std::function<bool(GraphStyle& style)>;
+  void setBoxHook(BoxHook hook) { boxHook_ = std::move(hook); }
+  void setFileHook(FileHook hook) { fileHook_ = std::move(hook); }
+  void setGraphSetupHook(GraphSetupHook hook) { graphSetupHook_ = std::move(hook); }
+
+  // For tests and the window itself.
+  QAction* menuAction(int command) const;
+  QMenu* methodsMenu() const { return methodsMenu_; }
+  QWidget* control(int id) const { return controls_.value(id, nullptr); }
+  const QImage& surfaceImage() const { return surface_; }
+  ClientArea* clientArea() const { return client_; }
+  HelpWindow* helpWindow() const { return help_; }
+  bool isDestroyed() const { return destroyed_; }
+
+  // WindowHost
+  int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override;
+  void SetControlText(int id, const std::string& text) override;
+  std::string ControlText(int id) const override;
+  void SetCheckBox(int id, bool checked) override;
+  void SetCaption(const std::string& caption) override;
+  void CheckMenuItem(int command, bool checked) override;
+  void InsertMenuItem(int beforeCommand, int command, const std::string& text) override;
+  void SetMenuItemText(int command, const std::string& text) override;
+  void RemoveMenuItem(int command) override;
+  Canvas& Surface() override;
+  void ShowSurface() override;
+  void StartTimer(int milliseconds) override;
+  void KillTimer() override;
+  std::optional<FileChoice> GetOpenFileName(FileDialogRequest& request) override;
+  std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) override;
+  bool RunGraphSetupDialog(GraphStyle& style) override;
+  void ShowAbout() override;
+  void ShowHelpIndex() override;
+  void SetWaitCursor(bool on) override;
+  void DestroyWindow() override;
+
+  // Called by the client area.
+  void ClientResized(int width, int height);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildControls();
+  void BuildAccelerators();
+  std::optional<FileChoice> RunFileDialog(FileDialogRequest& request, bool save);
+
+  MeasureController controller_;
+  LoadResult loadResult_;
+  ClientArea* client_ = nullptr;
+  QImage surface_;
+  std::unique_ptr<QtCanvas> canvas_;
+  QMap<int, QAction*> actions_;
+  QMap<int, QWidget*> controls_;
+  QMenu* methodsMenu_ = nullptr;
+  QTimer* timer_ = nullptr;
+  HelpWindow* help_ = nullptr;
+  BoxHook boxHook_;
+  FileHook fileHook_;
+  GraphSetupHook graphSetupHook_;
+  bool destroyed_ = false;
+  bool closingByProgram_ = false;
+};
+
+}  // namespace marvane

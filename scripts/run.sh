@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the program and starts it on the simulated measuring system, in the folder the
+# command is run from (the program keeps merkon.ini there).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/deps.sh"
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build" --target marvane
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "There is no display here. Start the program under Xvfb, for example:"
+  echo "  xvfb-run -a -s '-screen 0 1280x900x24' $here/build/gui/marvane"
+  echo "or set DISPLAY to a running X server and run $here/build/gui/marvane"
+  exit 1
+fi
+exec "$here/build/gui/marvane"

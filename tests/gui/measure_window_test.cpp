@@ -1,0 +1,180 @@
+// The main window as a person uses it: menus, keys, buttons, message boxes, the surface.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/commands.h"
+#include "data/data_file.h"
+#include "help_window.h"
+#include "measure_window.h"
+
+using namespace marvane;
+
+namespace {
+
+struct Box {
+  std::string text;
+  std::uint16_t style;
+};
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+class MeasureWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<MeasureWindow> window_;
+  std::vector<Box> boxes_;
+  std::deque<int> answers_;
+  std::deque<std::optional<FileChoice>> files_;
+
+  std::filesystem::path Path(const char* name) { return std::filesystem::path(dir_->path().toStdString()) / name; }
+
+  void Open() {
+    window_ = std::make_unique<MeasureWindow>(std::filesystem::path(dir_->path().toStdString()));
+    window_->setBoxHook([this](const std::string& text, const std::string&, std::uint16_t style) {
+      boxes_.push_back({text, style});
+      if (answers_.empty()) return int{IDCANCEL};
+      const int a = answers_.front();
+      answers_.pop_front();
+      return a;
+    });
+    window_->setFileHook([this](FileDialogRequest& request, bool) -> std::optional<FileChoice> {
+      if (files_.empty()) return std::nullopt;
+      auto f = files_.front();
+      files_.pop_front();
+      if (f) request.typeIndex = f->typeIndex;
+      return f;
+    });
+    window_->resize(900, 620);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->SetUp();
+  }
+
+  void GiveUnsavedPoints(int n) {
+    window_->controller().MarkModified();
+    for (int i = 0; i < n; ++i) window_->controller().series().Append(DataPoint::Make(i, 0.1));
+  }
+
+  QString Text(int id) { return qobject_cast<QLabel*>(window_->control(id))->text(); }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    boxes_.clear();
+    answers_.clear();
+    files_.clear();
+    Open();
+  }
+  void cleanup() { window_.reset(); }
+
+  void menusStandAsTheTableGivesThem() {
+    QStringList popups;
+    for (QAction* a : window_->menuBar()->actions()) popups << a->text();
+    QCOMPARE(popups, (QStringList{"&File", "&Work", "&Range", "&Options", "Methods", "&Setup", "&Help"}));
+    QCOMPARE(window_->menuAction(CM_OPEN)->text(), QString("&Open              F2"));
+    QCOMPARE(window_->menuAction(CM_PRINT)->text(), QString("&Print               F5"));
+    QCOMPARE(window_->menuAction(CM_RUN)->text(), QString("&Run              R"));
+    QCOMPARE(window_->menuAction(CM_POTENTIAL_SHIFT)->text(), QString("&Potential shift      T"));
+    QCOMPARE(window_->menuAction(CM_HELP_INDEX)->text(), QString("&Help index       F1"));
+    QVERIFY(window_->menuAction(CM_STOP_IF_MAX_TIME)->isChecked());
+    QVERIFY(window_->menuAction(CM_USING_VALVES)->isChecked());
+    // Fresh settings: the methods menu holds the two commands, a separator and one method.
+    QStringList methods;
+    for (QAction* a : window_->methodsMenu()->actions()) methods << (a->isSeparator() ? "-" : a->text());
+    QCOMPARE(methods, (QStringList{"&Insert method", "&Delete method", "-", "&0 - Standard"}));
+    QVERIFY(window_->menuAction(519)->isChecked());
+    QCOMPARE(window_->windowTitle(), QString("Marvane"));
+  }
+
+  void toolbarControlsStandAtTheirPlaces() {
+    auto* run = qobject_cast<QPushButton*>(window_->control(CM_RUN));
+    QVERIFY(run);
+    QCOMPARE(run->text(), QString("&Run"));
+    QCOMPARE(run->geometry(), QRect(0, 22, 61, 25));
+    QCOMPARE(qobject_cast<QPushButton*>(window_->control(CM_VALVES))->text(), QString("Va&lves"));
+    auto* valve4 = qobject_cast<QCheckBox*>(window_->control(804));
+    QCOMPARE(valve4->text(), QString("Valve 4"));
+    QCOMPARE(valve4->geometry(), QRect(330, 48, 80, 20));
+    QCOMPARE(window_->control(ST_CHARGE)->geometry(), QRect(400, 3, 200, 18));
+  }
+
+  void plainKeysActAsCommands() {
+    // F1 opens the help at its index; a plain S stops and empties the status texts.
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    QVERIFY(window_->helpWindow() && window_->helpWindow()->isVisible());
+    QVERIFY(window_->helpWindow()->browser()->toPlainText().contains("Menu commands and keys"));
+    window_->SetControlText(ST_COUNT, "12");
+    window_->activateWindow();
+    QTest::keyClick(window_.get(), Qt::Key_S);
+    QCOMPARE(Text(ST_COUNT), QString(""));
+  }
+
+  void exitWithUnsavedDataAsks() {
+    GiveUnsavedPoints(3);
+    answers_ = {IDCANCEL};
+    window_->menuAction(CM_EXIT)->trigger();
+    QCOMPARE(boxes_.size(), size_t{1});
+    QCOMPARE(boxes_[0].text, std::string("Data not saved. Save the file?"));
+    QVERIFY(!window_->isDestroyed());
+    QVERIFY(window_->isVisible());
+    QCOMPARE(window_->controller().series().size(), size_t{3});
+
+    answers_ = {IDNO};
+    window_->close();  // the close box runs the same routine
+    QVERIFY(window_->isDestroyed());
+    QVERIFY(!std::filesystem::exists(Path("merkon.ini")));
+  }
+
+  void newWithUnsavedDataAsksThenClears() {
+    GiveUnsavedPoints(2);
+    answers_ = {IDNO};
+    window_->menuAction(CM_NEW)->trigger();
+    QCOMPARE(boxes_.size(), size_t{1});
+    QVERIFY(window_->controller().series().empty());
+    QCOMPARE(window_->windowTitle(), QString("Marvane"));
+  }
+
+  void configWriteWritesTheDefaults() {
+    window_->menuAction(CM_CONFIG_WRITE)->trigger();
+    const SettingsFile defaults = DefaultSettingsFile();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&defaults);
+    QCOMPARE(ReadAll(Path("merkon.ini")), std::vector<std::uint8_t>(bytes, bytes + sizeof defaults));
+  }
+
+  void saveButtonAndLoadShowTheCurve() {
+    GiveUnsavedPoints(5);
+    files_ = {FileChoice{Path("run.wvd"), 1}};
+    QTest::mouseClick(window_->control(CM_SAVE), Qt::LeftButton);
+    QCOMPARE(window_->windowTitle(), QString("Marvane - [run.wvd]"));
+    QCOMPARE(ReadAll(Path("run.wvd")).size(), DataFileSize(5));
+  }
+
+  void theGraphIsOnTheSurface() {
+    // The plot rectangle is framed in black and filled with the background colour.
+    const QImage& img = window_->surfaceImage();
+    const int w = window_->clientArea()->width();
+    const int h = window_->clientArea()->height();
+    QCOMPARE(img.size(), QSize(w, h));
+    QCOMPARE(QColor(img.pixel(70, 100)), QColor(Qt::black));
+    QCOMPARE(QColor(img.pixel(w - 21, h - 26)), QColor(Qt::black));
+    QCOMPARE(QColor(img.pixel(75, 105)), QColor(Qt::white));
+  }
+};
+
+QTEST_MAIN(MeasureWindowTest)
+#include "measure_window_test.moc"
