@@ -1,0 +1,85 @@
+#include "app/notices.h"
+
+#include <gtest/gtest.h>
+
+#include "app/commands.h"
+
+namespace marvane {
+namespace {
+
+class RecordingBoxes : public MessageBoxService {
+ public:
+  int answer = IDOK;
+  int shown = 0;
+  std::string text, caption;
+  std::uint16_t style = 0;
+  int MessageBox(const std::string& t, const std::string& c, std::uint16_t s) override {
+    ++shown;
+    text = t;
+    caption = c;
+    style = s;
+    return answer;
+  }
+};
+
+TEST(Notices, EveryRowShowsItsTextCaptionAndStyle) {
+  struct Row {
+    NoticeCode code;
+    const char* text;
+    const char* caption;
+    std::uint16_t style;
+  };
+  const Row rows[] = {
+      {1, "System not ready", "Marvane", 0x30},
+      {2, "System is used by other program", "Marvane", 0x10},
+      {3, "Data not saved. Save the file?", "Marvane", 0x33},
+      {4, "Cannot write. Full disk.", "Marvane", 0x30},
+      {5, "Invalid value of current", "Marvane", 0x30},
+      {6, "Invalid electrode number", "Marvane", 0x30},
+      {7, "Invalid value of time", "Marvane", 0x30},
+      {8, "Invalid value of period", "Marvane", 0x30},
+      {9, "Invalid value of voltage", "Marvane", 0x30},
+      {10, "Invalid value of damping", "Marvane", 0x30},
+      {11, "Invalid data in valve setup", "Marvane", 0x30},
+      {100, "Do not change this data!", "Hardware calibration", 0x11},
+  };
+  for (const Row& r : rows) {
+    RecordingBoxes boxes;
+    boxes.answer = IDNO;
+    EXPECT_EQ(ShowNotice(boxes, r.code), IDNO);
+    EXPECT_EQ(boxes.text, r.text);
+    EXPECT_EQ(boxes.caption, r.caption);
+    EXPECT_EQ(boxes.style, r.style);
+  }
+}
+
+TEST(Notices, ACodeWithoutARowShowsNothing) {
+  for (NoticeCode code : {NoticeCode{0}, NoticeCode{12}, NoticeCode{99}, NoticeCode{255}}) {
+    RecordingBoxes boxes;
+    EXPECT_EQ(ShowNotice(boxes, code), 0);
+    EXPECT_EQ(boxes.shown, 0);
+  }
+}
+
+TEST(Commands, AcceleratorsAreUnmodifiedKeys) {
+  const std::pair<std::uint16_t, int> keys[] = {{'R', 201}, {'P', 202}, {'S', 203},      {'M', 204}, {'L', 205},
+                                                {'D', 206}, {VK_ESCAPE, 203}, {'X', 301}, {'Y', 302}, {'T', 304},
+                                                {VK_F1, 701}, {VK_F2, 102}, {VK_F3, 103}, {VK_F5, 106}};
+  for (auto [key, command] : keys) EXPECT_EQ(AcceleratorCommand(key), command) << key;
+  EXPECT_EQ(MainAccelerators().size(), std::size(keys));
+  EXPECT_EQ(AcceleratorCommand('Q'), 0);
+}
+
+TEST(Commands, EveryMenuCommandIsListedOnce) {
+  std::vector<int> seen;
+  for (const MenuPopup& popup : MainMenu())
+    for (const MenuItem& item : popup.items)
+      if (item.command) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), item.command), 0) << item.command;
+        seen.push_back(item.command);
+      }
+  EXPECT_EQ(seen.size(), 30u);  // 9 File, 6 Work, 5 Range, 2 Options, 3 Methods, 2 Setup, 3 Help
+}
+
+}  // namespace
+}  // namespace marvane
