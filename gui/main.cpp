@@ -2,9 +2,37 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "measure_window.h"
+
+namespace {
+
+// For measuring the start-up time: with MARVANE_STARTUP_PROBE set, the program prints a
+// line when the client area is painted for the first time and ends.
+class FirstPaintProbe : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      QTimer::singleShot(0, [] {
+        std::puts("first paint");
+        std::fflush(stdout);
+        QApplication::quit();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -21,6 +49,8 @@ int main(int argc, char* argv[]) {
                                                   "\n\nThe program ends; the file has not been changed.");
     return 1;
   }
+  if (std::getenv("MARVANE_STARTUP_PROBE"))
+    window.findChild<QWidget*>("clientArea")->installEventFilter(new FirstPaintProbe(&window));
   window.show();
   window.SetUp();
   return app.exec();
