@@ -1,0 +1,86 @@
+#include "data/text_export.h"
+
+#include "common/atomic_file.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+void Line(std::string& out, const std::string& text) {
+  out += text;
+  out += kLineEnd;
+}
+
+}  // namespace
+
+std::string ExportText(const PointSeries& series, const MethodRecord& method, const AxisRange& timeAxis,
+                       const AxisRange& potentialAxis) {
+  const double shift = method.potentialShift.ToDouble();
+  const int timeDecimals = timeAxis.decimals + 1;
+  const int potentialDecimals = potentialAxis.decimals;
+
+  std::string out;
+  // Point lines are about 19 characters for the usual widths.
+  out.reserve(1024 + 24 * series.size());
+  Line(out, "Marvane");
+  Line(out, "Date: " + method.description[0].str());
+  Line(out, "Time: " + method.description[1].str());
+  Line(out, "Name: " + method.description[2].str());
+  Line(out, "Operator: " + method.description[3].str());
+  for (int i = 4; i < kDescriptionLines; ++i) Line(out, method.description[static_cast<std::size_t>(i)].str());
+  Line(out, "Potential shift: " + FixedText(shift / potentialAxis.unitFactor, 0, potentialDecimals) + " " +
+                potentialAxis.unitName);
+  Line(out, "Damping:  " + std::to_string(method.damping.get()));
+  Line(out, "Period:   " + FixedText(method.period.ToDouble(), 0, 1));
+  Line(out, "");
+  Line(out, "Time\tPotential");
+  Line(out, "[" + timeAxis.unitName + "]\t[" + potentialAxis.unitName + "]");
+  for (const DataPoint& point : series) {
+    out += FixedText(point.t() / timeAxis.unitFactor, 7, timeDecimals);
+    out += '\t';
+    out += FixedText((point.v() + shift) / potentialAxis.unitFactor, 9, potentialDecimals);
+    out += kLineEnd;
+  }
+  return out;
+}
+
+bool TextExportFitsFreeSpace(std::optional<std::uintmax_t> freeBytes, std::size_t points) {
+  return freeBytes.has_value() && *freeBytes >= kTextExportFreeSpaceReserve + points;
+}
+
+WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
+                            const AxisRange& timeAxis, const AxisRange& potentialAxis) {
+  return WriteTextExport(path, series, method, timeAxis, potentialAxis, FreeSpaceForFile(path));
+}
+
+WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
+                            const AxisRange& timeAxis, const AxisRange& potentialAxis,
+                            std::optional<std::uintmax_t> freeBytes) {
+  if (!TextExportFitsFreeSpace(freeBytes, series.size())) {
+    return {WriteOutcome::FullDisk,
+            freeBytes ? "Only " + std::to_string(*freeBytes) + " bytes are free for " + path.string() + "."
+                      : "The free space for " + path.string() + " cannot be determined."};
+  }
+  if (FileResult written = WriteFileAtomically(path, ExportText(series, method, timeAxis, potentialAxis)); !written) {
+    return {WriteOutcome::Failed, written.error};
+  }
+  return {};
+}
+
+MethodAxes DefaultAxes() {
+  MethodAxes axes;
+  ParseTimeRange("0", "100 s", axes.time);
+  ParsePotentialRange("-1", "1 V", axes.potential);
+  return axes;
+}
+
+AxesParsed ParseMethodAxes(const MethodRecord& method, MethodAxes& axes) {
+  AxesParsed parsed;
+  parsed.time = ParseTimeRange(method.timeMinText.str(), method.timeMaxText.str(), axes.time);
+  parsed.potential = ParsePotentialRange(method.potentialMinText.str(), method.potentialMaxText.str(), axes.potential);
+  return parsed;
+}
+
+}  // namespace marvane
