@@ -1,0 +1,106 @@
+// Writes the seed corpus of the fuzz targets: a few valid files and a few damaged ones.
+//   make_fuzz_seeds OUTDIR   (fills OUTDIR/data_file_fuzz and OUTDIR/settings_fuzz)
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "config/settings.h"
+#include "data/data_file.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool Put(const std::filesystem::path& path, const Bytes& bytes) {
+  if (const marvane::FileResult r = marvane::WriteFileAtomically(path, bytes); !r) {
+    std::fprintf(stderr, "%s\n", r.error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void SetWord(Bytes& b, std::size_t at, std::int16_t value) {
+  b[at] = static_cast<std::uint8_t>(value);
+  b[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(value) >> 8);
+}
+
+marvane::PointSeries Series(int points) {
+  marvane::PointSeries s;
+  for (int i = 0; i < points; ++i) s.Append(marvane::DataPoint::Make(i * 0.5, 0.1 * (i % 7) - 0.3));
+  return s;
+}
+
+// A method with texts that are not the defaults and leftovers after terminators.
+marvane::MethodRecord OddMethod() {
+  marvane::MethodRecord m = marvane::DefaultMethodRecord();
+  m.timeMinText.set("500 ms");
+  m.timeMaxText.set("120 min and more");
+  m.timeMaxText.set("120 min");
+  m.potentialMinText.set("-500");
+  m.potentialMaxText.set("500 mV");
+  m.potentialShift = *marvane::Real48::FromDouble(0.01);
+  m.damping.set(35);
+  m.description[0].set("1996.03.07");
+  m.description[2].set("River \xE9");
+  m.valveProgram.switchTimes[3].set("1,2,3,4,5");
+  return m;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds OUTDIR\n");
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path out = argv[1];
+  const fs::path data = out / "data_file_fuzz";
+  const fs::path settings = out / "settings_fuzz";
+  fs::create_directories(data);
+  fs::create_directories(settings);
+  bool ok = true;
+
+  const marvane::MethodRecord standard = marvane::DefaultMethodRecord();
+  const Bytes empty = marvane::EncodeDataFile(marvane::PointSeries{}, standard);
+  const Bytes three = marvane::EncodeDataFile(Series(3), standard);
+  ok &= Put(data / "empty.wvd", empty);
+  ok &= Put(data / "three.wvd", three);
+  ok &= Put(data / "odd_method.wvd", marvane::EncodeDataFile(Series(40), OddMethod()));
+  marvane::PointSeries small;
+  small.Reset(Series(4).points(), 5, 2);
+  ok &= Put(data / "small_capacity.wvd", marvane::EncodeDataFile(small, standard));
+
+  Bytes cut = three;
+  cut.resize(cut.size() - 7);
+  ok &= Put(data / "cut.wvd", cut);
+  Bytes misplaced = three;
+  SetWord(misplaced, 22, marvane::kMethodSnapshotTypeId);
+  ok &= Put(data / "snapshot_inside.wvd", misplaced);
+  Bytes countZero = empty;
+  SetWord(countZero, 2, 0);
+  ok &= Put(data / "count_zero.wvd", countZero);
+  Bytes trailing = three;
+  trailing.push_back(0);
+  ok &= Put(data / "trailing.wvd", trailing);
+
+  marvane::SettingsFile file = marvane::DefaultSettingsFile();
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(&file);
+  const Bytes defaults(begin, begin + sizeof file);
+  ok &= Put(settings / "default.ini", defaults);
+  file.table.records[3] = OddMethod();
+  file.table.methodNames[3].set("River");
+  file.table.methodCount = 3;
+  file.table.currentMethod = 3;
+  ok &= Put(settings / "methods.ini", Bytes(begin, begin + sizeof file));
+  Bytes badIndex = defaults;
+  badIndex[offsetof(marvane::MethodTable, currentMethod)] = 10;
+  ok &= Put(settings / "bad_index.ini", badIndex);
+  ok &= Put(settings / "short.ini", Bytes(defaults.begin(), defaults.begin() + 1000));
+  return ok ? 0 : 1;
+}
