@@ -20,6 +20,9 @@
 #include "graph_setup_dialog.h"
 #include "help_window.h"
 
+// The resources live in a static library; their registration must be pulled in.
+static void InitResources() { Q_INIT_RESOURCE(resources); }
+
 namespace marvane {
 
 namespace {
@@ -42,6 +45,7 @@ QKeySequence KeyOf(std::uint16_t vk) {
 
 MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidget* parent)
     : QMainWindow(parent), controller_(*this, startDirectory) {
+  InitResources();
   setWindowTitle(kProgramName);
   setWindowIcon(QIcon(":/icons/ICON_1.xpm"));
   client_ = new ClientArea(*this);

@@ -13,6 +13,7 @@
 #include "data/point_series.h"
 #include "graph/graph_view.h"
 #include "units/value_text.h"
+#include "valves/valve_program.h"
 
 namespace marvane {
 
@@ -66,6 +67,7 @@ class MeasureController {
   const AxisRange& timeAxis() const { return timeAxis_; }
   const AxisRange& potentialAxis() const { return potentialAxis_; }
   const DampingFactors& damping() const { return damping_; }
+  const CompiledValves& valves() const { return valves_; }
   PointSeries& series() { return series_; }
   const GraphView& graph() const { return graph_; }
   RunState runState() const { return runState_; }
@@ -104,12 +106,15 @@ class MeasureController {
   void SetCaptionForFile();
   void ReportFailure(const std::string& what);
 
+  GraphSource Source() const;
+
   WindowHost& host_;
   std::filesystem::path startDirectory_;
   Settings settings_;
   AxisRange timeAxis_;
   AxisRange potentialAxis_;
   DampingFactors damping_;
+  CompiledValves valves_;
   PointSeries series_;
   GraphView graph_;
   RunState runState_ = RunState::Idle;

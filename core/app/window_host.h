@@ -10,6 +10,7 @@
 #include "app/notices.h"
 #include "config/settings.h"
 #include "graph/canvas.h"
+#include "graph/graph_view.h"
 
 namespace marvane {
 
@@ -32,10 +33,10 @@ struct FileChoice {
   int typeIndex = 1;           // 1-based type chosen
 };
 
-class WindowHost : public MessageBoxService {
+class WindowHost : public MessageBoxService, public ReadoutSink {
  public:
   // Toolbar and status controls, by id.
-  virtual void SetControlText(int id, const std::string& text) = 0;
+  void SetControlText(int id, const std::string& text) override = 0;
   virtual std::string ControlText(int id) const = 0;
   virtual void SetCheckBox(int id, bool checked) = 0;
   virtual void SetCaption(const std::string& caption) = 0;

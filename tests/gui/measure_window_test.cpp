@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 
 #include "app/commands.h"
 #include "data/data_file.h"
+#include "client_area.h"
 #include "help_window.h"
 #include "measure_window.h"
 
