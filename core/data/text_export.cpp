@@ -1,6 +1,7 @@
 #include "data/text_export.h"
 
 #include "common/atomic_file.h"
+#include "data/fixed_append.h"
 
 namespace marvane {
 
@@ -38,9 +39,9 @@ std::string ExportText(const PointSeries& series, const MethodRecord& method, co
   Line(out, "Time\tPotential");
   Line(out, "[" + timeAxis.unitName + "]\t[" + potentialAxis.unitName + "]");
   for (const DataPoint& point : series) {
-    out += FixedText(point.t() / timeAxis.unitFactor, 7, timeDecimals);
+    AppendFixedText(out, point.t() / timeAxis.unitFactor, 7, timeDecimals);
     out += '\t';
-    out += FixedText((point.v() + shift) / potentialAxis.unitFactor, 9, potentialDecimals);
+    AppendFixedText(out, (point.v() + shift) / potentialAxis.unitFactor, 9, potentialDecimals);
     out += kLineEnd;
   }
   return out;
