@@ -28,6 +28,12 @@ void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& b
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string Quoted(const std::string& text) {
+  std::string quoted;
+  quoted.append("'").append(text).append("'");
+  return quoted;
+}
+
 struct ToolRun {
   int exitCode = -1;
   std::string out;
@@ -42,11 +48,11 @@ class ToolTest : public ::testing::Test {
 
   // Runs the tool with args (no quotes inside) and collects what it wrote.
   ToolRun Tool(const std::vector<std::string>& args) {
-    std::string command = "'" + std::string(MARVANE_TOOL_PATH) + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
     const auto out = dir.path() / "stdout";
     const auto err = dir.path() / "stderr";
-    command += " >'" + out.string() + "' 2>'" + err.string() + "'";
+    std::string command = Quoted(MARVANE_TOOL_PATH);
+    for (const std::string& a : args) command.append(" ").append(Quoted(a));
+    command.append(" >").append(Quoted(out.string())).append(" 2>").append(Quoted(err.string()));
     const int status = std::system(command.c_str());
     ToolRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
