@@ -1,6 +1,9 @@
 // The main window as a person uses it: menus, keys, buttons, message boxes, the surface.
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <cmath>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -70,6 +73,30 @@ class MeasureWindowTest : public QObject {
   void GiveUnsavedPoints(int n) {
     window_->controller().MarkModified();
     for (int i = 0; i < n; ++i) window_->controller().series().Append(DataPoint::Make(i, 0.1));
+  }
+
+
+  QWidget* Client() { return window_->clientArea(); }
+  const Rect& Plot() { return window_->controller().graph().plotRect(); }
+  // The client column of time t (seconds) and the row of shown potential v (volts).
+  int X(double t) { return Plot().left + static_cast<int>(std::lround(t * Plot().width() / 100.0)); }
+  int Y(double v) { return Plot().bottom - static_cast<int>(std::lround((v + 1) * Plot().height() / 2.0)); }
+  void Send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held,
+            Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, QPointF(p), QPointF(Client()->mapToGlobal(p)), button, held, mods);
+    QApplication::sendEvent(Client(), &e);
+  }
+  // A flat curve at 0.5 V, one point per second over the whole time axis.
+  void FlatCurve() {
+    // A plot height that 20 divides makes the rows of round potentials exact.
+    const int extra = (20 - Plot().height() % 20) % 20;
+    if (extra) {
+      window_->resize(window_->width(), window_->height() + extra);
+      QTRY_COMPARE(Plot().height() % 20, 0);
+    }
+    window_->controller().series().Clear();
+    for (int i = 0; i <= 100; ++i) window_->controller().series().Append(DataPoint::Make(i, 0.5));
+    window_->controller().RepaintGraph();
   }
 
   QString Text(int id) { return qobject_cast<QLabel*>(window_->control(id))->text(); }
@@ -175,6 +202,80 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(QColor(img.pixel(70, 100)), QColor(Qt::black));
     QCOMPARE(QColor(img.pixel(w - 21, h - 26)), QColor(Qt::black));
     QCOMPARE(QColor(img.pixel(75, 105)), QColor(Qt::white));
+  }
+
+  void cursorsAndChargeWithTheMouse() {
+    FlatCurve();
+    window_->controller().method().potentialShift = *Real48::FromDouble(0.1);
+    window_->controller().RepaintGraph();
+    QTest::mouseClick(Client(), Qt::LeftButton, Qt::NoModifier, QPoint(X(10), Y(0)));
+    QCOMPARE(Text(ST_TIME), QString("10.0 s"));
+    QCOMPARE(Text(ST_POTENTIAL), QString("0.600 V"));
+    QCOMPARE(Text(ST_COUNT), QString("10"));
+    QTest::mouseClick(Client(), Qt::LeftButton, Qt::ControlModifier, QPoint(X(12), Y(0)));
+    QCOMPARE(Text(ST_COUNT), QString("12"));
+    QCOMPARE(Text(ST_CHARGE), QString("Charge  1.200 Vs"));
+    // The cross of a cursor inverts the pixels under it; a repaint removes it.
+    const QImage withCross = window_->surfaceImage();
+    window_->controller().RepaintGraph();
+    QVERIFY(window_->surfaceImage() != withCross);
+    QCOMPARE(Text(ST_CHARGE), QString(""));
+  }
+
+  void shiftDragSetsTheZeroLevel() {
+    FlatCurve();
+    const QPoint at(X(50), Y(0.5));
+    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    Send(QEvent::MouseMove, at + QPoint(5, 0), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
+    Send(QEvent::MouseButtonRelease, at + QPoint(5, 0), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    const double shift = window_->controller().method().potentialShift.ToDouble();
+    QVERIFY2(std::fabs(shift + 0.5) < 2.0 / Plot().height(), qPrintable(QString::number(shift)));
+    QCOMPARE(window_->controller().settings().image.table.records[0].potentialShift,
+             window_->controller().method().potentialShift);
+  }
+
+  void rightDragZoomsAndDoubleClickRestores() {
+    FlatCurve();
+    Send(QEvent::MouseButtonPress, QPoint(X(20), Y(0.8)), Qt::RightButton, Qt::RightButton);
+    Send(QEvent::MouseMove, QPoint(X(60), Y(-0.2)), Qt::NoButton, Qt::RightButton);
+    Send(QEvent::MouseButtonRelease, QPoint(X(60), Y(-0.2)), Qt::RightButton, Qt::NoButton);
+    MethodRecord& m = window_->controller().method();
+    QCOMPARE(QString::fromStdString(m.timeMinText.str()), QString("20.0"));
+    QCOMPARE(QString::fromStdString(m.timeMaxText.str()), QString("60.0 s"));
+    QCOMPARE(QString::fromStdString(m.potentialMaxText.str()), QString("0.800 V"));
+    QCOMPARE(QString::fromStdString(m.potentialMinText.str()), QString("-0.200"));
+    QCOMPARE(window_->controller().timeAxis().minValue, 20.0);
+    QVERIFY(window_->controller().graph().zoomed());
+    // The method table keeps the unzoomed texts.
+    QCOMPARE(QString::fromStdString(window_->controller().settings().image.table.records[0].timeMaxText.str()),
+             QString("100 s"));
+    QTest::mouseDClick(Client(), Qt::LeftButton, Qt::NoModifier, QPoint(X(50), Y(0)));
+    QCOMPARE(QString::fromStdString(m.timeMaxText.str()), QString("100 s"));
+    QCOMPARE(QString::fromStdString(m.potentialMinText.str()), QString("-1"));
+    QCOMPARE(window_->controller().timeAxis().maxValue, 100.0);
+    QVERIFY(!window_->controller().graph().zoomed());
+  }
+
+  void graphSetupRepaintsInTheNewColour() {
+    FlatCurve();
+    auto countColour = [&](QRgb c) {
+      int n = 0;
+      const QImage& img = window_->surfaceImage();
+      for (int x = Plot().left + 1; x < Plot().right; ++x) n += (img.pixel(x, Y(0.5)) & 0xFFFFFF) == (c & 0xFFFFFF);
+      return n;
+    };
+    QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
+    // Cancel: the curve keeps its colour.
+    window_->setGraphSetupHook([](GraphStyle&) { return false; });
+    window_->menuAction(CM_GRAPH_SETUP)->trigger();
+    QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
+    window_->setGraphSetupHook([](GraphStyle& style) {
+      style.lineColor = COLORREF::Rgb(0, 0, 255);
+      return true;
+    });
+    window_->menuAction(CM_GRAPH_SETUP)->trigger();
+    QCOMPARE(countColour(qRgb(255, 0, 0)), 0);
+    QVERIFY(countColour(qRgb(0, 0, 255)) > Plot().width() / 2);
   }
 };
 
