@@ -66,6 +66,7 @@ MeasureWindow::~MeasureWindow() = default;
 void MeasureWindow::SetUp() { controller_.SetUp(); }
 
 void MeasureWindow::BuildMenu() {
+  menuBar()->setObjectName("MENU_1");
   for (const MenuPopup& popup : MainMenu()) {
     QMenu* menu = menuBar()->addMenu(popup.text);
     if (std::string_view(popup.text) == "Methods") methodsMenu_ = menu;

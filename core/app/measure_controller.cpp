@@ -7,7 +7,7 @@
 namespace marvane {
 
 MeasureController::MeasureController(WindowHost& host, std::filesystem::path startDirectory)
-    : host_(host), startDirectory_(std::move(startDirectory)) {}
+    : host_(host), startDirectory_(std::move(startDirectory)), freeSpace_(FreeSpaceForFile) {}
 
 LoadResult MeasureController::Construct() {
   LoadResult loaded = LoadSettings(startDirectory_, settings_);
@@ -240,7 +240,7 @@ void MeasureController::SaveData() {
 }
 
 bool MeasureController::SaveDataFile() {
-  const std::optional<std::uintmax_t> freeBytes = FreeSpaceForFile(dataPath_);
+  const std::optional<std::uintmax_t> freeBytes = freeSpace_(dataPath_);
   if (!DataFileFitsFreeSpace(freeBytes)) {
     ShowNotice(host_, 4);
     return false;
@@ -298,7 +298,7 @@ void MeasureController::SaveAs() {
 }
 
 bool MeasureController::ExportTextFile(const std::filesystem::path& path) {
-  const std::optional<std::uintmax_t> freeBytes = FreeSpaceForFile(path);
+  const std::optional<std::uintmax_t> freeBytes = freeSpace_(path);
   if (!TextExportFitsFreeSpace(freeBytes, series_.size())) {
     ShowNotice(host_, 4);
     return false;

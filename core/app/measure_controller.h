@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/window_host.h"
@@ -80,6 +82,10 @@ class MeasureController {
   int saveTypeIndex() const { return saveTypeIndex_; }
   void MarkModified() { dataModified_ = true; untitled_ = true; }  // what a run does
 
+  // Where the free space before a write comes from; tests put in their own figures.
+  using FreeSpaceProbe = std::function<std::optional<std::uintmax_t>(const std::filesystem::path& file)>;
+  void SetFreeSpaceProbe(FreeSpaceProbe probe) { freeSpace_ = std::move(probe); }
+
   // Rebuilds what derives from the working method; a bad text keeps what was in force.
   void RebuildDerivedState();
   // Method menu texts and check mark, the working method from its slot, and a repaint.
@@ -126,6 +132,7 @@ class MeasureController {
   int openTypeIndex_ = 1;
   int saveTypeIndex_ = 1;
   bool destroyed_ = false;
+  FreeSpaceProbe freeSpace_;
 };
 
 }  // namespace marvane

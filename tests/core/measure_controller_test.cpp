@@ -254,6 +254,47 @@ TEST_F(ControllerTest, OpenCancelledLeavesAnEmptySeries) {
   EXPECT_EQ(host.fileRequests.at(0).types.at(0).description, "Measuring data   (*.wvd)");
 }
 
+TEST_F(ControllerTest, TooLittleFreeSpaceWritesNothing) {
+  Start();
+  Measure(200);
+  std::uintmax_t freeBytes = 1623;  // a data file needs 1624, whatever its size
+  controller.SetFreeSpaceProbe([&](const std::filesystem::path&) { return std::optional(freeBytes); });
+  host.fileChoices = {FileChoice{Path("a.wvd"), 1}};
+  controller.Command(CM_SAVE_AS);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, "Cannot write. Full disk.");
+  EXPECT_FALSE(std::filesystem::exists(Path("a.wvd")));
+  EXPECT_TRUE(controller.dataModified());
+
+  // The text export needs one byte per point plus 1000: 1200 for 200 points.
+  freeBytes = 1199;
+  host.fileChoices = {FileChoice{Path("a.txt"), 2}};
+  controller.Command(CM_SAVE_AS);
+  EXPECT_EQ(host.boxes.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(Path("a.txt")));
+  freeBytes = 1200;
+  host.fileChoices = {FileChoice{Path("a.txt"), 2}};
+  controller.Command(CM_SAVE_AS);
+  EXPECT_EQ(host.boxes.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(Path("a.txt")));
+
+  // Free space that cannot be told counts as too little.
+  controller.SetFreeSpaceProbe([](const std::filesystem::path&) { return std::optional<std::uintmax_t>(); });
+  host.fileChoices = {FileChoice{Path("b.wvd"), 1}};
+  controller.Command(CM_SAVE_AS);
+  EXPECT_EQ(host.boxes.size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists(Path("b.wvd")));
+}
+
+TEST_F(ControllerTest, StatusTextIsRestoredAfterSaving) {
+  Start();
+  Measure(1);
+  host.texts[ST_STATUS] = "   Pause";
+  host.fileChoices = {FileChoice{Path("a.wvd"), 1}};
+  controller.Command(CM_SAVE_AS);
+  EXPECT_EQ(host.texts[ST_STATUS], "   Pause");
+}
+
 TEST_F(ControllerTest, OptionsToggle) {
   Start();
   controller.Command(CM_USING_VALVES);

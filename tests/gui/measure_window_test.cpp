@@ -130,6 +130,19 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("Marvane"));
   }
 
+  void aShortSettingsFileIsRefusedAndLeftAlone() {
+    window_.reset();
+    const std::vector<std::uint8_t> shortFile(100, 7);
+    {
+      std::ofstream out(Path("merkon.ini"), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(shortFile.data()), 100);
+    }
+    MeasureWindow w(std::filesystem::path(dir_->path().toStdString()));
+    QCOMPARE(int(w.loadResult().outcome), int(LoadOutcome::Failed));
+    QVERIFY(w.loadResult().error.find(Path("merkon.ini").string()) != std::string::npos);
+    QCOMPARE(ReadAll(Path("merkon.ini")), shortFile);
+  }
+
   void toolbarControlsStandAtTheirPlaces() {
     auto* run = qobject_cast<QPushButton*>(window_->control(CM_RUN));
     QVERIFY(run);
