@@ -95,7 +95,9 @@ void MeasureController::ClearMeasurement() {
   Stop();
   settings_.method.timeMinText.set("0");
   ParseTimeRange(settings_.method.timeMinText.str(), settings_.method.timeMaxText.str(), timeAxis_);
-  series_.Clear();
+  // A series loaded from a file keeps that file's capacity; a new measurement starts
+  // with the full capacity again, so that a small stored capacity cannot stop a run.
+  series_.Reset({}, PointCapacity, 0);
   for (int id : {ST_902, ST_TIME, ST_POTENTIAL, ST_COUNT}) host_.SetControlText(id, "");
   dataModified_ = false;
   untitled_ = true;
@@ -211,10 +213,9 @@ bool MeasureController::LoadDataFile(const std::filesystem::path& path) {
   if (!read) {
     // Nothing is loaded: the window stays in the cleared state, and the operator learns why.
     host_.SetControlText(ST_STATUS, "");
-    ReportFailure(read.damaged ? "The file " + path.string() +
-                                     " is not a data file of this program or is damaged; it was not loaded.\n" +
+    ReportFailure(read.damaged ? "The file is not a data file of this program or is damaged; it was not loaded.\n" +
                                      read.error
-                               : "The file " + path.string() + " could not be opened.\n" + read.error);
+                               : "The file could not be opened; nothing was loaded.\n" + read.error);
     return false;
   }
   Stop();

@@ -244,6 +244,22 @@ TEST_F(ControllerTest, OpenOfADamagedFileLeavesTheClearedStateAndSaysSo) {
   EXPECT_TRUE(controller.untitled());
 }
 
+TEST_F(ControllerTest, ANewMeasurementHasTheFullCapacityAfterLoadingASmallOne) {
+  Start();
+  LoadedData small;
+  small.capacity = 2;
+  small.points = {DataPoint::Make(0, 0), DataPoint::Make(1, 0)};
+  small.method = DefaultMethodRecord();
+  WriteAll(Path("small.wvd"), EncodeDataFile(small));
+  host.fileChoices = {FileChoice{Path("small.wvd"), 1}};
+  controller.Command(CM_OPEN);
+  ASSERT_EQ(controller.series().capacity(), 3);  // as stored: the item count of 2 points and the snapshot
+  EXPECT_FALSE(controller.series().Append(DataPoint::Make(2, 0)));
+  controller.Command(CM_NEW);
+  EXPECT_EQ(controller.series().capacity(), PointCapacity);
+  EXPECT_TRUE(controller.series().Append(DataPoint::Make(0, 0)));
+}
+
 TEST_F(ControllerTest, OpenCancelledLeavesAnEmptySeries) {
   Start();
   Measure(3);
