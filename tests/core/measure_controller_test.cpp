@@ -254,7 +254,8 @@ TEST_F(ControllerTest, ANewMeasurementHasTheFullCapacityAfterLoadingASmallOne) {
   host.fileChoices = {FileChoice{Path("small.wvd"), 1}};
   controller.Command(CM_OPEN);
   ASSERT_EQ(controller.series().capacity(), 3);  // as stored: the item count of 2 points and the snapshot
-  EXPECT_FALSE(controller.series().Append(DataPoint::Make(2, 0)));
+  EXPECT_TRUE(controller.series().Append(DataPoint::Make(2, 0)));
+  EXPECT_FALSE(controller.series().Append(DataPoint::Make(3, 0)));
   controller.Command(CM_NEW);
   EXPECT_EQ(controller.series().capacity(), PointCapacity);
   EXPECT_TRUE(controller.series().Append(DataPoint::Make(0, 0)));
