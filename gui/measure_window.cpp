@@ -112,6 +112,9 @@ void MeasureWindow::BuildControls() {
       }
       case ToolbarControl::Button: {
         auto* button = new QPushButton(c.text, client_);
+        // The window is no dialog: Alt with a letter opens the menus, and the plain
+        // letter keys of the accelerator table run the buttons' commands.
+        button->setShortcut(QKeySequence());
         button->setAutoDefault(false);
         button->setFocusPolicy(Qt::TabFocus);
         const int id = c.id;
@@ -121,6 +124,7 @@ void MeasureWindow::BuildControls() {
       }
       case ToolbarControl::CheckBox: {
         auto* box = new QCheckBox(c.text, client_);
+        box->setShortcut(QKeySequence());
         box->setFocusPolicy(Qt::TabFocus);
         const int id = c.id;
         // The box shows the valve state the program sets, not the click itself.

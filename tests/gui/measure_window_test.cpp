@@ -164,6 +164,8 @@ class MeasureWindowTest : public QObject {
     window_->activateWindow();
     QTest::keyClick(window_.get(), Qt::Key_S);
     QCOMPARE(Text(ST_COUNT), QString(""));
+    // Alt with a letter belongs to the menus; the buttons' underlined letters take no Alt key.
+    QVERIFY(qobject_cast<QPushButton*>(window_->control(CM_RUN))->shortcut().isEmpty());
   }
 
   void exitWithUnsavedDataAsks() {
