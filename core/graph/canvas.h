@@ -6,6 +6,8 @@
 // - a line from A to B leaves out its end pixel B;
 // - dotted and dashed pens fill their gaps with the background colour;
 // - text is clipped to its rectangle and drawn on an opaque background.
+// Rectangles given with their ends reversed (left > right or top > bottom) are taken
+// with the ends swapped, for drawing as for clipping.
 
 #include <cstdint>
 #include <string_view>
@@ -24,6 +26,11 @@ struct Rect {
   std::int32_t width() const { return right - left; }
   std::int32_t height() const { return bottom - top; }
   bool IsEmpty() const { return left >= right || top >= bottom; }
+  // The same rectangle with reversed ends swapped.
+  Rect Normalized() const {
+    return Rect{left < right ? left : right, top < bottom ? top : bottom, left < right ? right : left,
+                top < bottom ? bottom : top};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -52,20 +59,26 @@ class Canvas {
   virtual void SetPen(const Pen& pen) = 0;
   // The colour of the gaps of dotted and dashed pens and of opaque text backgrounds.
   virtual void SetBackgroundColor(COLORREF color) = 0;
-  // Inverting mode: every pixel drawn by lines and rectangles is inverted, whatever the pen.
+  // The colour of text; black until set.
+  virtual void SetTextColor(COLORREF color) = 0;
+  // Inverting mode: every pixel drawn by lines and rectangles is inverted, whatever the
+  // pen's colour and style (a null pen still draws nothing).
   virtual void SetInvert(bool on) = 0;
   // Clip all drawing to rect (intersected with the surface); an empty rect clips all.
   virtual void SetClip(const Rect& rect) = 0;
   virtual void ClearClip() = 0;
 
+  // Sets the current position; a dotted or dashed pattern starts anew from here.
   virtual void MoveTo(Point p) = 0;
   // Draws from the current position to p, leaving out p; p becomes the current position.
+  // Consecutive lines continue the pen's pattern.
   virtual void LineTo(Point p) = 0;
   // Outline in the pen, inside filled with fill.
   virtual void Rectangle(const Rect& r, COLORREF fill) = 0;
   // Inverts every pixel of r (columns left .. right - 1, rows top .. bottom - 1).
   virtual void InvertRect(const Rect& r) = 0;
-  // Text clipped to r, on an opaque background of the background colour.
+  // Text in the text colour, clipped to r, on an opaque background of the background
+  // colour behind the text itself (not the whole of r).
   virtual void DrawText(std::string_view text, const Rect& r, TextAlign align) = 0;
 };
 

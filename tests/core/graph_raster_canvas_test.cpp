@@ -1,11 +1,11 @@
-#include "graph/raster_canvas.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "graph/raster_canvas.h"
 
 namespace marvane {
 namespace {
@@ -113,9 +113,15 @@ TEST(RasterCanvas, ClippedLinesKeepThePixelsOfTheWholeLine) {
     Point a, b;
   };
   const Case cases[] = {
-      {{10, -32000}, {50, 60}},   {{50, 60}, {10, -32000}},      {{-5000, 37}, {90, 12}},
-      {{63, 32000}, {64, -32000}}, {{-100000, -99999}, {100000, 100001}}, {{0, 0}, {99, 99}},
-      {{120, 40}, {-30, 45}},      {{2000000, 5}, {-2000000, 70}}, {{30, 20}, {31, 80}},
+      {{10, -32000}, {50, 60}},
+      {{50, 60}, {10, -32000}},
+      {{-5000, 37}, {90, 12}},
+      {{63, 32000}, {64, -32000}},
+      {{-100000, -99999}, {100000, 100001}},
+      {{0, 0}, {99, 99}},
+      {{120, 40}, {-30, 45}},
+      {{2000000, 5}, {-2000000, 70}},
+      {{30, 20}, {31, 80}},
   };
   const Rect clips[] = {{0, 0, 100, 100}, {20, 10, 70, 60}, {40, 40, 41, 41}, {60, 60, 50, 50}};
   for (const Case& k : cases)
@@ -157,7 +163,10 @@ TEST(RasterCanvas, DottedAndDashedPensPaintTheirGapsInTheBackground) {
   const Case cases[] = {
       {PS_SOLID, "oooooooooooooooooooo"},
       {PS_DOT, "oggoggoggoggoggoggog"},
-      {PS_DASH, "ooooooggg" "ooooooggg" "oo"},
+      {PS_DASH,
+       "ooooooggg"
+       "ooooooggg"
+       "oo"},
   };
   for (const Case& k : cases) {
     RasterCanvas c(30, 3);
@@ -215,9 +224,9 @@ TEST(RasterCanvas, InvertingTwiceGivesBackEveryPixel) {
   c.LineTo({37, 25});
   c.InvertRect(Rect{10, 12, 3, 2});
   c.Rectangle(Rect{20, 20, 35, 38}, kRed);
-  EXPECT_EQ(c.PixelAt(2, 20), COLORREF::Rgb(0, 0, 0));      // white inverted
-  EXPECT_EQ(c.PixelAt(6, 6), COLORREF::Rgb(255, 255, 0));   // blue inverted
-  EXPECT_EQ(c.PixelAt(20, 37), COLORREF::Rgb(0, 0, 0));     // outline and inside alike
+  EXPECT_EQ(c.PixelAt(2, 20), COLORREF::Rgb(0, 0, 0));     // white inverted
+  EXPECT_EQ(c.PixelAt(6, 6), COLORREF::Rgb(255, 255, 0));  // blue inverted
+  EXPECT_EQ(c.PixelAt(20, 37), COLORREF::Rgb(0, 0, 0));    // outline and inside alike
   EXPECT_EQ(c.PixelAt(25, 25), COLORREF::Rgb(255, 255, 0));
   c.MoveTo({2, 20});
   c.LineTo({37, 25});
