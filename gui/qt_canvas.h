@@ -1,0 +1,30 @@
+#pragma once
+// The Canvas of a window surface: a QImage that the graph is drawn on and that the
+// window copies to the screen. Lines, rectangles and inversion are rasterised straight
+// into the image's scanlines by the core's RasterCanvas, so the pixels are those the core
+// tests check; only text goes through QPainter, in the application's default font.
+
+#include <QImage>
+
+#include "graph/raster_canvas.h"
+
+namespace marvane {
+
+class QtCanvas : public RasterCanvas {
+ public:
+  // Draws on image, which must outlive the canvas. An image that is not 32-bit RGB is
+  // converted to QImage::Format_RGB32 first. The system colours come from the
+  // application's palette: button face from the button colour, window from the base
+  // colour, window text from the text colour.
+  explicit QtCanvas(QImage& image);
+
+  void DrawText(std::string_view text, const Rect& r, TextAlign align) override;
+
+ protected:
+  PixelBuffer Buffer() const override;
+
+ private:
+  QImage& image_;
+};
+
+}  // namespace marvane
