@@ -240,28 +240,36 @@ void MeasureController::SaveData() {
     SaveDataFile();
 }
 
+bool MeasureController::WriteWithStatus(const char* status, const std::function<WriteResult()>& write,
+                                        const std::string& failure) {
+  const std::string previousStatus = host_.ControlText(ST_STATUS);
+  host_.SetControlText(ST_STATUS, status);
+  host_.SetWaitCursor(true);
+  const WriteResult written = write();
+  host_.SetWaitCursor(false);
+  host_.SetControlText(ST_STATUS, previousStatus);
+  if (written.outcome == WriteOutcome::FullDisk) {
+    ShowNotice(host_, 4);
+    return false;
+  }
+  if (!written) {
+    ReportFailure(failure + "\n" + written.error);
+    return false;
+  }
+  return true;
+}
+
 bool MeasureController::SaveDataFile() {
   const std::optional<std::uintmax_t> freeBytes = freeSpace_(dataPath_);
   if (!DataFileFitsFreeSpace(freeBytes)) {
     ShowNotice(host_, 4);
     return false;
   }
-  const std::string status = host_.ControlText(ST_STATUS);
-  host_.SetControlText(ST_STATUS, "   Saving");
   SetCaptionForFile();
-  host_.SetWaitCursor(true);
-  const WriteResult written = WriteDataFile(dataPath_, series_, settings_.method, freeBytes);
-  host_.SetWaitCursor(false);
-  host_.SetControlText(ST_STATUS, status);
-  if (written.outcome == WriteOutcome::FullDisk) {
-    ShowNotice(host_, 4);
-    return false;
-  }
-  if (!written) {
-    ReportFailure("The data could not be saved to " + dataPath_.string() + ".\n" + written.error +
-                  "\nThe measurement is kept and is still unsaved.");
-    return false;
-  }
+  const bool saved = WriteWithStatus(
+      "   Saving", [&] { return WriteDataFile(dataPath_, series_, settings_.method, freeBytes); },
+      "The data could not be saved to " + dataPath_.string() + "; the measurement is kept and is still unsaved.");
+  if (!saved) return false;
   untitled_ = false;
   dataModified_ = false;
   RepaintGraph();
@@ -304,22 +312,12 @@ bool MeasureController::ExportTextFile(const std::filesystem::path& path) {
     ShowNotice(host_, 4);
     return false;
   }
-  const std::string status = host_.ControlText(ST_STATUS);
-  host_.SetControlText(ST_STATUS, "  Writting");
-  host_.SetWaitCursor(true);
-  const WriteResult written = WriteTextExport(path, series_, settings_.method, timeAxis_, potentialAxis_, freeBytes);
-  host_.SetWaitCursor(false);
-  host_.SetControlText(ST_STATUS, status);
-  if (written.outcome == WriteOutcome::FullDisk) {
-    ShowNotice(host_, 4);
-    return false;
-  }
-  if (!written) {
-    ReportFailure("The text file " + path.string() + " could not be written.\n" + written.error);
-    return false;
-  }
-  RepaintGraph();
-  return true;
+  const bool written = WriteWithStatus(
+      "  Writting",
+      [&] { return WriteTextExport(path, series_, settings_.method, timeAxis_, potentialAxis_, freeBytes); },
+      "The text file " + path.string() + " could not be written.");
+  if (written) RepaintGraph();
+  return written;
 }
 
 // ---- Graph -----------------------------------------------------------------------

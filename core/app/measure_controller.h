@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/window_host.h"
+#include "data/data_file.h"
 #include "config/settings.h"
 #include "data/point_series.h"
 #include "graph/graph_view.h"
@@ -107,6 +108,9 @@ class MeasureController {
   bool SaveDataFile();
   bool LoadDataFile(const std::filesystem::path& path);
   bool ExportTextFile(const std::filesystem::path& path);
+  // Shows the status word while write runs, puts the previous status back, and reports a
+  // full disk (notice 4) or a failure (the failure text and the system's reason).
+  bool WriteWithStatus(const char* status, const std::function<WriteResult()>& write, const std::string& failure);
   void RememberDirectory(const std::filesystem::path& chosenFile);
   std::filesystem::path DataDirectory() const;
   void SetCaptionForFile();

@@ -11,15 +11,8 @@
 namespace marvane {
 namespace {
 
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::ReadAll;
+using test::WriteAll;
 
 std::int16_t WordAt(const std::vector<std::uint8_t>& b, std::size_t offset) {
   return static_cast<std::int16_t>(b[offset] | (b[offset + 1] << 8));
