@@ -29,7 +29,10 @@ mode_t CurrentUmask() {
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data) {
   namespace fs = std::filesystem;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // The temporary file is hidden beside the target: ".name.XXXXXX".
+  std::string temporaryName(".");
+  temporaryName.append(target.filename().string()).append(".XXXXXX");
+  std::string pattern = (folder / temporaryName).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return Failure("cannot create a file in " + folder.string(), errno);
 
