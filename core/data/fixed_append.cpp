@@ -63,8 +63,8 @@ void AppendFixedText(std::string& out, double value, int width, int decimals) {
     *--p = '.';
   }
   p -= Digits(n / kIntPow10[decimals], p);
-  // A value that rounds to zero is written without a sign, as FixedText does.
-  if (value < 0 && n != 0) *--p = '-';
+  // Every value below zero has its sign, also where its digits round to zero, as in FixedText.
+  if (value < 0) *--p = '-';
   const auto length = static_cast<int>(end - p);
   if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
   out.append(p, end);

@@ -275,7 +275,9 @@ std::string FixedText(double value, int width, int decimals) {
   std::string text(static_cast<std::size_t>(length), '\0');
   std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
 
-  if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+  // A negative value keeps its sign even where its digits round to zero ("-0.000"), as
+  // every value below zero is written; only a negative zero itself has none.
+  if (!text.empty() && text[0] == '-' && !(value < 0)) text.erase(0, 1);
 
   if (width > 0 && text.size() < static_cast<std::size_t>(width))
     text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');

@@ -313,13 +313,13 @@ TEST(FixedText, RoundingPaddingAndSign) {
       {123456, 3, 0, "123456"},
       {1e20, 0, 1, "100000000000000000000.0"},
       {Real48::kLargest, 0, 0, "170141183460314489226776631181521715200"},
-      // What rounds to zero carries no sign.
+      // A value below zero keeps its sign where its digits round to zero; -0 itself has none.
       {-0.0, 0, 3, "0.000"},
-      {-0.0004, 0, 3, "0.000"},
-      {-0.0004, 7, 3, "  0.000"},
-      {-0.4, 0, 0, "0"},
+      {-0.0004, 0, 3, "-0.000"},
+      {-0.0004, 7, 3, " -0.000"},
+      {-0.4, 0, 0, "-0"},
       {-0.0005, 0, 3, "-0.001"},  // -0.000500000000000000010...
-      {-0.5, 0, 0, "0"},          // a half to even: -0
+      {-0.5, 0, 0, "-0"},         // a half to even
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FixedText(c.value, c.width, c.decimals), c.expected) << c.value << " " << c.width << " " << c.decimals;
