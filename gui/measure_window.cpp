@@ -43,6 +43,13 @@ QKeySequence KeyOf(std::uint16_t vk) {
 
 }  // namespace
 
+int FileTypeIndex(const QStringList& descriptions, const QString& selected) {
+  // The dialog gives its filters back with runs of blanks made single.
+  for (qsizetype i = 0; i < descriptions.size(); ++i)
+    if (descriptions[i].simplified() == selected.simplified()) return static_cast<int>(i) + 1;
+  return 1;
+}
+
 MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidget* parent)
     : QMainWindow(parent), controller_(*this, startDirectory) {
   InitResources();
@@ -262,14 +269,11 @@ std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& reques
   dialog.setOption(QFileDialog::ReadOnly, false);
   // A text file typed without an extension gets the extension of the chosen type.
   connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-    const int i = static_cast<int>(filters.indexOf(filter));
-    if (i >= 0) {
-      QString pattern = Q(request.types[static_cast<std::size_t>(i)].pattern);
-      dialog.setDefaultSuffix(pattern.startsWith("*.") ? pattern.mid(2) : Q(request.defaultExtension));
-    }
+    const QString pattern = Q(request.types[static_cast<std::size_t>(FileTypeIndex(filters, filter) - 1)].pattern);
+    dialog.setDefaultSuffix(pattern.startsWith("*.") ? pattern.mid(2) : Q(request.defaultExtension));
   });
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  request.typeIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  request.typeIndex = FileTypeIndex(filters, dialog.selectedNameFilter());
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return FileChoice{std::filesystem::path(dialog.selectedFiles().first().toStdString()), request.typeIndex};
 }

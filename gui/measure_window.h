@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,9 @@ namespace marvane {
 
 class ClientArea;
 class HelpWindow;
+
+// The 1-based index of the file type a file dialog reports as selected.
+int FileTypeIndex(const QStringList& descriptions, const QString& selected);
 
 class MeasureWindow : public QMainWindow, public WindowHost {
   Q_OBJECT

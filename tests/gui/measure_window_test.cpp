@@ -143,6 +143,13 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(ReadAll(Path("merkon.ini")), shortFile);
   }
 
+  void fileTypesAreFoundAsTheDialogReportsThem() {
+    const QStringList types{"Measuring data   (*.wvd)", "Text file data      (*.txt)"};
+    QCOMPARE(FileTypeIndex(types, "Measuring data (*.wvd)"), 1);
+    QCOMPARE(FileTypeIndex(types, "Text file data (*.txt)"), 2);
+    QCOMPARE(FileTypeIndex(types, "Text file data      (*.txt)"), 2);
+  }
+
   void toolbarControlsStandAtTheirPlaces() {
     auto* run = qobject_cast<QPushButton*>(window_->control(CM_RUN));
     QVERIFY(run);
