@@ -4,12 +4,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" --target marvane
+cmake -S "$here" -B "$here/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$here/build-release" --target marvane
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "There is no display here. Start the program under Xvfb, for example:"
-  echo "  xvfb-run -a -s '-screen 0 1280x900x24' $here/build/gui/marvane"
-  echo "or set DISPLAY to a running X server and run $here/build/gui/marvane"
+  echo "  xvfb-run -a -s '-screen 0 1280x900x24' $here/build-release/gui/marvane"
+  echo "or set DISPLAY to a running X server and run $here/build-release/gui/marvane"
   exit 1
 fi
-exec "$here/build/gui/marvane"
+exec "$here/build-release/gui/marvane"
