@@ -2,8 +2,8 @@
 
 #include <QColorDialog>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include "graph/graph_setup.h"
@@ -24,7 +24,10 @@ COLORREF ToColorRef(const QColor& c) {
 }  // namespace
 
 GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
-    : QDialog(parent), target_(style), copy_(style), ui_(std::make_unique<Ui::GRAPH_SETUP>()),
+    : QDialog(parent),
+      target_(style),
+      copy_(style),
+      ui_(std::make_unique<Ui::GRAPH_SETUP>()),
       previewTimer_(new QTimer(this)) {
   ui_->setupUi(this);
   setFixedSize(size());
@@ -36,8 +39,10 @@ GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
   for (QRadioButton* r : {ui_->r103, ui_->r104, ui_->r105, ui_->r106}) r->setChecked(false);
   if (button) findChild<QRadioButton*>(QString("r%1").arg(button))->setChecked(true);
 
-  const std::pair<QRadioButton*, int> radios[] = {{ui_->r103, 103}, {ui_->r104, 104}, {ui_->r105, 105}, {ui_->r106, 106}};
-  for (auto [radio, id] : radios) connect(radio, &QRadioButton::clicked, this, [this, id = id] { SelectMarkStyle(id); });
+  const std::pair<QRadioButton*, int> radios[] = {
+      {ui_->r103, 103}, {ui_->r104, 104}, {ui_->r105, 105}, {ui_->r106, 106}};
+  for (auto [radio, id] : radios)
+    connect(radio, &QRadioButton::clicked, this, [this, id = id] { SelectMarkStyle(id); });
   connect(ui_->b107, &QPushButton::clicked, this, [this] { ChooseColor(copy_.lineColor); });
   connect(ui_->b108, &QPushButton::clicked, this, [this] { ChooseColor(copy_.markColor); });
   connect(ui_->b109, &QPushButton::clicked, this, [this] { ChooseColor(copy_.backgroundColor); });
@@ -63,9 +68,11 @@ void GraphSetupDialog::ChooseColor(COLORREF& field) {
   if (colorHook_) {
     chosen = colorHook_(field, copy_.customColors);
   } else {
-    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ToQColor(copy_.customColors[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < 16; ++i)
+      QColorDialog::setCustomColor(i, ToQColor(copy_.customColors[static_cast<std::size_t>(i)]));
     const QColor c = QColorDialog::getColor(ToQColor(field), this);
-    for (int i = 0; i < 16; ++i) copy_.customColors[static_cast<std::size_t>(i)] = ToColorRef(QColorDialog::customColor(i));
+    for (int i = 0; i < 16; ++i)
+      copy_.customColors[static_cast<std::size_t>(i)] = ToColorRef(QColorDialog::customColor(i));
     if (c.isValid()) chosen = ToColorRef(c);
   }
   if (chosen) field = *chosen;

@@ -45,8 +45,9 @@ int main(int argc, char* argv[]) {
   marvane::MeasureWindow window(startDirectory);
   if (window.loadResult().outcome == marvane::LoadOutcome::Failed) {
     // No partial settings are used: the program ends and the file stays as it is.
-    QMessageBox::critical(nullptr, "Marvane", QString::fromStdString(window.loadResult().error) +
-                                                  "\n\nThe program ends; the file has not been changed.");
+    QMessageBox::critical(
+        nullptr, "Marvane",
+        QString::fromStdString(window.loadResult().error) + "\n\nThe program ends; the file has not been changed.");
     return 1;
   }
   if (std::getenv("MARVANE_STARTUP_PROBE"))

@@ -32,12 +32,18 @@ std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 
 QKeySequence KeyOf(std::uint16_t vk) {
   switch (vk) {
-    case VK_ESCAPE: return QKeySequence(Qt::Key_Escape);
-    case VK_F1: return QKeySequence(Qt::Key_F1);
-    case VK_F2: return QKeySequence(Qt::Key_F2);
-    case VK_F3: return QKeySequence(Qt::Key_F3);
-    case VK_F5: return QKeySequence(Qt::Key_F5);
-    default: return QKeySequence(static_cast<int>(Qt::Key_A) + (vk - 'A'));
+    case VK_ESCAPE:
+      return QKeySequence(Qt::Key_Escape);
+    case VK_F1:
+      return QKeySequence(Qt::Key_F1);
+    case VK_F2:
+      return QKeySequence(Qt::Key_F2);
+    case VK_F3:
+      return QKeySequence(Qt::Key_F3);
+    case VK_F5:
+      return QKeySequence(Qt::Key_F5);
+    default:
+      return QKeySequence(static_cast<int>(Qt::Key_A) + (vk - 'A'));
   }
 }
 
@@ -167,10 +173,17 @@ int MeasureWindow::MessageBox(const std::string& text, const std::string& captio
   box.setWindowTitle(Q(caption));
   box.setText(Q(text));
   switch (style & MB_ICONS) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONHAND:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONEXCLAMATION:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
   }
   switch (style & MB_BUTTONS) {
     case MB_OKCANCEL:
@@ -181,16 +194,23 @@ int MeasureWindow::MessageBox(const std::string& text, const std::string& captio
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       box.setEscapeButton(QMessageBox::Cancel);
       break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
+    default:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
   }
   box.exec();
   // The close box counts as the escape button: Cancel where there is one.
   switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Ok: return IDOK;
-    default: return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Ok:
+      return IDOK;
+    default:
+      return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
   }
 }
 

@@ -87,6 +87,13 @@ struct ToolbarControl {
 std::span<const ToolbarControl> ToolbarControls();
 
 // Status texts.
-enum StatusText : int { ST_STATUS = 901, ST_902 = 902, ST_TIME = 903, ST_POTENTIAL = 904, ST_COUNT = 905, ST_CHARGE = 906 };
+enum StatusText : int {
+  ST_STATUS = 901,
+  ST_902 = 902,
+  ST_TIME = 903,
+  ST_POTENTIAL = 904,
+  ST_COUNT = 905,
+  ST_CHARGE = 906
+};
 
 }  // namespace marvane

@@ -57,18 +57,40 @@ void MeasureController::ApplyCurrentMethod() {
 void MeasureController::Command(int id) {
   if (destroyed_) return;
   switch (id) {
-    case CM_NEW: New(); break;
-    case CM_OPEN: OpenDataFile(); break;
-    case CM_SAVE: SaveData(); break;
-    case CM_SAVE_AS: SaveAs(); break;
-    case CM_CONFIG_WRITE: ConfigWrite(); break;
-    case CM_EXIT: Exit(); break;
-    case CM_STOP: Stop(); break;
+    case CM_NEW:
+      New();
+      break;
+    case CM_OPEN:
+      OpenDataFile();
+      break;
+    case CM_SAVE:
+      SaveData();
+      break;
+    case CM_SAVE_AS:
+      SaveAs();
+      break;
+    case CM_CONFIG_WRITE:
+      ConfigWrite();
+      break;
+    case CM_EXIT:
+      Exit();
+      break;
+    case CM_STOP:
+      Stop();
+      break;
     case CM_STOP_IF_MAX_TIME:
-    case CM_USING_VALVES: ToggleOption(id); break;
-    case CM_GRAPH_SETUP: GraphSetup(); break;
-    case CM_HELP_INDEX: HelpIndex(); break;
-    case CM_ABOUT: About(); break;
+    case CM_USING_VALVES:
+      ToggleOption(id);
+      break;
+    case CM_GRAPH_SETUP:
+      GraphSetup();
+      break;
+    case CM_HELP_INDEX:
+      HelpIndex();
+      break;
+    case CM_ABOUT:
+      About();
+      break;
     default:
       if (id >= CM_METHOD_FIRST && id <= CM_METHOD_LAST) SelectMethod(id);
       // Commands of the measurement, valve, report and printing parts are routed here
@@ -133,8 +155,8 @@ void MeasureController::ConfigWrite() {
   const FileResult written = WriteSettings(startDirectory_, settings_);
   if (!written) {
     // The program keeps running with all its data; the old file stays whole.
-    host_.MessageBox("The settings could not be written to " + (startDirectory_ / kSettingsFileName).string() +
-                         ".\n" + written.error,
+    host_.MessageBox("The settings could not be written to " + (startDirectory_ / kSettingsFileName).string() + ".\n" +
+                         written.error,
                      kProgramName, MB_OK | MB_ICONEXCLAMATION);
   }
   RepaintGraph();
@@ -184,9 +206,7 @@ void MeasureController::RememberDirectory(const std::filesystem::path& chosenFil
   }
 }
 
-void MeasureController::SetCaptionForFile() {
-  host_.SetCaption(std::string(kProgramName) + " - [" + fileName_ + "]");
-}
+void MeasureController::SetCaptionForFile() { host_.SetCaption(std::string(kProgramName) + " - [" + fileName_ + "]"); }
 
 void MeasureController::OpenDataFile() {
   if (!CanDiscard()) return;
@@ -213,9 +233,9 @@ bool MeasureController::LoadDataFile(const std::filesystem::path& path) {
   if (!read) {
     // Nothing is loaded: the window stays in the cleared state, and the operator learns why.
     host_.SetControlText(ST_STATUS, "");
-    ReportFailure(read.damaged ? "The file is not a data file of this program or is damaged; it was not loaded.\n" +
-                                     read.error
-                               : "The file could not be opened; nothing was loaded.\n" + read.error);
+    ReportFailure(read.damaged
+                      ? "The file is not a data file of this program or is damaged; it was not loaded.\n" + read.error
+                      : "The file could not be opened; nothing was loaded.\n" + read.error);
     return false;
   }
   Stop();

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/window_host.h"
-#include "data/data_file.h"
 #include "config/settings.h"
+#include "data/data_file.h"
 #include "data/point_series.h"
 #include "graph/graph_view.h"
 #include "units/value_text.h"
@@ -81,7 +81,10 @@ class MeasureController {
   const std::filesystem::path& startDirectory() const { return startDirectory_; }
   int openTypeIndex() const { return openTypeIndex_; }
   int saveTypeIndex() const { return saveTypeIndex_; }
-  void MarkModified() { dataModified_ = true; untitled_ = true; }  // what a run does
+  void MarkModified() {
+    dataModified_ = true;
+    untitled_ = true;
+  }  // what a run does
 
   // Where the free space before a write comes from; tests put in their own figures.
   using FreeSpaceProbe = std::function<std::optional<std::uintmax_t>(const std::filesystem::path& file)>;
@@ -131,7 +134,7 @@ class MeasureController {
   bool dataModified_ = false;
   bool untitled_ = true;
   std::string fileName_;
-  std::filesystem::path dataPath_;  // full path of the current data file
+  std::filesystem::path dataPath_;       // full path of the current data file
   std::filesystem::path lastDirectory_;  // a folder too long for the stored field
   int openTypeIndex_ = 1;
   int saveTypeIndex_ = 1;

@@ -14,9 +14,7 @@ namespace marvane {
 
 namespace {
 
-FileResult Failure(const std::string& what, int err) {
-  return FileResult{false, what + ": " + std::strerror(err)};
-}
+FileResult Failure(const std::string& what, int err) { return FileResult{false, what + ": " + std::strerror(err)}; }
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -38,8 +36,7 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
 
   // Keep the permissions of the file being replaced, or the usual ones for a new file.
   struct stat existing {};
-  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                              : (0666 & ~CurrentUmask());
+  const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
   ::fchmod(fd, mode);
 
   const std::uint8_t* p = data.data();

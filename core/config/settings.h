@@ -74,9 +74,9 @@ struct MethodRecord {
   TextField<21> timeMaxText;
   TextField<21> potentialMinText;
   TextField<21> potentialMaxText;
-  Real48 potentialShift;  // volts
-  Int16 damping;          // percent
-  Real48 period;          // seconds
+  Real48 potentialShift;                                     // volts
+  Int16 damping;                                             // percent
+  Real48 period;                                             // seconds
   std::array<TextField<64>, kDescriptionLines> description;  // 0 date, 1 time, 2 name, 3 operator
   ValveProgram valveProgram;
   friend bool operator==(const MethodRecord&, const MethodRecord&) = default;

@@ -12,21 +12,31 @@ std::int16_t PartitionValue(std::string_view text) {
 
 int MarkStyleButton(std::int16_t markStyle) {
   switch (markStyle) {
-    case PS_NULL: return 103;
-    case PS_DOT: return 104;
-    case PS_DASH: return 105;
-    case PS_SOLID: return 106;
-    default: return 0;
+    case PS_NULL:
+      return 103;
+    case PS_DOT:
+      return 104;
+    case PS_DASH:
+      return 105;
+    case PS_SOLID:
+      return 106;
+    default:
+      return 0;
   }
 }
 
 std::int16_t MarkStyleOfButton(int buttonId) {
   switch (buttonId) {
-    case 103: return PS_NULL;
-    case 104: return PS_DOT;
-    case 105: return PS_DASH;
-    case 106: return PS_SOLID;
-    default: return -1;
+    case 103:
+      return PS_NULL;
+    case 104:
+      return PS_DOT;
+    case 105:
+      return PS_DASH;
+    case 106:
+      return PS_SOLID;
+    default:
+      return -1;
   }
 }
 

@@ -21,9 +21,9 @@ std::span<const UnitEntry> TimeUnits();       // s min h ms us ns ps
 std::span<const UnitEntry> PotentialUnits();  // V mV uV kV
 
 struct AxisRange {
-  double minValue = 0;   // base units, a Real48 value
-  double maxValue = 0;   // base units, a Real48 value
-  double magnitude = 0;  // max(|minValue|, |maxValue|)
+  double minValue = 0;        // base units, a Real48 value
+  double maxValue = 0;        // base units, a Real48 value
+  double magnitude = 0;       // max(|minValue|, |maxValue|)
   std::uint8_t decimals = 0;  // 0 .. 4
   double unitFactor = 1;      // factor of the display unit (the unit of the max text)
   std::string unitName;       // at most 10 characters

@@ -66,8 +66,8 @@ int EventAt(ValveSchedule& s, int from, double t) {
   if (j < end && s.entries[static_cast<std::size_t>(j)].time == t) return j;
   if (end > kLastEventEntry) return -1;  // entries 1 .. 97 are full; the end marker needs 98
   for (int i = end; i > j; --i) s.entries[static_cast<std::size_t>(i)] = s.entries[static_cast<std::size_t>(i - 1)];
-  s.entries[static_cast<std::size_t>(j)] = {t, j < end ? s.entries[static_cast<std::size_t>(j - 1)].openMask
-                                                       : std::uint8_t{0}};
+  s.entries[static_cast<std::size_t>(j)] = {
+      t, j < end ? s.entries[static_cast<std::size_t>(j - 1)].openMask : std::uint8_t{0}};
   return j;
 }
 

@@ -13,8 +13,8 @@ namespace marvane {
 inline constexpr int kProgramValves = 8;
 
 struct ValveProgram {
-  std::array<Int16, kProgramValves> stopOpen;   // 1: valve open while stopped
-  std::array<Int16, kProgramValves> pauseOpen;  // 1: valve open while paused
+  std::array<Int16, kProgramValves> stopOpen;              // 1: valve open while stopped
+  std::array<Int16, kProgramValves> pauseOpen;             // 1: valve open while paused
   std::array<TextField<101>, kProgramValves> switchTimes;  // comma-separated durations
   TextField<21> cycleTimeText;
   TextField<21> cycleCountText;
@@ -54,7 +54,7 @@ struct ValveSchedule {
 
 struct CompiledValves {
   ValveSchedule schedule;
-  double cycleTime = 0;       // seconds, > 0
+  double cycleTime = 0;         // seconds, > 0
   std::int16_t cycleCount = 0;  // 0: no limit
 };
 

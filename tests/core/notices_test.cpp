@@ -62,9 +62,9 @@ TEST(Notices, ACodeWithoutARowShowsNothing) {
 }
 
 TEST(Commands, AcceleratorsAreUnmodifiedKeys) {
-  const std::pair<std::uint16_t, int> keys[] = {{'R', 201}, {'P', 202}, {'S', 203},      {'M', 204}, {'L', 205},
-                                                {'D', 206}, {VK_ESCAPE, 203}, {'X', 301}, {'Y', 302}, {'T', 304},
-                                                {VK_F1, 701}, {VK_F2, 102}, {VK_F3, 103}, {VK_F5, 106}};
+  const std::pair<std::uint16_t, int> keys[] = {{'R', 201},   {'P', 202},       {'S', 203},   {'M', 204},  {'L', 205},
+                                                {'D', 206},   {VK_ESCAPE, 203}, {'X', 301},   {'Y', 302},  {'T', 304},
+                                                {VK_F1, 701}, {VK_F2, 102},     {VK_F3, 103}, {VK_F5, 106}};
   for (auto [key, command] : keys) EXPECT_EQ(AcceleratorCommand(key), command) << key;
   EXPECT_EQ(MainAccelerators().size(), std::size(keys));
   EXPECT_EQ(AcceleratorCommand('Q'), 0);

@@ -37,8 +37,8 @@ TEST(Real48, EncodesKnownValues) {
 }
 
 TEST(Real48, RoundsToNearestWithTiesToEven) {
-  const double ulp = std::ldexp(1.0, -39);  // one step of the fraction at 1.0
-  EXPECT_EQ(RoundToReal48(1.0 + ulp / 2), 1.0);              // tie, 1.0 is even
+  const double ulp = std::ldexp(1.0, -39);                     // one step of the fraction at 1.0
+  EXPECT_EQ(RoundToReal48(1.0 + ulp / 2), 1.0);                // tie, 1.0 is even
   EXPECT_EQ(RoundToReal48(1.0 + 3 * ulp / 2), 1.0 + 2 * ulp);  // tie, goes up to even
   EXPECT_EQ(RoundToReal48(1.0 + ulp * 0.51), 1.0 + ulp);
   EXPECT_EQ(RoundToReal48(1.0 + ulp * 0.49), 1.0);
@@ -49,9 +49,9 @@ TEST(Real48, RoundsToNearestWithTiesToEven) {
 }
 
 TEST(Real48, RangeEnds) {
-  EXPECT_TRUE(Real48::FromDouble(0x1p-129)->IsZero());       // below the smallest
+  EXPECT_TRUE(Real48::FromDouble(0x1p-129)->IsZero());  // below the smallest
   EXPECT_TRUE(Real48::FromDouble(-0x1.fp-129)->IsZero());
-  EXPECT_FALSE(Real48::FromDouble(0x1p127).has_value());     // above the largest
+  EXPECT_FALSE(Real48::FromDouble(0x1p127).has_value());              // above the largest
   EXPECT_FALSE(Real48::FromDouble(0x1.ffffffffffp+126).has_value());  // tie rounds up out
   EXPECT_TRUE(Real48::FromDouble(0x1.fffffffffe8p+126).has_value());
   EXPECT_FALSE(Real48::FromDouble(INFINITY).has_value());
@@ -79,7 +79,7 @@ TEST(Real48, EveryNonZeroImageSurvivesDecodeAndEncode) {
 }
 
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
-  const std::pair<double, std::int32_t> cases[] = {{0.5, 0},  {1.5, 2},   {2.5, 2},  {-0.5, 0},
+  const std::pair<double, std::int32_t> cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},    {-0.5, 0},
                                                    {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}};
   for (auto [v, want] : cases) EXPECT_EQ(RoundHalfEven(v), want) << v;
   EXPECT_EQ(RoundHalfEven(1e12), 2147483647);

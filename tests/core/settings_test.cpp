@@ -71,7 +71,8 @@ TEST(Settings, DefaultFileBytes) {
   }
   const std::size_t d = 16412;
   for (int i = 82; i < 150; ++i) EXPECT_EQ(b[d + i], 0);  // dataDirectory ""
-  const std::pair<int, std::uint8_t> reals[] = {{150, 0x85}, {156, 0x85}, {162, 0x82}, {168, 0x81}, {232, 0x84}, {238, 0x84}};
+  const std::pair<int, std::uint8_t> reals[] = {{150, 0x85}, {156, 0x85}, {162, 0x82},
+                                                {168, 0x81}, {232, 0x84}, {238, 0x84}};
   for (auto [off, exp] : reals) EXPECT_EQ(b[d + off], exp) << off;
   EXPECT_EQ(b[d + 150 + 5], 0x00);  // 16 = 1.0 * 2^4
   EXPECT_EQ(b[d + 156 + 5], 0x40);  // 24 = 1.5 * 2^4

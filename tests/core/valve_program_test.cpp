@@ -49,9 +49,8 @@ TEST(ValveProgram, InvalidProgramsChangeNothing) {
     const char* cycle;
     const char* count;
   };
-  const Case cases[] = {{8, "0,-5", "20", "3"}, {8, "0,5a", "20", "3"}, {1, "0 ,5", "20", "3"},
-                        {1, "0,5", "0", "3"},   {1, "0,5", "-1", "3"},  {1, "0,5", "20", ""},
-                        {1, "0,5", "20", "-1"}};
+  const Case cases[] = {{8, "0,-5", "20", "3"}, {8, "0,5a", "20", "3"}, {1, "0 ,5", "20", "3"}, {1, "0,5", "0", "3"},
+                        {1, "0,5", "-1", "3"},  {1, "0,5", "20", ""},   {1, "0,5", "20", "-1"}};
   for (const Case& k : cases) {
     ValveProgram p = DefaultValveProgram();
     p.switchTimes[static_cast<std::size_t>(k.valve - 1)].set(k.list);

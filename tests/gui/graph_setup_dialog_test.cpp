@@ -1,12 +1,13 @@
 // The graph setup dialog: its controls, the sample, the partition check, Cancel and OK.
 
+#include "graph_setup_dialog.h"
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
-#include "graph_setup_dialog.h"
 #include "ui_GRAPH_SETUP.h"
 
 using namespace marvane;
@@ -51,9 +52,9 @@ class GraphSetupDialogTest : public QObject {
     dialog.show();
     QVERIFY(QTest::qWaitFor([&] { return Count(dialog.preview(), qRgb(255, 0, 0)) > 90; }, 3000));
     const QImage& img = dialog.preview();
-    QCOMPARE(img.pixel(136, 38) & 0xFFFFFF, qRgb(0, 0, 0) & 0xFFFFFF);   // black frame
+    QCOMPARE(img.pixel(136, 38) & 0xFFFFFF, qRgb(0, 0, 0) & 0xFFFFFF);        // black frame
     QCOMPARE(img.pixel(140, 45) & 0xFFFFFF, qRgb(255, 255, 255) & 0xFFFFFF);  // white inside
-    QCOMPARE(img.pixel(137, 83) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);  // the sine starts here
+    QCOMPARE(img.pixel(137, 83) & 0xFFFFFF, qRgb(255, 0, 0) & 0xFFFFFF);      // the sine starts here
     const int dots = GridPixels(img, style.markColor);
     QVERIFY(dots > 20);
     QVERIFY(dots < 2 * (2 * 97 + 2 * 89) * 3 / 4);  // dotted: gaps in the background colour
@@ -73,7 +74,7 @@ class GraphSetupDialogTest : public QObject {
   }
 
   void partitionOutsideTwoTo255IsRefused() {
-    const std::pair<const char*, bool> cases[] = {{"1", false},  {"256", false}, {"abc", false}, {"", false},
+    const std::pair<const char*, bool> cases[] = {{"1", false},   {"256", false}, {"abc", false}, {"", false},
                                                   {"12 ", false}, {"2", true},    {"255", true},  {" 7", true}};
     for (auto [text, accepted] : cases) {
       GraphStyle style = DefaultDisplaySettings().graphStyle;

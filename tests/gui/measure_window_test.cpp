@@ -1,25 +1,26 @@
 // The main window as a person uses it: menus, keys, buttons, message boxes, the surface.
 
+#include "measure_window.h"
+
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
-#include <cmath>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QtTest>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 
 #include "app/commands.h"
-#include "data/data_file.h"
 #include "client_area.h"
+#include "data/data_file.h"
 #include "help_window.h"
-#include "measure_window.h"
 
 using namespace marvane;
 
@@ -74,7 +75,6 @@ class MeasureWindowTest : public QObject {
     window_->controller().MarkModified();
     for (int i = 0; i < n; ++i) window_->controller().series().Append(DataPoint::Make(i, 0.1));
   }
-
 
   QWidget* Client() { return window_->clientArea(); }
   const Rect& Plot() { return window_->controller().graph().plotRect(); }
