@@ -9,22 +9,12 @@
 
 #include "graph/graph_view.h"
 #include "graph/raster_canvas.h"
+#include "graph_test_support.h"
 
 namespace marvane {
 namespace {
 
-const COLORREF kWhite = COLORREF::Rgb(255, 255, 255);
-const COLORREF kBlack = COLORREF::Rgb(0, 0, 0);
-const COLORREF kRed = COLORREF::Rgb(255, 0, 0);
-const COLORREF kCyan = COLORREF::Rgb(0, 255, 255);
-
-// Client 790 x 625: plot (70, 100) .. (770, 600), 700 x 500.
-constexpr int kLeft = 70, kTop = 100, kRight = 770, kBottom = 600;
-
-struct Readouts : ReadoutSink {
-  std::map<int, std::string> texts;
-  void SetControlText(int id, const std::string& text) override { texts[id] = text; }
-};
+using namespace test;
 
 bool SamePixels(const RasterCanvas& a, const RasterCanvas& b, std::string* where = nullptr) {
   for (int y = 0; y < a.Height(); ++y)

@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "graph/raster_canvas.h"
+#include "graph_test_support.h"
 
 namespace marvane {
 namespace {
 
-const COLORREF kWhite = COLORREF::Rgb(255, 255, 255);
-const COLORREF kBlack = COLORREF::Rgb(0, 0, 0);
-const COLORREF kRed = COLORREF::Rgb(255, 0, 0);
-const COLORREF kBlue = COLORREF::Rgb(0, 0, 255);
-const COLORREF kYellow = COLORREF::Rgb(255, 255, 0);
+using namespace test;
 
 using PixelSet = std::set<std::pair<int, int>>;
 

@@ -9,25 +9,14 @@
 #include <vector>
 
 #include "graph/raster_canvas.h"
+#include "graph_test_support.h"
 
 namespace marvane {
 namespace {
 
+using namespace test;
+
 const COLORREF kUntouched = COLORREF::Rgb(0, 100, 0);  // the surface before any drawing
-const COLORREF kWhite = COLORREF::Rgb(255, 255, 255);
-const COLORREF kBlack = COLORREF::Rgb(0, 0, 0);
-const COLORREF kRed = COLORREF::Rgb(255, 0, 0);
-const COLORREF kGrey = COLORREF::Rgb(128, 128, 128);
-const COLORREF kBlue = COLORREF::Rgb(0, 0, 255);
-const COLORREF kYellow = COLORREF::Rgb(255, 255, 0);
-
-// The plot used throughout: client 790 x 625 gives (70, 100) .. (770, 600), 700 x 500.
-constexpr int kLeft = 70, kTop = 100, kRight = 770, kBottom = 600;
-
-struct Readouts : ReadoutSink {
-  std::map<int, std::string> texts;
-  void SetControlText(int id, const std::string& text) override { texts[id] = text; }
-};
 
 class GraphTest : public ::testing::Test {
  protected:
