@@ -26,27 +26,14 @@ bool SamePixels(const RasterCanvas& a, const RasterCanvas& b, std::string* where
   return true;
 }
 
-class MouseTest : public ::testing::Test {
+class MouseTest : public ::testing::Test, protected GraphScene {
  protected:
   MouseTest() {
-    style = DefaultDisplaySettings().graphStyle;
     style.markStyle.set(PS_NULL);  // keep the plot plain, so inverted pixels are easy to name
-    method = DefaultMethodRecord();
-    SetAxes("0", "100 s", "-1", "1 V");
-    view.SetClientSize(790, 625);
     // 101 points, one per second at 0.5 V: point k lies at (70 + 7 k, 225).
     for (int k = 0; k <= 100; ++k) series.Append(DataPoint::Make(k, 0.5));
   }
 
-  void SetAxes(const char* tMin, const char* tMax, const char* pMin, const char* pMax) {
-    method.timeMinText.set(tMin);
-    method.timeMaxText.set(tMax);
-    method.potentialMinText.set(pMin);
-    method.potentialMaxText.set(pMax);
-    ASSERT_TRUE(ParseTimeRange(tMin, tMax, timeAxis));
-    ASSERT_TRUE(ParsePotentialRange(pMin, pMax, potentialAxis));
-  }
-  GraphSource Source() const { return GraphSource{style, timeAxis, potentialAxis, method, series}; }
   void Paint() { view.PaintGraph(canvas, Source(), readouts); }
   // A plain or Ctrl click at the column of point k.
   void Click(RasterCanvas& c, int k, bool ctrl = false, bool idle = true) {
@@ -67,13 +54,7 @@ class MouseTest : public ::testing::Test {
   }
 
   RasterCanvas canvas{900, 650};
-  GraphStyle style;
-  MethodRecord method;
-  AxisRange timeAxis, potentialAxis;
-  PointSeries series;
-  GraphView view;
-  GraphView fresh;  // the view Painted() drew with
-  Readouts readouts;
+  GraphView fresh;   // the view Painted() drew with
   Readouts scratch;  // what fresh writes
 };
 

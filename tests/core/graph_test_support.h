@@ -1,11 +1,15 @@
 #pragma once
 // What the graph tests share: colours, the plot they draw on and a readout recorder.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 
 #include "config/settings.h"
+#include "data/point_series.h"
 #include "graph/graph_view.h"
+#include "units/value_text.h"
 
 namespace marvane::test {
 
@@ -23,6 +27,34 @@ inline constexpr int kLeft = 70, kTop = 100, kRight = 770, kBottom = 600;
 struct Readouts : ReadoutSink {
   std::map<int, std::string> texts;
   void SetControlText(int id, const std::string& text) override { texts[id] = text; }
+};
+
+// What the graph shows in the tests: the default style and method on the plot above,
+// axes "0" .. "100 s" and "-1" .. "1 V", and an empty series.
+struct GraphScene {
+  GraphScene() {
+    style = DefaultDisplaySettings().graphStyle;  // dots, 10 parts, red, grey, white
+    method = DefaultMethodRecord();
+    view.SetClientSize(790, 625);
+    SetAxes("0", "100 s", "-1", "1 V");
+  }
+
+  void SetAxes(const char* tMin, const char* tMax, const char* pMin, const char* pMax) {
+    method.timeMinText.set(tMin);
+    method.timeMaxText.set(tMax);
+    method.potentialMinText.set(pMin);
+    method.potentialMaxText.set(pMax);
+    ASSERT_TRUE(ParseTimeRange(tMin, tMax, timeAxis));
+    ASSERT_TRUE(ParsePotentialRange(pMin, pMax, potentialAxis));
+  }
+  GraphSource Source() const { return GraphSource{style, timeAxis, potentialAxis, method, series}; }
+
+  GraphStyle style;
+  MethodRecord method;
+  AxisRange timeAxis, potentialAxis;
+  PointSeries series;
+  GraphView view;
+  Readouts readouts;
 };
 
 }  // namespace marvane::test

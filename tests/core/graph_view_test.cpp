@@ -18,26 +18,10 @@ using namespace test;
 
 const COLORREF kUntouched = COLORREF::Rgb(0, 100, 0);  // the surface before any drawing
 
-class GraphTest : public ::testing::Test {
+class GraphTest : public ::testing::Test, protected GraphScene {
  protected:
-  GraphTest() {
-    style = DefaultDisplaySettings().graphStyle;  // dots, 10 parts, red, grey, white
-    method = DefaultMethodRecord();
-    view.SetClientSize(790, 625);
-    SetAxes("0", "100 s", "-1", "1 V");
-  }
-
-  void SetAxes(const char* tMin, const char* tMax, const char* pMin, const char* pMax) {
-    method.timeMinText.set(tMin);
-    method.timeMaxText.set(tMax);
-    method.potentialMinText.set(pMin);
-    method.potentialMaxText.set(pMax);
-    ASSERT_TRUE(ParseTimeRange(tMin, tMax, timeAxis));
-    ASSERT_TRUE(ParsePotentialRange(pMin, pMax, potentialAxis));
-  }
   void SetShift(double volts) { method.potentialShift = Real48::Saturating(volts); }
   void Add(double t, double v) { ASSERT_TRUE(series.Append(DataPoint::Make(t, v))); }
-  GraphSource Source() const { return GraphSource{style, timeAxis, potentialAxis, method, series}; }
   void Paint(RasterCanvas& c) { view.PaintGraph(c, Source(), readouts); }
   void Paint() { Paint(canvas); }
 
@@ -57,12 +41,6 @@ class GraphTest : public ::testing::Test {
   }
 
   RasterCanvas canvas{1300, 650, kUntouched};
-  GraphStyle style;
-  MethodRecord method;
-  AxisRange timeAxis, potentialAxis;
-  PointSeries series;
-  GraphView view;
-  Readouts readouts;
 };
 
 // Pixels where two canvases of the same size differ, at most a few.
