@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-#include "graph/raster_canvas.h"
+#include "draw/raster_canvas.h"
 
 namespace marvane {
 

@@ -9,7 +9,7 @@
 
 #include "app/notices.h"
 #include "config/settings.h"
-#include "graph/canvas.h"
+#include "draw/canvas.h"
 #include "graph/graph_view.h"
 
 namespace marvane {

@@ -47,7 +47,7 @@
 
 #include "config/settings.h"
 #include "data/point_series.h"
-#include "graph/canvas.h"
+#include "draw/canvas.h"
 #include "units/value_text.h"
 
 namespace marvane {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/window_host.h"
-#include "graph/raster_canvas.h"
+#include "draw/raster_canvas.h"
 
 namespace marvane::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/raster_canvas.h"
 #include "graph/graph_view.h"
-#include "graph/raster_canvas.h"
 #include "graph_test_support.h"
 
 namespace marvane {

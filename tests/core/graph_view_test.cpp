@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graph/raster_canvas.h"
+#include "draw/raster_canvas.h"
 #include "graph_test_support.h"
 
 namespace marvane {

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "draw/raster_canvas.h"
 #include "graph/graph_view.h"
-#include "graph/raster_canvas.h"
 
 using namespace marvane;
 

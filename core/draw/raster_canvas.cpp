@@ -1,4 +1,4 @@
-#include "graph/raster_canvas.h"
+#include "draw/raster_canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graph/canvas.h"
+#include "draw/canvas.h"
 
 namespace marvane {
 

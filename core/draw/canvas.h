@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "config/settings.h"
+#include "common/gdi_types.h"
 
 namespace marvane {
 

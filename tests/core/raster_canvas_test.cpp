@@ -1,3 +1,5 @@
+#include "draw/raster_canvas.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "graph/raster_canvas.h"
 #include "graph_test_support.h"
 
 namespace marvane {
