@@ -28,8 +28,7 @@ void ClientArea::Forward(QMouseEvent* event, int kind) {
   MouseEvent m;
   m.kind = static_cast<MouseEvent::Kind>(kind);
   const QPoint p = event->position().toPoint();
-  m.x = p.x();
-  m.y = p.y();
+  m.pos = Point{p.x(), p.y()};
   m.leftButton = event->buttons() & Qt::LeftButton;
   m.rightButton = event->buttons() & Qt::RightButton;
   m.shift = event->modifiers() & Qt::ShiftModifier;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "application.h"
 #include "measure_window.h"
 
 namespace {
@@ -36,8 +37,7 @@ class FirstPaintProbe : public QObject {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("MERKON");
-  QApplication::setApplicationDisplayName("Marvane");
+  marvane::ConfigureApplication();
 
   std::error_code ec;
   const std::filesystem::path startDirectory = std::filesystem::current_path(ec);

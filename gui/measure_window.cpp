@@ -15,10 +15,10 @@
 #include <QTimer>
 
 #include "about_dialog.h"
-#include "app/commands.h"
 #include "client_area.h"
 #include "graph_setup_dialog.h"
 #include "help_window.h"
+#include "workspace/commands.h"
 
 // The resources live in a static library; their registration must be pulled in.
 static void InitResources() { Q_INIT_RESOURCE(resources); }
@@ -27,8 +27,11 @@ namespace marvane {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toLatin1().toStdString(); }
+// Every text of the core is UTF-8.
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+QString PathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+std::filesystem::path PathOf(const QString& s) { return std::filesystem::path(s.toStdString()); }
 
 QKeySequence KeyOf(std::uint16_t vk) {
   switch (vk) {
@@ -57,7 +60,8 @@ int FileTypeIndex(const QStringList& descriptions, const QString& selected) {
 }
 
 MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidget* parent)
-    : QMainWindow(parent), controller_(*this, startDirectory) {
+    : QMainWindow(parent),
+      controller_(WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}, startDirectory) {
   InitResources();
   setWindowTitle(kProgramName);
   setWindowIcon(QIcon(":/icons/ICON_1.xpm"));
@@ -71,6 +75,7 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidge
   BuildControls();
   loadResult_ = controller_.Construct();
   BuildAccelerators();
+  AddDialogs();
   resize(900, 620);
 }
 
@@ -284,7 +289,7 @@ std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& reques
   const int index = std::clamp(request.typeIndex, 1, static_cast<int>(filters.size()));
   dialog.selectNameFilter(filters[index - 1]);
   dialog.setDefaultSuffix(Q(request.defaultExtension));
-  if (!request.directory.empty()) dialog.setDirectory(QString::fromStdString(request.directory.string()));
+  if (!request.directory.empty()) dialog.setDirectory(PathText(request.directory));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
   dialog.setOption(QFileDialog::ReadOnly, false);
   // A text file typed without an extension gets the extension of the chosen type.
@@ -295,18 +300,26 @@ std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& reques
   const bool accepted = dialog.exec() == QDialog::Accepted;
   request.typeIndex = FileTypeIndex(filters, dialog.selectedNameFilter());
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return FileChoice{std::filesystem::path(dialog.selectedFiles().first().toStdString()), request.typeIndex};
+  return FileChoice{PathOf(dialog.selectedFiles().first()), request.typeIndex};
 }
 
-bool MeasureWindow::RunGraphSetupDialog(GraphStyle& style) {
-  if (graphSetupHook_) return graphSetupHook_(style);
-  GraphSetupDialog dialog(style, this);
-  return dialog.exec() == QDialog::Accepted;
+void MeasureWindow::AddDialogs() {
+  AddDialog("GRAPH_SETUP", [](QWidget* parent, DialogFields& fields) {
+    GraphSetupDialog dialog(dynamic_cast<GraphSetupFields&>(fields).style, parent);
+    return dialog.exec() == QDialog::Accepted;
+  });
+  AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
+    AboutDialog dialog(parent);
+    dialog.exec();
+    return true;
+  });
 }
 
-void MeasureWindow::ShowAbout() {
-  AboutDialog dialog(this);
-  dialog.exec();
+bool MeasureWindow::RunDialog(std::string_view resource, DialogFields& fields) {
+  if (dialogHook_)
+    if (const std::optional<bool> answer = dialogHook_(resource, fields)) return *answer;
+  const auto it = dialogs_.find(resource);
+  return it != dialogs_.end() && it->second(this, fields);
 }
 
 void MeasureWindow::ShowHelpIndex() {
@@ -331,7 +344,8 @@ void MeasureWindow::DestroyWindow() {
 
 void MeasureWindow::ClientResized(int width, int height) {
   surface_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-  surface_.fill(palette().color(QPalette::Window));
+  // The client area's background is the system's window colour, as the axis labels' is.
+  surface_.fill(palette().color(QPalette::Base));
   canvas_ = std::make_unique<QtCanvas>(surface_);
   controller_.OnSize(width, height);
   // The paint that follows a size change redraws the whole graph.

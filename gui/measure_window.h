@@ -1,18 +1,21 @@
 #pragma once
 // The main window: menu, toolbar and status controls, and the client area that shows
-// the graph surface. All logic lives in MeasureController; this class forwards menu
-// items, keys, buttons, mouse and window events to it and carries out what it asks.
+// the graph surface. All logic lives in MeasureController; this class implements the
+// ports the logic talks through, forwards menu items, keys, buttons, mouse and window
+// events to it and carries out what it asks.
 
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/measure_controller.h"
-#include "app/window_host.h"
 #include "qt_canvas.h"
+#include "workspace/ports.h"
 
 class QAction;
 class QMenu;
@@ -28,7 +31,18 @@ class HelpWindow;
 // The 1-based index of the file type a file dialog reports as selected.
 int FileTypeIndex(const QStringList& descriptions, const QString& selected);
 
-class MeasureWindow : public QMainWindow, public WindowHost {
+// Runs one modal dialog over its fields; true for OK.
+using DialogRunner = std::function<bool(QWidget* parent, DialogFields& fields)>;
+
+class MeasureWindow : public QMainWindow,
+                      public StatusPort,
+                      public MenuPort,
+                      public SurfacePort,
+                      public TimerPort,
+                      public FileDialogPort,
+                      public MessageBoxService,
+                      public DialogService,
+                      public ShellPort {
   Q_OBJECT
 
  public:
@@ -44,10 +58,15 @@ class MeasureWindow : public QMainWindow, public WindowHost {
   // Hooks that replace the interactive parts, for tests.
   using BoxHook = std::function<int(const std::string& text, const std::string& caption, std::uint16_t style)>;
   using FileHook = std::function<std::optional<FileChoice>(FileDialogRequest& request, bool save)>;
-  using GraphSetupHook = std::function<bool(GraphStyle& style)>;
+  // A dialog hook answers for the dialogs it knows and returns nothing for the others,
+  // which then run as they are.
+  using DialogHook = std::function<std::optional<bool>(std::string_view resource, DialogFields& fields)>;
   void setBoxHook(BoxHook hook) { boxHook_ = std::move(hook); }
   void setFileHook(FileHook hook) { fileHook_ = std::move(hook); }
-  void setGraphSetupHook(GraphSetupHook hook) { graphSetupHook_ = std::move(hook); }
+  void setDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
+
+  // The modal dialogs by resource name; a part's dialog is added here when it joins.
+  void AddDialog(const std::string& resource, DialogRunner runner) { dialogs_[resource] = std::move(runner); }
 
   // For tests and the window itself.
   QAction* menuAction(int command) const;
@@ -58,7 +77,7 @@ class MeasureWindow : public QMainWindow, public WindowHost {
   HelpWindow* helpWindow() const { return help_; }
   bool isDestroyed() const { return destroyed_; }
 
-  // WindowHost
+  // The ports.
   int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override;
   void SetControlText(int id, const std::string& text) override;
   std::string ControlText(int id) const override;
@@ -74,8 +93,7 @@ class MeasureWindow : public QMainWindow, public WindowHost {
   void KillTimer() override;
   std::optional<FileChoice> GetOpenFileName(FileDialogRequest& request) override;
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) override;
-  bool RunGraphSetupDialog(GraphStyle& style) override;
-  void ShowAbout() override;
+  bool RunDialog(std::string_view resource, DialogFields& fields) override;
   void ShowHelpIndex() override;
   void SetWaitCursor(bool on) override;
   void DestroyWindow() override;
@@ -91,6 +109,7 @@ class MeasureWindow : public QMainWindow, public WindowHost {
   void BuildMenu();
   void BuildControls();
   void BuildAccelerators();
+  void AddDialogs();
   std::optional<FileChoice> RunFileDialog(FileDialogRequest& request, bool save);
 
   MeasureController controller_;
@@ -105,7 +124,8 @@ class MeasureWindow : public QMainWindow, public WindowHost {
   HelpWindow* help_ = nullptr;
   BoxHook boxHook_;
   FileHook fileHook_;
-  GraphSetupHook graphSetupHook_;
+  DialogHook dialogHook_;
+  std::map<std::string, DialogRunner, std::less<>> dialogs_;
   bool destroyed_ = false;
   bool closingByProgram_ = false;
 };

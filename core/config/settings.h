@@ -14,7 +14,7 @@
 #include "common/gdi_types.h"
 #include "common/le.h"
 #include "common/real48.h"
-#include "valves/valve_program.h"
+#include "schedule/valve_program.h"
 
 namespace marvane {
 

@@ -70,18 +70,4 @@ WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries
   return {};
 }
 
-MethodAxes DefaultAxes() {
-  MethodAxes axes;
-  ParseTimeRange("0", "100 s", axes.time);
-  ParsePotentialRange("-1", "1 V", axes.potential);
-  return axes;
-}
-
-AxesParsed ParseMethodAxes(const MethodRecord& method, MethodAxes& axes) {
-  AxesParsed parsed;
-  parsed.time = ParseTimeRange(method.timeMinText.str(), method.timeMaxText.str(), axes.time);
-  parsed.potential = ParsePotentialRange(method.potentialMinText.str(), method.potentialMaxText.str(), axes.potential);
-  return parsed;
-}
-
 }  // namespace marvane

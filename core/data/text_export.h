@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "config/method_axes.h"
 #include "config/settings.h"
 #include "data/data_file.h"
 #include "data/point_series.h"
@@ -36,23 +37,5 @@ WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries
 WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                             const AxisRange& timeAxis, const AxisRange& potentialAxis,
                             std::optional<std::uintmax_t> freeBytes);
-
-// The two axis ranges of a method.
-struct MethodAxes {
-  AxisRange time;
-  AxisRange potential;
-};
-
-// The ranges of the default axis texts, "0" / "100 s" and "-1" / "1 V".
-MethodAxes DefaultAxes();
-
-struct AxesParsed {
-  bool time = false;
-  bool potential = false;
-};
-
-// Parses the method's axis texts over axes, as loading a data file does: an axis whose
-// texts do not parse keeps the range it had. Says which of the two were taken.
-AxesParsed ParseMethodAxes(const MethodRecord& method, MethodAxes& axes);
 
 }  // namespace marvane

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/real48.h"
+#include "config/method_axes.h"
 
 namespace marvane {
 
@@ -178,7 +179,7 @@ void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& rea
              TextAlign::Right);
   c.DrawText(spaces13 + s.method.potentialMaxText.str(), Rect{0, r.top - 10, r.left - 2, r.top + 10}, TextAlign::Right);
 
-  for (int id = kReadoutFirst; id <= kReadoutLast; ++id) readouts.SetControlText(id, "");
+  for (int id = ST_902; id <= ST_CHARGE; ++id) readouts.SetControlText(id, "");
   ClearMarkers();
   overlayShown_ = false;
 }
@@ -273,14 +274,14 @@ void GraphView::ToggleOverlay(Canvas& c) {
 
 void GraphView::ShowPointReadouts(const GraphSource& s, ReadoutSink& readouts, int index) const {
   const DataPoint& p = s.series[static_cast<std::size_t>(index)];
-  readouts.SetControlText(kReadoutTime, AxisValueText(s.timeAxis, p.t()));
-  readouts.SetControlText(kReadoutPotential,
-                          AxisValueText(s.potentialAxis, p.v() + s.method.potentialShift.ToDouble()));
-  readouts.SetControlText(kReadoutIndex, std::to_string(index));
+  readouts.SetControlText(ST_TIME, AxisValueText(s.timeAxis, p.t()));
+  readouts.SetControlText(ST_POTENTIAL, AxisValueText(s.potentialAxis, p.v() + s.method.potentialShift.ToDouble()));
+  readouts.SetControlText(ST_COUNT, std::to_string(index));
 }
 
-void GraphView::LeftButtonDown(Canvas& c, const GraphSource& s, ReadoutSink& readouts, Point p, bool shift, bool ctrl,
-                               bool idle) {
+void GraphView::LeftButtonDown(Canvas& c, const GraphSource& s, ReadoutSink& readouts, const MouseEvent& e, bool idle) {
+  const Point p = e.pos;
+  const bool shift = e.shift, ctrl = e.ctrl;
   const Rect& r = plotRect_;
   if (!idle || s.series.empty()) return;
   if (!(r.left < p.x && p.x < r.right && r.top < p.y && p.y < r.bottom)) return;
@@ -304,7 +305,7 @@ void GraphView::LeftButtonDown(Canvas& c, const GraphSource& s, ReadoutSink& rea
   DrawCross(c, marker1_.pos);
   c.SetInvert(false);
   ShowPointReadouts(s, readouts, marker1_.index);
-  readouts.SetControlText(kReadoutCharge, "");
+  readouts.SetControlText(ST_CHARGE, "");
   marker1_.set = true;
   marker2_.set = false;
 }
@@ -319,11 +320,13 @@ void GraphView::ShowCharge(Canvas& c, const GraphSource& s, ReadoutSink& readout
   c.SetInvert(false);
   ShowPointReadouts(s, readouts, i2);
   marker2_.set = true;
-  readouts.SetControlText(kReadoutCharge, ChargeText(s.series, static_cast<std::size_t>(i1),
-                                                     static_cast<std::size_t>(i2), s.method.potentialShift.ToDouble()));
+  readouts.SetControlText(ST_CHARGE, ChargeText(s.series, static_cast<std::size_t>(i1), static_cast<std::size_t>(i2),
+                                                s.method.potentialShift.ToDouble()));
 }
 
-void GraphView::MouseMove(Canvas& c, Point p, bool leftButton, bool rightButton, bool shift, bool idle) {
+void GraphView::MouseMove(Canvas& c, const MouseEvent& e, bool idle) {
+  const Point p = e.pos;
+  const bool leftButton = e.leftButton, rightButton = e.rightButton, shift = e.shift;
   if (!idle) return;
   const Rect& r = plotRect_;
   if (rightButton) {
@@ -340,8 +343,9 @@ void GraphView::MouseMove(Canvas& c, Point p, bool leftButton, bool rightButton,
   }
 }
 
-GraphRequest GraphView::LeftButtonUp(Point p, bool shift, const AxisRange& potentialAxis, MethodRecord& method) {
-  if (!shift) return {};
+GraphRequest GraphView::LeftButtonUp(const MouseEvent& e, const AxisRange& potentialAxis, MethodRecord& method) {
+  if (!e.shift) return {};
+  const Point p = e.pos;
   const Rect& r = plotRect_;
   // With no plot height there is no level to read; the graph is only repainted.
   if (p.x <= r.left || p.x >= r.right || r.height() == 0) return GraphRequest{.repaint = true};
@@ -352,7 +356,8 @@ GraphRequest GraphView::LeftButtonUp(Point p, bool shift, const AxisRange& poten
   return GraphRequest{.storeMethod = true, .repaint = true};
 }
 
-void GraphView::RightButtonDown(Canvas& c, Point p, bool idle) {
+void GraphView::RightButtonDown(Canvas& c, const MouseEvent& e, bool idle) {
+  const Point p = e.pos;
   if (!idle) return;
   const Rect& r = plotRect_;
   bandRect_ = Rect{std::max(p.x, r.left), std::max(p.y, r.top), std::min(p.x, r.right), std::min(p.y, r.bottom)};
@@ -390,12 +395,12 @@ GraphRequest GraphView::RightButtonUp(Canvas& c, bool idle, MethodRecord& method
   }
   for (std::size_t i = 0; i < 4; ++i) fields[i]->set(texts[i]);
   // A refused text keeps the range in force; the labels show the texts anyway.
-  ParseTimeRange(method.timeMinText.str(), method.timeMaxText.str(), timeAxis);
-  ParsePotentialRange(method.potentialMinText.str(), method.potentialMaxText.str(), potentialAxis);
+  ParseMethodAxes(method, timeAxis, potentialAxis);
   return GraphRequest{.repaint = true};
 }
 
-GraphRequest GraphView::LeftDoubleClick(Point p) const {
+GraphRequest GraphView::LeftDoubleClick(const MouseEvent& e) const {
+  const Point p = e.pos;
   const Rect& r = plotRect_;
   GraphRequest request;
   if (p.x < r.left && r.top <= p.y && p.y <= r.bottom)
@@ -412,15 +417,14 @@ void GraphView::RestoreZoom(MethodRecord& method, AxisRange& timeAxis, AxisRange
   method.timeMaxText = savedAxisTexts_[1];
   method.potentialMinText = savedAxisTexts_[2];
   method.potentialMaxText = savedAxisTexts_[3];
-  ParseTimeRange(method.timeMinText.str(), method.timeMaxText.str(), timeAxis);
-  ParsePotentialRange(method.potentialMinText.str(), method.potentialMaxText.str(), potentialAxis);
+  ParseMethodAxes(method, timeAxis, potentialAxis);
   zoomed_ = false;
 }
 
 void GraphView::EndZoomForRun(MethodRecord& method, AxisRange& timeAxis) {
   method.timeMinText.set("0");
   if (zoomed_) method.timeMaxText = savedAxisTexts_[1];
-  ParseTimeRange(method.timeMinText.str(), method.timeMaxText.str(), timeAxis);
+  ParseMethodTimeAxis(method, timeAxis);
   zoomed_ = false;
 }
 

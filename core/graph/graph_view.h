@@ -20,16 +20,16 @@
 //   graph setup done        graph.SetCurvePen(style.lineColor); then RepaintGraph
 //   window set-up           graph.SetCurvePen(...); graph.ClearMarkers(); graph.ClearZoom()
 //
-// Mouse messages (x, y in client pixels; idle = the run state is Idle; buttons and keys
-// as held when the message is handled):
+// Mouse messages (a MouseEvent: position in client pixels, buttons and keys as held when
+// the message is handled; idle = the run state is Idle):
 //
 //   const GraphRequest r = ...one of...
-//     graph.LeftButtonDown(canvas, source, readouts, p, shift, ctrl, idle)
-//     graph.MouseMove(canvas, p, leftButton, rightButton, shift, idle)
-//     graph.LeftButtonUp(p, shift, potentialAxis, method)
-//     graph.RightButtonDown(canvas, p, idle)
+//     graph.LeftButtonDown(canvas, source, readouts, event, idle)
+//     graph.MouseMove(canvas, event, idle)
+//     graph.LeftButtonUp(event, potentialAxis, method)
+//     graph.RightButtonDown(canvas, event, idle)
 //     graph.RightButtonUp(canvas, idle, method, timeAxis, potentialAxis)
-//     graph.LeftDoubleClick(p)
+//     graph.LeftDoubleClick(event)
 //   if (r.openDialog == AxisDialog::Potential) the Y axis command's steps, no repaint;
 //   if (r.openDialog == AxisDialog::Time) the X axis command's steps, no repaint;
 //   if (r.restoreZoom) graph.RestoreZoom(method, timeAxis, potentialAxis);
@@ -45,20 +45,13 @@
 #include <cstdint>
 #include <string>
 
+#include "common/control_ids.h"
 #include "config/settings.h"
 #include "data/point_series.h"
 #include "draw/canvas.h"
 #include "units/value_text.h"
 
 namespace marvane {
-
-// The toolbar's readout texts the graph writes.
-inline constexpr int kReadoutFirst = 902;
-inline constexpr int kReadoutTime = 903;
-inline constexpr int kReadoutPotential = 904;
-inline constexpr int kReadoutIndex = 905;
-inline constexpr int kReadoutCharge = 906;
-inline constexpr int kReadoutLast = 906;
 
 // Where the graph writes the readouts; the window's static texts by id.
 class ReadoutSink {
@@ -82,6 +75,14 @@ struct Marker {
   Point pos{-1, -1};  // pixel of its cross; (-1, -1) when none is shown
   bool set = false;   // first cursor: placed since the last repaint; second: shown
   friend bool operator==(const Marker&, const Marker&) = default;
+};
+
+// A mouse message on the client area, with the buttons and keys held when it came.
+struct MouseEvent {
+  enum Kind { LeftDown, LeftUp, LeftDoubleClick, RightDown, RightUp, Move } kind = Move;
+  Point pos;
+  bool leftButton = false, rightButton = false;  // buttons held (for moves)
+  bool shift = false, ctrl = false;
 };
 
 enum class AxisDialog { None, Potential, Time };
@@ -143,17 +144,16 @@ class GraphView {
   // starts the zero-level line; with Ctrl and a first cursor it places the second
   // cursor and shows the charge; otherwise it places the first cursor and shows its
   // time, potential and index.
-  void LeftButtonDown(Canvas& canvas, const GraphSource& source, ReadoutSink& readouts, Point p, bool shift, bool ctrl,
-                      bool idle);
+  void LeftButtonDown(Canvas& canvas, const GraphSource& source, ReadoutSink& readouts, const MouseEvent& e, bool idle);
   // Drags the zoom band (right button, after a right press) and the zero-level line
   // (left button with Shift). Ignored unless idle.
-  void MouseMove(Canvas& canvas, Point p, bool leftButton, bool rightButton, bool shift, bool idle);
+  void MouseMove(Canvas& canvas, const MouseEvent& e, bool idle);
   // Left release with Shift, in any run state: within the plot's columns the level at
   // row y becomes the new zero (method.potentialShift changes; store and repaint),
   // elsewhere a repaint only.
-  GraphRequest LeftButtonUp(Point p, bool shift, const AxisRange& potentialAxis, MethodRecord& method);
+  GraphRequest LeftButtonUp(const MouseEvent& e, const AxisRange& potentialAxis, MethodRecord& method);
   // Starts the zoom band at the press point (clamped to the plot). Ignored unless idle.
-  void RightButtonDown(Canvas& canvas, Point p, bool idle);
+  void RightButtonDown(Canvas& canvas, const MouseEvent& e, bool idle);
   // Ends the band and zooms to it: new axis texts in method, parsed into the two axes,
   // and a repaint. An empty band changes nothing. A band whose texts would not fit the
   // 20-character text fields is refused: the band is erased and the view stays as it
@@ -164,7 +164,7 @@ class GraphView {
   // the potential-axis dialog, below the time axis the time-axis dialog; anywhere at or
   // left of the plot's right edge and at or below its top the zoom is undone and the
   // graph repainted.
-  GraphRequest LeftDoubleClick(Point p) const;
+  GraphRequest LeftDoubleClick(const MouseEvent& e) const;
 
   // The index of the recorded point whose time is nearest to the time at column x, by
   // 14 halvings of a Real48 position and one step of refinement (times ascending with

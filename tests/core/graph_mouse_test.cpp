@@ -37,7 +37,9 @@ class MouseTest : public ::testing::Test, protected GraphScene {
   void Paint() { view.PaintGraph(canvas, Source(), readouts); }
   // A plain or Ctrl click at the column of point k.
   void Click(RasterCanvas& c, int k, bool ctrl = false, bool idle = true) {
-    view.LeftButtonDown(c, Source(), readouts, Point{kLeft + 7 * k + 1, 300}, false, ctrl, idle);
+    view.LeftButtonDown(c, Source(), readouts,
+                        MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{kLeft + 7 * k + 1, 300}, .ctrl = ctrl},
+                        idle);
   }
   void Click(int k, bool ctrl = false, bool idle = true) { Click(canvas, k, ctrl, idle); }
   // A fresh view and canvas with the graph painted, for what a sequence should give.
@@ -49,8 +51,8 @@ class MouseTest : public ::testing::Test, protected GraphScene {
     return c;
   }
   void RightDrag(Point from, Point to) {
-    view.RightButtonDown(canvas, from, true);
-    view.MouseMove(canvas, to, false, true, false, true);
+    view.RightButtonDown(canvas, MouseEvent{.kind = MouseEvent::RightDown, .pos = from}, true);
+    view.MouseMove(canvas, MouseEvent{.kind = MouseEvent::Move, .pos = to, .rightButton = true}, true);
   }
 
   RasterCanvas canvas{900, 650};
@@ -164,7 +166,8 @@ TEST_F(MouseTest, EachNewFirstCursorErasesTheCrossesBefore) {
   Click(30, true);  // second cursor
   Click(50);        // a plain click starts again
   RasterCanvas want = Painted();
-  fresh.LeftButtonDown(want, Source(), scratch, Point{kLeft + 7 * 50 + 1, 300}, false, false, true);
+  fresh.LeftButtonDown(want, Source(), scratch,
+                       MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{kLeft + 7 * 50 + 1, 300}}, true);
   std::string where;
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
   EXPECT_EQ(view.marker1().index, 50);
@@ -195,8 +198,11 @@ TEST_F(MouseTest, CtrlClickPlacesTheSecondCursorAndShowsTheCharge) {
   Click(14, true);  // moves the second cursor
   EXPECT_EQ(readouts.texts[906], "Charge  2.400 Vs");
   RasterCanvas want = Painted();
-  fresh.LeftButtonDown(want, Source(), scratch, Point{kLeft + 7 * 10 + 1, 300}, false, false, true);
-  fresh.LeftButtonDown(want, Source(), scratch, Point{kLeft + 7 * 14 + 1, 300}, false, true, true);
+  fresh.LeftButtonDown(want, Source(), scratch,
+                       MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{kLeft + 7 * 10 + 1, 300}}, true);
+  fresh.LeftButtonDown(want, Source(), scratch,
+                       MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{kLeft + 7 * 14 + 1, 300}, .ctrl = true},
+                       true);
   std::string where;
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
 
@@ -253,9 +259,17 @@ TEST_F(MouseTest, PressesMovesAndRightReleaseAreIgnoredUnlessIdle) {
   const Point inside{kLeft + 100, kTop + 100};
   const std::vector<std::function<void()>> gestures = {
       [&] { Click(20, false, false); },
-      [&] { view.LeftButtonDown(canvas, Source(), readouts, inside, true, false, false); },
-      [&] { view.RightButtonDown(canvas, inside, false); },
-      [&] { view.MouseMove(canvas, inside, true, true, true, false); },
+      [&] {
+        view.LeftButtonDown(canvas, Source(), readouts,
+                            MouseEvent{.kind = MouseEvent::LeftDown, .pos = inside, .shift = true}, false);
+      },
+      [&] { view.RightButtonDown(canvas, MouseEvent{.kind = MouseEvent::RightDown, .pos = inside}, false); },
+      [&] {
+        view.MouseMove(
+            canvas,
+            MouseEvent{.kind = MouseEvent::Move, .pos = inside, .leftButton = true, .rightButton = true, .shift = true},
+            false);
+      },
   };
   for (const auto& g : gestures) g();
   std::string where;
@@ -275,11 +289,13 @@ TEST_F(MouseTest, PressesOutsideThePlotOrOnAnEmptySeriesDoNothing) {
   Paint();
   const RasterCanvas before = Painted();
   for (Point p : {Point{kLeft, 300}, Point{kRight, 300}, Point{300, kTop}, Point{300, kBottom}, Point{10, 10}})
-    view.LeftButtonDown(canvas, Source(), readouts, p, false, false, true);
+    view.LeftButtonDown(canvas, Source(), readouts, MouseEvent{.kind = MouseEvent::LeftDown, .pos = p}, true);
   series.Clear();
   Paint();
-  view.LeftButtonDown(canvas, Source(), readouts, {300, 300}, false, false, true);
-  view.LeftButtonDown(canvas, Source(), readouts, {300, 300}, true, false, true);
+  view.LeftButtonDown(canvas, Source(), readouts, MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{300, 300}},
+                      true);
+  view.LeftButtonDown(canvas, Source(), readouts,
+                      MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{300, 300}, .shift = true}, true);
   std::string where;
   EXPECT_TRUE(SamePixels(canvas, Painted(), &where)) << where;
   EXPECT_FALSE(view.marker1().set);
@@ -290,28 +306,33 @@ void InvertRow(RasterCanvas& c, int y) { c.InvertRect(Rect{kLeft, y, kRight, y +
 
 TEST_F(MouseTest, ZeroLevelLineFollowsTheMouseWithShiftAndTheLeftButton) {
   Paint();
-  view.LeftButtonDown(canvas, Source(), readouts, {300, 250}, true, false, true);
+  view.LeftButtonDown(canvas, Source(), readouts,
+                      MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{300, 250}, .shift = true}, true);
   RasterCanvas want = Painted();
   InvertRow(want, 250);
   std::string where;
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
   EXPECT_EQ(view.bandRect(), (Rect{kLeft, 250, kRight, 251}));
 
-  view.MouseMove(canvas, {320, 400}, true, false, true, true);
+  view.MouseMove(canvas,
+                 MouseEvent{.kind = MouseEvent::Move, .pos = Point{320, 400}, .leftButton = true, .shift = true}, true);
   want = Painted();
   InvertRow(want, 400);
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
 
   // On the frame's last row the line is not drawn, the old one still goes.
-  view.MouseMove(canvas, {320, kBottom - 1}, true, false, true, true);
+  view.MouseMove(
+      canvas, MouseEvent{.kind = MouseEvent::Move, .pos = Point{320, kBottom - 1}, .leftButton = true, .shift = true},
+      true);
   EXPECT_TRUE(SamePixels(canvas, Painted(), &where)) << where;
-  view.MouseMove(canvas, {320, 300}, true, false, true, true);
+  view.MouseMove(canvas,
+                 MouseEvent{.kind = MouseEvent::Move, .pos = Point{320, 300}, .leftButton = true, .shift = true}, true);
   want = Painted();
   InvertRow(want, 300);
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
 
   // Without Shift the move leaves the line as it is.
-  view.MouseMove(canvas, {320, 350}, true, false, false, true);
+  view.MouseMove(canvas, MouseEvent{.kind = MouseEvent::Move, .pos = Point{320, 350}, .leftButton = true}, true);
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
 }
 
@@ -321,15 +342,18 @@ TEST_F(MouseTest, AnOverlayIsErasedOnlyWhereItIsShown) {
   Paint();
   RightDrag({kLeft + 10, kTop + 10}, {kLeft + 200, kTop + 150});
   Paint();
-  view.MouseMove(canvas, {300, 320}, true, false, true, true);
+  view.MouseMove(canvas,
+                 MouseEvent{.kind = MouseEvent::Move, .pos = Point{300, 320}, .leftButton = true, .shift = true}, true);
   RasterCanvas want = Painted();
   InvertRow(want, 320);
   std::string where;
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
 
   Paint();
-  view.LeftButtonDown(canvas, Source(), readouts, {300, kBottom - 1}, true, false, true);
-  view.MouseMove(canvas, {300, 330}, true, false, true, true);
+  view.LeftButtonDown(canvas, Source(), readouts,
+                      MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{300, kBottom - 1}, .shift = true}, true);
+  view.MouseMove(canvas,
+                 MouseEvent{.kind = MouseEvent::Move, .pos = Point{300, 330}, .leftButton = true, .shift = true}, true);
   want = Painted();
   InvertRow(want, 330);
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
@@ -355,30 +379,38 @@ TEST_F(MouseTest, ShiftReleaseMakesTheLevelAtItsRowTheNewZero) {
   };
   for (const Case& c : cases) {
     method.potentialShift = Real48::Saturating(c.shiftBefore);
-    EXPECT_EQ(view.LeftButtonUp(c.p, c.shift, potentialAxis, method), c.want) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(
+        view.LeftButtonUp(MouseEvent{.kind = MouseEvent::LeftUp, .pos = c.p, .shift = c.shift}, potentialAxis, method),
+        c.want)
+        << c.p.x << "," << c.p.y;
     EXPECT_NEAR(method.potentialShift.ToDouble(), c.shiftAfter, 1e-11) << c.p.x << "," << c.p.y;
   }
   // Shown potential at the released row becomes 0: the zero line moves there.
   Paint();
   method.potentialShift = Real48{};
-  view.LeftButtonUp({300, kTop + 200}, true, potentialAxis, method);
+  view.LeftButtonUp(MouseEvent{.kind = MouseEvent::LeftUp, .pos = Point{300, kTop + 200}, .shift = true}, potentialAxis,
+                    method);
   EXPECT_EQ(view.PointPixel(Source(), 0, 0.2).y, kTop + 250);
 }
 
 TEST_F(MouseTest, ShiftReleaseOnAPlotWithoutHeightOnlyRepaints) {
   view.SetClientSize(790, 125);
   method.potentialShift = Real48::Saturating(0.25);
-  EXPECT_EQ(view.LeftButtonUp({300, 110}, true, potentialAxis, method), GraphRequest{.repaint = true});
+  EXPECT_EQ(view.LeftButtonUp(MouseEvent{.kind = MouseEvent::LeftUp, .pos = Point{300, 110}, .shift = true},
+                              potentialAxis, method),
+            GraphRequest{.repaint = true});
   EXPECT_EQ(method.potentialShift.ToDouble(), RoundToReal48(0.25));
 }
 
 TEST_F(MouseTest, RightDragDrawsTheBandClampedToThePlot) {
   Paint();
-  view.RightButtonDown(canvas, {kLeft + 50, kTop + 40}, true);
+  view.RightButtonDown(canvas, MouseEvent{.kind = MouseEvent::RightDown, .pos = Point{kLeft + 50, kTop + 40}}, true);
   EXPECT_EQ(view.bandRect(), (Rect{kLeft + 50, kTop + 40, kLeft + 50, kTop + 40}));
   EXPECT_TRUE(view.bandActive());
-  view.MouseMove(canvas, {kLeft + 90, kTop + 70}, false, true, false, true);
-  view.MouseMove(canvas, {kRight + 90, kBottom + 70}, false, true, false, true);
+  view.MouseMove(canvas, MouseEvent{.kind = MouseEvent::Move, .pos = Point{kLeft + 90, kTop + 70}, .rightButton = true},
+                 true);
+  view.MouseMove(
+      canvas, MouseEvent{.kind = MouseEvent::Move, .pos = Point{kRight + 90, kBottom + 70}, .rightButton = true}, true);
   EXPECT_EQ(view.bandRect(), (Rect{kLeft + 50, kTop + 40, kRight, kBottom}));
   RasterCanvas want = Painted();
   want.InvertRect(view.bandRect());
@@ -386,13 +418,14 @@ TEST_F(MouseTest, RightDragDrawsTheBandClampedToThePlot) {
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
 
   // A press outside the plot keeps its corner outside.
-  view.RightButtonDown(canvas, {kRight + 30, kTop - 20}, true);
+  view.RightButtonDown(canvas, MouseEvent{.kind = MouseEvent::RightDown, .pos = Point{kRight + 30, kTop - 20}}, true);
   EXPECT_EQ(view.bandRect(), (Rect{kRight + 30, kTop, kRight, kTop - 20}));
 
   // A move with the right button but no band started is ignored.
   GraphView other;
   other.SetClientSize(790, 625);
-  other.MouseMove(canvas, {kLeft + 5, kTop + 5}, false, true, false, true);
+  other.MouseMove(canvas, MouseEvent{.kind = MouseEvent::Move, .pos = Point{kLeft + 5, kTop + 5}, .rightButton = true},
+                  true);
   EXPECT_EQ(other.bandRect(), Rect{});
 }
 
@@ -438,7 +471,8 @@ TEST_F(MouseTest, ZoomTwiceThenUndoGivesTheTextsFromBeforeTheFirstZoom) {
   EXPECT_NE(method.timeMinText, before.timeMinText);
   EXPECT_EQ(view.savedAxisTexts()[1], before.timeMaxText);
 
-  const GraphRequest r = view.LeftDoubleClick({kLeft + 300, kTop + 300});
+  const GraphRequest r =
+      view.LeftDoubleClick(MouseEvent{.kind = MouseEvent::LeftDoubleClick, .pos = Point{kLeft + 300, kTop + 300}});
   EXPECT_EQ(r, (GraphRequest{.restoreZoom = true, .repaint = true}));
   view.RestoreZoom(method, timeAxis, potentialAxis);
   EXPECT_EQ(method, before);
@@ -495,7 +529,7 @@ TEST_F(MouseTest, DoubleClickRegions) {
       {{kLeft + 5, kTop - 1}, AxisDialog::None, false},
   };
   for (const Case& c : cases) {
-    const GraphRequest r = view.LeftDoubleClick(c.p);
+    const GraphRequest r = view.LeftDoubleClick(MouseEvent{.kind = MouseEvent::LeftDoubleClick, .pos = c.p});
     EXPECT_EQ(r.openDialog, c.dialog) << c.p.x << "," << c.p.y;
     EXPECT_EQ(r.restoreZoom, c.restore) << c.p.x << "," << c.p.y;
     EXPECT_EQ(r.repaint, c.restore) << c.p.x << "," << c.p.y;

@@ -1,8 +1,8 @@
-#include "app/notices.h"
+#include "workspace/notices.h"
 
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
+#include "workspace/commands.h"
 
 namespace marvane {
 namespace {

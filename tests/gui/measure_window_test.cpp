@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/commands.h"
 #include "client_area.h"
 #include "data/data_file.h"
 #include "help_window.h"
+#include "workspace/commands.h"
 
 using namespace marvane;
 
@@ -71,13 +71,21 @@ class MeasureWindowTest : public QObject {
     window_->SetUp();
   }
 
-  void GiveUnsavedPoints(int n) {
-    window_->controller().MarkModified();
-    for (int i = 0; i < n; ++i) window_->controller().series().Append(DataPoint::Make(i, 0.1));
+  const Workspace& State() { return window_->controller().workspace(); }
+  // Opens a data file of the curve and method given, as the operator does with File Open.
+  void OpenCurve(const PointSeries& points, const MethodRecord& method, const char* name = "curve.wvd") {
+    const std::vector<std::uint8_t> bytes = EncodeDataFile(points, method);
+    {
+      std::ofstream out(Path(name), std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    files_ = {FileChoice{Path(name), 1}};
+    window_->menuAction(CM_OPEN)->trigger();
+    QCOMPARE(State().series.size(), points.size());
   }
 
   QWidget* Client() { return window_->clientArea(); }
-  const Rect& Plot() { return window_->controller().graph().plotRect(); }
+  const Rect& Plot() { return State().graph.plotRect(); }
   // The client column of time t (seconds) and the row of shown potential v (volts).
   int X(double t) { return Plot().left + static_cast<int>(std::lround(t * Plot().width() / 100.0)); }
   int Y(double v) { return Plot().bottom - static_cast<int>(std::lround((v + 1) * Plot().height() / 2.0)); }
@@ -86,17 +94,19 @@ class MeasureWindowTest : public QObject {
     QMouseEvent e(type, QPointF(p), QPointF(Client()->mapToGlobal(p)), button, held, mods);
     QApplication::sendEvent(Client(), &e);
   }
-  // A flat curve at 0.5 V, one point per second over the whole time axis.
-  void FlatCurve() {
+  // A flat curve at 0.5 V, one point per second over the whole time axis, opened from a file.
+  void FlatCurve(double potentialShift = 0) {
     // A plot height that 20 divides makes the rows of round potentials exact.
     const int extra = (20 - Plot().height() % 20) % 20;
     if (extra) {
       window_->resize(window_->width(), window_->height() + extra);
       QTRY_COMPARE(Plot().height() % 20, 0);
     }
-    window_->controller().series().Clear();
-    for (int i = 0; i <= 100; ++i) window_->controller().series().Append(DataPoint::Make(i, 0.5));
-    window_->controller().RepaintGraph();
+    PointSeries points;
+    for (int i = 0; i <= 100; ++i) points.Append(DataPoint::Make(i, 0.5));
+    MethodRecord method = DefaultMethodRecord();
+    method.potentialShift = *Real48::FromDouble(potentialShift);
+    OpenCurve(points, method);
   }
 
   QString Text(int id) { return qobject_cast<QLabel*>(window_->control(id))->text(); }
@@ -175,28 +185,18 @@ class MeasureWindowTest : public QObject {
     QVERIFY(qobject_cast<QPushButton*>(window_->control(CM_RUN))->shortcut().isEmpty());
   }
 
-  void exitWithUnsavedDataAsks() {
-    GiveUnsavedPoints(3);
-    answers_ = {IDCANCEL};
-    window_->menuAction(CM_EXIT)->trigger();
-    QCOMPARE(boxes_.size(), size_t{1});
-    QCOMPARE(boxes_[0].text, std::string("Data not saved. Save the file?"));
-    QVERIFY(!window_->isDestroyed());
-    QVERIFY(window_->isVisible());
-    QCOMPARE(window_->controller().series().size(), size_t{3});
-
-    answers_ = {IDNO};
-    window_->close();  // the close box runs the same routine
+  void theCloseBoxRunsTheCloseRoutine() {
+    window_->close();
     QVERIFY(window_->isDestroyed());
-    QVERIFY(!std::filesystem::exists(Path("merkon.ini")));
+    QVERIFY(!std::filesystem::exists(Path("merkon.ini")));  // never written on exit
   }
 
-  void newWithUnsavedDataAsksThenClears() {
-    GiveUnsavedPoints(2);
-    answers_ = {IDNO};
+  void newClearsTheLoadedCurve() {
+    FlatCurve();
+    QCOMPARE(window_->windowTitle(), QString("Marvane - [curve.wvd]"));
     window_->menuAction(CM_NEW)->trigger();
-    QCOMPARE(boxes_.size(), size_t{1});
-    QVERIFY(window_->controller().series().empty());
+    QVERIFY(boxes_.empty());  // nothing unsaved: no question
+    QVERIFY(State().series.empty());
     QCOMPARE(window_->windowTitle(), QString("Marvane"));
   }
 
@@ -207,12 +207,27 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(ReadAll(Path("merkon.ini")), std::vector<std::uint8_t>(bytes, bytes + sizeof defaults));
   }
 
-  void saveButtonAndLoadShowTheCurve() {
-    GiveUnsavedPoints(5);
+  void saveAsAndTheSaveButtonWriteTheCurve() {
+    FlatCurve();
     files_ = {FileChoice{Path("run.wvd"), 1}};
-    QTest::mouseClick(window_->control(CM_SAVE), Qt::LeftButton);
+    window_->menuAction(CM_SAVE_AS)->trigger();
     QCOMPARE(window_->windowTitle(), QString("Marvane - [run.wvd]"));
-    QCOMPARE(ReadAll(Path("run.wvd")).size(), DataFileSize(5));
+    QCOMPARE(ReadAll(Path("run.wvd")), ReadAll(Path("curve.wvd")));
+    std::filesystem::remove(Path("run.wvd"));
+    QTest::mouseClick(window_->control(CM_SAVE), Qt::LeftButton);  // titled: no dialog
+    QVERIFY(files_.empty());
+    QCOMPARE(ReadAll(Path("run.wvd")).size(), DataFileSize(101));
+  }
+
+  void namesOutsideAsciiShowAsTyped() {
+    PointSeries points;
+    points.Append(DataPoint::Make(0, 0.1));
+    OpenCurve(points, DefaultMethodRecord(), "Messung_äöü_Ω.wvd");
+    QCOMPARE(window_->windowTitle(), QString::fromUtf8("Marvane - [Messung_äöü_Ω.wvd]"));
+    files_ = {FileChoice{Path("Meß.wvd"), 1}};
+    window_->menuAction(CM_SAVE_AS)->trigger();
+    QCOMPARE(window_->windowTitle(), QString::fromUtf8("Marvane - [Meß.wvd]"));
+    QVERIFY(std::filesystem::exists(Path("Meß.wvd")));
   }
 
   void theGraphIsOnTheSurface() {
@@ -227,9 +242,7 @@ class MeasureWindowTest : public QObject {
   }
 
   void cursorsAndChargeWithTheMouse() {
-    FlatCurve();
-    window_->controller().method().potentialShift = *Real48::FromDouble(0.1);
-    window_->controller().RepaintGraph();
+    FlatCurve(0.1);
     QTest::mouseClick(Client(), Qt::LeftButton, Qt::NoModifier, QPoint(X(10), Y(0)));
     QCOMPARE(Text(ST_TIME), QString("10.0 s"));
     QCOMPARE(Text(ST_POTENTIAL), QString("0.600 V"));
@@ -250,10 +263,9 @@ class MeasureWindowTest : public QObject {
     Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
     Send(QEvent::MouseMove, at + QPoint(5, 0), Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
     Send(QEvent::MouseButtonRelease, at + QPoint(5, 0), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
-    const double shift = window_->controller().method().potentialShift.ToDouble();
+    const double shift = State().method().potentialShift.ToDouble();
     QVERIFY2(std::fabs(shift + 0.5) < 2.0 / Plot().height(), qPrintable(QString::number(shift)));
-    QCOMPARE(window_->controller().settings().image.table.records[0].potentialShift,
-             window_->controller().method().potentialShift);
+    QCOMPARE(State().settings.image.table.records[0].potentialShift, State().method().potentialShift);
   }
 
   void rightDragZoomsAndDoubleClickRestores() {
@@ -261,21 +273,20 @@ class MeasureWindowTest : public QObject {
     Send(QEvent::MouseButtonPress, QPoint(X(20), Y(0.8)), Qt::RightButton, Qt::RightButton);
     Send(QEvent::MouseMove, QPoint(X(60), Y(-0.2)), Qt::NoButton, Qt::RightButton);
     Send(QEvent::MouseButtonRelease, QPoint(X(60), Y(-0.2)), Qt::RightButton, Qt::NoButton);
-    MethodRecord& m = window_->controller().method();
+    const MethodRecord& m = State().method();
     QCOMPARE(QString::fromStdString(m.timeMinText.str()), QString("20.0"));
     QCOMPARE(QString::fromStdString(m.timeMaxText.str()), QString("60.0 s"));
     QCOMPARE(QString::fromStdString(m.potentialMaxText.str()), QString("0.800 V"));
     QCOMPARE(QString::fromStdString(m.potentialMinText.str()), QString("-0.200"));
-    QCOMPARE(window_->controller().timeAxis().minValue, 20.0);
-    QVERIFY(window_->controller().graph().zoomed());
+    QCOMPARE(State().timeAxis.minValue, 20.0);
+    QVERIFY(State().graph.zoomed());
     // The method table keeps the unzoomed texts.
-    QCOMPARE(QString::fromStdString(window_->controller().settings().image.table.records[0].timeMaxText.str()),
-             QString("100 s"));
+    QCOMPARE(QString::fromStdString(State().settings.image.table.records[0].timeMaxText.str()), QString("100 s"));
     QTest::mouseDClick(Client(), Qt::LeftButton, Qt::NoModifier, QPoint(X(50), Y(0)));
     QCOMPARE(QString::fromStdString(m.timeMaxText.str()), QString("100 s"));
     QCOMPARE(QString::fromStdString(m.potentialMinText.str()), QString("-1"));
-    QCOMPARE(window_->controller().timeAxis().maxValue, 100.0);
-    QVERIFY(!window_->controller().graph().zoomed());
+    QCOMPARE(State().timeAxis.maxValue, 100.0);
+    QVERIFY(!State().graph.zoomed());
   }
 
   void graphSetupRepaintsInTheNewColour() {
@@ -288,11 +299,12 @@ class MeasureWindowTest : public QObject {
     };
     QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
     // Cancel: the curve keeps its colour.
-    window_->setGraphSetupHook([](GraphStyle&) { return false; });
+    window_->setDialogHook([](std::string_view, DialogFields&) { return std::optional<bool>(false); });
     window_->menuAction(CM_GRAPH_SETUP)->trigger();
     QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
-    window_->setGraphSetupHook([](GraphStyle& style) {
-      style.lineColor = COLORREF::Rgb(0, 0, 255);
+    window_->setDialogHook([](std::string_view resource, DialogFields& fields) -> std::optional<bool> {
+      if (resource != "GRAPH_SETUP") return std::nullopt;
+      dynamic_cast<GraphSetupFields&>(fields).style.lineColor = COLORREF::Rgb(0, 0, 255);
       return true;
     });
     window_->menuAction(CM_GRAPH_SETUP)->trigger();

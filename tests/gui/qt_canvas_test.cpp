@@ -56,12 +56,13 @@ void Scene(Canvas& c, std::vector<Rect>& textRects) {
                {0, r.bottom - 10, r.left - 2, r.bottom + 10},
                {0, r.top - 10, r.left - 2, r.top + 10}};
 
-  view.LeftButtonDown(c, source, readouts, {300, 300}, false, false, true);
-  view.LeftButtonDown(c, source, readouts, {900, 300}, false, true, true);
-  view.RightButtonDown(c, {400, 200}, true);
-  view.MouseMove(c, {700, 500}, false, true, false, true);
-  view.LeftButtonDown(c, source, readouts, {500, 333}, true, false, true);
-  view.MouseMove(c, {500, 350}, true, false, true, true);
+  using E = MouseEvent;
+  view.LeftButtonDown(c, source, readouts, E{.kind = E::LeftDown, .pos = {300, 300}}, true);
+  view.LeftButtonDown(c, source, readouts, E{.kind = E::LeftDown, .pos = {900, 300}, .ctrl = true}, true);
+  view.RightButtonDown(c, E{.kind = E::RightDown, .pos = {400, 200}}, true);
+  view.MouseMove(c, E{.kind = E::Move, .pos = {700, 500}, .rightButton = true}, true);
+  view.LeftButtonDown(c, source, readouts, E{.kind = E::LeftDown, .pos = {500, 333}, .shift = true}, true);
+  view.MouseMove(c, E{.kind = E::Move, .pos = {500, 350}, .leftButton = true, .shift = true}, true);
   for (int i = 0; i < 200; ++i) view.PlotPoint(c, source, 1640 + i * 0.05, 0.3 * std::sin(i / 7.0));
 
   style.markStyle.set(PS_DASH);

@@ -1,15 +1,18 @@
 #pragma once
-// A window for the measurement logic that records what it is told and answers message
-// boxes and file dialogs from scripts.
+// A window for the main window's logic: it implements every port, records what it is told
+// and answers message boxes, file dialogs and modal dialogs from scripts.
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/window_host.h"
 #include "draw/raster_canvas.h"
+#include "workspace/command_table.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
 
 namespace marvane::test {
 
@@ -18,31 +21,42 @@ struct ShownBox {
   std::uint16_t style;
 };
 
-class FakeHost : public WindowHost {
+class FakeWindow : public StatusPort,
+                   public MenuPort,
+                   public SurfacePort,
+                   public TimerPort,
+                   public FileDialogPort,
+                   public MessageBoxService,
+                   public DialogService,
+                   public ShellPort {
  public:
-  FakeHost() : methodItems{{519, "Item"}}, canvas(900, 600) {}
+  FakeWindow() : methodItems{{519, "Item"}}, canvas(900, 600) {}
+  FakeWindow(const FakeWindow&) = delete;
+  FakeWindow& operator=(const FakeWindow&) = delete;
+
+  WindowPorts ports() { return WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}; }
 
   std::vector<std::pair<int, std::string>> methodItems;  // in menu order, 519 last
 
   // Scripts: answers taken in order; an empty script answers IDCANCEL / cancels dialogs.
   std::deque<int> boxAnswers;
   std::deque<std::optional<FileChoice>> fileChoices;
-  std::deque<std::optional<GraphStyle>> graphSetupResults;
+  // A dialog's script edits its fields and answers OK (true) or Cancel (false).
+  using DialogScript = std::function<bool(DialogFields&)>;
+  std::map<std::string, std::deque<DialogScript>> dialogScripts;
 
   // What happened.
   std::vector<ShownBox> boxes;
   std::vector<FileDialogRequest> fileRequests;
+  std::vector<std::string> dialogsRun;
   std::map<int, std::string> texts;
   std::map<int, bool> checkBoxes;
   std::map<int, bool> menuChecks;
   std::string caption = "Marvane";
   int timerMs = -1;
-  int helpShown = 0, aboutShown = 0, surfaceShown = 0;
+  int helpShown = 0, surfaceShown = 0, waitCursor = 0;
   bool destroyed = false;
   RasterCanvas canvas;
-
-  FakeHost(const FakeHost&) = delete;
-  FakeHost& operator=(const FakeHost&) = delete;
 
   int MessageBox(const std::string& text, const std::string& cap, std::uint16_t style) override {
     boxes.push_back({text, cap, style});
@@ -58,6 +72,7 @@ class FakeHost : public WindowHost {
   }
   void SetCheckBox(int id, bool checked) override { checkBoxes[id] = checked; }
   void SetCaption(const std::string& c) override { caption = c; }
+  void SetWaitCursor(bool on) override { waitCursor += on ? 1 : -1; }
   void CheckMenuItem(int command, bool checked) override { menuChecks[command] = checked; }
   void InsertMenuItem(int before, int command, const std::string& text) override {
     for (auto it = methodItems.begin(); it != methodItems.end(); ++it)
@@ -79,17 +94,15 @@ class FakeHost : public WindowHost {
   void KillTimer() override { timerMs = -1; }
   std::optional<FileChoice> GetOpenFileName(FileDialogRequest& r) override { return NextFile(r); }
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& r) override { return NextFile(r); }
-  bool RunGraphSetupDialog(GraphStyle& style) override {
-    if (graphSetupResults.empty()) return false;
-    auto r = graphSetupResults.front();
-    graphSetupResults.pop_front();
-    if (!r) return false;
-    style = *r;
-    return true;
+  bool RunDialog(std::string_view resource, DialogFields& fields) override {
+    dialogsRun.emplace_back(resource);
+    auto& script = dialogScripts[std::string(resource)];
+    if (script.empty()) return false;
+    DialogScript next = std::move(script.front());
+    script.pop_front();
+    return next(fields);
   }
-  void ShowAbout() override { ++aboutShown; }
   void ShowHelpIndex() override { ++helpShown; }
-  void SetWaitCursor(bool) override {}
   void DestroyWindow() override { destroyed = true; }
 
  private:
@@ -101,6 +114,21 @@ class FakeHost : public WindowHost {
     if (c) r.typeIndex = c->typeIndex;
     return c;
   }
+};
+
+// The window's logic as a part sees it: commands run through a table the test fills, and
+// repaints counted.
+class FakeOperations : public WindowOperations {
+ public:
+  void Command(int id) override {
+    commands.push_back(id);
+    table.Run(id);
+  }
+  void RepaintGraph() override { ++repaints; }
+
+  CommandTable table;
+  std::vector<int> commands;
+  int repaints = 0;
 };
 
 }  // namespace marvane::test

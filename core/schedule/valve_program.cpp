@@ -1,4 +1,4 @@
-#include "valves/valve_program.h"
+#include "schedule/valve_program.h"
 
 namespace marvane {
 

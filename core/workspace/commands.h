@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "common/control_ids.h"
+
 namespace marvane {
 
 enum Command : int {
@@ -85,15 +87,5 @@ struct ToolbarControl {
 
 // Toolbar and status controls in the order the window creates them.
 std::span<const ToolbarControl> ToolbarControls();
-
-// Status texts.
-enum StatusText : int {
-  ST_STATUS = 901,
-  ST_902 = 902,
-  ST_TIME = 903,
-  ST_POTENTIAL = 904,
-  ST_COUNT = 905,
-  ST_CHARGE = 906
-};
 
 }  // namespace marvane

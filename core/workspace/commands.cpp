@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "workspace/commands.h"
 
 #include <array>
 

@@ -1,0 +1,46 @@
+#include "app/shell.h"
+
+#include "workspace/commands.h"
+
+namespace marvane {
+
+ShellPart::ShellPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DocumentPart& document)
+    : ws_(ws), ports_(ports), ops_(ops), document_(document) {}
+
+void ShellPart::Register(CommandTable& table) {
+  table.Add(CM_CONFIG_WRITE, [this](int) { ConfigWrite(); });
+  table.Add(CM_EXIT, [this](int) { Close(); });
+  table.Add(CM_HELP_INDEX, [this](int) {
+    ports_.shell.ShowHelpIndex();
+    ops_.RepaintGraph();
+  });
+  table.Add(CM_ABOUT, [this](int) {
+    DialogFields none;
+    ports_.dialogs.RunDialog("ABOUT", none);
+    ops_.RepaintGraph();
+  });
+}
+
+bool ShellPart::Close() {
+  if (closed_) return true;
+  if (!document_.CanDiscard()) return false;
+  ops_.Command(CM_STOP);
+  ws_.series.Clear();
+  ports_.timer.KillTimer();
+  closed_ = true;
+  ports_.shell.DestroyWindow();
+  return true;
+}
+
+void ShellPart::ConfigWrite() {
+  const FileResult written = WriteSettings(ws_.startDirectory, ws_.settings);
+  if (!written) {
+    // The program keeps running with all its data; the old file stays whole.
+    ports_.boxes.MessageBox("The settings could not be written to " +
+                                (ws_.startDirectory / kSettingsFileName).string() + ".\n" + written.error,
+                            kProgramName, MB_OK | MB_ICONEXCLAMATION);
+  }
+  ops_.RepaintGraph();
+}
+
+}  // namespace marvane

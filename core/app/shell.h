@@ -1,0 +1,34 @@
+#pragma once
+// The program as a whole: Config write (108), Exit (109) and the close routine, Help
+// index (701) and About (703).
+
+#include "app/document.h"
+#include "workspace/command_table.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+class ShellPart {
+ public:
+  ShellPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DocumentPart& document);
+
+  void Register(CommandTable& table);
+
+  // The close routine (Exit, or the window's close box): after the unsaved-data question,
+  // Stop, the points released, the timer killed and the window destroyed. True when the
+  // window is gone; false when the operator kept it.
+  bool Close();
+  bool closed() const { return closed_; }
+
+ private:
+  void ConfigWrite();
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  WindowOperations& ops_;
+  DocumentPart& document_;
+  bool closed_ = false;
+};
+
+}  // namespace marvane

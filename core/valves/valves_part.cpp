@@ -1,0 +1,28 @@
+#include "valves/valves_part.h"
+
+#include "workspace/commands.h"
+
+namespace marvane {
+
+ValvesPart::ValvesPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops) : ws_(ws), ports_(ports), ops_(ops) {}
+
+void ValvesPart::Register(CommandTable& table) {
+  table.Add(CM_STOP_IF_MAX_TIME, [this](int command) { ToggleOption(command); });
+  table.Add(CM_USING_VALVES, [this](int command) { ToggleOption(command); });
+}
+
+void ValvesPart::SetUp() {
+  const DisplaySettings& display = ws_.settings.display;
+  ports_.menu.CheckMenuItem(CM_STOP_IF_MAX_TIME, display.stopIfMaxTime == 1);
+  ports_.menu.CheckMenuItem(CM_USING_VALVES, display.usingValves == 1);
+}
+
+void ValvesPart::ToggleOption(int command) {
+  DisplaySettings& display = ws_.settings.display;
+  std::uint8_t& option = command == CM_STOP_IF_MAX_TIME ? display.stopIfMaxTime : display.usingValves;
+  option = option == 0 ? 1 : 0;
+  ports_.menu.CheckMenuItem(command, option == 1);
+  ops_.RepaintGraph();
+}
+
+}  // namespace marvane

@@ -1,0 +1,13 @@
+#include "application.h"
+
+#include <QGuiApplication>
+
+namespace marvane {
+
+void ConfigureApplication() {
+  QGuiApplication::setApplicationName("MERKON");
+  // An empty display name, set explicitly: left unset it would fall back to the name.
+  QGuiApplication::setApplicationDisplayName(QString(""));
+}
+
+}  // namespace marvane
