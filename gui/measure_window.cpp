@@ -286,17 +286,20 @@ std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& reques
   QStringList filters;
   for (const FileType& t : request.types) filters << Q(t.description);
   dialog.setNameFilters(filters);
+  // A file typed without an extension gets the extension of the type selected.
+  auto suffixFor = [&](int typeIndex) {
+    const QString pattern = Q(request.types[static_cast<std::size_t>(typeIndex - 1)].pattern);
+    return pattern.startsWith("*.") ? pattern.mid(2) : Q(request.defaultExtension);
+  };
   const int index = std::clamp(request.typeIndex, 1, static_cast<int>(filters.size()));
-  dialog.selectNameFilter(filters[index - 1]);
-  dialog.setDefaultSuffix(Q(request.defaultExtension));
+  // The dialog keeps its filters with runs of blanks made single, and selects by that text.
+  dialog.selectNameFilter(filters[index - 1].simplified());
+  dialog.setDefaultSuffix(suffixFor(index));
   if (!request.directory.empty()) dialog.setDirectory(PathText(request.directory));
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
   dialog.setOption(QFileDialog::ReadOnly, false);
-  // A text file typed without an extension gets the extension of the chosen type.
-  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
-    const QString pattern = Q(request.types[static_cast<std::size_t>(FileTypeIndex(filters, filter) - 1)].pattern);
-    dialog.setDefaultSuffix(pattern.startsWith("*.") ? pattern.mid(2) : Q(request.defaultExtension));
-  });
+  connect(&dialog, &QFileDialog::filterSelected, &dialog,
+          [&](const QString& filter) { dialog.setDefaultSuffix(suffixFor(FileTypeIndex(filters, filter))); });
   const bool accepted = dialog.exec() == QDialog::Accepted;
   request.typeIndex = FileTypeIndex(filters, dialog.selectedNameFilter());
   if (!accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

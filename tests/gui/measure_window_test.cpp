@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -158,6 +159,33 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(FileTypeIndex(types, "Measuring data (*.wvd)"), 1);
     QCOMPARE(FileTypeIndex(types, "Text file data (*.txt)"), 2);
     QCOMPARE(FileTypeIndex(types, "Text file data      (*.txt)"), 2);
+  }
+
+  // The real Save-as dialog, looked at while it is open, then cancelled.
+  void saveAsOffersTheTypeChosenLastTime() {
+    window_->setFileHook(nullptr);
+    struct Seen {
+      QString filter, suffix;
+    };
+    auto openAndLook = [&] {
+      Seen seen;
+      QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        seen = {dialog->selectedNameFilter(), dialog->defaultSuffix()};
+        dialog->selectNameFilter("Text file data (*.txt)");  // the operator picks the text type
+        emit dialog->filterSelected("Text file data (*.txt)");
+        dialog->reject();
+      });
+      window_->menuAction(CM_SAVE_AS)->trigger();
+      return seen;
+    };
+    const Seen first = openAndLook();
+    QCOMPARE(first.filter, QString("Measuring data (*.wvd)"));
+    QCOMPARE(first.suffix, QString("wvd"));
+    const Seen second = openAndLook();
+    QCOMPARE(second.filter, QString("Text file data (*.txt)"));
+    QCOMPARE(second.suffix, QString("txt"));
   }
 
   void toolbarControlsStandAtTheirPlaces() {
