@@ -16,11 +16,25 @@ void MethodsPart::SetUp() {
     ports_.menu.InsertMenuItem(MethodItemCommand(k - 1), MethodItemCommand(k), " ");
 }
 
+namespace {
+
+// "&k - name". Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a string
+// that operator+ inserts a literal in front of.
+std::string MethodItemText(int number, const std::string& name) {
+  std::string text = "&";
+  text += std::to_string(number);
+  text += " - ";
+  text += name;
+  return text;
+}
+
+}  // namespace
+
 void MethodsPart::ApplyCurrentMethod() {
   const MethodTable& table = ws_.settings.image.table;
   for (int k = 0; k <= table.methodCount; ++k) {
     ports_.menu.SetMenuItemText(MethodItemCommand(k),
-                                "&" + std::to_string(table.methodCount - k) + " - " + table.methodNames[k].str());
+                                MethodItemText(table.methodCount - k, table.methodNames[k].str()));
     ports_.menu.CheckMenuItem(MethodItemCommand(k), false);
   }
   ports_.menu.CheckMenuItem(MethodItemCommand(table.currentMethod), true);

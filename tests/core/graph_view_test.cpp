@@ -53,7 +53,13 @@ std::vector<Point> Differences(const RasterCanvas& a, const RasterCanvas& b) {
 }
 std::string Describe(const std::vector<Point>& d) {
   std::string s;
-  for (const Point& p : d) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
+  for (const Point& p : d) {
+    s += '(';
+    s += std::to_string(p.x);
+    s += ',';
+    s += std::to_string(p.y);
+    s += ") ";
+  }
   return s;
 }
 
