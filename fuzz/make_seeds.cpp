@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets: a few valid files and a few damaged ones.
-//   make_fuzz_seeds OUTDIR   (fills OUTDIR/data_file_fuzz and OUTDIR/settings_fuzz)
+//   make_fuzz_seeds OUTDIR   (fills OUTDIR/data_file_fuzz, OUTDIR/settings_fuzz and
+//                             OUTDIR/calibration_fuzz)
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/calibration_file.h"
 #include "common/atomic_file.h"
 #include "config/settings.h"
 #include "data/data_file.h"
@@ -16,12 +18,58 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+bool Report(const marvane::FileResult& r) {
+  if (!r) std::fprintf(stderr, "%s\n", r.error.c_str());
+  return r.ok;
+}
+
 bool Put(const std::filesystem::path& path, const Bytes& bytes) {
-  if (const marvane::FileResult r = marvane::WriteFileAtomically(path, bytes); !r) {
-    std::fprintf(stderr, "%s\n", r.error.c_str());
-    return false;
-  }
-  return true;
+  return Report(marvane::WriteFileAtomically(path, bytes));
+}
+
+bool Put(const std::filesystem::path& path, const std::string& text) {
+  return Report(marvane::WriteFileAtomically(path, text));
+}
+
+marvane::CalibrationEntry Standard(double concentration, std::vector<double> heights) {
+  marvane::CalibrationEntry e;
+  e.filePath = "std.wvd";
+  e.concentration = concentration;
+  e.heights = std::move(heights);
+  return e;
+}
+
+// Nernstian standards with replicates and two samples, one with chosen peaks.
+marvane::Calibration NitrateCalibration() {
+  marvane::Calibration c;
+  c.entries = {Standard(1e-5, {20.1, 19.7, 20.4}), Standard(1e-4, {78.9, 79.5}), Standard(1e-3, {138.2, 137.6})};
+  marvane::CalibrationEntry river;
+  river.role = marvane::CalibrationRole::Sample;
+  river.filePath = "/data/river \\ 2.wvd";
+  river.sampleName = " River\tA ";
+  river.peakNumbers = {2, 3, 4};
+  river.heights = {101.5, 100.9, 102.2};
+  marvane::CalibrationEntry blank;
+  blank.role = marvane::CalibrationRole::Sample;
+  blank.sampleName = "blank";
+  c.entries.push_back(river);
+  c.entries.push_back(blank);
+  return c;
+}
+
+// The extended form over the bend: S = 58, K = 2e-6 with small offsets.
+marvane::Calibration BentCalibration() {
+  marvane::Calibration c;
+  c.model = marvane::CalibrationModel::Extended;
+  c.concentrationUnit = "mg/L";
+  c.entries = {Standard(1e-7, {1.529, 1.029}), Standard(1e-6, {9.813, 10.313}), Standard(1e-5, {45.633, 44.833}),
+               Standard(1e-4, {99.239, 98.439}), Standard(1e-3, {156.491, 156.991})};
+  marvane::CalibrationEntry sample;
+  sample.role = marvane::CalibrationRole::Sample;
+  sample.sampleName = "well";
+  sample.heights = {80.0, 81.2, 79.5};
+  c.entries.push_back(sample);
+  return c;
 }
 
 void SetWord(Bytes& b, std::size_t at, std::int16_t value) {
@@ -62,8 +110,10 @@ int main(int argc, char** argv) {
   const fs::path out = argv[1];
   const fs::path data = out / "data_file_fuzz";
   const fs::path settings = out / "settings_fuzz";
+  const fs::path calibration = out / "calibration_fuzz";
   fs::create_directories(data);
   fs::create_directories(settings);
+  fs::create_directories(calibration);
   bool ok = true;
 
   const marvane::MethodRecord standard = marvane::DefaultMethodRecord();
@@ -102,5 +152,19 @@ int main(int argc, char** argv) {
   badIndex[offsetof(marvane::MethodTable, currentMethod)] = 10;
   ok &= Put(settings / "bad_index.ini", badIndex);
   ok &= Put(settings / "short.ini", Bytes(defaults.begin(), defaults.begin() + 1000));
+
+  const std::string nitrate = marvane::EncodeCalibration(NitrateCalibration());
+  ok &= Put(calibration / "nitrate.cal", nitrate);
+  ok &= Put(calibration / "bent.cal", marvane::EncodeCalibration(BentCalibration()));
+  ok &= Put(calibration / "cut.cal", nitrate.substr(0, nitrate.size() / 2));
+  ok &= Put(calibration / "hand_written.cal", std::string("\xEF\xBB\xBF# by hand\r\n[calibration]\r\n version = 1\r\n"
+                                                          "[standard]\r\nconcentration = +1e-3\r\nheights = 5 , 6\r\n"
+                                                          "[standard]\nconcentration=1e-2\nheights=64\npeaks=7\n"));
+  ok &= Put(calibration / "bad_escape.cal", std::string("[calibration]\nversion=1\n[sample]\nname=a\\x4\n"));
+  ok &= Put(calibration / "peaks_mismatch.cal",
+            std::string("[calibration]\nversion=1\n[sample]\npeaks=1,2\nheights=5\n"));
+  ok &= Put(calibration / "undetermined.cal",
+            std::string("[calibration]\nversion=1\nmodel=extended\n[standard]\nconcentration=1\nheights=10\n"
+                        "[standard]\nconcentration=10\nheights=200\n[standard]\nconcentration=1e300\nheights=1e300\n"));
   return ok ? 0 : 1;
 }

@@ -1,0 +1,423 @@
+#include "calibration/calibration_fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calibration/student_t.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kLn10 = 2.302585092994045684;
+
+struct Point {
+  double x;  // log10(c)
+  double h;  // mV
+};
+
+// log10(1 + 10^u), without overflow for large u.
+double Log10OnePlusPow10(double u) {
+  if (u > 0) return u + std::log1p(std::pow(10.0, -u)) / kLn10;
+  return std::log1p(std::pow(10.0, u)) / kLn10;
+}
+
+// c / (K + c) for u = log10(c / K).
+double Share(double u) { return 1.0 / (1.0 + std::pow(10.0, -u)); }
+
+// A fitted curve h(x), x = log10(c), with two parameters p0 and p1:
+// Nernst a and S; Extended S and L = log10(K).
+struct Curve {
+  CalibrationModel model = CalibrationModel::Nernst;
+  double p0 = 0.0;
+  double p1 = 0.0;
+
+  double Slope() const { return model == CalibrationModel::Nernst ? p1 : p0; }
+  // The intercept of the Nernstian line (for the extended form its asymptote).
+  double LineIntercept() const { return model == CalibrationModel::Nernst ? p0 : -p0 * p1; }
+
+  double Height(double x) const {
+    if (model == CalibrationModel::Nernst) return p0 + p1 * x;
+    return p0 * Log10OnePlusPow10(x - p1);
+  }
+  // dh/dp0 and dh/dp1.
+  std::array<double, 2> Gradient(double x) const {
+    if (model == CalibrationModel::Nernst) return {1.0, x};
+    return {Log10OnePlusPow10(x - p1), -p0 * Share(x - p1)};
+  }
+  // dh/dx: the slope in mV per decade at x.
+  double PerDecade(double x) const {
+    if (model == CalibrationModel::Nernst) return p1;
+    return p0 * Share(x - p1);
+  }
+  // The x with Height(x) = h; none where the curve never reaches h.
+  std::optional<double> InverseLog(double h) const {
+    if (model == CalibrationModel::Nernst) {
+      if (p1 == 0.0) return std::nullopt;
+      return (h - p0) / p1;
+    }
+    if (p0 == 0.0) return std::nullopt;
+    const double v = h / p0;  // log10(1 + c/K)
+    if (!(v > 0.0)) return std::nullopt;
+    // log10(10^v - 1), written so that neither a large nor a small v loses it.
+    if (v > 1.0) return p1 + v + std::log1p(-std::pow(10.0, -v)) / kLn10;
+    return p1 + std::log10(std::expm1(v * kLn10));
+  }
+};
+
+using Matrix2 = std::array<double, 4>;  // row major: m00 m01 m10 m11
+
+// The normal matrix J'J of the curve over the points.
+Matrix2 NormalMatrix(const Curve& curve, std::span<const Point> points) {
+  Matrix2 n{};
+  for (const Point& p : points) {
+    const auto g = curve.Gradient(p.x);
+    n[0] += g[0] * g[0];
+    n[1] += g[0] * g[1];
+    n[3] += g[1] * g[1];
+  }
+  n[2] = n[1];
+  return n;
+}
+
+double SumOfSquares(const Curve& curve, std::span<const Point> points) {
+  double ssr = 0.0;
+  for (const Point& p : points) {
+    const double r = p.h - curve.Height(p.x);
+    ssr += r * r;
+  }
+  return ssr;
+}
+
+// The two parameters are told apart by the data only when the columns of J are not
+// (nearly) proportional.
+bool Determined(const Matrix2& n) {
+  if (!(n[0] > 0.0 && n[3] > 0.0)) return false;
+  const double correlation2 = n[1] * n[1] / (n[0] * n[3]);
+  return 1.0 - correlation2 > 1e-10;
+}
+
+std::optional<Curve> FitLine(std::span<const Point> points) {
+  double meanX = 0.0;
+  double meanH = 0.0;
+  for (const Point& p : points) {
+    meanX += p.x;
+    meanH += p.h;
+  }
+  meanX /= static_cast<double>(points.size());
+  meanH /= static_cast<double>(points.size());
+  double sxx = 0.0;
+  double sxh = 0.0;
+  for (const Point& p : points) {
+    sxx += (p.x - meanX) * (p.x - meanX);
+    sxh += (p.x - meanX) * (p.h - meanH);
+  }
+  if (!(sxx > 0.0)) return std::nullopt;
+  const double slope = sxh / sxx;
+  return Curve{CalibrationModel::Nernst, meanH - slope * meanX, slope};
+}
+
+struct ExtendedOutcome {
+  std::optional<Curve> curve;
+  int iterations = 0;
+  std::string error;
+};
+
+constexpr const char* kExtendedUndetermined =
+    "The data do not determine S and K of the extended form: the heights do not bend as "
+    "h = S*log10(1 + c/K) does.";
+
+// For a fixed L the best S is linear least squares; the scan over L gives a start from
+// which Gauss-Newton finds the minimum rather than a far-off one.
+Curve ExtendedStart(std::span<const Point> points, double minX, double maxL) {
+  Curve best{CalibrationModel::Extended, 0.0, 0.0};
+  double bestSsr = std::numeric_limits<double>::infinity();
+  // Steps of 0.05 decades, fewer over an absurd range so the scan stays short.
+  const double from = minX - 6.0;
+  const double span = maxL - from;
+  const int steps = std::min(1000, static_cast<int>(std::ceil(span / 0.05)));
+  for (int i = 0; i <= steps; ++i) {
+    const double l = from + span * i / steps;
+    double hg = 0.0;
+    double gg = 0.0;
+    for (const Point& p : points) {
+      const double g = Log10OnePlusPow10(p.x - l);
+      hg += p.h * g;
+      gg += g * g;
+    }
+    const Curve candidate{CalibrationModel::Extended, hg / gg, l};
+    const double ssr = SumOfSquares(candidate, points);
+    if (ssr < bestSsr) {
+      bestSsr = ssr;
+      best = candidate;
+    }
+  }
+  return best;
+}
+
+ExtendedOutcome FitExtended(std::span<const Point> points, double minX, double maxX, int maxIterations) {
+  // The search stays where the standards can show the bend. With K far above the
+  // highest standard the curve is linear in c and fixes only S/K; fifteen decades below
+  // the lowest would put that standard some 900 mV above the baseline the extended form
+  // is measured from. A fit that ends near either edge chased a minimum at infinity.
+  const double lowestL = minX - 15.0;
+  const double highestL = maxX + 1.0;
+  double scale = 0.0;
+  for (const Point& p : points) scale += p.h * p.h;
+
+  Curve curve = ExtendedStart(points, minX, highestL);
+  double ssr = SumOfSquares(curve, points);
+  double lambda = 1e-3;
+  bool converged = false;
+  int iteration = 0;
+  while (!converged && iteration < maxIterations) {
+    ++iteration;
+    if (ssr <= 1e-24 * scale) {
+      converged = true;  // the curve goes through every point
+      break;
+    }
+    const Matrix2 n = NormalMatrix(curve, points);
+    std::array<double, 2> b{};
+    for (const Point& p : points) {
+      const auto g = curve.Gradient(p.x);
+      const double r = p.h - curve.Height(p.x);
+      b[0] += g[0] * r;
+      b[1] += g[1] * r;
+    }
+    if (!(n[0] > 0.0 && n[3] > 0.0)) return {std::nullopt, iteration, kExtendedUndetermined};
+    bool accepted = false;
+    while (!accepted) {
+      const double d0 = n[0] * (1.0 + lambda);
+      const double d1 = n[3] * (1.0 + lambda);
+      const double det = d0 * d1 - n[1] * n[2];
+      const double step0 = (d1 * b[0] - n[1] * b[1]) / det;
+      const double step1 = (d0 * b[1] - n[2] * b[0]) / det;
+      const Curve trial{CalibrationModel::Extended, curve.p0 + step0, curve.p1 + step1};
+      const double trialSsr = std::isfinite(trial.p0) && trial.p1 >= lowestL && trial.p1 <= highestL
+                                  ? SumOfSquares(trial, points)
+                                  : std::numeric_limits<double>::infinity();
+      if (trialSsr <= ssr) {
+        accepted = true;
+        const bool smallStep = std::fabs(step0) <= 1e-10 * std::fabs(trial.p0) && std::fabs(step1) <= 1e-10;
+        const bool noGain = ssr - trialSsr <= 1e-14 * ssr;
+        curve = trial;
+        ssr = trialSsr;
+        lambda = std::max(lambda / 10.0, 1e-12);
+        converged = smallStep || noGain;
+      } else {
+        lambda *= 10.0;
+        // No step however short lowers the sum: the minimum to the last bit.
+        if (lambda > 1e16) {
+          accepted = true;
+          converged = true;
+        }
+      }
+    }
+  }
+  if (curve.p1 <= lowestL + 1.0 || curve.p1 >= highestL - 0.5 || curve.p0 == 0.0 ||
+      !Determined(NormalMatrix(curve, points))) {
+    return {std::nullopt, iteration, kExtendedUndetermined};
+  }
+  if (!converged) {
+    return {std::nullopt, iteration,
+            "The extended fit did not converge in " + std::to_string(maxIterations) + " Gauss-Newton steps."};
+  }
+  return {curve, iteration, {}};
+}
+
+std::string StandardLabel(int number, const CalibrationEntry& e) {
+  std::string label = "Standard " + std::to_string(number);
+  if (!e.filePath.empty()) label += " (" + e.filePath + ")";
+  return label;
+}
+
+std::string SampleLabel(int number, const CalibrationEntry& e) {
+  return e.sampleName.empty() ? "Sample " + std::to_string(number) : "Sample \"" + e.sampleName + "\"";
+}
+
+CalibrationResult Failure(CalibrationModel model, std::string error) {
+  CalibrationResult r;
+  r.model = model;
+  r.error = std::move(error);
+  return r;
+}
+
+double Mean(std::span<const double> values) {
+  double sum = 0.0;
+  for (double v : values) sum += v;
+  return sum / static_cast<double>(values.size());
+}
+
+// The half width of the 95 % interval on log10(c) at x0 for m heights; NaN without an
+// error estimate.
+double LogHalfWidth(const Curve& curve, const Matrix2& covariance, double s, double t, double x0, int m) {
+  const auto g = curve.Gradient(x0);
+  const double fitVariance =
+      g[0] * g[0] * covariance[0] + 2.0 * g[0] * g[1] * covariance[1] + g[1] * g[1] * covariance[3];
+  const double heightVariance = s * s / m + fitVariance;
+  return t * std::sqrt(heightVariance) / std::fabs(curve.PerDecade(x0));
+}
+
+}  // namespace
+
+CalibrationResult FitCalibration(const Calibration& calibration, const CalibrationOptions& options) {
+  const CalibrationModel model = calibration.model;
+  std::vector<Point> points;
+  int standardNumber = 0;
+  int sampleNumber = 0;
+  for (const CalibrationEntry& e : calibration.entries) {
+    const bool standard = e.role == CalibrationRole::Standard;
+    const std::string label = standard ? StandardLabel(++standardNumber, e) : SampleLabel(++sampleNumber, e);
+    for (double h : e.heights) {
+      if (!std::isfinite(h)) return Failure(model, label + " has a peak height that is not a number.");
+    }
+    if (!standard) continue;
+    if (!(e.concentration > 0.0) || !std::isfinite(e.concentration)) {
+      return Failure(model, label + ": the concentration must be a number above 0.");
+    }
+    if (e.heights.empty()) return Failure(model, label + " has no peak heights.");
+    for (double h : e.heights) points.push_back({std::log10(e.concentration), h});
+  }
+  double minX = std::numeric_limits<double>::infinity();
+  double maxX = -minX;
+  for (const Point& p : points) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+  }
+  if (points.empty() || !(maxX > minX)) {
+    return Failure(model, "The calibration needs standards of two different concentrations at least.");
+  }
+
+  CalibrationResult result;
+  result.model = model;
+  Curve curve;
+  if (model == CalibrationModel::Nernst) {
+    const std::optional<Curve> line = FitLine(points);
+    if (!line) return Failure(model, "The calibration needs standards of two different concentrations at least.");
+    if (line->p1 == 0.0)
+      return Failure(model, "The heights do not change with the concentration: the line has no slope.");
+    curve = *line;
+  } else {
+    const ExtendedOutcome fit = FitExtended(points, minX, maxX, options.maxIterations);
+    if (!fit.curve) return Failure(model, fit.error);
+    curve = *fit.curve;
+    result.iterations = fit.iterations;
+  }
+  if (!std::isfinite(curve.p0) || !std::isfinite(curve.p1)) {
+    return Failure(model, "The heights are too large to fit.");
+  }
+
+  // Statistics of the fit.
+  const int n = static_cast<int>(points.size());
+  const double ssr = SumOfSquares(curve, points);
+  double meanH = 0.0;
+  for (const Point& p : points) meanH += p.h;
+  meanH /= n;
+  double sst = 0.0;
+  for (const Point& p : points) sst += (p.h - meanH) * (p.h - meanH);
+  result.points = n;
+  result.degreesOfFreedom = n - 2;
+  result.residualSd = n > 2 ? std::sqrt(ssr / (n - 2)) : kNaN;
+  result.rSquared = sst > 0.0 ? 1.0 - ssr / sst : kNaN;
+  const Matrix2 normal = NormalMatrix(curve, points);
+  const double det = normal[0] * normal[3] - normal[1] * normal[2];
+  const double s2 = result.residualSd * result.residualSd;
+  const Matrix2 covariance{s2 * normal[3] / det, -s2 * normal[1] / det, -s2 * normal[2] / det, s2 * normal[0] / det};
+  if (model == CalibrationModel::Nernst) {
+    result.intercept = curve.p0;
+    result.interceptError = std::sqrt(covariance[0]);
+    result.slope = curve.p1;
+    result.slopeError = std::sqrt(covariance[3]);
+    result.k = kNaN;
+    result.kError = kNaN;
+  } else {
+    result.slope = curve.p0;
+    result.slopeError = std::sqrt(covariance[0]);
+    result.k = std::pow(10.0, curve.p1);
+    result.kError = result.k * kLn10 * std::sqrt(covariance[3]);
+    result.intercept = curve.LineIntercept();
+    result.interceptError = kNaN;
+  }
+  if (n == 2) result.warnings.push_back("Two points only: the fit has no error estimate.");
+  result.detectionLimit = std::pow(10.0, (calibration.baselineHeight - curve.LineIntercept()) / curve.Slope());
+  const double t = n > 2 ? StudentTQuantile(0.975, n - 2) : kNaN;
+
+  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration.entries[i];
+    if (e.role == CalibrationRole::Standard) {
+      StandardRow row;
+      row.entry = i;
+      row.concentration = e.concentration;
+      row.peaks = static_cast<int>(e.heights.size());
+      row.meanHeight = Mean(e.heights);
+      const double x = std::log10(e.concentration);
+      row.fittedHeight = curve.Height(x);
+      row.residual = row.meanHeight - row.fittedHeight;
+      for (double h : e.heights) row.peakResiduals.push_back(h - row.fittedHeight);
+      result.standards.push_back(std::move(row));
+      continue;
+    }
+    SampleRow row;
+    row.entry = i;
+    row.name = e.sampleName;
+    row.peaks = static_cast<int>(e.heights.size());
+    row.meanHeight = row.concentration = row.sd = row.rsdPercent = row.low = row.high = kNaN;
+    if (e.heights.empty()) {
+      row.note = "No peak heights.";
+      result.samples.push_back(std::move(row));
+      continue;
+    }
+    row.meanHeight = Mean(e.heights);
+    const std::optional<double> x0 = curve.InverseLog(row.meanHeight);
+    if (!x0) {
+      row.note = "The height lies at or below the zero of the extended form.";
+      result.samples.push_back(std::move(row));
+      continue;
+    }
+    row.concentration = std::pow(10.0, *x0);
+    std::vector<double> perPeak;
+    for (double h : e.heights) {
+      if (const std::optional<double> x = curve.InverseLog(h)) perPeak.push_back(std::pow(10.0, *x));
+    }
+    if (perPeak.size() != e.heights.size()) {
+      row.note = "A peak height lies at or below the zero of the extended form; no spread is given.";
+    } else if (perPeak.size() >= 2) {
+      const double mean = Mean(perPeak);
+      double squares = 0.0;
+      for (double c : perPeak) squares += (c - mean) * (c - mean);
+      row.sd = std::sqrt(squares / static_cast<double>(perPeak.size() - 1));
+      row.rsdPercent = 100.0 * row.sd / mean;
+    }
+    if (n > 2) {
+      const double half = LogHalfWidth(curve, covariance, result.residualSd, t, *x0, row.peaks);
+      row.low = std::pow(10.0, *x0 - half);
+      row.high = std::pow(10.0, *x0 + half);
+    }
+    row.belowDetection = row.concentration < result.detectionLimit;
+    if (*x0 < minX || *x0 > maxX) {
+      if (!row.note.empty()) row.note += " ";
+      row.note += "Outside the standards' range: extrapolated.";
+    }
+    result.samples.push_back(std::move(row));
+  }
+  result.ok = true;
+  return result;
+}
+
+double ConcentrationAt(const CalibrationResult& result, double height) {
+  if (!result.ok) return kNaN;
+  const Curve curve = result.model == CalibrationModel::Nernst
+                          ? Curve{CalibrationModel::Nernst, result.intercept, result.slope}
+                          : Curve{CalibrationModel::Extended, result.slope, std::log10(result.k)};
+  const std::optional<double> x = curve.InverseLog(height);
+  return x ? std::pow(10.0, *x) : kNaN;
+}
+
+}  // namespace marvane

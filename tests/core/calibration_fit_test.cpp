@@ -1,0 +1,344 @@
+#include "calibration/calibration_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "calibration/student_t.h"
+
+namespace marvane {
+namespace {
+
+CalibrationEntry Standard(double concentration, std::vector<double> heights) {
+  CalibrationEntry e;
+  e.filePath = "std.wvd";
+  e.role = CalibrationRole::Standard;
+  e.concentration = concentration;
+  e.heights = std::move(heights);
+  return e;
+}
+
+CalibrationEntry Sample(std::string name, std::vector<double> heights) {
+  CalibrationEntry e;
+  e.filePath = "sample.wvd";
+  e.role = CalibrationRole::Sample;
+  e.sampleName = std::move(name);
+  e.heights = std::move(heights);
+  return e;
+}
+
+// Worked by hand: x = -4, -4, -3, -2, -2 and h = 10, 12, 72, 128, 130 give mean x -3,
+// mean h 70.4, Sxx = 4, Sxh = 236, so S = 59 and a = 70.4 + 3 * 59 = 247.4; residuals
+// -1.4, 0.6, 1.6, -1.4, 0.6, SSR = 7.2, s^2 = 2.4, SE(S) = sqrt(2.4 / 4),
+// SE(a) = sqrt(2.4 * 49 / 20), SST = 13931.2.
+Calibration LineCalibration() {
+  Calibration c;
+  c.entries = {Standard(1e-4, {10, 12}), Standard(1e-3, {72}), Standard(1e-2, {128, 130}), Sample("River", {99, 101})};
+  return c;
+}
+
+TEST(StudentT, QuantilesMatchTheTable) {
+  struct Case {
+    double p;
+    int dof;
+    double t;  // the t table's figure, three decimals
+  };
+  const Case cases[] = {
+      {0.975, 1, 12.706}, {0.975, 2, 4.303},  {0.975, 3, 3.182},   {0.975, 4, 2.776},   {0.975, 5, 2.571},
+      {0.975, 6, 2.447},  {0.975, 8, 2.306},  {0.975, 10, 2.228},  {0.975, 15, 2.131},  {0.975, 20, 2.086},
+      {0.975, 30, 2.042}, {0.975, 60, 2.000}, {0.975, 120, 1.980}, {0.995, 1, 63.657},  {0.995, 5, 4.032},
+      {0.995, 10, 3.169}, {0.95, 1, 6.314},   {0.95, 10, 1.812},   {0.9995, 3, 12.924}, {0.9, 7, 1.415},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(StudentTQuantile(c.p, c.dof), c.t, 0.0005) << c.p << " " << c.dof;
+    EXPECT_NEAR(StudentTQuantile(1.0 - c.p, c.dof), -c.t, 0.0005) << c.p << " " << c.dof;
+  }
+  // Many degrees of freedom approach the normal distribution's 1.95996.
+  EXPECT_NEAR(StudentTQuantile(0.975, 100000), 1.95996, 0.0001);
+}
+
+// One and two degrees of freedom have closed forms: tan(pi (p - 1/2)) and
+// (2p - 1) / sqrt(2 p (1 - p)).
+TEST(StudentT, ClosedFormsToManyDigits) {
+  const double pi = std::acos(-1.0);
+  for (double p : {0.6, 0.9, 0.975, 0.995}) {
+    EXPECT_NEAR(StudentTQuantile(p, 1), std::tan(pi * (p - 0.5)), 1e-9 * std::tan(pi * (p - 0.5))) << p;
+    const double two = (2 * p - 1) / std::sqrt(2 * p * (1 - p));
+    EXPECT_NEAR(StudentTQuantile(p, 2), two, 1e-10 * two) << p;
+  }
+  EXPECT_NEAR(StudentTCdf(1.0, 1), 0.75, 1e-14);
+  EXPECT_NEAR(StudentTCdf(-1.0, 1), 0.25, 1e-14);
+  EXPECT_EQ(StudentTCdf(0.0, 7), 0.5);
+  EXPECT_EQ(StudentTQuantile(0.5, 4), 0.0);
+}
+
+TEST(StudentT, OutsideItsDomainIsNotANumber) {
+  EXPECT_TRUE(std::isnan(StudentTQuantile(0.975, 0)));
+  EXPECT_TRUE(std::isnan(StudentTQuantile(0.975, -3)));
+  EXPECT_TRUE(std::isnan(StudentTQuantile(0.0, 3)));
+  EXPECT_TRUE(std::isnan(StudentTQuantile(1.0, 3)));
+  EXPECT_TRUE(std::isnan(StudentTQuantile(std::nan(""), 3)));
+  EXPECT_TRUE(std::isnan(StudentTCdf(1.0, 0)));
+}
+
+TEST(NernstFit, LeastSquaresOverEveryPeak) {
+  const CalibrationResult r = FitCalibration(LineCalibration());
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, 59.0, 1e-12);
+  EXPECT_NEAR(r.intercept, 247.4, 1e-11);
+  EXPECT_NEAR(r.slopeError, std::sqrt(0.6), 1e-12);
+  EXPECT_NEAR(r.interceptError, std::sqrt(5.88), 1e-11);
+  EXPECT_NEAR(r.residualSd, std::sqrt(2.4), 1e-12);
+  EXPECT_NEAR(r.rSquared, 1.0 - 7.2 / 13931.2, 1e-14);
+  EXPECT_EQ(r.points, 5);
+  EXPECT_EQ(r.degreesOfFreedom, 3);
+  EXPECT_TRUE(r.warnings.empty());
+
+  ASSERT_EQ(r.standards.size(), 3u);
+  const double fitted[] = {11.4, 70.4, 129.4};
+  const double means[] = {11.0, 72.0, 129.0};
+  const std::vector<std::vector<double>> peakResiduals = {{-1.4, 0.6}, {1.6}, {-1.4, 0.6}};
+  for (int i = 0; i < 3; ++i) {
+    const StandardRow& row = r.standards[i];
+    EXPECT_EQ(row.entry, static_cast<std::size_t>(i));
+    EXPECT_NEAR(row.fittedHeight, fitted[i], 1e-11);
+    EXPECT_NEAR(row.meanHeight, means[i], 1e-12);
+    EXPECT_NEAR(row.residual, means[i] - fitted[i], 1e-11);
+    ASSERT_EQ(row.peakResiduals.size(), peakResiduals[i].size());
+    for (std::size_t j = 0; j < row.peakResiduals.size(); ++j) {
+      EXPECT_NEAR(row.peakResiduals[j], peakResiduals[i][j], 1e-11);
+    }
+  }
+}
+
+TEST(NernstFit, SampleConcentrationSpreadAndInterval) {
+  const CalibrationResult r = FitCalibration(LineCalibration());
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.samples.size(), 1u);
+  const SampleRow& s = r.samples[0];
+  EXPECT_EQ(s.entry, 3u);
+  EXPECT_EQ(s.name, "River");
+  EXPECT_EQ(s.peaks, 2);
+  EXPECT_NEAR(s.meanHeight, 100.0, 1e-12);
+  // 10^((100 - 247.4) / 59); the rest from tests/data/calibration_expected.py, the
+  // interval by the textbook (s/|S|) sqrt(1/m + 1/n + (h0 - mean h)^2 / (S^2 Sxx)).
+  EXPECT_NEAR(s.concentration, std::pow(10.0, -147.4 / 59.0), 1e-15);
+  EXPECT_NEAR(s.concentration, 0.00317464315243843, 1e-14);
+  EXPECT_NEAR(s.sd, 0.00017526041266126532, 1e-15);
+  EXPECT_NEAR(s.rsdPercent, 5.51643191571823, 1e-10);
+  EXPECT_NEAR(s.low, 0.0026835286951731037, 1e-13);
+  EXPECT_NEAR(s.high, 0.0037556368088972857, 1e-13);
+  EXPECT_FALSE(s.belowDetection);
+  EXPECT_EQ(s.note, "");
+}
+
+TEST(NernstFit, DetectionLimitWhereTheLineMeetsTheBaseline) {
+  Calibration c = LineCalibration();
+  // 10^((b - a) / S) with a = 247.4 and S = 59.
+  const struct {
+    double baseline;
+    double limit;
+  } cases[] = {{0.0, 6.408843418931672e-05}, {20.0, 0.00013988228303456128}, {247.4, 1.0}};
+  for (const auto& k : cases) {
+    c.baselineHeight = k.baseline;
+    const CalibrationResult r = FitCalibration(c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(r.detectionLimit, k.limit, 1e-12 * k.limit) << k.baseline;
+  }
+}
+
+// An anion electrode: the heights fall with the concentration. Points on the line
+// h = -187 - 59 log10(c) (49, -10, -69 at 1e-4, 1e-3, 1e-2).
+TEST(NernstFit, FallingLineOfAnAnionElectrode) {
+  Calibration c;
+  c.entries = {Standard(1e-4, {49}), Standard(1e-3, {-10}), Standard(1e-2, {-69}), Sample("low", {30}),
+               Sample("high", {-128})};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, -59.0, 1e-12);
+  EXPECT_NEAR(r.intercept, -187.0, 1e-11);
+  EXPECT_NEAR(r.residualSd, 0.0, 1e-12);
+  EXPECT_NEAR(r.rSquared, 1.0, 1e-15);
+  EXPECT_NEAR(r.detectionLimit, std::pow(10.0, -187.0 / 59.0), 1e-15);
+  ASSERT_EQ(r.samples.size(), 2u);
+  // 30 mV: x = (30 + 187) / -59; -128 mV: x = -1, a decade above the highest standard.
+  EXPECT_NEAR(r.samples[0].concentration, std::pow(10.0, -217.0 / 59.0), 1e-15);
+  EXPECT_TRUE(r.samples[0].belowDetection);
+  EXPECT_NEAR(r.samples[1].concentration, 0.1, 1e-13);
+  EXPECT_FALSE(r.samples[1].belowDetection);
+  EXPECT_EQ(r.samples[1].note, "Outside the standards' range: extrapolated.");
+  EXPECT_EQ(r.samples[0].note, "");
+}
+
+TEST(NernstFit, SamplesWithFewPeaks) {
+  Calibration c = LineCalibration();
+  c.entries.push_back(Sample("one", {129.4}));
+  c.entries.push_back(Sample("none", {}));
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.samples.size(), 3u);
+  const SampleRow& one = r.samples[1];
+  EXPECT_NEAR(one.concentration, 0.01, 1e-15);
+  EXPECT_TRUE(std::isnan(one.sd));  // one peak has no spread
+  EXPECT_TRUE(std::isnan(one.rsdPercent));
+  // The interval still stands: (s/S) sqrt(1/1 + 1/5 + 59^2 / (59^2 * 4)), t = 3.182446.
+  const double half = 3.182446305284263 * std::sqrt(2.4) / 59.0 * std::sqrt(1.0 + 0.2 + 0.25);
+  EXPECT_NEAR(std::log10(one.low), -2.0 - half, 1e-9);
+  EXPECT_NEAR(std::log10(one.high), -2.0 + half, 1e-9);
+  const SampleRow& none = r.samples[2];
+  EXPECT_EQ(none.peaks, 0);
+  EXPECT_TRUE(std::isnan(none.concentration));
+  EXPECT_EQ(none.note, "No peak heights.");
+}
+
+// Two points make a line but no error estimate.
+TEST(NernstFit, TwoPointsOnly) {
+  Calibration c;
+  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Sample("s", {89, 89})};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, 58.0, 1e-12);
+  EXPECT_NEAR(r.intercept, 234.0, 1e-11);
+  EXPECT_EQ(r.degreesOfFreedom, 0);
+  EXPECT_TRUE(std::isnan(r.slopeError));
+  EXPECT_TRUE(std::isnan(r.residualSd));
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_EQ(r.warnings[0], "Two points only: the fit has no error estimate.");
+  EXPECT_NEAR(r.samples[0].concentration, std::pow(10.0, -2.5), 1e-15);
+  EXPECT_NEAR(r.samples[0].sd, 0.0, 1e-18);
+  EXPECT_TRUE(std::isnan(r.samples[0].low));
+}
+
+TEST(CalibrationFit, RefusesWhatCannotBeFitted) {
+  const struct {
+    const char* what;
+    std::vector<CalibrationEntry> entries;
+    std::string error;
+  } cases[] = {
+      {"nothing", {}, "The calibration needs standards of two different concentrations at least."},
+      {"samples only", {Sample("a", {1})}, "The calibration needs standards of two different concentrations at least."},
+      {"one concentration",
+       {Standard(1e-3, {50, 51}), Standard(1e-3, {52})},
+       "The calibration needs standards of two different concentrations at least."},
+      {"zero",
+       {Standard(1e-3, {50}), Standard(0.0, {10})},
+       "Standard 2 (std.wvd): the concentration must be a number above 0."},
+      {"negative",
+       {Standard(-1e-3, {50}), Standard(1e-2, {10})},
+       "Standard 1 (std.wvd): the concentration must be a number above 0."},
+      {"not a number",
+       {Standard(1e-3, {50}), Standard(std::nan(""), {10})},
+       "Standard 2 (std.wvd): the concentration must be a number above 0."},
+      {"no heights", {Standard(1e-3, {50}), Standard(1e-2, {})}, "Standard 2 (std.wvd) has no peak heights."},
+      {"height NaN",
+       {Standard(1e-3, {50}), Standard(1e-2, {10}), Sample("x", {std::nan("")})},
+       "Sample \"x\" has a peak height that is not a number."},
+      {"flat",
+       {Standard(1e-3, {50}), Standard(1e-2, {50})},
+       "The heights do not change with the concentration: the line has no slope."},
+  };
+  for (const auto& k : cases) {
+    for (CalibrationModel model : {CalibrationModel::Nernst, CalibrationModel::Extended}) {
+      if (std::string(k.what) == "flat" && model == CalibrationModel::Extended) continue;
+      Calibration c;
+      c.model = model;
+      c.entries = k.entries;
+      const CalibrationResult r = FitCalibration(c);
+      EXPECT_FALSE(r.ok) << k.what;
+      EXPECT_EQ(r.error, k.error) << k.what;
+      EXPECT_TRUE(r.standards.empty() && r.samples.empty()) << k.what;
+      EXPECT_TRUE(std::isnan(ConcentrationAt(r, 50.0))) << k.what;
+    }
+  }
+}
+
+// Points that lie on S = 59.16, K = 1e-6 give back exactly those.
+TEST(ExtendedFit, PointsOnTheCurveGiveBackItsParameters) {
+  const double s = 59.16;
+  const double k = 1e-6;
+  Calibration c;
+  c.model = CalibrationModel::Extended;
+  for (double conc : {1e-7, 1e-6, 1e-5, 1e-4, 1e-3})
+    c.entries.push_back(Standard(conc, {s * std::log10(1 + conc / k)}));
+  c.entries.push_back(Sample("x", {s * std::log10(1 + 3e-5 / k)}));
+  c.entries.push_back(Sample("zero", {0.0}));
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, s, 1e-9);
+  EXPECT_NEAR(r.k, k, 1e-15);
+  EXPECT_NEAR(r.rSquared, 1.0, 1e-14);
+  // With the baseline at 0 the asymptote h = S log10(c/K) meets it at c = K.
+  EXPECT_NEAR(r.detectionLimit, k, 1e-15);
+  EXPECT_NEAR(r.intercept, -s * std::log10(k), 1e-8);
+  ASSERT_EQ(r.samples.size(), 2u);
+  EXPECT_NEAR(r.samples[0].concentration, 3e-5, 1e-14);
+  EXPECT_NEAR(ConcentrationAt(r, s * std::log10(1 + 2e-4 / k)), 2e-4, 1e-13);
+  EXPECT_TRUE(std::isnan(r.samples[1].concentration));
+  EXPECT_EQ(r.samples[1].note, "The height lies at or below the zero of the extended form.");
+  for (const StandardRow& row : r.standards) EXPECT_NEAR(row.residual, 0.0, 1e-9);
+
+  // A baseline b moves the limit to K * 10^(b / S).
+  c.baselineHeight = s / 10;
+  const CalibrationResult shifted = FitCalibration(c);
+  ASSERT_TRUE(shifted.ok) << shifted.error;
+  EXPECT_NEAR(shifted.detectionLimit, k * std::pow(10.0, 0.1), 1e-15);
+}
+
+// S = 58, K = 2e-6 with offsets of a few tenths of a millivolt; expected values from
+// tests/data/calibration_expected.py (a profile search over K, another method).
+TEST(ExtendedFit, NoisyStandardsMatchAnIndependentSearch) {
+  const double heights[] = {1.529, 1.029, 9.813, 10.313, 45.633, 44.833, 99.239, 98.439, 156.491, 156.991};
+  const double concentrations[] = {1e-7, 1e-6, 1e-5, 1e-4, 1e-3};
+  Calibration c;
+  c.model = CalibrationModel::Extended;
+  for (int i = 0; i < 5; ++i) c.entries.push_back(Standard(concentrations[i], {heights[2 * i], heights[2 * i + 1]}));
+  c.entries.push_back(Sample("s", {80.0, 81.2, 79.5}));
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, 58.08937111926231, 1e-7);
+  EXPECT_NEAR(r.k, 2.0133493585287925e-06, 1e-14);
+  EXPECT_NEAR(r.slopeError, 0.22115976550313896, 1e-6);
+  EXPECT_NEAR(r.kError, 3.492076171680415e-08, 1e-13);
+  EXPECT_NEAR(r.rSquared, 0.9999651067525951, 1e-10);
+  EXPECT_NEAR(r.residualSd, 0.38507188092274003, 1e-8);
+  EXPECT_EQ(r.degreesOfFreedom, 8);
+  EXPECT_GT(r.iterations, 0);
+  EXPECT_NEAR(r.detectionLimit, r.k, 1e-20);
+  const SampleRow& s = r.samples.at(0);
+  EXPECT_NEAR(s.concentration, 4.6417735889221195e-05, 1e-12);
+  EXPECT_NEAR(s.sd, 1.6884504765458631e-06, 1e-12);
+  EXPECT_NEAR(s.rsdPercent, 3.6359881453844394, 1e-6);
+  EXPECT_NEAR(s.low, 4.517445651889142e-05, 1e-11);
+  EXPECT_NEAR(s.high, 4.769523246351536e-05, 1e-11);
+
+  // The same data, cut short after one step, report that the fit did not converge.
+  const CalibrationResult cut = FitCalibration(c, CalibrationOptions{1});
+  EXPECT_FALSE(cut.ok);
+  EXPECT_EQ(cut.error, "The extended fit did not converge in 1 Gauss-Newton steps.");
+}
+
+// Two concentrations a decade apart whose heights grow twentyfold: no K makes
+// log10(1 + 10/K) twenty times log10(1 + 1/K) (the ratio never passes 10), so the fit
+// runs after K at infinity.
+TEST(ExtendedFit, DataThatCannotDetermineSAndK) {
+  const std::string undetermined =
+      "The data do not determine S and K of the extended form: the heights do not bend as "
+      "h = S*log10(1 + c/K) does.";
+  Calibration c;
+  c.model = CalibrationModel::Extended;
+  c.entries = {Standard(1.0, {10.0}), Standard(10.0, {200.0})};
+  CalibrationResult r = FitCalibration(c);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, undetermined);
+
+  // Equal heights at different concentrations: the curve would need K at 0.
+  c.entries = {Standard(1e-4, {50.0, 50.0}), Standard(1e-3, {50.0}), Standard(1e-2, {50.0})};
+  r = FitCalibration(c);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, undetermined);
+}
+
+}  // namespace
+}  // namespace marvane

@@ -1,0 +1,107 @@
+#include "calibration/calibration_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "calibration/calibration_fit.h"
+
+namespace marvane {
+namespace {
+
+CalibrationEntry Entry(CalibrationRole role, double concentration, std::string name, std::vector<double> heights) {
+  CalibrationEntry e;
+  e.role = role;
+  e.concentration = concentration;
+  e.sampleName = std::move(name);
+  e.heights = std::move(heights);
+  return e;
+}
+
+CalibrationEntry Standard(double c, std::vector<double> heights) {
+  return Entry(CalibrationRole::Standard, c, "", std::move(heights));
+}
+CalibrationEntry Sample(std::string name, std::vector<double> heights) {
+  return Entry(CalibrationRole::Sample, 0.0, std::move(name), std::move(heights));
+}
+
+// The line S = 59, a = 247.4 of calibration_fit_test (worked there by hand); the
+// sample figures are from tests/data/calibration_expected.py, rounded here by hand.
+TEST(CalibrationReport, NernstianLineWithStandardsAndSamples) {
+  Calibration c;
+  c.entries = {Standard(1e-4, {10, 12}),   Standard(1e-3, {72}),  Standard(1e-2, {128, 130}),
+               Sample("River", {99, 101}), Sample("trace", {-5}), Sample("none", {})};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(CalibrationReport(c, r),
+            "Calibration: Nernstian line h = a + S*log10(c)\n"
+            "Slope S:\t59.00 +/- 0.77 mV/decade\n"
+            "Intercept a:\t247.40 +/- 2.42 mV\n"
+            "r^2:\t0.99948\n"
+            "Residual SD:\t1.55 mV (5 points, 3 degrees of freedom)\n"
+            "Limit of detection:\t6.409e-05 mol/L (baseline 0.00 mV)\n"
+            "\n"
+            "Standards\n"
+            "Concentration [mol/L]\tPeaks\tMean height [mV]\tFitted [mV]\tResidual [mV]\n"
+            "1.000e-04\t2\t11.00\t11.40\t-0.40\n"
+            "1.000e-03\t1\t72.00\t70.40\t1.60\n"
+            "1.000e-02\t2\t129.00\t129.40\t-0.40\n"
+            "\n"
+            "Samples\n"
+            "Sample\tPeaks\tMean height [mV]\tConcentration [mol/L]\tSD [mol/L]\tRSD [%]\t95 % interval [mol/L]\tNote\n"
+            "River\t2\t100.00\t3.175e-03\t1.753e-04\t5.52\t2.684e-03 .. 3.756e-03\t\n"
+            "trace\t1\t-5.00\t5.273e-05\t-\t-\t4.131e-05 .. 6.730e-05\t"
+            "Below the limit of detection. Outside the standards' range: extrapolated.\n"
+            "none\t0\t-\t-\t-\t-\t-\tNo peak heights.\n");
+}
+
+// The noisy extended case of calibration_fit_test: S = 58.089 +- 0.221, K = 2.0133e-6
+// +- 3.49e-8, asymptote a = -S log10(K) = 58.0894 * 5.69608 = 330.88 mV.
+TEST(CalibrationReport, ExtendedFormShowsKAndItsAsymptote) {
+  const double heights[] = {1.529, 1.029, 9.813, 10.313, 45.633, 44.833, 99.239, 98.439, 156.491, 156.991};
+  Calibration c;
+  c.model = CalibrationModel::Extended;
+  c.concentrationUnit = "mmol/L";
+  for (int i = 0; i < 5; ++i)
+    c.entries.push_back(Standard(1e-7 * std::pow(10.0, i), {heights[2 * i], heights[2 * i + 1]}));
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::string report = CalibrationReport(c, r);
+  for (const char* line :
+       {"Calibration: extended form h = S*log10(1 + c/K)\n", "\nSlope S:\t58.09 +/- 0.22 mV/decade\n",
+        "\nK:\t2.013e-06 +/- 3.492e-08 mmol/L\n", "\nNernstian asymptote a:\t330.88 mV\n", "\nr^2:\t0.99997\n",
+        "\nResidual SD:\t0.39 mV (10 points, 8 degrees of freedom)\n",
+        "\nLimit of detection:\t2.013e-06 mmol/L (baseline 0.00 mV)\n", "\nConcentration [mmol/L]\tPeaks\t",
+        "\n1.000e-07\t2\t1.28\t"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  }
+  EXPECT_NE(report.find("\nGauss-Newton steps:\t" + std::to_string(r.iterations) + "\n"), std::string::npos);
+  EXPECT_EQ(report.find("Intercept"), std::string::npos);
+}
+
+TEST(CalibrationReport, FailureAndWarnings) {
+  Calibration c;
+  c.entries = {Standard(1e-3, {50})};
+  EXPECT_EQ(CalibrationReport(c, FitCalibration(c)),
+            "Calibration: Nernstian line h = a + S*log10(c)\n"
+            "No fit: The calibration needs standards of two different concentrations at least.\n");
+
+  // Two points: no errors, no intervals, a note at the end; an empty unit has no brackets.
+  c.concentrationUnit.clear();
+  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Sample("s", {89})};
+  const std::string report = CalibrationReport(c, FitCalibration(c));
+  EXPECT_NE(report.find("\nSlope S:\t58.00 mV/decade\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nIntercept a:\t234.00 mV\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nr^2:\t1.00000\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nResidual SD:\t- mV (2 points, 0 degrees of freedom)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nConcentration\tPeaks\t"), std::string::npos) << report;
+  EXPECT_NE(report.find("\ns\t1\t89.00\t3.162e-03\t-\t-\t-\t\n"), std::string::npos) << report;
+  const std::string note = "\nNote: Two points only: the fit has no error estimate.\n";
+  ASSERT_GE(report.size(), note.size());
+  EXPECT_EQ(report.substr(report.size() - note.size()), note);
+}
+
+}  // namespace
+}  // namespace marvane
