@@ -20,6 +20,12 @@ ValveProgram DefaultValveProgram() {
 
 namespace marvane {
 
+int ScheduleEventCount(const ValveSchedule& s) {
+  int end = 2;
+  while (end < kPauseEntry - 1 && s.entries[static_cast<std::size_t>(end)].time != 0) ++end;
+  return end - 1;
+}
+
 bool ParseSwitchTimes(std::string_view text, std::array<double, 51>& instants, int& count) {
   instants.fill(0);
   count = 0;
@@ -51,12 +57,9 @@ bool ParseSwitchTimes(std::string_view text, std::array<double, 51>& instants, i
 
 namespace {
 
-// Index of the end marker: the first entry from 2 on whose time is 0.
-int EndIndex(const ValveSchedule& s) {
-  int end = 2;
-  while (end <= kLastEventEntry && s.entries[static_cast<std::size_t>(end)].time != 0) ++end;
-  return end;
-}
+// Index of the end marker. A compiled schedule never fills entries past 97, so it is at
+// most 98.
+int EndIndex(const ValveSchedule& s) { return ScheduleEventCount(s) + 1; }
 
 // Finds or inserts the event at time t, searching from index `from`; -1 when full.
 int EventAt(ValveSchedule& s, int from, double t) {
