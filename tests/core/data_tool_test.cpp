@@ -108,11 +108,7 @@ TEST_F(ToolTest, ExitCodes) {
   const std::string missing = (dir.path() / "none.wvd").string();
   const std::string unwritable = (dir.path() / "no-folder" / "x.txt").string();
 
-  struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-  };
-  const Case cases[] = {
+  const std::vector<test::ToolCase> cases = {
       {{"--help"}, 0},
       {{"-h"}, 0},
       {{"info", good}, 0},
@@ -129,19 +125,7 @@ TEST_F(ToolTest, ExitCodes) {
       {{"info", good, good}, 2},
       {{"--help", "export"}, 2},
   };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
-    const ToolRun r = Tool(c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    if (c.exitCode == 0) {
-      EXPECT_FALSE(r.out.empty());
-    } else {
-      EXPECT_FALSE(r.err.empty());
-      EXPECT_EQ(r.out, "");
-    }
-  }
+  test::ExpectExitCodes(MARVANE_TOOL_PATH, cases, dir.path());
 }
 
 }  // namespace

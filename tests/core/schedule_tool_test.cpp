@@ -107,11 +107,7 @@ TEST_F(ScheduleToolTest, ExitCodes) {
   test::WriteAll(dir.path() / "short.ini", std::vector<std::uint8_t>(16657, 0));
   const std::string cut = (dir.path() / "short.ini").string();
 
-  struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-  };
-  const Case cases[] = {
+  const std::vector<test::ToolCase> cases = {
       {{"schedule", good}, 0},
       {{"schedule", good, "--method", "0"}, 0},
       {{"schedule", missing}, 1},
@@ -128,19 +124,7 @@ TEST_F(ScheduleToolTest, ExitCodes) {
       {{"schedule", good, "--method", "1", "--method", "1"}, 2},
       {{"schedule", good, "--slot", "1"}, 2},
   };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
-    const test::ToolRun r = Tool(c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    if (c.exitCode == 0) {
-      EXPECT_FALSE(r.out.empty());
-    } else {
-      EXPECT_FALSE(r.err.empty());
-      EXPECT_EQ(r.out, "");
-    }
-  }
+  test::ExpectExitCodes(MARVANE_TOOL_PATH, cases, dir.path());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the core tests.
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -70,6 +71,30 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   r.out = ReadText(out);
   r.err = ReadText(err);
   return r;
+}
+
+struct ToolCase {
+  std::vector<std::string> args;
+  int exitCode;
+};
+
+// Runs program with the arguments of each case: it must end with the case's exit code,
+// having written its output (code 0) or only a message (any other code).
+inline void ExpectExitCodes(const std::string& program, const std::vector<ToolCase>& cases,
+                            const std::filesystem::path& folder) {
+  for (const ToolCase& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const ToolRun r = RunTool(program, c.args, folder);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    if (c.exitCode == 0) {
+      EXPECT_FALSE(r.out.empty());
+    } else {
+      EXPECT_FALSE(r.err.empty());
+      EXPECT_EQ(r.out, "");
+    }
+  }
 }
 
 }  // namespace marvane::test

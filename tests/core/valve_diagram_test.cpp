@@ -26,6 +26,16 @@ void Column(PixelSet& s, int x, int y0, int y1) {
   for (int y = y0; y <= y1; ++y) s.insert({x, y});
 }
 
+// A valve closed (at y = low) but for one opening from x = up to x = down, 12 pixels
+// higher. Each edge is drawn from the level before it, leaving out the level after it.
+void Pulse(PixelSet& s, int low, int up, int down) {
+  Row(s, low, 290, up - 1);
+  Column(s, up, low - 11, low);
+  Row(s, low - 12, up, down - 1);
+  Column(s, down, low - 12, low - 1);
+  Row(s, low, down, 469);
+}
+
 // Closed valves 3 and 4 over the whole cycle: rows 2 and 3 at 60 + 26 r.
 void ClosedRows3And4(PixelSet& s) {
   Row(s, 112, 290, 469);
@@ -84,11 +94,7 @@ TEST(ValveDiagram, DefaultProgram) {
   Row(wave, 60, 335, 379);
   Column(wave, 380, 49, 60);
   Row(wave, 48, 380, 469);
-  Row(wave, 86, 290, 334);  // valve 2: closed (86) until 5 s, open (74) until 10 s
-  Column(wave, 335, 75, 86);
-  Row(wave, 74, 335, 379);
-  Column(wave, 380, 74, 85);
-  Row(wave, 86, 380, 469);
+  Pulse(wave, 86, 335, 380);  // valve 2: closed (86) until 5 s, open (74) until 10 s
   ClosedRows3And4(wave);
   ExpectDiagram(c, wave);
 }
@@ -117,11 +123,7 @@ TEST(ValveDiagram, EventsPastTheCycleAreClipped) {
   DrawValveDiagram(c, Compiled(p));
   PixelSet wave;
   Row(wave, 60, 290, 469);
-  Row(wave, 86, 290, 379);  // valve 2 opens at x = 380, closes at x = 425
-  Column(wave, 380, 75, 86);
-  Row(wave, 74, 380, 424);
-  Column(wave, 425, 74, 85);
-  Row(wave, 86, 425, 469);
+  Pulse(wave, 86, 380, 425);  // valve 2 opens at x = 380, closes at x = 425
   ClosedRows3And4(wave);
   ExpectDiagram(c, wave);
 }
