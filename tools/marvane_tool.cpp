@@ -14,6 +14,7 @@
 #include "data/data_file.h"
 #include "data/data_summary.h"
 #include "data/text_export.h"
+#include "schedule_command.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "Usage: marvane-tool export DATAFILE [TEXTFILE]\n"
     "       marvane-tool info DATAFILE\n"
+    "       marvane-tool schedule SETTINGSFILE [--method K]\n"
     "       marvane-tool --help\n"
     "\n"
     "export  writes the text export of DATAFILE (a *.wvd data file) made with the method\n"
@@ -112,5 +114,6 @@ int main(int argc, char** argv) {
     if (args.size() != 1) return UsageError("info takes one DATAFILE");
     return Info(args);
   }
+  if (command == "schedule") return RunScheduleCommand(argc - 1, argv + 1);
   return UsageError("unknown command '" + command + "'");
 }

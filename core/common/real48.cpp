@@ -1,5 +1,6 @@
 #include "common/real48.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -76,8 +77,30 @@ double Real48::ToDouble() const {
   return (bytes[5] & 0x80) ? -magnitude : magnitude;
 }
 
-double RoundToReal48(double value) { return Real48::Saturating(value).ToDouble(); }
+namespace {
 
-bool FitsReal48(double value) { return Real48::FromDouble(value).has_value(); }
+// The binary exponent of a double (-1023 for zero and subnormals, 1024 for inf and NaN).
+int BinaryExponent(std::uint64_t bits) { return static_cast<int>((bits >> 52) & 0x7FF) - 1023; }
+
+}  // namespace
+
+double RoundToReal48(double value) {
+  // A normal double whose exponent stays inside the Real48 range even after rounding up
+  // rounds by dropping the 13 fraction bits a Real48 lacks, ties to even; the carry of a
+  // rounding up runs into the exponent as it should. The rest takes the long way.
+  auto bits = std::bit_cast<std::uint64_t>(value);
+  const int exponent = BinaryExponent(bits);
+  if (exponent < -127 || exponent > 125) return Real48::Saturating(value).ToDouble();
+  const std::uint64_t dropped = bits & 0x1FFF;
+  bits &= ~std::uint64_t{0x1FFF};
+  if (dropped > 0x1000 || (dropped == 0x1000 && (bits & 0x2000) != 0)) bits += 0x2000;
+  return std::bit_cast<double>(bits);
+}
+
+bool FitsReal48(double value) {
+  // Below 2^126 every value rounds to a Real48 or to 0.
+  if (BinaryExponent(std::bit_cast<std::uint64_t>(value)) <= 125) return true;
+  return Real48::FromDouble(value).has_value();
+}
 
 }  // namespace marvane

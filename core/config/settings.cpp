@@ -85,6 +85,16 @@ bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, st
   return true;
 }
 
+FileResult ReadSettingsFile(const std::filesystem::path& path, SettingsFile& image) {
+  std::vector<std::uint8_t> bytes;
+  // Only the first record is used; reading a little more than one tells nothing new.
+  if (FileResult read = ReadWholeFile(path, bytes, std::uintmax_t{1} << 26); !read) return read;
+  std::string reason;
+  if (!DecodeSettings(bytes, image, reason))
+    return {false, "The settings file " + path.string() + " is damaged: " + reason};
+  return {};
+}
+
 LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings) {
   const std::filesystem::path path = folder / kSettingsFileName;
   std::error_code ec;
@@ -96,16 +106,8 @@ LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings)
     return {LoadOutcome::Defaults, {}};
   }
 
-  std::vector<std::uint8_t> bytes;
-  // Only the first record is used; reading a little more than one tells nothing new.
-  if (FileResult read = ReadWholeFile(path, bytes, std::uintmax_t{1} << 26); !read) {
-    return {LoadOutcome::Failed, read.error};
-  }
   SettingsFile image;
-  std::string reason;
-  if (!DecodeSettings(bytes, image, reason)) {
-    return {LoadOutcome::Failed, "The settings file " + path.string() + " is damaged: " + reason};
-  }
+  if (FileResult read = ReadSettingsFile(path, image); !read) return {LoadOutcome::Failed, read.error};
   settings.image = image;
   settings.method = settings.image.table.records[image.table.currentMethod];
   settings.display = settings.image.display;

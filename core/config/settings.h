@@ -128,6 +128,10 @@ struct LoadResult {
 // untouched, for fewer bytes than one record or method indexes outside 0 .. 9.
 bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, std::string& reason);
 
+// Reads the settings file at path (of any name) into image. A file that cannot be read
+// or decoded leaves image untouched and says which file and why.
+FileResult ReadSettingsFile(const std::filesystem::path& path, SettingsFile& image);
+
 // Reads "merkon.ini" from folder (the start-up directory), or builds the defaults when
 // there is none. A file that cannot be used leaves settings untouched and says why.
 LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings);

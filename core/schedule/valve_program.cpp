@@ -20,6 +20,12 @@ ValveProgram DefaultValveProgram() {
 
 namespace marvane {
 
+int ScheduleEventCount(const ValveSchedule& s) {
+  int end = 2;
+  while (end < kPauseEntry - 1 && s.entries[static_cast<std::size_t>(end)].time != 0) ++end;
+  return end - 1;
+}
+
 bool ParseSwitchTimes(std::string_view text, std::array<double, 51>& instants, int& count) {
   instants.fill(0);
   count = 0;
@@ -51,37 +57,54 @@ bool ParseSwitchTimes(std::string_view text, std::array<double, 51>& instants, i
 
 namespace {
 
-// Index of the end marker: the first entry from 2 on whose time is 0.
-int EndIndex(const ValveSchedule& s) {
-  int end = 2;
-  while (end <= kLastEventEntry && s.entries[static_cast<std::size_t>(end)].time != 0) ++end;
-  return end;
-}
+// The events of a schedule being merged into: entries 1 .. end - 1 in ascending time,
+// end the index of the end marker. Every event after entry 1 has a time above 0, so
+// each insertion moves the end marker up by exactly one and the end need not be
+// searched for again.
+struct EventList {
+  ValveSchedule& s;
+  int end;
 
-// Finds or inserts the event at time t, searching from index `from`; -1 when full.
-int EventAt(ValveSchedule& s, int from, double t) {
-  int end = EndIndex(s);
-  int j = from;
-  while (j < end && s.entries[static_cast<std::size_t>(j)].time < t) ++j;
-  if (j < end && s.entries[static_cast<std::size_t>(j)].time == t) return j;
-  if (end > kLastEventEntry) return -1;  // entries 1 .. 97 are full; the end marker needs 98
-  for (int i = end; i > j; --i) s.entries[static_cast<std::size_t>(i)] = s.entries[static_cast<std::size_t>(i - 1)];
-  s.entries[static_cast<std::size_t>(j)] = {
-      t, j < end ? s.entries[static_cast<std::size_t>(j - 1)].openMask : std::uint8_t{0}};
-  return j;
-}
+  ValveEvent& at(int i) { return s.entries[static_cast<std::size_t>(i)]; }
+
+  // Finds or inserts the event at time t, searching from index `from`; -1 when full.
+  int EventAt(int from, double t) {
+    int j = from;
+    int count = end - from;
+    while (count > 0) {  // the first event from `from` on whose time is not below t
+      const int half = count / 2;
+      if (at(j + half).time < t) {
+        j += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    if (j < end && at(j).time == t) return j;
+    if (end > kLastEventEntry) return -1;  // entries 1 .. 97 are full; the end marker needs 98
+    for (int i = end; i > j; --i) at(i) = at(i - 1);
+    // An event appended at the end gets mask 0, which the last event already has.
+    at(j) = {t, j < end ? at(j - 1).openMask : std::uint8_t{0}};
+    ++end;
+    return j;
+  }
+
+  bool Merge(double open, double close, int valve) {
+    if (!(open < close)) return true;
+    const int j = EventAt(1, open);
+    if (j < 0) return false;
+    const int k = EventAt(j + 1, close);
+    if (k < 0) return false;
+    for (int i = j; i < k; ++i) at(i).openMask |= static_cast<std::uint8_t>(1u << (valve - 1));
+    return true;
+  }
+};
 
 }  // namespace
 
 bool MergeOpenInterval(ValveSchedule& s, double open, double close, int valve) {
-  if (!(open < close)) return true;
-  const int j = EventAt(s, 1, open);
-  if (j < 0) return false;
-  const int k = EventAt(s, j + 1, close);
-  if (k < 0) return false;
-  for (int i = j; i < k; ++i)
-    s.entries[static_cast<std::size_t>(i)].openMask |= static_cast<std::uint8_t>(1u << (valve - 1));
-  return true;
+  EventList events{s, ScheduleEventCount(s) + 1};
+  return events.Merge(open, close, valve);
 }
 
 bool CompileValveProgram(const ValveProgram& program, CompiledValves& out) {
@@ -94,6 +117,7 @@ bool CompileValveProgram(const ValveProgram& program, CompiledValves& out) {
   if (!ParseInteger(program.cycleCountText.str(), cycleCount) || cycleCount < 0) ok = false;
 
   ValveSchedule s;
+  EventList events{s, 2};  // a cleared schedule: entry 1 at 0 s, the end marker at 2
   for (int v = 1; v <= kProgramValves; ++v) {
     const auto bit = static_cast<std::uint8_t>(1u << (v - 1));
     if (program.stopOpen[static_cast<std::size_t>(v - 1)].get() == 1) s.entries[kStopEntry].openMask |= bit;
@@ -108,7 +132,7 @@ bool CompileValveProgram(const ValveProgram& program, CompiledValves& out) {
     for (int i = 1; i <= c; ++i) at[static_cast<std::size_t>(i)] = t[static_cast<std::size_t>(i)];
     at[static_cast<std::size_t>(c + 1)] = cycleTime;
     for (int m = 0; m <= c / 2; ++m)
-      if (!MergeOpenInterval(s, at[static_cast<std::size_t>(2 * m + 1)], at[static_cast<std::size_t>(2 * m + 2)], v))
+      if (!events.Merge(at[static_cast<std::size_t>(2 * m + 1)], at[static_cast<std::size_t>(2 * m + 2)], v))
         ok = false;
   }
   if (!ok) return false;

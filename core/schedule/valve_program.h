@@ -52,6 +52,10 @@ struct ValveSchedule {
   friend bool operator==(const ValveSchedule&, const ValveSchedule&) = default;
 };
 
+// The number n of events, entries 1 .. n: entry n + 1 is the first entry from 2 on whose
+// time is 0 (the end marker). Never looks at the pause entry.
+int ScheduleEventCount(const ValveSchedule& schedule);
+
 struct CompiledValves {
   ValveSchedule schedule;
   double cycleTime = 0;         // seconds, > 0

@@ -2,10 +2,6 @@
 // text export of the core byte for byte.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
 
 #include "data/data_file.h"
 #include "data/text_export.h"
@@ -18,27 +14,9 @@ namespace {
 #define MARVANE_TOOL_PATH ""
 #endif
 
-std::string ReadText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted;
-  quoted.append("'").append(text).append("'");
-  return quoted;
-}
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test::ReadText;
+using test::ToolRun;
+using test::WriteAll;
 
 class ToolTest : public ::testing::Test {
  protected:
@@ -46,20 +24,7 @@ class ToolTest : public ::testing::Test {
     if (std::string(MARVANE_TOOL_PATH).empty()) GTEST_SKIP() << "marvane-tool is not built";
   }
 
-  // Runs the tool with args (no quotes inside) and collects what it wrote.
-  ToolRun Tool(const std::vector<std::string>& args) {
-    const auto out = dir.path() / "stdout";
-    const auto err = dir.path() / "stderr";
-    std::string command = Quoted(MARVANE_TOOL_PATH);
-    for (const std::string& a : args) command.append(" ").append(Quoted(a));
-    command.append(" >").append(Quoted(out.string())).append(" 2>").append(Quoted(err.string()));
-    const int status = std::system(command.c_str());
-    ToolRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(out);
-    r.err = ReadText(err);
-    return r;
-  }
+  ToolRun Tool(const std::vector<std::string>& args) { return test::RunTool(MARVANE_TOOL_PATH, args, dir.path()); }
 
   // A data file with a method whose axes are not the default ones.
   std::filesystem::path SampleFile() {
@@ -143,11 +108,7 @@ TEST_F(ToolTest, ExitCodes) {
   const std::string missing = (dir.path() / "none.wvd").string();
   const std::string unwritable = (dir.path() / "no-folder" / "x.txt").string();
 
-  struct Case {
-    std::vector<std::string> args;
-    int exitCode;
-  };
-  const Case cases[] = {
+  const std::vector<test::ToolCase> cases = {
       {{"--help"}, 0},
       {{"-h"}, 0},
       {{"info", good}, 0},
@@ -164,19 +125,7 @@ TEST_F(ToolTest, ExitCodes) {
       {{"info", good, good}, 2},
       {{"--help", "export"}, 2},
   };
-  for (const Case& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
-    const ToolRun r = Tool(c.args);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    if (c.exitCode == 0) {
-      EXPECT_FALSE(r.out.empty());
-    } else {
-      EXPECT_FALSE(r.err.empty());
-      EXPECT_EQ(r.out, "");
-    }
-  }
+  test::ExpectExitCodes(MARVANE_TOOL_PATH, cases, dir.path());
 }
 
 }  // namespace

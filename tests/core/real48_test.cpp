@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 
@@ -46,6 +47,35 @@ TEST(Real48, RoundsToNearestWithTiesToEven) {
   // Rounding up across a power of two moves the exponent.
   EXPECT_EQ(RoundToReal48(2.0 - ulp / 4), 2.0);
   EXPECT_EQ(Real48::FromDouble(2.0 - ulp / 4)->bytes[0], 0x82);
+}
+
+// RoundToReal48 and FitsReal48 take a short way for most values; they must answer as
+// the encoder does for every kind of double: both signs, ties, and the exponents at and
+// around both ends of the range.
+TEST(Real48, QuickRoundingAgreesWithTheEncoder) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int exponent : {-1023, -1022, -200, -130, -129, -128, -127, -126, -1, 0, 1, 60, 124, 125, 126, 127, 128, 1024}) {
+    for (int i = 0; i < 4000; ++i) {
+      std::uint64_t fraction = next() & ((std::uint64_t{1} << 52) - 1);
+      if (i % 4 == 1) fraction = (fraction & ~std::uint64_t{0x1FFF}) | 0x1000;  // a tie
+      if (i % 4 == 2) fraction |= 0x1FFF;                                       // rounds up, maybe across
+      const std::uint64_t sign = (i & 8) ? std::uint64_t{1} << 63 : 0;
+      const auto bits = sign | (static_cast<std::uint64_t>(exponent + 1023) << 52) | fraction;
+      const double value = std::bit_cast<double>(bits);
+      if (std::isnan(value)) continue;
+      const std::optional<Real48> encoded = Real48::FromDouble(value);
+      ASSERT_EQ(FitsReal48(value), encoded.has_value()) << value;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundToReal48(value)),
+                std::bit_cast<std::uint64_t>(Real48::Saturating(value).ToDouble()))
+          << std::hexfloat << value;
+    }
+  }
 }
 
 TEST(Real48, RangeEnds) {

@@ -102,5 +102,48 @@ TEST(ValveProgram, TooManyEventsAreRefusedNotWrittenPastTheSchedule) {
   EXPECT_FALSE(CompileValveProgram(p, c));
 }
 
+// Valve 1 switching every second from 1 to 50 s gives 51 events (with the one at 0 s);
+// valve 2 switching at 0.5, 1.5, ... adds one event an instant. Entries 1 .. 97 hold
+// events, so 46 more fit and 47 do not.
+TEST(ValveProgram, TheScheduleHoldsNinetySevenEvents) {
+  for (int instants : {46, 47}) {
+    ValveProgram p{};
+    p.cycleTimeText.set("50");
+    p.cycleCountText.set("1");
+    std::string one = "1", two = "0.5";
+    for (int i = 1; i < 50; ++i) one += ",1";
+    for (int i = 1; i < instants; ++i) two += ",1";
+    p.switchTimes[0].set(one);
+    p.switchTimes[1].set(two);
+    CompiledValves c;
+    ASSERT_EQ(CompileValveProgram(p, c), instants == 46) << instants;
+    if (instants == 47) continue;
+    EXPECT_EQ(ScheduleEventCount(c.schedule), 97);
+    const EventList events = Events(c);
+    // Valve 1 is open in [1, 2), [3, 4), ..., valve 2 in [0.5, 1.5), [2.5, 3.5), ...
+    EXPECT_EQ(events[0], (std::pair<double, int>{0, 0}));
+    EXPECT_EQ(events[1], (std::pair<double, int>{0.5, 2}));
+    EXPECT_EQ(events[2], (std::pair<double, int>{1, 3}));
+    EXPECT_EQ(events[3], (std::pair<double, int>{1.5, 1}));
+    EXPECT_EQ(events[91], (std::pair<double, int>{45.5, 1}));
+    EXPECT_EQ(events[92], (std::pair<double, int>{46, 0}));
+    EXPECT_EQ(events[96], (std::pair<double, int>{50, 0}));
+    EXPECT_EQ(c.schedule.entries[98], ValveEvent{});
+  }
+}
+
+// Merging into a schedule of events already there, as the compiler does valve by valve.
+TEST(ValveProgram, MergeOpenIntervalIntoAnExistingSchedule) {
+  ValveSchedule s;
+  ASSERT_TRUE(MergeOpenInterval(s, 5, 10, 1));
+  ASSERT_TRUE(MergeOpenInterval(s, 2, 7, 3));
+  ASSERT_TRUE(MergeOpenInterval(s, 10, 10, 2));  // empty: nothing
+  ASSERT_TRUE(MergeOpenInterval(s, 0, 2, 2));
+  CompiledValves c;
+  c.schedule = s;
+  EXPECT_EQ(Events(c), (EventList{{0, 2}, {2, 4}, {5, 5}, {7, 1}, {10, 0}}));
+  EXPECT_EQ(ScheduleEventCount(s), 5);
+}
+
 }  // namespace
 }  // namespace marvane

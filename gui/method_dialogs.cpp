@@ -1,0 +1,46 @@
+#include "method_dialogs.h"
+
+#include "ui_METHOD_DELETE.h"
+#include "ui_METHOD_INSERT.h"
+
+namespace marvane {
+
+namespace {
+
+template <typename Form>
+void SetUp(MethodTextDialog* dialog, QLineEdit*& edit, QPushButton*& ok, QPushButton*& cancel) {
+  Form form;
+  form.setupUi(dialog);
+  edit = form.e101;
+  ok = form.ok;
+  cancel = form.cancel;
+}
+
+std::optional<std::string> Run(MethodTextDialog::Kind kind, QWidget* parent) {
+  MethodTextDialog dialog(kind, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.text();
+}
+
+}  // namespace
+
+MethodTextDialog::MethodTextDialog(Kind kind, QWidget* parent) : QDialog(parent) {
+  if (kind == Kind::Insert)
+    SetUp<Ui::METHOD_INSERT>(this, edit_, ok_, cancel_);
+  else
+    SetUp<Ui::METHOD_DELETE>(this, edit_, ok_, cancel_);
+  setFixedSize(size());
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+std::string MethodTextDialog::text() const { return edit_->text().left(20).toLatin1().toStdString(); }
+
+std::optional<std::string> RunInsertMethodDialog(QWidget* parent) {
+  return Run(MethodTextDialog::Kind::Insert, parent);
+}
+std::optional<std::string> RunDeleteMethodDialog(QWidget* parent) {
+  return Run(MethodTextDialog::Kind::Delete, parent);
+}
+
+}  // namespace marvane

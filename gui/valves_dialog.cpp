@@ -1,0 +1,107 @@
+#include "valves_dialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include "qt_canvas.h"
+#include "ui_VALVES.h"
+
+namespace marvane {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toLatin1().toStdString(); }
+std::size_t Index(int valve) { return static_cast<std::size_t>(valve - 1); }
+
+}  // namespace
+
+// The message box of OK, owned by the dialog.
+class ValvesDialog::BoxMessages : public ValveEditorMessages {
+ public:
+  explicit BoxMessages(QWidget* owner) : owner_(owner) {}
+  void MessageBox(const std::string& text, const std::string& caption, std::uint16_t) override {
+    QMessageBox::warning(owner_, Q(caption), Q(text));
+  }
+
+ private:
+  QWidget* owner_;
+};
+
+ValvesDialog::ValvesDialog(ValveProgram& program, CompiledValves& valves, QWidget* parent)
+    : QDialog(parent),
+      program_(program),
+      valves_(valves),
+      editor_(program),
+      ui_(std::make_unique<Ui::VALVES>()),
+      previewTimer_(new QTimer(this)),
+      ownMessages_(std::make_unique<BoxMessages>(this)),
+      messages_(ownMessages_.get()) {
+  ui_->setupUi(this);
+  setFixedSize(size());
+  surface_ = QImage(size(), QImage::Format_RGB32);
+  surface_.fill(palette().color(QPalette::Window));
+
+  for (int v = 1; v <= kProgramValves; ++v) {
+    stopBoxes_[Index(v)] = findChild<QCheckBox*>(QString("c%1").arg(StopBoxId(v)));
+    pauseBoxes_[Index(v)] = findChild<QCheckBox*>(QString("c%1").arg(PauseBoxId(v)));
+    switchEdits_[Index(v)] = findChild<QLineEdit*>(QString("e%1").arg(SwitchEditId(v)));
+  }
+  const ValveEditorFields f = editor_.OpeningFields();
+  for (int v = 1; v <= kProgramValves; ++v) {
+    stopBoxes_[Index(v)]->setChecked(f.stopOpen[Index(v)]);
+    pauseBoxes_[Index(v)]->setChecked(f.pauseOpen[Index(v)]);
+    switchEdits_[Index(v)]->setText(Q(f.switchTimes[Index(v)]));
+  }
+  ui_->e125->setText(Q(f.cycleTimeText));
+  ui_->e126->setText(Q(f.cycleCountText));
+
+  connect(ui_->ok, &QPushButton::clicked, this, &ValvesDialog::accept);
+  connect(ui_->cancel, &QPushButton::clicked, this, &ValvesDialog::reject);
+
+  // The diagram appears with the first tick and follows the edits twice a second.
+  previewTimer_->setTimerType(Qt::PreciseTimer);
+  connect(previewTimer_, &QTimer::timeout, this, &ValvesDialog::PreviewTick);
+  previewTimer_->start(kValveEditorTickMs);
+}
+
+ValvesDialog::~ValvesDialog() = default;
+
+ValveEditorFields ValvesDialog::Fields() const {
+  ValveEditorFields f;
+  for (int v = 1; v <= kProgramValves; ++v) {
+    f.stopOpen[Index(v)] = stopBoxes_[Index(v)]->isChecked();
+    f.pauseOpen[Index(v)] = pauseBoxes_[Index(v)]->isChecked();
+    f.switchTimes[Index(v)] = S(switchEdits_[Index(v)]->text());
+  }
+  f.cycleTimeText = S(ui_->e125->text());
+  f.cycleCountText = S(ui_->e126->text());
+  return f;
+}
+
+void ValvesDialog::PreviewTick() {
+  QtCanvas canvas(surface_);
+  if (editor_.Tick(Fields(), canvas)) update();
+}
+
+void ValvesDialog::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.drawImage(event->rect().topLeft(), surface_, event->rect());
+}
+
+void ValvesDialog::accept() {
+  if (!editor_.Accept(Fields(), program_, valves_, *messages_)) return;  // stays open
+  previewTimer_->stop();
+  QDialog::accept();
+}
+
+bool RunValvesDialog(QWidget* parent, ValveProgram& program, CompiledValves& valves) {
+  ValvesDialog dialog(program, valves, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace marvane
