@@ -14,6 +14,8 @@ namespace marvane {
 
 namespace {
 
+constexpr const char* kTemporaryPattern = ".marvane-XXXXXX";
+
 FileResult Failure(const std::string& what, int err) { return FileResult{false, what + ": " + std::strerror(err)}; }
 
 mode_t CurrentUmask() {
@@ -27,11 +29,10 @@ mode_t CurrentUmask() {
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data) {
   namespace fs = std::filesystem;
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  // The temporary file is hidden beside the target: ".name.XXXXXX".
-  std::string temporaryName(".");
-  temporaryName.append(target.filename().string()).append(".XXXXXX");
-  std::string pattern = (folder / temporaryName).string();
-  const int fd = ::mkstemp(pattern.data());
+  // The temporary file is hidden beside the target under a short name of its own, so
+  // that a target whose name is as long as the file system allows can still be written.
+  std::string pattern = (folder / kTemporaryPattern).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Failure("cannot create a file in " + folder.string(), errno);
 
   // Keep the permissions of the file being replaced, or the usual ones for a new file.
