@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace marvane {
@@ -16,7 +16,14 @@ namespace {
 
 constexpr const char* kTemporaryPattern = ".marvane-XXXXXX";
 
-FileResult Failure(const std::string& what, int err) { return FileResult{false, what + ": " + std::strerror(err)}; }
+FileResult Failure(const std::string& what, int err) {
+  const std::string reason = std::strerror(err);
+  return FileResult{false, what + ": " + reason, reason, err};
+}
+
+FileResult Refusal(const std::string& what, const std::string& reason) {
+  return FileResult{false, what + ": " + reason, reason, 0};
+}
 
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -84,40 +91,71 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_
       target, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
 }
 
-FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes) {
-  out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return Failure("cannot open " + path.string(), errno);
+namespace {
+
+// Opens path for reading. O_NONBLOCK keeps the open of a FIFO or a device from waiting;
+// anything but a regular file is then refused before a byte is read. Returns -1 with
+// failure set.
+int OpenRegularFile(const std::filesystem::path& path, FileResult& failure) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    failure = Failure("cannot open " + path.string(), errno);
+    return -1;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    const int err = errno;
+    failure = Failure("cannot read " + path.string(), errno);
     ::close(fd);
-    return Failure("cannot read " + path.string(), err);
+    return -1;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
+    failure =
+        Refusal("cannot open " + path.string(), S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
     ::close(fd);
-    return Failure("cannot read " + path.string(), EISDIR);
+    return -1;
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// Reads at most limit bytes of the regular file at path into out.
+FileResult ReadUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t limit) {
+  out.clear();
+  FileResult result;
+  const int fd = OpenRegularFile(path, result);
+  if (fd < 0) return result;
   std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (out.size() < limit) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - out.size()));
+    const ssize_t n = ::read(fd, buffer, want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
+      result = Failure("cannot read " + path.string(), errno);
       out.clear();
-      return Failure("cannot read " + path.string(), err);
+      break;
     }
     if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > maxBytes) {
-      ::close(fd);
-      out.clear();
-      return FileResult{false, "cannot read " + path.string() + ": the file is too large"};
-    }
     out.insert(out.end(), buffer, buffer + n);
   }
   ::close(fd);
-  return {};
+  return result;
+}
+
+}  // namespace
+
+FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes) {
+  // One byte more than allowed tells a file that is too large.
+  FileResult result = ReadUpTo(path, out, maxBytes + 1);
+  if (result && out.size() > maxBytes) {
+    out.clear();
+    result = Refusal("cannot read " + path.string(), "the file is too large");
+  }
+  return result;
+}
+
+FileResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::size_t count) {
+  return ReadUpTo(path, out, count);
 }
 
 std::optional<std::uintmax_t> FreeSpaceAt(const std::filesystem::path& path) {

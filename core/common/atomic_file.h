@@ -15,17 +15,23 @@ namespace marvane {
 
 struct FileResult {
   bool ok = true;
-  std::string error;  // the system's reason, for the operator
+  std::string error;   // for the operator: what could not be done with which file, and why
+  std::string reason;  // the why alone: the system's reason or a few plain words
+  int code = 0;        // the errno of the failure; 0 when it did not come from the system
   explicit operator bool() const { return ok; }
 };
 
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data);
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data);
 
-// Reads a whole file; fails with the system's reason. At most maxBytes are read (the
+// Reads a whole regular file; fails with the reason. At most maxBytes are read (the
 // rest makes the read fail), so a loader never takes an unbounded amount of memory.
+// What is not a regular file (a folder, a FIFO, a device) is refused before it is read,
+// and opening it never waits.
 FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
                          std::uintmax_t maxBytes = std::uintmax_t{1} << 30);
+// Reads the first count bytes of a regular file, or all of a shorter one; never more.
+FileResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::size_t count);
 
 // Free bytes on the volume that holds path; nullopt when it cannot be told.
 std::optional<std::uintmax_t> FreeSpaceAt(const std::filesystem::path& path);
