@@ -2,6 +2,14 @@
 // The one way the program writes a file: a temporary file in the target's folder,
 // written whole, flushed to disk and renamed over the target. A failure at any step
 // leaves an existing target as it was and removes the temporary file.
+//
+// A symbolic link is followed to its end and the file there is written (the temporary
+// file goes into that file's folder), so the link stays a link. A replaced file keeps
+// its permissions (and its owner where the system allows); a new one gets 0666 without
+// the umask's bits. What exists but is not a regular file (a folder, a device, a FIFO)
+// is refused. A file with more than one hard link is rewritten in place after the
+// temporary file has proved there is room, so that all its names keep one content; that
+// write is not atomic (see OverwriteInPlace).
 
 #include <cstdint>
 #include <filesystem>

@@ -97,5 +97,124 @@ TEST(AtomicFile, ReadLimits) {
   EXPECT_EQ(missing.error, "cannot open " + (dir.path() / "none").string() + ": No such file or directory");
 }
 
+struct stat Stat(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// A link stays a link, and the file at its end gets the new bytes, also through a chain
+// of links and into another folder; no temporary file is left in either.
+TEST(AtomicFile, WritesThroughSymbolicLinks) {
+  test::TempFolder dir;
+  const auto other = dir.path() / "other";
+  std::filesystem::create_directory(other);
+  const auto real = other / "real.txt";
+  WriteAll(real, Bytes("old"));
+  std::filesystem::create_symlink("other/real.txt", dir.path() / "near");    // relative, into a folder
+  std::filesystem::create_symlink(dir.path() / "near", dir.path() / "far");  // absolute, to a link
+
+  for (const char* link : {"near", "far"}) {
+    SCOPED_TRACE(link);
+    const std::string text = std::string("new through ") + link;
+    const FileResult r = WriteFileAtomically(dir.path() / link, text);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / link));
+    EXPECT_EQ(ReadAll(real), Bytes(text));
+  }
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"far", "near", "other"}));
+  EXPECT_EQ(Names(other), std::vector<std::string>{"real.txt"});
+
+  // A link to a file not made yet: the file is made where the link points.
+  std::filesystem::create_symlink("other/later.txt", dir.path() / "dangling");
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "dangling", "made"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling"));
+  EXPECT_EQ(ReadAll(other / "later.txt"), Bytes("made"));
+
+  std::filesystem::create_symlink("loop", dir.path() / "loop");
+  const FileResult loop = WriteFileAtomically(dir.path() / "loop", "x");
+  EXPECT_FALSE(loop);
+  EXPECT_EQ(loop.code, ELOOP);
+}
+
+// Nothing but a regular file is replaced: a FIFO, a folder, a device reached through a
+// link all stay what they are, and nothing is written beside them.
+TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
+  test::TempFolder dir;
+  const auto fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto folder = dir.path() / "folder";
+  std::filesystem::create_directory(folder);
+  const auto device = dir.path() / "null";
+  std::filesystem::create_symlink("/dev/null", device);
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {fifo, "it is not a regular file"}, {folder, "it is a folder"}, {device, "it is not a regular file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FileResult r = WriteFileAtomically(c.path, "data");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, "cannot write " + c.path.string() + ": " + c.reason);
+  }
+  EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_TRUE(std::filesystem::is_symlink(device));
+  EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"folder", "null", "pipe"}));
+}
+
+// A replaced file keeps its permissions; a new one gets 0666 without the umask's bits,
+// the umask as it was when the program started.
+TEST(AtomicFile, Permissions) {
+  test::TempFolder dir;
+  for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0755}}) {
+    const auto path = dir.path() / "kept";
+    WriteAll(path, Bytes("old"));
+    ::chmod(path.c_str(), mode);
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    EXPECT_EQ(Stat(path).st_mode & 07777, mode);
+  }
+  const mode_t atStart = ::umask(077);
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "new", "new"));
+  ::umask(atStart);
+  EXPECT_EQ(Stat(dir.path() / "new").st_mode & 07777, 0666 & ~atStart);
+}
+
+// Root may hand a file to its owner: a file of another user stays that user's.
+TEST(AtomicFile, KeepsTheOwnerWhereTheSystemAllows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+  test::TempFolder dir;
+  const auto path = dir.path() / "theirs";
+  WriteAll(path, Bytes("old"));
+  ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+  ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  EXPECT_EQ(Stat(path).st_uid, 4321u);
+  EXPECT_EQ(Stat(path).st_gid, 4322u);
+}
+
+// All names of a file with several hard links keep one content: the file is rewritten,
+// not replaced, also when the new content is shorter, and also through a symbolic link.
+TEST(AtomicFile, HardLinksStayOneFile) {
+  test::TempFolder dir;
+  const auto a = dir.path() / "a";
+  const auto b = dir.path() / "b";
+  WriteAll(a, Bytes("the old and longer content"));
+  std::filesystem::create_hard_link(a, b);
+  std::filesystem::create_symlink("b", dir.path() / "c");
+  const ino_t inode = Stat(a).st_ino;
+
+  ASSERT_TRUE(WriteFileAtomically(a, "new"));
+  EXPECT_EQ(ReadAll(b), Bytes("new"));
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "c", "newer, through the link"));
+  EXPECT_EQ(ReadAll(a), Bytes("newer, through the link"));
+  EXPECT_EQ(Stat(a).st_ino, inode);
+  EXPECT_EQ(Stat(b).st_ino, inode);
+  EXPECT_EQ(Stat(a).st_nlink, 2u);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 }  // namespace
 }  // namespace marvane
