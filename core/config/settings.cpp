@@ -1,5 +1,6 @@
 #include "config/settings.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -87,19 +88,19 @@ bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, st
 
 LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings) {
   const std::filesystem::path path = folder / kSettingsFileName;
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
+  std::vector<std::uint8_t> bytes;
+  // Only the first record is read: a longer file of any length is used by its first record.
+  if (FileResult read = ReadFileStart(path, bytes, sizeof(SettingsFile)); !read) {
+    // Only a file that is not there is a first start. Any other failure (a folder that
+    // cannot be searched, a settings file that is a folder) is reported, or the defaults
+    // would later be written over a file that merely could not be read.
+    if (read.code != ENOENT) {
+      return {LoadOutcome::Failed, "The settings file " + path.string() + " cannot be read: " + read.reason + "."};
+    }
     settings.image = DefaultSettingsFile();
     settings.method = settings.image.table.records[0];
     settings.display = settings.image.display;
     return {LoadOutcome::Defaults, {}};
-  }
-
-  std::vector<std::uint8_t> bytes;
-  // Only the first record is used; reading a little more than one tells nothing new.
-  if (FileResult read = ReadWholeFile(path, bytes, std::uintmax_t{1} << 26); !read) {
-    return {LoadOutcome::Failed, read.error};
   }
   SettingsFile image;
   std::string reason;
