@@ -216,5 +216,32 @@ TEST(AtomicFile, HardLinksStayOneFile) {
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A write that fails part-way (here at a file-size limit, as it would on a full disk)
+// leaves the old file whole and no temporary file, also where a hard-linked file is to
+// be rewritten in place.
+TEST(AtomicFile, AWriteFailingPartWayKeepsTheOldFile) {
+  const std::vector<std::uint8_t> before(10000, 'o');
+  const std::string after(20000, 'n');
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked" : "one name");
+    test::TempFolder dir;
+    const auto path = dir.path() / "file";
+    WriteAll(path, before);
+    std::vector<std::string> names = {"file"};
+    if (linked) {
+      std::filesystem::create_hard_link(path, dir.path() / "link");
+      names.push_back("link");
+    }
+    const int status = test::RunInChild([&] {
+      test::LimitFileSize(8192);
+      const FileResult r = WriteFileAtomically(path, after);
+      return !r && r.code == EFBIG && r.error == "cannot write " + path.string() + ": File too large" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(Names(dir.path()), names);
+  }
+}
+
 }  // namespace
 }  // namespace marvane

@@ -200,20 +200,32 @@ TEST(Settings, ASettingsFileThatCannotBeReadIsAFailure) {
   ::chmod(closed.c_str(), 0700);
 }
 
+// Failed writes, made so that they fail for root too: a file-size limit stops the write
+// part-way, and a folder stands where the file should go. The old file stays whole, the
+// reason is given, and no temporary file is left.
 TEST(Settings, FailedWriteKeepsTheOldFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test::TempFolder dir;
   Settings s;
   LoadSettings(dir.path(), s);
   ASSERT_TRUE(WriteSettings(dir.path(), s));
-  const auto before = ReadAll(dir.path() / "merkon.ini");
-  ::chmod(dir.path().c_str(), 0500);
+  const auto path = dir.path() / "merkon.ini";
+  const auto before = ReadAll(path);
   s.method.timeMaxText.set("9 s");
-  FileResult r = WriteSettings(dir.path(), s);
-  ::chmod(dir.path().c_str(), 0700);
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.error.empty());
-  EXPECT_EQ(ReadAll(dir.path() / "merkon.ini"), before);
+  const int status = test::RunInChild([&] {
+    test::LimitFileSize(4096);  // a quarter of the record
+    const FileResult r = WriteSettings(dir.path(), s);
+    return !r && r.error == "cannot write " + path.string() + ": File too large" ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadAll(path), before);
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  const FileResult r = WriteSettings(dir.path(), s);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.error, "cannot write " + path.string() + ": it is a folder");
+  EXPECT_TRUE(std::filesystem::is_empty(path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(Settings, DampingFactors) {
