@@ -169,7 +169,7 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   TemporaryFile temporary;
   if (const int err = temporary.Create(folder); err != 0) {
-    return Failure("cannot create a file in " + folder.string(), err);
+    return Failure("cannot create a file in the folder " + folder.string(), err);
   }
   // The replaced file's owner (where the system allows it) and permissions stay.
   if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {

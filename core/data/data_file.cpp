@@ -149,8 +149,12 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
   return true;
 }
 
+bool DataFileLacksFreeSpace(std::optional<std::uintmax_t> freeBytes) {
+  return freeBytes.has_value() && *freeBytes < kDataFileFreeSpaceMinimum;
+}
+
 bool DataFileFitsFreeSpace(std::optional<std::uintmax_t> freeBytes) {
-  return freeBytes.has_value() && *freeBytes >= kDataFileFreeSpaceMinimum;
+  return freeBytes.has_value() && !DataFileLacksFreeSpace(freeBytes);
 }
 
 std::optional<std::uintmax_t> FreeSpaceForFile(const std::filesystem::path& path) {
@@ -163,9 +167,8 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
 
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                           std::optional<std::uintmax_t> freeBytes) {
-  if (!DataFileFitsFreeSpace(freeBytes)) {
-    return {WriteOutcome::FullDisk, freeBytes ? "Only " + Bytes(*freeBytes) + " are free for " + path.string() + "."
-                                              : "The free space for " + path.string() + " cannot be determined."};
+  if (DataFileLacksFreeSpace(freeBytes)) {
+    return {WriteOutcome::FullDisk, "Only " + Bytes(*freeBytes) + " free for " + path.string() + "."};
   }
   const std::vector<std::uint8_t> bytes = EncodeDataFile(series, method);
   if (bytes.empty()) {

@@ -73,7 +73,7 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
 
 enum class WriteOutcome {
   Written,
-  FullDisk,  // too little free space, or it cannot be told; nothing was written
+  FullDisk,  // less free space than the rule asks; nothing was written
   Failed,    // the file could not be written (error says why); an existing file is kept
 };
 
@@ -83,13 +83,18 @@ struct WriteResult {
   explicit operator bool() const { return outcome == WriteOutcome::Written; }
 };
 
-// The free-space rule of the data file: at least kDataFileFreeSpaceMinimum bytes, and
-// an unknown amount counts as too little.
+// The free-space rule of the data file: a write needs kDataFileFreeSpaceMinimum free
+// bytes. Only a known amount below that is a full disk: free space that cannot be told
+// (the probe fails, as for a folder that does not exist) is not, and the write goes on
+// and reports its own error.
+bool DataFileLacksFreeSpace(std::optional<std::uintmax_t> freeBytes);
+// Known to be enough: false also for free space that cannot be told. The window's check
+// before a save still uses this; it should move to DataFileLacksFreeSpace.
 bool DataFileFitsFreeSpace(std::optional<std::uintmax_t> freeBytes);
 
-// Writes the data file of series and method to path through the atomic writer, after
-// the free-space check on the volume of path's folder. The second form takes the free
-// space as already measured.
+// Writes the data file of series and method to path through the atomic writer, unless
+// DataFileLacksFreeSpace for the volume of path's folder (FullDisk). The second form
+// takes the free space as already measured.
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method);
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                           std::optional<std::uintmax_t> freeBytes);

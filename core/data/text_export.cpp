@@ -47,8 +47,12 @@ std::string ExportText(const PointSeries& series, const MethodRecord& method, co
   return out;
 }
 
+bool TextExportLacksFreeSpace(std::optional<std::uintmax_t> freeBytes, std::size_t points) {
+  return freeBytes.has_value() && *freeBytes < kTextExportFreeSpaceReserve + points;
+}
+
 bool TextExportFitsFreeSpace(std::optional<std::uintmax_t> freeBytes, std::size_t points) {
-  return freeBytes.has_value() && *freeBytes >= kTextExportFreeSpaceReserve + points;
+  return freeBytes.has_value() && !TextExportLacksFreeSpace(freeBytes, points);
 }
 
 WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
@@ -59,10 +63,8 @@ WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries
 WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                             const AxisRange& timeAxis, const AxisRange& potentialAxis,
                             std::optional<std::uintmax_t> freeBytes) {
-  if (!TextExportFitsFreeSpace(freeBytes, series.size())) {
-    return {WriteOutcome::FullDisk,
-            freeBytes ? "Only " + std::to_string(*freeBytes) + " bytes are free for " + path.string() + "."
-                      : "The free space for " + path.string() + " cannot be determined."};
+  if (TextExportLacksFreeSpace(freeBytes, series.size())) {
+    return {WriteOutcome::FullDisk, "Only " + std::to_string(*freeBytes) + " bytes free for " + path.string() + "."};
   }
   if (FileResult written = WriteFileAtomically(path, ExportText(series, method, timeAxis, potentialAxis)); !written) {
     return {WriteOutcome::Failed, written.error};

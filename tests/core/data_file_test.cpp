@@ -217,11 +217,20 @@ TEST(DataFile, EveryPrefixIsRefused) {
   }
 }
 
+// Only a known amount below 1624 bytes is a full disk; an amount that cannot be told is
+// not known to be enough, but not too little either.
 TEST(DataFile, FreeSpaceRule) {
-  EXPECT_FALSE(DataFileFitsFreeSpace(std::nullopt));
-  EXPECT_FALSE(DataFileFitsFreeSpace(0));
-  EXPECT_FALSE(DataFileFitsFreeSpace(1623));
-  EXPECT_TRUE(DataFileFitsFreeSpace(1624));
+  struct Case {
+    std::optional<std::uintmax_t> freeBytes;
+    bool lacks;
+    bool fits;
+  };
+  const Case cases[] = {{std::nullopt, false, false}, {0, true, false}, {1623, true, false}, {1624, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freeBytes ? std::to_string(*c.freeBytes) : "unknown");
+    EXPECT_EQ(DataFileLacksFreeSpace(c.freeBytes), c.lacks);
+    EXPECT_EQ(DataFileFitsFreeSpace(c.freeBytes), c.fits);
+  }
 }
 
 TEST(DataFile, WriteAndReadBack) {
@@ -239,29 +248,33 @@ TEST(DataFile, WriteAndReadBack) {
 }
 
 // The threshold does not depend on the size of the series: 1624 bytes are enough even
-// for a file of 1672. Too little or an unknown amount writes nothing and keeps the file.
+// for a file of 1672. Too little writes nothing and keeps the file.
 TEST(DataFile, FullDiskWritesNothing) {
   test::TempFolder dir;
   const auto path = dir.path() / "run.wvd";
   const std::vector<std::uint8_t> before = {1, 2, 3};
   WriteAll(path, before);
-  for (const std::optional<std::uintmax_t> freeBytes :
-       {std::optional<std::uintmax_t>{}, std::optional<std::uintmax_t>{1623}}) {
-    const WriteResult r = WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), freeBytes);
-    EXPECT_EQ(r.outcome, WriteOutcome::FullDisk);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_EQ(ReadAll(path), before);
-  }
+  const WriteResult r = WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), 1623);
+  EXPECT_EQ(r.outcome, WriteOutcome::FullDisk);
+  EXPECT_EQ(r.error, "Only 1623 bytes free for " + path.string() + ".");
+  EXPECT_EQ(ReadAll(path), before);
   EXPECT_TRUE(WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), 1624));
   EXPECT_EQ(ReadAll(path).size(), 1672u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(DataFile, WriteFailureIsReported) {
+// Free space that cannot be told is no full disk: the write goes on, and a folder that
+// does not exist is reported as what it is. Where the folder is there, the file is written.
+TEST(DataFile, UnknownFreeSpaceLeavesTheWriteToSay) {
   test::TempFolder dir;
-  const WriteResult r = WriteDataFile(dir.path() / "missing" / "run.wvd", ThreePoints(), DefaultMethodRecord(), 1e9);
+  const auto missing = dir.path() / "missing";
+  const WriteResult r = WriteDataFile(missing / "run.wvd", ThreePoints(), DefaultMethodRecord());
   EXPECT_EQ(r.outcome, WriteOutcome::Failed);
-  EXPECT_FALSE(r.error.empty());
+  EXPECT_EQ(r.error, "cannot create a file in the folder " + missing.string() + ": No such file or directory");
+
+  const auto path = dir.path() / "run.wvd";
+  EXPECT_TRUE(WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), std::nullopt));
+  EXPECT_EQ(ReadAll(path), EncodeDataFile(ThreePoints(), DefaultMethodRecord()));
 }
 
 TEST(DataFile, ReadFailures) {

@@ -134,6 +134,32 @@ TEST_F(ToolTest, InfoShowsTheStoredMethod) {
   }
 }
 
+// An export onto the data file it reads, under its own name or another one (a symbolic
+// or a hard link), is refused before anything is written.
+TEST_F(ToolTest, ExportOntoTheDataFileItselfIsRefused) {
+  const auto data = SampleFile();
+  const auto before = test::ReadAll(data);
+  std::filesystem::create_symlink(data.filename(), dir.path() / "soft.txt");
+  std::filesystem::create_hard_link(data, dir.path() / "hard.txt");
+  for (const auto& output : {data, dir.path() / "soft.txt", dir.path() / "hard.txt"}) {
+    SCOPED_TRACE(output);
+    const ToolRun r = Tool({"export", data.string(), output.string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "marvane-tool: " + output.string() + " is the data file itself; nothing was written\n");
+    EXPECT_EQ(test::ReadAll(data), before);
+  }
+}
+
+// A folder that does not exist is no full disk: the message names the folder and the
+// system's reason.
+TEST_F(ToolTest, ExportIntoAMissingFolderSaysWhy) {
+  const auto folder = dir.path() / "no-folder";
+  const ToolRun r = Tool({"export", SampleFile().string(), (folder / "x.txt").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "marvane-tool: cannot create a file in the folder " + folder.string() + ": No such file or directory\n");
+}
+
 TEST_F(ToolTest, ExitCodes) {
   const std::string good = SampleFile().string();
   auto cut = EncodeDataFile(series, method);

@@ -147,13 +147,22 @@ TEST(TextExport, PointsInSeriesOrder) {
   EXPECT_EQ(points, expected);
 }
 
-// One free byte per point plus 1000, whatever the size of the text.
+// One free byte per point plus 1000, whatever the size of the text; an amount that
+// cannot be told is not too little.
 TEST(TextExport, FreeSpaceRule) {
-  EXPECT_FALSE(TextExportFitsFreeSpace(std::nullopt, 0));
-  EXPECT_FALSE(TextExportFitsFreeSpace(999, 0));
-  EXPECT_TRUE(TextExportFitsFreeSpace(1000, 0));
-  EXPECT_FALSE(TextExportFitsFreeSpace(1199, 200));
-  EXPECT_TRUE(TextExportFitsFreeSpace(1200, 200));
+  struct Case {
+    std::optional<std::uintmax_t> freeBytes;
+    std::size_t points;
+    bool lacks;
+    bool fits;
+  };
+  const Case cases[] = {{std::nullopt, 0, false, false}, {999, 0, true, false},    {1000, 0, false, true},
+                        {1199, 200, true, false},        {1200, 200, false, true}, {std::nullopt, 200, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.freeBytes ? std::to_string(*c.freeBytes) : "unknown") << " / " << c.points);
+    EXPECT_EQ(TextExportLacksFreeSpace(c.freeBytes, c.points), c.lacks);
+    EXPECT_EQ(TextExportFitsFreeSpace(c.freeBytes, c.points), c.fits);
+  }
 }
 
 TEST(TextExport, WritesTheExportOrNothing) {
@@ -167,17 +176,22 @@ TEST(TextExport, WritesTheExportOrNothing) {
 
   const WriteResult full = WriteTextExport(path, s, m, t, p, 1199);
   EXPECT_EQ(full.outcome, WriteOutcome::FullDisk);
-  EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(WriteTextExport(path, s, m, t, p, std::nullopt).outcome, WriteOutcome::FullDisk);
+  EXPECT_EQ(full.error, "Only 1199 bytes free for " + path.string() + ".");
   EXPECT_FALSE(std::filesystem::exists(path));
 
   ASSERT_TRUE(WriteTextExport(path, s, m, t, p, 1200));
   EXPECT_EQ(ReadText(path), ExportText(s, m, t, p));
   ASSERT_TRUE(WriteTextExport(path, s, m, t, p));
   EXPECT_EQ(ReadText(path), ExportText(s, m, t, p));
+  std::filesystem::remove(path);
+  ASSERT_TRUE(WriteTextExport(path, s, m, t, p, std::nullopt));
+  EXPECT_EQ(ReadText(path), ExportText(s, m, t, p));
 
-  const WriteResult failed = WriteTextExport(dir.path() / "missing" / "run.txt", s, m, t, p, 1e9);
+  // The free space of a folder that does not exist cannot be told; the write says why.
+  const auto missing = dir.path() / "missing";
+  const WriteResult failed = WriteTextExport(missing / "run.txt", s, m, t, p);
   EXPECT_EQ(failed.outcome, WriteOutcome::Failed);
+  EXPECT_EQ(failed.error, "cannot create a file in the folder " + missing.string() + ": No such file or directory");
 }
 
 TEST(TextExport, MethodAxesKeepTheRangeOfATextThatDoesNotParse) {
