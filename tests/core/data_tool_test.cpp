@@ -160,6 +160,19 @@ TEST_F(ToolTest, ExportIntoAMissingFolderSaysWhy) {
             "marvane-tool: cannot create a file in the folder " + folder.string() + ": No such file or directory\n");
 }
 
+TEST_F(ToolTest, ARefusedDataFileIsOneSentence) {
+  auto cut = EncodeDataFile(PointSeries{}, DefaultMethodRecord());
+  cut.resize(100);
+  const auto path = dir.path() / "cut.wvd";
+  WriteAll(path, cut);
+  for (const char* command : {"info", "export"}) {
+    const ToolRun r = Tool({command, path.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "marvane-tool: " + path.string() +
+                         " is not a data file of this program, or it is damaged: it ends too early.\n");
+  }
+}
+
 TEST_F(ToolTest, ExitCodes) {
   const std::string good = SampleFile().string();
   auto cut = EncodeDataFile(series, method);
