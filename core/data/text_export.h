@@ -21,7 +21,8 @@ inline constexpr int kTextExportHeaderLines = 17;
 // Free bytes needed beyond one per point before a text export is written.
 inline constexpr std::uintmax_t kTextExportFreeSpaceReserve = 1000;
 
-// The whole text file. The exported potential includes the method's potential shift.
+// The bytes of the whole text file: the method's texts as stored (Latin-1, not UTF-8
+// like the core's other strings). The exported potential includes the potential shift.
 std::string ExportText(const PointSeries& series, const MethodRecord& method, const AxisRange& timeAxis,
                        const AxisRange& potentialAxis);
 

@@ -68,7 +68,7 @@ class ToolTest : public ::testing::Test {
     method.potentialMinText.set("-500");
     method.potentialMaxText.set("500 mV");
     method.potentialShift = *Real48::FromDouble(0.01);
-    method.description[2].set("River \xE9");
+    method.description[2].set("River \xC3\xA9");  // stored as the Latin-1 byte E9
     series = PointSeries{};
     for (int i = 0; i < 50; ++i) series.Append(DataPoint::Make(i * 1.5, 0.1234 - 0.002 * i));
     const auto path = dir.path() / "sample.wvd";

@@ -61,16 +61,18 @@ TEST(TextExport, DefaultAxesExample) {
   EXPECT_EQ(tail, expected);
 }
 
-// The header: labels, description lines as stored (also bytes above 127, without what
-// stands after their terminators), damping as a whole number, period with one decimal.
+// The header: labels, description lines as stored (also bytes above 127, the Latin-1
+// bytes of texts set as UTF-8, without what stands after their terminators), damping as
+// a whole number, period with one decimal.
 TEST(TextExport, HeaderLines) {
   MethodRecord m = DefaultMethodRecord();
   m.description[0].set("1996.03.07");
   m.description[1].set("9:05:07");
   m.description[2].set("River water, long sample name");
-  m.description[2].set("River \xE9");
+  ASSERT_TRUE(m.description[2].set("River \xC3\xA9"));  // é
   m.description[3].set("Ann");
-  m.description[5].set("line five");
+  ASSERT_TRUE(m.description[5].set("50 \xC2\xB5L sample loop"));  // µ
+  m.description[7].setRaw("\x80\xFF as stored");
   m.description[9].set("last\tline");
   m.damping.set(-35);
   m.period = *Real48::FromDouble(0.5);
@@ -82,9 +84,9 @@ TEST(TextExport, HeaderLines) {
                                              "Name: River \xE9",
                                              "Operator: Ann",
                                              "",
-                                             "line five",
+                                             "50 \xB5L sample loop",
                                              "",
-                                             "",
+                                             "\x80\xFF as stored",
                                              "",
                                              "last\tline",
                                              "Potential shift: -0.013 V",
