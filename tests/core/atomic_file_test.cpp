@@ -25,6 +25,24 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+// Two things in folder that are not regular files: a FIFO "pipe" and a folder "folder".
+struct FifoAndFolder {
+  std::filesystem::path fifo;
+  std::filesystem::path folder;
+};
+FifoAndFolder MakeFifoAndFolder(const std::filesystem::path& folder) {
+  FifoAndFolder made{folder / "pipe", folder / "folder"};
+  EXPECT_EQ(::mkfifo(made.fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(made.folder);
+  return made;
+}
+
+// A path that is not a regular file, and the reason a read or write of it is refused with.
+struct Case {
+  std::filesystem::path path;
+  const char* reason;
+};
+
 // A name of 255 bytes is the longest the file system takes; the temporary file beside it
 // must not need a longer one.
 TEST(AtomicFile, NamesUpToTheSystemsLongestAreWritten) {
@@ -47,14 +65,7 @@ TEST(AtomicFile, NamesUpToTheSystemsLongestAreWritten) {
 // without a writer would otherwise keep open() waiting for ever.
 TEST(AtomicFile, ReadsRefuseWhatIsNotARegularFile) {
   test::TempFolder dir;
-  const auto fifo = dir.path() / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const auto folder = dir.path() / "folder";
-  std::filesystem::create_directory(folder);
-  struct Case {
-    std::filesystem::path path;
-    const char* reason;
-  };
+  const auto [fifo, folder] = MakeFifoAndFolder(dir.path());
   const Case cases[] = {
       {fifo, "it is not a regular file"}, {folder, "it is a folder"}, {"/dev/zero", "it is not a regular file"}};
   for (const Case& c : cases) {
@@ -141,16 +152,9 @@ TEST(AtomicFile, WritesThroughSymbolicLinks) {
 // link all stay what they are, and nothing is written beside them.
 TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
   test::TempFolder dir;
-  const auto fifo = dir.path() / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const auto folder = dir.path() / "folder";
-  std::filesystem::create_directory(folder);
+  const auto [fifo, folder] = MakeFifoAndFolder(dir.path());
   const auto device = dir.path() / "null";
   std::filesystem::create_symlink("/dev/null", device);
-  struct Case {
-    std::filesystem::path path;
-    const char* reason;
-  };
   const Case cases[] = {
       {fifo, "it is not a regular file"}, {folder, "it is a folder"}, {device, "it is not a regular file"}};
   for (const Case& c : cases) {
