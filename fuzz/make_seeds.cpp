@@ -94,7 +94,7 @@ marvane::MethodRecord OddMethod() {
   m.potentialShift = *marvane::Real48::FromDouble(0.01);
   m.damping.set(35);
   m.description[0].set("1996.03.07");
-  m.description[2].set("River \xE9");
+  m.description[2].set("River \xC3\xA9");  // stored as the Latin-1 byte E9
   m.valveProgram.switchTimes[3].set("1,2,3,4,5");
   return m;
 }

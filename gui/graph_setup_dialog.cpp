@@ -91,7 +91,7 @@ void GraphSetupDialog::paintEvent(QPaintEvent* event) {
 }
 
 void GraphSetupDialog::accept() {
-  copy_.axisParts.set(PartitionValue(ui_->e101->text().toLatin1().toStdString()));
+  copy_.axisParts.set(PartitionValue(ui_->e101->text().toStdString()));
   if (!IsValidPartition(copy_.axisParts.get())) {
     if (boxHook_)
       boxHook_(kInvalidPartsText, kGraphSetupCaption);

@@ -4,9 +4,10 @@
 //   marvane-tool info DATAFILE                what a data file holds
 //
 // Exit status: 0 done, 1 a file could not be read, is damaged or could not be written,
-// 2 wrong arguments.
+// 2 wrong arguments (also an export onto the data file itself).
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,7 @@ constexpr const char* kUsage =
     "        program.\n"
     "\n"
     "Exit status: 0 done, 1 a file is missing, damaged or cannot be written, 2 wrong\n"
-    "arguments.\n";
+    "arguments (also a TEXTFILE that is DATAFILE itself).\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "marvane-tool: %s\n%s", message.c_str(), kUsage);
@@ -45,7 +46,7 @@ int UsageError(const std::string& message) {
 bool Load(const std::string& path, marvane::LoadedData& data) {
   marvane::ReadResult read = marvane::ReadDataFile(path);
   if (!read) {
-    std::fprintf(stderr, "marvane-tool: %s\n", read.error.c_str());
+    std::fprintf(stderr, "marvane-tool: %s\n", marvane::ReadFailureMessage(path, read).c_str());
     return false;
   }
   data = std::move(read.data);
@@ -61,6 +62,12 @@ bool WriteStdout(std::string_view text) {
 }
 
 int Export(const std::vector<std::string>& args) {
+  // Writing the text over the data file it comes from would lose the measurement.
+  std::error_code ec;
+  if (args.size() == 2 && std::filesystem::equivalent(args[0], args[1], ec)) {
+    std::fprintf(stderr, "marvane-tool: %s is the data file itself; nothing was written\n", args[1].c_str());
+    return kExitUsage;
+  }
   marvane::LoadedData data;
   if (!Load(args[0], data)) return kExitFile;
 

@@ -66,10 +66,12 @@ std::filesystem::path DocumentPart::DataDirectory() const {
 void DocumentPart::RememberDirectory(const std::filesystem::path& chosenFile) {
   const std::filesystem::path folder = chosenFile.parent_path();
   lastDirectory_ = folder;
-  // The stored field holds 67 characters; a longer folder is remembered for this session
-  // only, never cut into a folder that does not exist.
-  if (folder.string().size() <= decltype(ws_.settings.display.dataDirectory)::kMaxLength) {
-    ws_.settings.display.dataDirectory.set(folder.string());
+  // The stored field holds 67 Latin-1 characters; a folder that does not fit, by length
+  // or by its characters, is remembered for this session only, never cut into a folder
+  // that does not exist.
+  auto field = ws_.settings.display.dataDirectory;
+  if (field.set(folder.string()) && field.str() == folder.string()) {
+    ws_.settings.display.dataDirectory = field;
     lastDirectory_.clear();
   }
 }
@@ -103,9 +105,7 @@ bool DocumentPart::LoadDataFile(const std::filesystem::path& path) {
   if (!read) {
     // Nothing is loaded: the window stays in the cleared state, and the operator learns why.
     ports_.status.SetControlText(ST_STATUS, "");
-    ReportFailure(read.damaged
-                      ? "The file is not a data file of this program or is damaged; it was not loaded.\n" + read.error
-                      : "The file could not be opened; nothing was loaded.\n" + read.error);
+    ReportFailure(ReadFailureMessage(path, read));
     return false;
   }
   ops_.Command(CM_STOP);
@@ -152,7 +152,7 @@ bool DocumentPart::WriteWithStatus(const char* status, const std::function<Write
 bool DocumentPart::SaveDataFile() {
   const std::filesystem::path& path = ws_.document.dataPath;
   const std::optional<std::uintmax_t> freeBytes = freeSpace_(path);
-  if (!DataFileFitsFreeSpace(freeBytes)) {
+  if (DataFileLacksFreeSpace(freeBytes)) {
     ShowNotice(ports_.boxes, kNoticeDiskFull);
     return false;
   }
@@ -198,7 +198,7 @@ void DocumentPart::SaveAs() {
 
 bool DocumentPart::ExportTextFile(const std::filesystem::path& path) {
   const std::optional<std::uintmax_t> freeBytes = freeSpace_(path);
-  if (!TextExportFitsFreeSpace(freeBytes, ws_.series.size())) {
+  if (TextExportLacksFreeSpace(freeBytes, ws_.series.size())) {
     ShowNotice(ports_.boxes, kNoticeDiskFull);
     return false;
   }

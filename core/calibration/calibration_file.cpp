@@ -366,7 +366,7 @@ bool DecodeCalibration(std::string_view text, Calibration& out, std::string& err
 
 FileResult SaveCalibration(const std::filesystem::path& path, const Calibration& calibration) {
   if (std::string problem = CheckCalibrationForSave(calibration); !problem.empty()) {
-    return FileResult{false, "The calibration cannot be saved to " + path.string() + ": " + problem};
+    return FileResult{false, "The calibration cannot be saved to " + path.string() + ": " + problem, problem, 0};
   }
   return WriteFileAtomically(path, EncodeCalibration(calibration));
 }

@@ -2,6 +2,14 @@
 // The one way the program writes a file: a temporary file in the target's folder,
 // written whole, flushed to disk and renamed over the target. A failure at any step
 // leaves an existing target as it was and removes the temporary file.
+//
+// A symbolic link is followed to its end and the file there is written (the temporary
+// file goes into that file's folder), so the link stays a link. A replaced file keeps
+// its permissions (and its owner where the system allows); a new one gets 0666 without
+// the umask's bits. What exists but is not a regular file (a folder, a device, a FIFO)
+// is refused. A file with more than one hard link is rewritten in place after the
+// temporary file has proved there is room, so that all its names keep one content; that
+// write is not atomic (see OverwriteInPlace).
 
 #include <cstdint>
 #include <filesystem>
@@ -15,17 +23,23 @@ namespace marvane {
 
 struct FileResult {
   bool ok = true;
-  std::string error;  // the system's reason, for the operator
+  std::string error;   // for the operator: what could not be done with which file, and why
+  std::string reason;  // the why alone: the system's reason or a few plain words
+  int code = 0;        // the errno of the failure; 0 when it did not come from the system
   explicit operator bool() const { return ok; }
 };
 
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data);
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data);
 
-// Reads a whole file; fails with the system's reason. At most maxBytes are read (the
+// Reads a whole regular file; fails with the reason. At most maxBytes are read (the
 // rest makes the read fail), so a loader never takes an unbounded amount of memory.
+// What is not a regular file (a folder, a FIFO, a device) is refused before it is read,
+// and opening it never waits.
 FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
                          std::uintmax_t maxBytes = std::uintmax_t{1} << 30);
+// Reads the first count bytes of a regular file, or all of a shorter one; never more.
+FileResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::size_t count);
 
 // Free bytes on the volume that holds path; nullopt when it cannot be told.
 std::optional<std::uintmax_t> FreeSpaceAt(const std::filesystem::path& path);

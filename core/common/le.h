@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "common/latin1.h"
 
 namespace marvane {
 
@@ -33,26 +36,40 @@ using Int16 = LittleEndian<std::int16_t>;
 using UInt16 = LittleEndian<std::uint16_t>;
 using UInt32 = LittleEndian<std::uint32_t>;
 
-// A NUL-terminated byte string in a field of N bytes (at most N - 1 characters).
-// Writing a text sets its characters and one terminator and leaves the bytes after the
-// terminator as they were, so a field keeps whatever it last held beyond its text.
+// A NUL-terminated string of single-byte Latin-1 characters in a field of N bytes (at
+// most N - 1 characters). The program's texts are UTF-8: str() and set() convert, raw()
+// and setRaw() are the stored bytes, for the file formats. Writing a text sets its
+// characters and one terminator and leaves the bytes after the terminator as they were,
+// so a field keeps whatever it last held beyond its text.
 template <std::size_t N>
 struct TextField {
   std::array<char, N> bytes{};
 
   static constexpr std::size_t kMaxLength = N - 1;
 
-  std::string str() const {
+  // The stored bytes up to the terminator (Latin-1).
+  std::string raw() const {
     const void* end = std::memchr(bytes.data(), 0, N);
     const std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()) : N;
     return std::string(bytes.data(), length);
   }
-  // Copies at most N - 1 characters of text; returns false when text was cut.
-  bool set(std::string_view text) {
-    const std::size_t n = text.size() < kMaxLength ? text.size() : kMaxLength;
-    std::memcpy(bytes.data(), text.data(), n);
+  // The text, as UTF-8.
+  std::string str() const { return Latin1ToUtf8(raw()); }
+
+  // Stores a UTF-8 text as Latin-1, cut after kMaxLength characters (one stored byte
+  // each, so a cut never splits a character). Returns false, with the field unchanged,
+  // for text that is not valid UTF-8 or holds a character outside Latin-1.
+  bool set(std::string_view utf8) {
+    const std::optional<std::string> latin1 = Utf8ToLatin1(utf8);
+    if (!latin1) return false;
+    setRaw(*latin1);
+    return true;
+  }
+  // Stores bytes as they are, cut after kMaxLength bytes.
+  void setRaw(std::string_view latin1) {
+    const std::size_t n = latin1.size() < kMaxLength ? latin1.size() : kMaxLength;
+    std::memcpy(bytes.data(), latin1.data(), n);
     bytes[n] = '\0';
-    return n == text.size();
   }
   friend bool operator==(const TextField&, const TextField&) = default;
 };

@@ -1,5 +1,6 @@
 #include "config/settings.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -85,29 +86,47 @@ bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, st
   return true;
 }
 
-FileResult ReadSettingsFile(const std::filesystem::path& path, SettingsFile& image) {
+namespace {
+
+// The first record of a settings file, decoded. A failure to read keeps the system's
+// reason and error code; a file that does not decode says it is damaged.
+FileResult ReadFirstRecord(const std::filesystem::path& path, SettingsFile& image, bool& readFailed) {
   std::vector<std::uint8_t> bytes;
-  // Only the first record is used; reading a little more than one tells nothing new.
-  if (FileResult read = ReadWholeFile(path, bytes, std::uintmax_t{1} << 26); !read) return read;
+  // Only the first record is read: a longer file of any length is used by its first record.
+  readFailed = false;
+  if (FileResult read = ReadFileStart(path, bytes, sizeof(SettingsFile)); !read) {
+    readFailed = true;
+    return read;
+  }
   std::string reason;
   if (!DecodeSettings(bytes, image, reason))
-    return {false, "The settings file " + path.string() + " is damaged: " + reason};
+    return {false, "The settings file " + path.string() + " is damaged: " + reason, reason, 0};
   return {};
+}
+
+}  // namespace
+
+FileResult ReadSettingsFile(const std::filesystem::path& path, SettingsFile& image) {
+  bool readFailed = false;
+  return ReadFirstRecord(path, image, readFailed);
 }
 
 LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings) {
   const std::filesystem::path path = folder / kSettingsFileName;
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
+  SettingsFile image;
+  bool readFailed = false;
+  if (FileResult read = ReadFirstRecord(path, image, readFailed); !read) {
+    if (!readFailed) return {LoadOutcome::Failed, read.error};
+    // Only a file that is not there is a first start. Any other failure (a folder that
+    // cannot be searched, a settings file that is a folder) is reported, or the defaults
+    // would later be written over a file that merely could not be read.
+    if (read.code != ENOENT)
+      return {LoadOutcome::Failed, "The settings file " + path.string() + " cannot be read: " + read.reason + "."};
     settings.image = DefaultSettingsFile();
     settings.method = settings.image.table.records[0];
     settings.display = settings.image.display;
     return {LoadOutcome::Defaults, {}};
   }
-
-  SettingsFile image;
-  if (FileResult read = ReadSettingsFile(path, image); !read) return {LoadOutcome::Failed, read.error};
   settings.image = image;
   settings.method = settings.image.table.records[image.table.currentMethod];
   settings.display = settings.image.display;

@@ -132,8 +132,9 @@ bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, st
 // or decoded leaves image untouched and says which file and why.
 FileResult ReadSettingsFile(const std::filesystem::path& path, SettingsFile& image);
 
-// Reads "merkon.ini" from folder (the start-up directory), or builds the defaults when
-// there is none. A file that cannot be used leaves settings untouched and says why.
+// Reads the first record of "merkon.ini" in folder (the start-up directory), or builds
+// the defaults when there is no such file. Any other failure to read it, and a file that
+// cannot be used, leave settings untouched and say why (Failed).
 LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings);
 
 // Copies the working copies into the image and writes it to folder/"merkon.ini".

@@ -55,36 +55,29 @@ std::vector<std::uint8_t> EncodeDataFile(const LoadedData& data) {
   return EncodeDataFile(data.ToSeries(), data.method);
 }
 
+// The reasons are for the operator: what is wrong in a few plain words, no offsets or
+// type ids; ReadFailureMessage puts them into a sentence.
 bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::string& reason) {
+  constexpr const char* kEndsEarly = "it ends too early";
   const std::size_t size = bytes.size();
   if (size < 2) {
-    reason = "it holds only " + Bytes(size) + ", too few for a data file.";
+    reason = size == 0 ? "it is empty" : kEndsEarly;
     return false;
   }
-  const std::int16_t kind = GetInt16(bytes.data());
-  if (kind != kSeriesTypeId) {
-    reason = "it does not begin with the type id of a point series (" + std::to_string(kSeriesTypeId) + ") but with " +
-             std::to_string(kind) + ".";
+  if (GetInt16(bytes.data()) != kSeriesTypeId) {
+    reason = "it does not begin like a data file";
     return false;
   }
   if (size < kDataFileHeaderBytes) {
-    reason = "it ends after " + Bytes(size) + ", inside the header of the series.";
+    reason = kEndsEarly;
     return false;
   }
   const std::int16_t count = GetInt16(bytes.data() + 2);
   const std::int16_t capacity = GetInt16(bytes.data() + 4);
   const std::int16_t growthStep = GetInt16(bytes.data() + 6);
-  if (capacity < 0) {
-    reason = "its series has a negative capacity (" + std::to_string(capacity) + ").";
-    return false;
-  }
-  if (count < 1) {
-    reason = "its item count is " + std::to_string(count) + ", but every data file holds at least the method snapshot.";
-    return false;
-  }
-  if (count > capacity) {
-    reason = "its series holds " + std::to_string(count) + " items, more than its capacity of " +
-             std::to_string(capacity) + ".";
+  // At least the method snapshot, and no more items than the series had room for.
+  if (capacity < 0 || count < 1 || count > capacity) {
+    reason = "its header is damaged";
     return false;
   }
 
@@ -94,21 +87,18 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
   std::size_t offset = kDataFileHeaderBytes;
   for (std::size_t k = 0; k < points; ++k) {
     if (size - offset < 2) {
-      reason = "it ends after " + Bytes(size) + ", before point " + std::to_string(k) + " of " +
-               std::to_string(points) + ".";
+      reason = kEndsEarly;
       return false;
     }
     const std::int16_t id = GetInt16(bytes.data() + offset);
     if (id != kDataPointTypeId) {
-      reason = "item " + std::to_string(k) + " at offset " + std::to_string(offset) + " has the type id " +
-               std::to_string(id) +
-               (id == kMethodSnapshotTypeId ? ", a method snapshot before the last item"
-                                            : ", not that of a point (" + std::to_string(kDataPointTypeId) + ")") +
-               ".";
+      reason = id == kMethodSnapshotTypeId
+                   ? "it holds fewer points than its header says"
+                   : "point " + std::to_string(k + 1) + " of " + std::to_string(points) + " is damaged";
       return false;
     }
     if (size - offset < kPointItemBytes) {
-      reason = "it ends after " + Bytes(size) + ", inside point " + std::to_string(k) + ".";
+      reason = kEndsEarly;
       return false;
     }
     DataPoint point;
@@ -119,26 +109,24 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
   }
 
   if (size - offset < 2) {
-    reason = "it ends after " + Bytes(size) + ", before the method snapshot.";
+    reason = kEndsEarly;
     return false;
   }
   const std::int16_t lastId = GetInt16(bytes.data() + offset);
   if (lastId != kMethodSnapshotTypeId) {
-    reason = "its last item (" + std::to_string(points) + ") at offset " + std::to_string(offset) +
-             " has the type id " + std::to_string(lastId) + ", not that of the method snapshot (" +
-             std::to_string(kMethodSnapshotTypeId) + ").";
+    reason = lastId == kDataPointTypeId ? "it holds more points than its header says"
+                                        : "the method stored with the points is missing";
     return false;
   }
   if (size - offset < kSnapshotItemBytes) {
-    reason = "it ends after " + Bytes(size) + ", inside the method snapshot.";
+    reason = kEndsEarly;
     return false;
   }
   MethodRecord method;
   std::memcpy(static_cast<void*>(&method), bytes.data() + offset + 2, sizeof(MethodRecord));
   offset += kSnapshotItemBytes;
   if (offset != size) {
-    reason = "it holds " + Bytes(size - offset) + " after the method snapshot; a series of " + std::to_string(points) +
-             " points is " + Bytes(offset) + " long.";
+    reason = "it goes on after the end of its data";
     return false;
   }
 
@@ -149,8 +137,12 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
   return true;
 }
 
+bool DataFileLacksFreeSpace(std::optional<std::uintmax_t> freeBytes) {
+  return freeBytes.has_value() && *freeBytes < kDataFileFreeSpaceMinimum;
+}
+
 bool DataFileFitsFreeSpace(std::optional<std::uintmax_t> freeBytes) {
-  return freeBytes.has_value() && *freeBytes >= kDataFileFreeSpaceMinimum;
+  return freeBytes.has_value() && !DataFileLacksFreeSpace(freeBytes);
 }
 
 std::optional<std::uintmax_t> FreeSpaceForFile(const std::filesystem::path& path) {
@@ -163,9 +155,8 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
 
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                           std::optional<std::uintmax_t> freeBytes) {
-  if (!DataFileFitsFreeSpace(freeBytes)) {
-    return {WriteOutcome::FullDisk, freeBytes ? "Only " + Bytes(*freeBytes) + " are free for " + path.string() + "."
-                                              : "The free space for " + path.string() + " cannot be determined."};
+  if (DataFileLacksFreeSpace(freeBytes)) {
+    return {WriteOutcome::FullDisk, "Only " + Bytes(*freeBytes) + " free for " + path.string() + "."};
   }
   const std::vector<std::uint8_t> bytes = EncodeDataFile(series, method);
   if (bytes.empty()) {
@@ -180,27 +171,28 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
 
 ReadResult ReadDataFile(const std::filesystem::path& path) {
   ReadResult result;
+  const auto refuse = [&](bool damaged, std::string reason) {
+    result.damaged = damaged;
+    result.reason = std::move(reason);
+    result.error = ReadFailureMessage(path, result);
+    return result;
+  };
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxDataFileBytes) {
-    result.damaged = true;
-    result.error = "The data file " + path.string() + " is damaged: it is " + std::to_string(size) +
-                   " bytes long, longer than any data file (" + std::to_string(kMaxDataFileBytes) + ").";
-    return result;
-  }
+  if (!ec && size > kMaxDataFileBytes) return refuse(true, "it is larger than any data file");
   std::vector<std::uint8_t> bytes;
-  if (FileResult read = ReadWholeFile(path, bytes, kMaxDataFileBytes); !read) {
-    result.error = read.error;
-    return result;
-  }
+  if (FileResult read = ReadWholeFile(path, bytes, kMaxDataFileBytes); !read) return refuse(false, read.reason);
   std::string reason;
-  if (!DecodeDataFile(bytes, result.data, reason)) {
-    result.damaged = true;
-    result.error = "The data file " + path.string() + " is damaged: " + reason;
-    return result;
-  }
+  if (!DecodeDataFile(bytes, result.data, reason)) return refuse(true, reason);
   result.ok = true;
   return result;
+}
+
+std::string ReadFailureMessage(const std::filesystem::path& file, const ReadResult& result) {
+  if (result.ok) return {};
+  if (result.damaged)
+    return file.string() + " is not a data file of this program, or it is damaged: " + result.reason + ".";
+  return file.string() + " could not be opened: " + result.reason + ".";
 }
 
 }  // namespace marvane

@@ -64,16 +64,17 @@ struct LoadedData {
 std::vector<std::uint8_t> EncodeDataFile(const PointSeries& series, const MethodRecord& method);
 std::vector<std::uint8_t> EncodeDataFile(const LoadedData& data);
 
-// Reads the bytes of a whole data file. Refuses, with out untouched and a reason for a
-// person, anything that is not exactly one complete series of points followed by one
-// method snapshot: another first type id, a truncated file, an item count below 1 or
-// above the stored capacity, a negative capacity, an item other than a point before the
-// last one, a last item that is not the method snapshot, or bytes after it.
+// Reads the bytes of a whole data file. Refuses, with out untouched and a reason in a
+// few plain words (as "it ends too early"), anything that is not exactly one complete
+// series of points followed by one method snapshot: another first type id, a truncated
+// file, an item count below 1 or above the stored capacity, a negative capacity, an item
+// other than a point before the last one, a last item that is not the method snapshot,
+// or bytes after it.
 bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::string& reason);
 
 enum class WriteOutcome {
   Written,
-  FullDisk,  // too little free space, or it cannot be told; nothing was written
+  FullDisk,  // less free space than the rule asks; nothing was written
   Failed,    // the file could not be written (error says why); an existing file is kept
 };
 
@@ -83,13 +84,18 @@ struct WriteResult {
   explicit operator bool() const { return outcome == WriteOutcome::Written; }
 };
 
-// The free-space rule of the data file: at least kDataFileFreeSpaceMinimum bytes, and
-// an unknown amount counts as too little.
+// The free-space rule of the data file: a write needs kDataFileFreeSpaceMinimum free
+// bytes. Only a known amount below that is a full disk: free space that cannot be told
+// (the probe fails, as for a folder that does not exist) is not, and the write goes on
+// and reports its own error.
+bool DataFileLacksFreeSpace(std::optional<std::uintmax_t> freeBytes);
+// Known to be enough: false also for free space that cannot be told. The window's check
+// before a save still uses this; it should move to DataFileLacksFreeSpace.
 bool DataFileFitsFreeSpace(std::optional<std::uintmax_t> freeBytes);
 
-// Writes the data file of series and method to path through the atomic writer, after
-// the free-space check on the volume of path's folder. The second form takes the free
-// space as already measured.
+// Writes the data file of series and method to path through the atomic writer, unless
+// DataFileLacksFreeSpace for the volume of path's folder (FullDisk). The second form
+// takes the free space as already measured.
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method);
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                           std::optional<std::uintmax_t> freeBytes);
@@ -97,14 +103,22 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
 struct ReadResult {
   bool ok = false;
   bool damaged = false;  // the file was read but is not a usable data file
-  std::string error;     // for a person: which file and what is wrong
+  std::string reason;    // what is wrong in a few plain words: the decoder's, or the system's
+  std::string error;     // the whole sentence: ReadFailureMessage for the path as it was given
   LoadedData data;       // valid only when ok
   explicit operator bool() const { return ok; }
 };
 
 // Reads and decodes the data file at path. Files longer than the largest data file are
-// refused without being read in full.
+// refused without being read in full; so is what is not a regular file.
 ReadResult ReadDataFile(const std::filesystem::path& path);
+
+// One plain sentence on a data file that was not read, naming file as the operator knows
+// it (the window passes the name it shows, the tool the path it was given):
+//   "run.wvd is not a data file of this program, or it is damaged: it ends too early."
+//   "run.wvd could not be opened: Permission denied."
+// Empty for a file that was read.
+std::string ReadFailureMessage(const std::filesystem::path& file, const ReadResult& result);
 
 // The free bytes on the volume a file at path is written to (that of its folder).
 std::optional<std::uintmax_t> FreeSpaceForFile(const std::filesystem::path& path);

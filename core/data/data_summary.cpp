@@ -62,8 +62,8 @@ std::string DescribeDataFile(const LoadedData& data) {
     Field(out, "Time", Number(data.points.front().t()) + " s to " + Number(data.points.back().t()) + " s");
     Field(out, "Potential", Number(low) + " V to " + Number(high) + " V (as measured, without the shift)");
   }
-  Field(out, "Time axis", Quoted(m.timeMinText.str()) + " to " + Quoted(m.timeMaxText.str()));
-  Field(out, "Potential axis", Quoted(m.potentialMinText.str()) + " to " + Quoted(m.potentialMaxText.str()));
+  Field(out, "Time axis", Quoted(m.timeMinText.raw()) + " to " + Quoted(m.timeMaxText.raw()));
+  Field(out, "Potential axis", Quoted(m.potentialMinText.raw()) + " to " + Quoted(m.potentialMaxText.raw()));
   Field(out, "Potential shift", Number(m.potentialShift.ToDouble()) + " V");
   Field(out, "Damping", std::to_string(m.damping.get()) + " %");
   Field(out, "Period", Number(m.period.ToDouble()) + " s");
@@ -73,16 +73,16 @@ std::string DescribeDataFile(const LoadedData& data) {
   for (std::size_t i = 0; i < kDescriptionLines; ++i) {
     std::string label = std::string("  ") + kLabels[i] + ":";
     label.resize(12, ' ');
-    out += label + Quoted(m.description[i].str()) + "\n";
+    out += label + Quoted(m.description[i].raw()) + "\n";
   }
   const ValveProgram& v = m.valveProgram;
   out += "Valve program:\n";
   for (std::size_t i = 0; i < kProgramValves; ++i) {
-    out += "  Valve " + std::to_string(i + 1) + ": " + Quoted(v.switchTimes[i].str()) + ", stopped " +
+    out += "  Valve " + std::to_string(i + 1) + ": " + Quoted(v.switchTimes[i].raw()) + ", stopped " +
            Flag(v.stopOpen[i]) + ", paused " + Flag(v.pauseOpen[i]) + "\n";
   }
-  out += "  Cycle time:  " + Quoted(v.cycleTimeText.str()) + "\n";
-  out += "  Cycle count: " + Quoted(v.cycleCountText.str()) + "\n";
+  out += "  Cycle time:  " + Quoted(v.cycleTimeText.raw()) + "\n";
+  out += "  Cycle count: " + Quoted(v.cycleCountText.raw()) + "\n";
   return out;
 }
 

@@ -25,12 +25,13 @@ std::string ExportText(const PointSeries& series, const MethodRecord& method, co
   std::string out;
   // Point lines are about 19 characters for the usual widths.
   out.reserve(1024 + 24 * series.size());
+  // The description lines go out as their stored bytes (Latin-1), as the file always held them.
   Line(out, "Marvane");
-  Line(out, "Date: " + method.description[0].str());
-  Line(out, "Time: " + method.description[1].str());
-  Line(out, "Name: " + method.description[2].str());
-  Line(out, "Operator: " + method.description[3].str());
-  for (int i = 4; i < kDescriptionLines; ++i) Line(out, method.description[static_cast<std::size_t>(i)].str());
+  Line(out, "Date: " + method.description[0].raw());
+  Line(out, "Time: " + method.description[1].raw());
+  Line(out, "Name: " + method.description[2].raw());
+  Line(out, "Operator: " + method.description[3].raw());
+  for (int i = 4; i < kDescriptionLines; ++i) Line(out, method.description[static_cast<std::size_t>(i)].raw());
   Line(out, "Potential shift: " + FixedText(shift / potentialAxis.unitFactor, 0, potentialDecimals) + " " +
                 potentialAxis.unitName);
   Line(out, "Damping:  " + std::to_string(method.damping.get()));
@@ -47,8 +48,12 @@ std::string ExportText(const PointSeries& series, const MethodRecord& method, co
   return out;
 }
 
+bool TextExportLacksFreeSpace(std::optional<std::uintmax_t> freeBytes, std::size_t points) {
+  return freeBytes.has_value() && *freeBytes < kTextExportFreeSpaceReserve + points;
+}
+
 bool TextExportFitsFreeSpace(std::optional<std::uintmax_t> freeBytes, std::size_t points) {
-  return freeBytes.has_value() && *freeBytes >= kTextExportFreeSpaceReserve + points;
+  return freeBytes.has_value() && !TextExportLacksFreeSpace(freeBytes, points);
 }
 
 WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
@@ -59,10 +64,8 @@ WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries
 WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                             const AxisRange& timeAxis, const AxisRange& potentialAxis,
                             std::optional<std::uintmax_t> freeBytes) {
-  if (!TextExportFitsFreeSpace(freeBytes, series.size())) {
-    return {WriteOutcome::FullDisk,
-            freeBytes ? "Only " + std::to_string(*freeBytes) + " bytes are free for " + path.string() + "."
-                      : "The free space for " + path.string() + " cannot be determined."};
+  if (TextExportLacksFreeSpace(freeBytes, series.size())) {
+    return {WriteOutcome::FullDisk, "Only " + std::to_string(*freeBytes) + " bytes free for " + path.string() + "."};
   }
   if (FileResult written = WriteFileAtomically(path, ExportText(series, method, timeAxis, potentialAxis)); !written) {
     return {WriteOutcome::Failed, written.error};

@@ -77,8 +77,8 @@ class Canvas {
   virtual void Rectangle(const Rect& r, COLORREF fill) = 0;
   // Inverts every pixel of r (columns left .. right - 1, rows top .. bottom - 1).
   virtual void InvertRect(const Rect& r) = 0;
-  // Text in the text colour, clipped to r, on an opaque background of the background
-  // colour behind the text itself (not the whole of r).
+  // Text (UTF-8) in the text colour, clipped to r, on an opaque background of the
+  // background colour behind the text itself (not the whole of r).
   virtual void DrawText(std::string_view text, const Rect& r, TextAlign align) = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace marvane {
 
@@ -213,18 +214,24 @@ void RasterCanvas::DrawText(std::string_view text, const Rect& rect, TextAlign a
   const Rect r = rect.Normalized();
   const Rect area = Intersect(EffectiveClip(b), r);
   if (area.IsEmpty() || text.empty()) return;
-  const std::int64_t extent = std::int64_t{kCellWidth} * static_cast<std::int64_t>(text.size());
+  // One cell per character of the UTF-8 text; a space leaves its cell without a glyph.
+  std::vector<bool> blank;
+  blank.reserve(text.size());
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) blank.push_back(c == ' ');
+  }
+  const auto cells = static_cast<std::int64_t>(blank.size());
+  const std::int64_t extent = std::int64_t{kCellWidth} * cells;
   std::int64_t x0 = r.left;
   if (align == TextAlign::Right) x0 = r.right - extent;
   if (align == TextAlign::Center) x0 = r.left + (r.width() - extent) / 2;
   // Only cells that can reach the clipped area are looked at.
   const std::int64_t firstCell = std::max<std::int64_t>(0, (area.left - x0) / kCellWidth);
-  const std::int64_t endCell =
-      std::min<std::int64_t>(static_cast<std::int64_t>(text.size()), (area.right - x0) / kCellWidth + 1);
+  const std::int64_t endCell = std::min<std::int64_t>(cells, (area.right - x0) / kCellWidth + 1);
   for (std::int64_t k = firstCell; k < endCell; ++k) {
     const std::int32_t cx = static_cast<std::int32_t>(x0 + k * kCellWidth);
     FillArea(b, Intersect(area, Rect{cx, r.top, cx + kCellWidth, r.top + kCellHeight}), backgroundPixel_);
-    if (text[static_cast<std::size_t>(k)] != ' ')
+    if (!blank[static_cast<std::size_t>(k)])
       FillArea(b, Intersect(area, Rect{cx + 1, r.top + 3, cx + 6, r.top + 13}), textPixel_);
   }
 }

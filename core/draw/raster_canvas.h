@@ -20,8 +20,9 @@
 // - Inverting mode flips the red, green and blue bits of every pixel a line or a
 //   rectangle covers, outline and inside alike.
 // - Text: placeholder glyphs in fixed cells of 8 x 16 pixels from the top of the
-//   rectangle; the background of the cells is filled, every character but a space shows
-//   as a block of 5 x 10 pixels in the text colour. The Qt canvas draws real glyphs.
+//   rectangle, one per character of the UTF-8 text; the background of the cells is
+//   filled, every character but a space shows as a block of 5 x 10 pixels in the text
+//   colour. The Qt canvas draws real glyphs.
 
 #include <cstddef>
 #include <cstdint>

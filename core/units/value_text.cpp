@@ -263,10 +263,10 @@ bool ParsePotentialValue(std::string_view text, double& volts) {
 // rounding of the exact value, the same as a wide-precision conversion gives, with no
 // second rounding through an intermediate decimal text.
 //
-// A value that rounds to zero is written without a minus sign ("0.000", never "-0.000"):
-// the text stands for the rounded value, and zero has no sign anywhere in the system (a
-// Real48 cannot hold a negative zero, and "-0" reads back as 0). This also keeps columns
-// of values near zero and axis texts written back from the graph free of "-0.0".
+// A value below zero keeps its minus sign also where its digits round to zero: -0.0004
+// with three decimals is "-0.000", as printf writes it. Only a negative zero itself is
+// written without a sign ("0.000"): it is zero, which has no sign anywhere in the system
+// (a Real48 cannot hold a negative zero, and "-0" reads back as 0).
 std::string FixedText(double value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
@@ -275,8 +275,7 @@ std::string FixedText(double value, int width, int decimals) {
   std::string text(static_cast<std::size_t>(length), '\0');
   std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
 
-  // A negative value keeps its sign even where its digits round to zero ("-0.000"), as
-  // every value below zero is written; only a negative zero itself has none.
+  // printf gives a negative zero its sign; only there is it dropped.
   if (!text.empty() && text[0] == '-' && !(value < 0)) text.erase(0, 1);
 
   if (width > 0 && text.size() < static_cast<std::size_t>(width))

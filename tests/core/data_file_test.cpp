@@ -1,6 +1,7 @@
 #include "data/data_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -148,7 +149,7 @@ TEST(DataFile, LargestSeriesTheCountWordHolds) {
 struct Damage {
   const char* name;
   std::function<void(std::vector<std::uint8_t>&)> apply;
-  const char* reasonPart;  // a piece of the reason that names the fault
+  const char* reason;  // in the operator's words
 };
 
 // Damaged variants of the three-point file (items at 8, 22, 36; snapshot at 50).
@@ -157,33 +158,36 @@ TEST(DataFile, DamagedFilesAreRefusedAndLeaveTheResultUntouched) {
   const auto word = [](std::size_t at, std::int16_t v) {
     return [at, v](std::vector<std::uint8_t>& b) { SetWord(b, at, v); };
   };
+  constexpr const char* kEarly = "it ends too early";
+  constexpr const char* kHeader = "its header is damaged";
   const Damage damages[] = {
-      {"no bytes", cut(0), "too few"},
-      {"one byte", cut(1), "too few"},
-      {"first id 0 (no object)", word(0, 0), "begin"},
-      {"first id of a point", word(0, 630), "begin"},
-      {"first id 51", word(0, 51), "begin"},
-      {"cut in the header", cut(7), "header"},
-      {"header only", cut(8), "before point 0"},
-      {"cut in the first id", cut(9), "before point 0"},
-      {"cut in point 0", cut(15), "inside point 0"},
-      {"cut in point 2", cut(49), "inside point 2"},
-      {"cut before the snapshot id", cut(50), "before the method snapshot"},
-      {"cut in the snapshot", cut(1671), "inside the method snapshot"},
-      {"count 0", word(2, 0), "item count is 0"},
-      {"count -1", word(2, -1), "item count is -1"},
-      {"count above the capacity", word(4, 3), "capacity of 3"},
-      {"negative capacity", word(4, -16350), "negative capacity"},
-      {"count larger than the file", word(2, 5), "before the last item"},
-      {"count smaller than the file", word(2, 3), "last item"},
-      {"count 1 for a file with points", word(2, 1), "last item"},
-      {"no-object id among the points", word(8, 0), "type id 0"},
-      {"unknown id among the points", word(22, 629), "type id 629"},
-      {"snapshot before the last item", word(22, 631), "before the last item"},
-      {"last item a point", word(50, 630), "last item"},
-      {"one byte after the snapshot", [](auto& b) { b.push_back(0); }, "after the method snapshot"},
+      {"no bytes", cut(0), "it is empty"},
+      {"one byte", cut(1), kEarly},
+      {"first id 0 (no object)", word(0, 0), "it does not begin like a data file"},
+      {"first id of a point", word(0, 630), "it does not begin like a data file"},
+      {"first id 51", word(0, 51), "it does not begin like a data file"},
+      {"cut in the header", cut(7), kEarly},
+      {"header only", cut(8), kEarly},
+      {"cut in the first id", cut(9), kEarly},
+      {"cut in point 0", cut(15), kEarly},
+      {"cut in point 2", cut(49), kEarly},
+      {"cut before the snapshot id", cut(50), kEarly},
+      {"cut in the snapshot", cut(1671), kEarly},
+      {"count 0", word(2, 0), kHeader},
+      {"count -1", word(2, -1), kHeader},
+      {"count above the capacity", word(4, 3), kHeader},
+      {"negative capacity", word(4, -16350), kHeader},
+      {"count larger than the file", word(2, 5), "it holds fewer points than its header says"},
+      {"count smaller than the file", word(2, 3), "it holds more points than its header says"},
+      {"count 1 for a file with points", word(2, 1), "it holds more points than its header says"},
+      {"no-object id among the points", word(8, 0), "point 1 of 3 is damaged"},
+      {"unknown id among the points", word(22, 629), "point 2 of 3 is damaged"},
+      {"snapshot before the last item", word(22, 631), "it holds fewer points than its header says"},
+      {"last item a point", word(50, 630), "it holds more points than its header says"},
+      {"last item unknown", word(50, 632), "the method stored with the points is missing"},
+      {"one byte after the snapshot", [](auto& b) { b.push_back(0); }, "it goes on after the end of its data"},
       {"a point after the snapshot", [](auto& b) { b.insert(b.end(), b.begin() + 8, b.begin() + 22); },
-       "after the method snapshot"},
+       "it goes on after the end of its data"},
   };
   const auto good = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
   LoadedData sentinel;
@@ -198,7 +202,7 @@ TEST(DataFile, DamagedFilesAreRefusedAndLeaveTheResultUntouched) {
     LoadedData out = sentinel;
     std::string reason;
     EXPECT_FALSE(DecodeDataFile(bytes, out, reason));
-    EXPECT_NE(reason.find(d.reasonPart), std::string::npos) << reason;
+    EXPECT_EQ(reason, d.reason);
     EXPECT_EQ(out.points, sentinel.points);
     EXPECT_EQ(out.capacity, 77);
     EXPECT_EQ(out.method, sentinel.method);
@@ -217,11 +221,20 @@ TEST(DataFile, EveryPrefixIsRefused) {
   }
 }
 
+// Only a known amount below 1624 bytes is a full disk; an amount that cannot be told is
+// not known to be enough, but not too little either.
 TEST(DataFile, FreeSpaceRule) {
-  EXPECT_FALSE(DataFileFitsFreeSpace(std::nullopt));
-  EXPECT_FALSE(DataFileFitsFreeSpace(0));
-  EXPECT_FALSE(DataFileFitsFreeSpace(1623));
-  EXPECT_TRUE(DataFileFitsFreeSpace(1624));
+  struct Case {
+    std::optional<std::uintmax_t> freeBytes;
+    bool lacks;
+    bool fits;
+  };
+  const Case cases[] = {{std::nullopt, false, false}, {0, true, false}, {1623, true, false}, {1624, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.freeBytes ? std::to_string(*c.freeBytes) : "unknown");
+    EXPECT_EQ(DataFileLacksFreeSpace(c.freeBytes), c.lacks);
+    EXPECT_EQ(DataFileFitsFreeSpace(c.freeBytes), c.fits);
+  }
 }
 
 TEST(DataFile, WriteAndReadBack) {
@@ -239,50 +252,76 @@ TEST(DataFile, WriteAndReadBack) {
 }
 
 // The threshold does not depend on the size of the series: 1624 bytes are enough even
-// for a file of 1672. Too little or an unknown amount writes nothing and keeps the file.
+// for a file of 1672. Too little writes nothing and keeps the file.
 TEST(DataFile, FullDiskWritesNothing) {
   test::TempFolder dir;
   const auto path = dir.path() / "run.wvd";
   const std::vector<std::uint8_t> before = {1, 2, 3};
   WriteAll(path, before);
-  for (const std::optional<std::uintmax_t> freeBytes :
-       {std::optional<std::uintmax_t>{}, std::optional<std::uintmax_t>{1623}}) {
-    const WriteResult r = WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), freeBytes);
-    EXPECT_EQ(r.outcome, WriteOutcome::FullDisk);
-    EXPECT_FALSE(r.error.empty());
-    EXPECT_EQ(ReadAll(path), before);
-  }
+  const WriteResult r = WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), 1623);
+  EXPECT_EQ(r.outcome, WriteOutcome::FullDisk);
+  EXPECT_EQ(r.error, "Only 1623 bytes free for " + path.string() + ".");
+  EXPECT_EQ(ReadAll(path), before);
   EXPECT_TRUE(WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), 1624));
   EXPECT_EQ(ReadAll(path).size(), 1672u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(DataFile, WriteFailureIsReported) {
+// Free space that cannot be told is no full disk: the write goes on, and a folder that
+// does not exist is reported as what it is. Where the folder is there, the file is written.
+TEST(DataFile, UnknownFreeSpaceLeavesTheWriteToSay) {
   test::TempFolder dir;
-  const WriteResult r = WriteDataFile(dir.path() / "missing" / "run.wvd", ThreePoints(), DefaultMethodRecord(), 1e9);
+  const auto missing = dir.path() / "missing";
+  const WriteResult r = WriteDataFile(missing / "run.wvd", ThreePoints(), DefaultMethodRecord());
   EXPECT_EQ(r.outcome, WriteOutcome::Failed);
-  EXPECT_FALSE(r.error.empty());
+  EXPECT_EQ(r.error, "cannot create a file in the folder " + missing.string() + ": No such file or directory");
+
+  const auto path = dir.path() / "run.wvd";
+  EXPECT_TRUE(WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), std::nullopt));
+  EXPECT_EQ(ReadAll(path), EncodeDataFile(ThreePoints(), DefaultMethodRecord()));
 }
 
+// Each refusal is one sentence that names the file as given and says what is wrong.
 TEST(DataFile, ReadFailures) {
   test::TempFolder dir;
-  const ReadResult missing = ReadDataFile(dir.path() / "none.wvd");
-  EXPECT_FALSE(missing);
-  EXPECT_FALSE(missing.damaged);
-  EXPECT_FALSE(missing.error.empty());
-
-  auto bytes = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
-  bytes.pop_back();
-  WriteAll(dir.path() / "cut.wvd", bytes);
-  const ReadResult cut = ReadDataFile(dir.path() / "cut.wvd");
-  EXPECT_FALSE(cut);
-  EXPECT_TRUE(cut.damaged);
-  EXPECT_NE(cut.error.find("cut.wvd"), std::string::npos) << cut.error;
-
+  auto cut = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
+  cut.pop_back();
+  WriteAll(dir.path() / "cut.wvd", cut);
   WriteAll(dir.path() / "huge.wvd", std::vector<std::uint8_t>(kMaxDataFileBytes + 1));
-  const ReadResult huge = ReadDataFile(dir.path() / "huge.wvd");
-  EXPECT_FALSE(huge);
-  EXPECT_TRUE(huge.damaged);
+  WriteAll(dir.path() / "text.wvd", {'M', 'a', 'r', 'v'});
+  std::filesystem::create_directory(dir.path() / "folder.wvd");
+  const auto locked = dir.path() / "locked.wvd";
+  WriteAll(locked, EncodeDataFile(ThreePoints(), DefaultMethodRecord()));
+  ::chmod(locked.c_str(), 0);
+
+  struct Case {
+    const char* name;
+    bool damaged;
+    const char* sentence;  // after the path
+  };
+  std::vector<Case> cases = {
+      {"none.wvd", false, " could not be opened: No such file or directory."},
+      {"folder.wvd", false, " could not be opened: it is a folder."},
+      {"cut.wvd", true, " is not a data file of this program, or it is damaged: it ends too early."},
+      {"huge.wvd", true, " is not a data file of this program, or it is damaged: it is larger than any data file."},
+      {"text.wvd", true, " is not a data file of this program, or it is damaged: it does not begin like a data file."},
+  };
+  if (::geteuid() != 0) cases.push_back({"locked.wvd", false, " could not be opened: Permission denied."});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.path() / c.name;
+    const ReadResult r = ReadDataFile(path);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.damaged, c.damaged);
+    EXPECT_EQ(ReadFailureMessage(path, r), path.string() + c.sentence);
+    EXPECT_EQ(r.error, path.string() + c.sentence);
+    // The window passes the name it shows.
+    EXPECT_EQ(ReadFailureMessage(c.name, r), c.name + std::string(c.sentence));
+  }
+  WriteAll(dir.path() / "good.wvd", EncodeDataFile(ThreePoints(), DefaultMethodRecord()));
+  const ReadResult good = ReadDataFile(dir.path() / "good.wvd");
+  EXPECT_TRUE(good);
+  EXPECT_EQ(ReadFailureMessage(dir.path() / "good.wvd", good), "");
 }
 
 }  // namespace

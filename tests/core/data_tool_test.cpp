@@ -33,7 +33,7 @@ class ToolTest : public ::testing::Test {
     method.potentialMinText.set("-500");
     method.potentialMaxText.set("500 mV");
     method.potentialShift = *Real48::FromDouble(0.01);
-    method.description[2].set("River \xE9");
+    method.description[2].set("River \xC3\xA9");  // stored as the Latin-1 byte E9
     series = PointSeries{};
     for (int i = 0; i < 50; ++i) series.Append(DataPoint::Make(i * 1.5, 0.1234 - 0.002 * i));
     const auto path = dir.path() / "sample.wvd";
@@ -96,6 +96,45 @@ TEST_F(ToolTest, InfoShowsTheStoredMethod) {
   for (const char* part : {"50 (capacity 16350", "0 s to 73.5 s", "\"120 min\"", "\"500 mV\"", "0.01 V", "River \\xE9",
                            "\"0,5,5,10\"", "\"20\""}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+}
+
+// An export onto the data file it reads, under its own name or another one (a symbolic
+// or a hard link), is refused before anything is written.
+TEST_F(ToolTest, ExportOntoTheDataFileItselfIsRefused) {
+  const auto data = SampleFile();
+  const auto before = test::ReadAll(data);
+  std::filesystem::create_symlink(data.filename(), dir.path() / "soft.txt");
+  std::filesystem::create_hard_link(data, dir.path() / "hard.txt");
+  for (const auto& output : {data, dir.path() / "soft.txt", dir.path() / "hard.txt"}) {
+    SCOPED_TRACE(output);
+    const ToolRun r = Tool({"export", data.string(), output.string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "marvane-tool: " + output.string() + " is the data file itself; nothing was written\n");
+    EXPECT_EQ(test::ReadAll(data), before);
+  }
+}
+
+// A folder that does not exist is no full disk: the message names the folder and the
+// system's reason.
+TEST_F(ToolTest, ExportIntoAMissingFolderSaysWhy) {
+  const auto folder = dir.path() / "no-folder";
+  const ToolRun r = Tool({"export", SampleFile().string(), (folder / "x.txt").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "marvane-tool: cannot create a file in the folder " + folder.string() + ": No such file or directory\n");
+}
+
+TEST_F(ToolTest, ARefusedDataFileIsOneSentence) {
+  auto cut = EncodeDataFile(PointSeries{}, DefaultMethodRecord());
+  cut.resize(100);
+  const auto path = dir.path() / "cut.wvd";
+  WriteAll(path, cut);
+  for (const char* command : {"info", "export"}) {
+    const ToolRun r = Tool({command, path.string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "marvane-tool: " + path.string() +
+                         " is not a data file of this program, or it is damaged: it ends too early.\n");
   }
 }
 

@@ -167,8 +167,9 @@ TEST_F(DocumentTest, OpenOfADamagedFileLeavesTheClearedStateAndSaysSo) {
   ops.Command(CM_OPEN);
   EXPECT_TRUE(ws.series.empty());
   EXPECT_EQ(win.caption, "Marvane");
-  ASSERT_EQ(win.boxes.size(), 2u);  // the unsaved-data question, then the refusal
-  EXPECT_NE(win.boxes[1].text.find("bad.wvd"), std::string::npos);
+  ASSERT_EQ(win.boxes.size(), 2u);                                  // the unsaved-data question, then the refusal
+  EXPECT_EQ(win.boxes[1].text.find(Path("bad.wvd").string()), 0u);  // one sentence naming the file
+  EXPECT_EQ(win.boxes[1].text.find('\n'), std::string::npos);
   EXPECT_TRUE(ws.document.untitled);
 }
 
@@ -220,12 +221,28 @@ TEST_F(DocumentTest, TooLittleFreeSpaceWritesNothing) {
   EXPECT_EQ(win.boxes.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(Path("a.txt")));
 
-  // Free space that cannot be told counts as too little.
+  // Free space that cannot be told is no full disk: the write goes ahead.
   doc.SetFreeSpaceProbe([](const std::filesystem::path&) { return std::optional<std::uintmax_t>(); });
   win.fileChoices = {FileChoice{Path("b.wvd"), 1}};
   ops.Command(CM_SAVE_AS);
-  EXPECT_EQ(win.boxes.size(), 3u);
-  EXPECT_FALSE(std::filesystem::exists(Path("b.wvd")));
+  EXPECT_EQ(win.boxes.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(Path("b.wvd")));
+}
+
+TEST_F(DocumentTest, AFolderTheStoredFieldCannotHoldIsKeptForTheSessionOnly) {
+  const auto deep = dir.path() / std::string(70, 'd');
+  const auto greek = dir.path() / "Ω";
+  for (const auto& folder : {deep, greek}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(folder);
+    Measure(1);
+    win.fileChoices = {FileChoice{folder / "a.wvd", 1}};
+    ops.Command(CM_SAVE_AS);
+    ASSERT_TRUE(std::filesystem::exists(folder / "a.wvd"));
+    EXPECT_EQ(ws.settings.display.dataDirectory.str(), "");  // never a cut or changed folder
+    ops.Command(CM_SAVE_AS);
+    EXPECT_EQ(win.fileRequests.back().directory, folder);  // but the next dialog opens there
+  }
 }
 
 TEST_F(DocumentTest, StatusTextIsRestoredAfterSaving) {

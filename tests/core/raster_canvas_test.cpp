@@ -280,6 +280,23 @@ TEST(RasterCanvas, TextIsClippedToItsRectangleOnAnOpaqueBackground) {
   EXPECT_EQ(d.PixelAt(10, 26), kWhite);
 }
 
+// One cell per character of UTF-8 text: "5 µs" is four cells (0 .. 31), not five.
+TEST(RasterCanvas, TextHasOneCellPerCharacter) {
+  RasterCanvas c(120, 40);
+  c.SetBackgroundColor(kYellow);
+  c.SetTextColor(kBlue);
+  c.DrawText("5 \xC2\xB5s", Rect{0, 0, 120, 20}, TextAlign::Left);
+  EXPECT_EQ(c.PixelAt(9, 5), kYellow);  // the space
+  EXPECT_EQ(c.PixelAt(17, 5), kBlue);   // µ in cell 16 .. 23
+  EXPECT_EQ(c.PixelAt(25, 5), kBlue);   // s in cell 24 .. 31
+  EXPECT_EQ(c.PixelAt(32, 0), kWhite);  // nothing after the fourth cell
+  RasterCanvas right(120, 40);
+  right.SetBackgroundColor(kYellow);
+  right.DrawText("\xC3\x9F", Rect{0, 0, 100, 20}, TextAlign::Right);  // ß: one cell, 92 .. 99
+  EXPECT_EQ(right.PixelAt(92, 0), kYellow);
+  EXPECT_EQ(right.PixelAt(91, 0), kWhite);
+}
+
 TEST(RasterCanvas, PixelsOutsideTheSurfaceHaveNoColour) {
   RasterCanvas c(4, 3, kBlack);
   EXPECT_EQ(c.Width(), 4);

@@ -143,30 +143,89 @@ TEST(Settings, UnusableFilesAreRefusedAndLeftAlone) {
   EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Failed);
 }
 
+// Any file of at least one record is used by its first record, however long it is; only
+// that record is read.
 TEST(Settings, LongerFilesUseTheirFirstRecord) {
-  test::TempFolder dir;
-  auto image = std::vector<std::uint8_t>(16658 + 100, 0);
-  std::memcpy(image.data(), "7 s", 4);
-  WriteAll(dir.path() / "merkon.ini", image);
-  Settings s;
-  ASSERT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Loaded);
-  EXPECT_EQ(s.method.timeMinText.str(), "7 s");
+  for (const std::uintmax_t size : {std::uintmax_t{16658 + 100}, (std::uintmax_t{64} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    test::TempFolder dir;
+    const auto path = dir.path() / "merkon.ini";
+    auto image = std::vector<std::uint8_t>(16658, 0);
+    std::memcpy(image.data(), "7 s", 4);
+    WriteAll(path, image);
+    std::filesystem::resize_file(path, size);  // the rest is a hole of zeros
+    Settings s;
+    const LoadResult r = LoadSettings(dir.path(), s);
+    ASSERT_EQ(r.outcome, LoadOutcome::Loaded) << r.error;
+    EXPECT_EQ(s.method.timeMinText.str(), "7 s");
+  }
 }
 
+// Only "no such file" is a first start. A settings file that is there but cannot be
+// checked or read ends the program with the reason, never with silent defaults.
+TEST(Settings, ASettingsFileThatCannotBeReadIsAFailure) {
+  test::TempFolder dir;
+  const auto plainFile = dir.path() / "plain";
+  WriteAll(plainFile, {1, 2, 3});
+  const auto looping = dir.path() / "looping";
+  std::filesystem::create_directory(looping);
+  std::filesystem::create_symlink("merkon.ini", looping / "merkon.ini");
+  const auto piped = dir.path() / "piped";
+  std::filesystem::create_directory(piped);
+  ASSERT_EQ(::mkfifo((piped / "merkon.ini").c_str(), 0600), 0);
+  const auto closed = dir.path() / "closed";
+  std::filesystem::create_directory(closed);
+  ::chmod(closed.c_str(), 0600);  // no search permission (root searches anyway)
+
+  struct Case {
+    std::filesystem::path folder;
+    const char* reason;
+  };
+  std::vector<Case> cases = {{plainFile, "Not a directory"},
+                             {looping, "Too many levels of symbolic links"},
+                             {piped, "it is not a regular file"}};
+  if (::geteuid() != 0) cases.push_back({closed, "Permission denied"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const int status = test::RunInChild([&] {
+      Settings s;
+      s.method.timeMinText.set("keep");
+      const LoadResult r = LoadSettings(c.folder, s);
+      const std::string expected =
+          "The settings file " + (c.folder / "merkon.ini").string() + " cannot be read: " + c.reason + ".";
+      return r.outcome == LoadOutcome::Failed && r.error == expected && s.method.timeMinText.str() == "keep" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+  }
+  ::chmod(closed.c_str(), 0700);
+}
+
+// Failed writes, made so that they fail for root too: a file-size limit stops the write
+// part-way, and a folder stands where the file should go. The old file stays whole, the
+// reason is given, and no temporary file is left.
 TEST(Settings, FailedWriteKeepsTheOldFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   test::TempFolder dir;
   Settings s;
   LoadSettings(dir.path(), s);
   ASSERT_TRUE(WriteSettings(dir.path(), s));
-  const auto before = ReadAll(dir.path() / "merkon.ini");
-  ::chmod(dir.path().c_str(), 0500);
+  const auto path = dir.path() / "merkon.ini";
+  const auto before = ReadAll(path);
   s.method.timeMaxText.set("9 s");
-  FileResult r = WriteSettings(dir.path(), s);
-  ::chmod(dir.path().c_str(), 0700);
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.error.empty());
-  EXPECT_EQ(ReadAll(dir.path() / "merkon.ini"), before);
+  const int status = test::RunInChild([&] {
+    test::LimitFileSize(4096);  // a quarter of the record
+    const FileResult r = WriteSettings(dir.path(), s);
+    return !r && r.error == "cannot write " + path.string() + ": File too large" ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadAll(path), before);
+
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  const FileResult r = WriteSettings(dir.path(), s);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.error, "cannot write " + path.string() + ": it is a folder");
+  EXPECT_TRUE(std::filesystem::is_empty(path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(Settings, DampingFactors) {

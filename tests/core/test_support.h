@@ -2,12 +2,17 @@
 // Small helpers shared by the core tests.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -95,6 +100,30 @@ inline void ExpectExitCodes(const std::string& program, const std::vector<ToolCa
       EXPECT_EQ(r.out, "");
     }
   }
+}
+
+// Runs body in a child process and returns its exit status, or -1 when the child did not
+// end by itself: killed by a signal, or by the alarm after timeoutSeconds (a call that
+// hangs fails the test instead of hanging it). For what must not touch the test process:
+// a lowered resource limit, a call that may never return.
+inline int RunInChild(const std::function<int()>& body, unsigned timeoutSeconds = 10) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(timeoutSeconds);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In a child: files this process writes may grow to `bytes` at most, and a write beyond
+// fails with EFBIG instead of raising SIGXFSZ. Holds also for root.
+inline void LimitFileSize(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 }  // namespace marvane::test

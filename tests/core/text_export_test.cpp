@@ -61,16 +61,18 @@ TEST(TextExport, DefaultAxesExample) {
   EXPECT_EQ(tail, expected);
 }
 
-// The header: labels, description lines as stored (also bytes above 127, without what
-// stands after their terminators), damping as a whole number, period with one decimal.
+// The header: labels, description lines as stored (also bytes above 127, the Latin-1
+// bytes of texts set as UTF-8, without what stands after their terminators), damping as
+// a whole number, period with one decimal.
 TEST(TextExport, HeaderLines) {
   MethodRecord m = DefaultMethodRecord();
   m.description[0].set("1996.03.07");
   m.description[1].set("9:05:07");
   m.description[2].set("River water, long sample name");
-  m.description[2].set("River \xE9");
+  ASSERT_TRUE(m.description[2].set("River \xC3\xA9"));  // é
   m.description[3].set("Ann");
-  m.description[5].set("line five");
+  ASSERT_TRUE(m.description[5].set("50 \xC2\xB5L sample loop"));  // µ
+  m.description[7].setRaw("\x80\xFF as stored");
   m.description[9].set("last\tline");
   m.damping.set(-35);
   m.period = *Real48::FromDouble(0.5);
@@ -82,9 +84,9 @@ TEST(TextExport, HeaderLines) {
                                              "Name: River \xE9",
                                              "Operator: Ann",
                                              "",
-                                             "line five",
+                                             "50 \xB5L sample loop",
                                              "",
-                                             "",
+                                             "\x80\xFF as stored",
                                              "",
                                              "last\tline",
                                              "Potential shift: -0.013 V",
@@ -147,13 +149,22 @@ TEST(TextExport, PointsInSeriesOrder) {
   EXPECT_EQ(points, expected);
 }
 
-// One free byte per point plus 1000, whatever the size of the text.
+// One free byte per point plus 1000, whatever the size of the text; an amount that
+// cannot be told is not too little.
 TEST(TextExport, FreeSpaceRule) {
-  EXPECT_FALSE(TextExportFitsFreeSpace(std::nullopt, 0));
-  EXPECT_FALSE(TextExportFitsFreeSpace(999, 0));
-  EXPECT_TRUE(TextExportFitsFreeSpace(1000, 0));
-  EXPECT_FALSE(TextExportFitsFreeSpace(1199, 200));
-  EXPECT_TRUE(TextExportFitsFreeSpace(1200, 200));
+  struct Case {
+    std::optional<std::uintmax_t> freeBytes;
+    std::size_t points;
+    bool lacks;
+    bool fits;
+  };
+  const Case cases[] = {{std::nullopt, 0, false, false}, {999, 0, true, false},    {1000, 0, false, true},
+                        {1199, 200, true, false},        {1200, 200, false, true}, {std::nullopt, 200, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.freeBytes ? std::to_string(*c.freeBytes) : "unknown") << " / " << c.points);
+    EXPECT_EQ(TextExportLacksFreeSpace(c.freeBytes, c.points), c.lacks);
+    EXPECT_EQ(TextExportFitsFreeSpace(c.freeBytes, c.points), c.fits);
+  }
 }
 
 TEST(TextExport, WritesTheExportOrNothing) {
@@ -167,17 +178,22 @@ TEST(TextExport, WritesTheExportOrNothing) {
 
   const WriteResult full = WriteTextExport(path, s, m, t, p, 1199);
   EXPECT_EQ(full.outcome, WriteOutcome::FullDisk);
-  EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(WriteTextExport(path, s, m, t, p, std::nullopt).outcome, WriteOutcome::FullDisk);
+  EXPECT_EQ(full.error, "Only 1199 bytes free for " + path.string() + ".");
   EXPECT_FALSE(std::filesystem::exists(path));
 
   ASSERT_TRUE(WriteTextExport(path, s, m, t, p, 1200));
   EXPECT_EQ(ReadText(path), ExportText(s, m, t, p));
   ASSERT_TRUE(WriteTextExport(path, s, m, t, p));
   EXPECT_EQ(ReadText(path), ExportText(s, m, t, p));
+  std::filesystem::remove(path);
+  ASSERT_TRUE(WriteTextExport(path, s, m, t, p, std::nullopt));
+  EXPECT_EQ(ReadText(path), ExportText(s, m, t, p));
 
-  const WriteResult failed = WriteTextExport(dir.path() / "missing" / "run.txt", s, m, t, p, 1e9);
+  // The free space of a folder that does not exist cannot be told; the write says why.
+  const auto missing = dir.path() / "missing";
+  const WriteResult failed = WriteTextExport(missing / "run.txt", s, m, t, p);
   EXPECT_EQ(failed.outcome, WriteOutcome::Failed);
+  EXPECT_EQ(failed.error, "cannot create a file in the folder " + missing.string() + ": No such file or directory");
 }
 
 TEST(TextExport, MethodAxesKeepTheRangeOfATextThatDoesNotParse) {

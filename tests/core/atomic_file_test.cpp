@@ -1,0 +1,251 @@
+#include "common/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+using test::ReadAll;
+using test::WriteAll;
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Two things in folder that are not regular files: a FIFO "pipe" and a folder "folder".
+struct FifoAndFolder {
+  std::filesystem::path fifo;
+  std::filesystem::path folder;
+};
+FifoAndFolder MakeFifoAndFolder(const std::filesystem::path& folder) {
+  FifoAndFolder made{folder / "pipe", folder / "folder"};
+  EXPECT_EQ(::mkfifo(made.fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(made.folder);
+  return made;
+}
+
+// A path that is not a regular file, and the reason a read or write of it is refused with.
+struct Case {
+  std::filesystem::path path;
+  const char* reason;
+};
+
+// A name of 255 bytes is the longest the file system takes; the temporary file beside it
+// must not need a longer one.
+TEST(AtomicFile, NamesUpToTheSystemsLongestAreWritten) {
+  test::TempFolder dir;
+  for (const std::size_t length : {std::size_t{1}, std::size_t{247}, std::size_t{248}, std::size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    const auto path = dir.path() / name;
+    const FileResult first = WriteFileAtomically(path, "first");
+    ASSERT_TRUE(first) << first.error;
+    const FileResult second = WriteFileAtomically(path, "second");
+    ASSERT_TRUE(second) << second.error;
+    EXPECT_EQ(ReadAll(path), Bytes("second"));
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{name});
+    std::filesystem::remove(path);
+  }
+}
+
+// What is not a regular file is refused at once, with a message that names it; a FIFO
+// without a writer would otherwise keep open() waiting for ever.
+TEST(AtomicFile, ReadsRefuseWhatIsNotARegularFile) {
+  test::TempFolder dir;
+  const auto [fifo, folder] = MakeFifoAndFolder(dir.path());
+  const Case cases[] = {
+      {fifo, "it is not a regular file"}, {folder, "it is a folder"}, {"/dev/zero", "it is not a regular file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (const bool whole : {true, false}) {
+      const int status = test::RunInChild(
+          [&] {
+            std::vector<std::uint8_t> out;
+            const FileResult r = whole ? ReadWholeFile(c.path, out) : ReadFileStart(c.path, out, 100);
+            const bool good = !r && r.reason == c.reason &&
+                              r.error == "cannot open " + c.path.string() + ": " + c.reason && out.empty();
+            return good ? 0 : 1;
+          },
+          5);
+      EXPECT_EQ(status, 0) << (whole ? "ReadWholeFile" : "ReadFileStart");
+    }
+  }
+}
+
+TEST(AtomicFile, ReadLimits) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "f";
+  WriteAll(path, Bytes("0123456789"));
+  std::vector<std::uint8_t> out;
+  EXPECT_TRUE(ReadWholeFile(path, out, 10));
+  EXPECT_EQ(out, Bytes("0123456789"));
+  const FileResult tooLarge = ReadWholeFile(path, out, 9);
+  EXPECT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.reason, "the file is too large");
+  EXPECT_TRUE(out.empty());
+
+  EXPECT_TRUE(ReadFileStart(path, out, 4));
+  EXPECT_EQ(out, Bytes("0123"));
+  EXPECT_TRUE(ReadFileStart(path, out, 20));
+  EXPECT_EQ(out, Bytes("0123456789"));
+
+  const FileResult missing = ReadFileStart(dir.path() / "none", out, 4);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.code, ENOENT);
+  EXPECT_EQ(missing.error, "cannot open " + (dir.path() / "none").string() + ": No such file or directory");
+}
+
+struct stat Stat(const std::filesystem::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// A link stays a link, and the file at its end gets the new bytes, also through a chain
+// of links and into another folder; no temporary file is left in either.
+TEST(AtomicFile, WritesThroughSymbolicLinks) {
+  test::TempFolder dir;
+  const auto other = dir.path() / "other";
+  std::filesystem::create_directory(other);
+  const auto real = other / "real.txt";
+  WriteAll(real, Bytes("old"));
+  std::filesystem::create_symlink("other/real.txt", dir.path() / "near");    // relative, into a folder
+  std::filesystem::create_symlink(dir.path() / "near", dir.path() / "far");  // absolute, to a link
+
+  for (const char* link : {"near", "far"}) {
+    SCOPED_TRACE(link);
+    const std::string text = std::string("new through ") + link;
+    const FileResult r = WriteFileAtomically(dir.path() / link, text);
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / link));
+    EXPECT_EQ(ReadAll(real), Bytes(text));
+  }
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"far", "near", "other"}));
+  EXPECT_EQ(Names(other), std::vector<std::string>{"real.txt"});
+
+  // A link to a file not made yet: the file is made where the link points.
+  std::filesystem::create_symlink("other/later.txt", dir.path() / "dangling");
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "dangling", "made"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling"));
+  EXPECT_EQ(ReadAll(other / "later.txt"), Bytes("made"));
+
+  std::filesystem::create_symlink("loop", dir.path() / "loop");
+  const FileResult loop = WriteFileAtomically(dir.path() / "loop", "x");
+  EXPECT_FALSE(loop);
+  EXPECT_EQ(loop.code, ELOOP);
+}
+
+// Nothing but a regular file is replaced: a FIFO, a folder, a device reached through a
+// link all stay what they are, and nothing is written beside them.
+TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
+  test::TempFolder dir;
+  const auto [fifo, folder] = MakeFifoAndFolder(dir.path());
+  const auto device = dir.path() / "null";
+  std::filesystem::create_symlink("/dev/null", device);
+  const Case cases[] = {
+      {fifo, "it is not a regular file"}, {folder, "it is a folder"}, {device, "it is not a regular file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FileResult r = WriteFileAtomically(c.path, "data");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error, "cannot write " + c.path.string() + ": " + c.reason);
+  }
+  EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_TRUE(std::filesystem::is_symlink(device));
+  EXPECT_TRUE(S_ISCHR(Stat("/dev/null").st_mode));
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"folder", "null", "pipe"}));
+}
+
+// A replaced file keeps its permissions; a new one gets 0666 without the umask's bits,
+// the umask as it was when the program started.
+TEST(AtomicFile, Permissions) {
+  test::TempFolder dir;
+  for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0755}}) {
+    const auto path = dir.path() / "kept";
+    WriteAll(path, Bytes("old"));
+    ::chmod(path.c_str(), mode);
+    ASSERT_TRUE(WriteFileAtomically(path, "new"));
+    EXPECT_EQ(Stat(path).st_mode & 07777, mode);
+  }
+  const mode_t atStart = ::umask(077);
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "new", "new"));
+  ::umask(atStart);
+  EXPECT_EQ(Stat(dir.path() / "new").st_mode & 07777, 0666 & ~atStart);
+}
+
+// Root may hand a file to its owner: a file of another user stays that user's.
+TEST(AtomicFile, KeepsTheOwnerWhereTheSystemAllows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";
+  test::TempFolder dir;
+  const auto path = dir.path() / "theirs";
+  WriteAll(path, Bytes("old"));
+  ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+  ASSERT_TRUE(WriteFileAtomically(path, "new"));
+  EXPECT_EQ(Stat(path).st_uid, 4321u);
+  EXPECT_EQ(Stat(path).st_gid, 4322u);
+}
+
+// All names of a file with several hard links keep one content: the file is rewritten,
+// not replaced, also when the new content is shorter, and also through a symbolic link.
+TEST(AtomicFile, HardLinksStayOneFile) {
+  test::TempFolder dir;
+  const auto a = dir.path() / "a";
+  const auto b = dir.path() / "b";
+  WriteAll(a, Bytes("the old and longer content"));
+  std::filesystem::create_hard_link(a, b);
+  std::filesystem::create_symlink("b", dir.path() / "c");
+  const ino_t inode = Stat(a).st_ino;
+
+  ASSERT_TRUE(WriteFileAtomically(a, "new"));
+  EXPECT_EQ(ReadAll(b), Bytes("new"));
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "c", "newer, through the link"));
+  EXPECT_EQ(ReadAll(a), Bytes("newer, through the link"));
+  EXPECT_EQ(Stat(a).st_ino, inode);
+  EXPECT_EQ(Stat(b).st_ino, inode);
+  EXPECT_EQ(Stat(a).st_nlink, 2u);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// A write that fails part-way (here at a file-size limit, as it would on a full disk)
+// leaves the old file whole and no temporary file, also where a hard-linked file is to
+// be rewritten in place.
+TEST(AtomicFile, AWriteFailingPartWayKeepsTheOldFile) {
+  const std::vector<std::uint8_t> before(10000, 'o');
+  const std::string after(20000, 'n');
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked" : "one name");
+    test::TempFolder dir;
+    const auto path = dir.path() / "file";
+    WriteAll(path, before);
+    std::vector<std::string> names = {"file"};
+    if (linked) {
+      std::filesystem::create_hard_link(path, dir.path() / "link");
+      names.push_back("link");
+    }
+    const int status = test::RunInChild([&] {
+      test::LimitFileSize(8192);
+      const FileResult r = WriteFileAtomically(path, after);
+      return !r && r.code == EFBIG && r.error == "cannot write " + path.string() + ": File too large" ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(Names(dir.path()), names);
+  }
+}
+
+}  // namespace
+}  // namespace marvane
