@@ -177,6 +177,16 @@ void StoreReportParameters(const ReportParameters& parameters, DisplaySettings& 
   display.peakHeightMethod.set(static_cast<std::int16_t>(parameters.peakHeightMethod));
 }
 
+bool ParseReportValue(std::string_view text, double& value) {
+  double parsed = 0;
+  if (!ParseNumber(text, parsed)) return false;
+  // A value too small for a Real48 is held as 0 and refused as such.
+  parsed = RoundToReal48(parsed);
+  if (!(parsed > 0)) return false;
+  value = parsed;
+  return true;
+}
+
 AreaUnit AreaUnitFor(double magnitude) {
   static const double kMilli = RoundToReal48(0.001);
   static const double kMicro = RoundToReal48(0.000001);

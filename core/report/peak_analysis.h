@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.h"
@@ -30,6 +31,9 @@ struct ReportParameters {
 };
 ReportParameters ReportParametersOf(const DisplaySettings& display);
 void StoreReportParameters(const ReportParameters& parameters, DisplaySettings& display);
+// A width or cut-off level as typed: a number (ParseNumber) that is above 0 once
+// rounded to the Real48 it is held in. On refusal value is left untouched.
+bool ParseReportValue(std::string_view text, double& value);
 
 // The unit of the area column, chosen by the magnitude of the potential axis.
 struct AreaUnit {

@@ -22,11 +22,7 @@ void ReportDialog::EditChanged(int id, std::string_view text) {
                   : id == kReportCutOffEdit ? &parameters_.cutOffLevel
                                             : nullptr;
   if (!field) return;
-  double value = 0;
-  if (!ParseNumber(text.substr(0, kReportEditChars), value)) return;
-  // The parameters are Real48 fields: a value too small for one is 0 and refused as such.
-  value = RoundToReal48(value);
-  if (value > 0) *field = value;
+  ParseReportValue(text.substr(0, kReportEditChars), *field);
 }
 
 void ReportDialog::RadioClicked(int id) {

@@ -2,64 +2,26 @@
 // text export of the core byte for byte.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
 
 #include "data/data_file.h"
 #include "data/text_export.h"
 #include "test_support.h"
+#include "tool_test_support.h"
 
 namespace marvane {
 namespace {
 
-#ifndef MARVANE_TOOL_PATH
-#define MARVANE_TOOL_PATH ""
-#endif
-
-std::string ReadText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Quoted(const std::string& text) {
-  std::string quoted;
-  quoted.append("'").append(text).append("'");
-  return quoted;
-}
-
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using test::ReadText;
+using test::ToolRun;
+using test::WriteAll;
 
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(MARVANE_TOOL_PATH).empty()) GTEST_SKIP() << "marvane-tool is not built";
+    if (!test::ToolBuilt()) GTEST_SKIP() << "marvane-tool is not built";
   }
 
-  // Runs the tool with args (no quotes inside) and collects what it wrote.
-  ToolRun Tool(const std::vector<std::string>& args) {
-    const auto out = dir.path() / "stdout";
-    const auto err = dir.path() / "stderr";
-    std::string command = Quoted(MARVANE_TOOL_PATH);
-    for (const std::string& a : args) command.append(" ").append(Quoted(a));
-    command.append(" >").append(Quoted(out.string())).append(" 2>").append(Quoted(err.string()));
-    const int status = std::system(command.c_str());
-    ToolRun r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(out);
-    r.err = ReadText(err);
-    return r;
-  }
+  ToolRun Tool(const std::vector<std::string>& args) { return test::RunTool(dir.path(), args); }
 
   // A data file with a method whose axes are not the default ones.
   std::filesystem::path SampleFile() {
