@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "report_test_support.h"
+
 namespace marvane {
 namespace {
 
@@ -44,23 +46,8 @@ constexpr const char* kHeader =
     "number\t[s]\t[V]\t[Vs]\r\n"
     "---------\t---------\t---------\t---------\r\n";
 
-class ReportDialogTest : public ::testing::Test {
+class ReportDialogTest : public ::testing::Test, protected test::ReportWindow {
  protected:
-  ReportDialogTest() {
-    ParseTimeRange("0", "100 s", timeAxis);
-    ParsePotentialRange("-1", "1 V", potentialAxis);
-    // A peak of 0.15 V at 2 s: above Hi only for cut-off levels below 12.5 %. Areas over
-    // 10 s: 0.075 on each side; over 1 s the same (one trapezoid each side).
-    for (double v : {0.0, 0.0, 0.15, 0.0, 0.0}) series.Append(DataPoint::Make(static_cast<double>(series.size()), v));
-  }
-
-  ReportInputs Inputs() { return {series, method, timeAxis, potentialAxis, display}; }
-
-  PointSeries series;
-  MethodRecord method = DefaultMethodRecord();
-  AxisRange timeAxis;
-  AxisRange potentialAxis;
-  DisplaySettings display = DefaultDisplaySettings();
   RecordingPort port;
 };
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "report_dialog.h"
+#include "report_test_support.h"
 #include "ui_REPORT.h"
 
 using namespace marvane;
@@ -22,22 +23,8 @@ const QString kHeader =
     "---------\t---------\t---------\t---------\n";
 const QString kRow = "1\t2.0\t0.150\t0.1500\n";
 
-// A peak of 0.15 V at 2 s between zeros: above Hi (0.12 V) at the default cut-off of
-// 10 %, gone at 13 % (0.156 V). Area over any window of at least 2 s: 0.075 each side.
-struct Window {
-  Window() {
-    ParseTimeRange("0", "100 s", timeAxis);
-    ParsePotentialRange("-1", "1 V", potentialAxis);
-    for (double v : {0.0, 0.0, 0.15, 0.0, 0.0}) series.Append(DataPoint::Make(static_cast<double>(series.size()), v));
-  }
-  ReportInputs Inputs() { return {series, method, timeAxis, potentialAxis, display}; }
-
-  PointSeries series;
-  MethodRecord method = DefaultMethodRecord();
-  AxisRange timeAxis;
-  AxisRange potentialAxis;
-  DisplaySettings display = DefaultDisplaySettings();
-};
+// The series holds a peak of 0.15 V at 2 s, gone at a cut-off of 13 %.
+using Window = test::ReportWindow;
 
 void Retype(QLineEdit* edit, const QString& text) {
   edit->setFocus();
