@@ -15,6 +15,7 @@
 #include "data/data_file.h"
 #include "data/data_summary.h"
 #include "data/text_export.h"
+#include "report_command.h"
 #include "schedule_command.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "Usage: marvane-tool export DATAFILE [TEXTFILE]\n"
     "       marvane-tool info DATAFILE\n"
     "       marvane-tool schedule SETTINGSFILE [--method K]\n"
+    "       marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
     "       marvane-tool --help\n"
     "\n"
     "export  writes the text export of DATAFILE (a *.wvd data file) made with the method\n"
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
     if (args.empty() || args.size() > 2) return UsageError("export takes DATAFILE and an optional TEXTFILE");
     return Export(args);
   }
+  if (command == "report") return RunReportCommand(argc - 1, argv + 1);
   if (command == "info") {
     if (args.size() != 1) return UsageError("info takes one DATAFILE");
     return Info(args);

@@ -6,13 +6,10 @@
 #include "data/data_file.h"
 #include "data/text_export.h"
 #include "test_support.h"
+#include "tool_test_support.h"
 
 namespace marvane {
 namespace {
-
-#ifndef MARVANE_TOOL_PATH
-#define MARVANE_TOOL_PATH ""
-#endif
 
 using test::ReadText;
 using test::ToolRun;
@@ -21,7 +18,7 @@ using test::WriteAll;
 class ToolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(MARVANE_TOOL_PATH).empty()) GTEST_SKIP() << "marvane-tool is not built";
+    if (!test::ToolBuilt()) GTEST_SKIP() << "marvane-tool is not built";
   }
 
   ToolRun Tool(const std::vector<std::string>& args) { return test::RunTool(MARVANE_TOOL_PATH, args, dir.path()); }

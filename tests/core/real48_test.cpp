@@ -108,6 +108,23 @@ TEST(Real48, EveryNonZeroImageSurvivesDecodeAndEncode) {
   }
 }
 
+// value = +-(1 + fraction / 2^39) * 2^(exponent - 129), over every exponent byte.
+TEST(Real48, DecodesByTheDefinition) {
+  std::mt19937_64 rng(39);
+  for (int exponent = 1; exponent <= 255; ++exponent) {
+    for (int i = 0; i < 200; ++i) {
+      Real48 r;
+      for (auto& b : r.bytes) b = static_cast<std::uint8_t>(rng());
+      r.bytes[0] = static_cast<std::uint8_t>(exponent);
+      std::uint64_t fraction = 0;
+      for (int k = 0; k < 5; ++k) fraction |= std::uint64_t{r.bytes[1 + k]} << (8 * k);
+      fraction &= (std::uint64_t{1} << 39) - 1;
+      const double magnitude = std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -39), exponent - 129);
+      ASSERT_EQ(r.ToDouble(), (r.bytes[5] & 0x80) ? -magnitude : magnitude) << exponent;
+    }
+  }
+}
+
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
   const std::pair<double, std::int32_t> cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},    {-0.5, 0},
                                                    {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}};

@@ -7,13 +7,10 @@
 
 #include "config/settings.h"
 #include "test_support.h"
+#include "tool_test_support.h"
 
 namespace marvane {
 namespace {
-
-#ifndef MARVANE_TOOL_PATH
-#define MARVANE_TOOL_PATH ""
-#endif
 
 class ScheduleToolTest : public ::testing::Test {
  protected:

@@ -48,60 +48,6 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-inline std::string ReadText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// What a program run as a process wrote, and how it ended (-1: it did not exit).
-struct ToolRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs program with args through the shell (no single quote in any of them), its
-// standard output and error going to files in folder.
-inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& folder) {
-  const auto quoted = [](const std::string& text) { return "'" + text + "'"; };
-  const auto out = folder / "stdout";
-  const auto err = folder / "stderr";
-  std::string command = quoted(program);
-  for (const std::string& a : args) command.append(" ").append(quoted(a));
-  command.append(" >").append(quoted(out.string())).append(" 2>").append(quoted(err.string()));
-  const int status = std::system(command.c_str());
-  ToolRun r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadText(out);
-  r.err = ReadText(err);
-  return r;
-}
-
-struct ToolCase {
-  std::vector<std::string> args;
-  int exitCode;
-};
-
-// Runs program with the arguments of each case: it must end with the case's exit code,
-// having written its output (code 0) or only a message (any other code).
-inline void ExpectExitCodes(const std::string& program, const std::vector<ToolCase>& cases,
-                            const std::filesystem::path& folder) {
-  for (const ToolCase& c : cases) {
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    SCOPED_TRACE(shown);
-    const ToolRun r = RunTool(program, c.args, folder);
-    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-    if (c.exitCode == 0) {
-      EXPECT_FALSE(r.out.empty());
-    } else {
-      EXPECT_FALSE(r.err.empty());
-      EXPECT_EQ(r.out, "");
-    }
-  }
-}
-
 // Runs body in a child process and returns its exit status, or -1 when the child did not
 // end by itself: killed by a signal, or by the alarm after timeoutSeconds (a call that
 // hangs fails the test instead of hanging it). For what must not touch the test process:

@@ -1,0 +1,85 @@
+#include "report_dialog.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui_REPORT.h"
+
+namespace marvane {
+
+namespace {
+
+// The core's texts end their lines with CR LF; the text box holds plain line feeds.
+QString FromCore(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
+}
+
+std::string ToCore(QString text) { return text.replace('\n', "\r\n").toLatin1().toStdString(); }
+
+}  // namespace
+
+QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::REPORT>()), services_(std::move(services)), logic_(inputs, *this) {
+  ui_->setupUi(this);
+  setFixedSize(size());
+
+  // Only the operator's edits are notifications; the texts set at setup are not.
+  connect(ui_->e101, &QLineEdit::textEdited, this,
+          [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, text.toLatin1().toStdString()); });
+  connect(ui_->e102, &QLineEdit::textEdited, this,
+          [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, text.toLatin1().toStdString()); });
+  connect(ui_->r104, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportMaximumRadio); });
+  connect(ui_->r105, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportCalculatedRadio); });
+  connect(ui_->b110, &QPushButton::clicked, this, [this] { logic_.Remake(); });
+  connect(ui_->b111, &QPushButton::clicked, this, [this] { logic_.Print(); });
+  connect(ui_->b112, &QPushButton::clicked, this, [this] { logic_.Help(); });
+  connect(ui_->close, &QPushButton::clicked, this, &QtReportDialog::accept);
+
+  logic_.Setup();
+}
+
+QtReportDialog::~QtReportDialog() = default;
+
+void QtReportDialog::accept() {
+  logic_.Close();
+  QDialog::accept();
+}
+
+void QtReportDialog::SetEditText(int id, const std::string& text) {
+  QLineEdit* edit = id == kReportWidthEdit ? ui_->e101 : id == kReportCutOffEdit ? ui_->e102 : nullptr;
+  if (edit) edit->setText(FromCore(text));
+}
+
+void QtReportDialog::SetRadioChecked(int id, bool checked) {
+  QRadioButton* radio = id == kReportMaximumRadio ? ui_->r104 : id == kReportCalculatedRadio ? ui_->r105 : nullptr;
+  if (radio) radio->setChecked(checked);
+}
+
+void QtReportDialog::SetReportText(const std::string& text) { ui_->e106->setPlainText(FromCore(text)); }
+
+std::string QtReportDialog::ReportText() const { return ToCore(ui_->e106->toPlainText()); }
+
+void QtReportDialog::SetWaitCursor(bool on) {
+  if (on)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+void QtReportDialog::PrintReport(const ReportPrintRequest& request) {
+  if (services_.print) services_.print(request);
+}
+
+void QtReportDialog::ShowHelpIndex() {
+  if (services_.showHelpIndex) services_.showHelpIndex();
+}
+
+bool RunReportDialog(QWidget* parent, ReportInputs& inputs, ReportServices services) {
+  QtReportDialog dialog(inputs, std::move(services), parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace marvane

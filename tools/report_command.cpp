@@ -1,0 +1,89 @@
+#include "report_command.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/method_axes.h"
+#include "data/data_file.h"
+#include "data/text_export.h"
+#include "report/peak_analysis.h"
+
+namespace {
+
+constexpr int kExitFile = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kReportUsage =
+    "Usage: marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
+    "\n"
+    "Writes the peak report of DATAFILE (a *.wvd data file) to standard output, as the\n"
+    "Report dialog shows it for the file's series with the method stored in it.\n"
+    "  --width SECONDS   width of the window over which a peak's area is summed (10)\n"
+    "  --cutoff PERCENT  detection level in percent of the potential axis magnitude (10)\n"
+    "  --height maximum|calculated\n"
+    "                    the highest sample, or the vertex of a fitted parabola (maximum)\n"
+    "\n"
+    "Exit status: 0 done, 1 the file is missing or damaged, 2 wrong arguments.\n";
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "marvane-tool report: %s\n%s", message.c_str(), kReportUsage);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int RunReportCommand(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  marvane::ReportParameters parameters;  // the defaults of the settings: 10 s, 10 %, maximum
+  std::string dataFile;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      if (args.size() != 1) return UsageError("--help takes no other arguments");
+      std::fputs(kReportUsage, stdout);
+      return 0;
+    }
+    if (arg == "--width" || arg == "--cutoff" || arg == "--height") {
+      if (i + 1 == args.size()) return UsageError(arg + " needs a value");
+      const std::string& value = args[++i];
+      if (arg == "--height") {
+        if (value == "maximum") {
+          parameters.peakHeightMethod = marvane::kPeakHeightMaximum;
+        } else if (value == "calculated") {
+          parameters.peakHeightMethod = marvane::kPeakHeightCalculated;
+        } else {
+          return UsageError("--height takes maximum or calculated, not '" + value + "'");
+        }
+      } else if (!marvane::ParseReportValue(value, arg == "--width" ? parameters.peakWidth : parameters.cutOffLevel)) {
+        return UsageError(arg + " takes a number above 0, not '" + value + "'");
+      }
+      continue;
+    }
+    if (arg.starts_with("-") && arg != "-") return UsageError("unknown option '" + arg + "'");
+    if (!dataFile.empty()) return UsageError("report takes one DATAFILE");
+    dataFile = arg;
+  }
+  if (dataFile.empty()) return UsageError("report takes one DATAFILE");
+
+  const marvane::ReadResult read = marvane::ReadDataFile(dataFile);
+  if (!read) {
+    std::fprintf(stderr, "marvane-tool: %s\n", read.error.c_str());
+    return kExitFile;
+  }
+  // As for the export: an axis whose stored texts do not parse keeps the default range.
+  marvane::MethodAxes axes = marvane::DefaultAxes();
+  const marvane::AxesParsed parsed = marvane::ParseMethodAxes(read.data.method, axes);
+  if (!parsed.time) std::fprintf(stderr, "marvane-tool: the time axis texts do not parse; using 0 to 100 s\n");
+  if (!parsed.potential) std::fprintf(stderr, "marvane-tool: the potential axis texts do not parse; using -1 to 1 V\n");
+
+  const marvane::PeakReport report = marvane::AnalysePeaks(
+      read.data.ToSeries(), read.data.method.potentialShift.ToDouble(), axes.time, axes.potential, parameters);
+  if (std::fwrite(report.text.data(), 1, report.text.size(), stdout) != report.text.size() ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "marvane-tool: cannot write to standard output\n");
+    return kExitFile;
+  }
+  return 0;
+}
