@@ -18,6 +18,9 @@
 #include "client_area.h"
 #include "graph_setup_dialog.h"
 #include "help_window.h"
+#include "method_dialogs.h"
+#include "report_dialog.h"
+#include "valves_dialog.h"
 #include "workspace/commands.h"
 
 // The resources live in a static library; their registration must be pulled in.
@@ -310,6 +313,23 @@ void MeasureWindow::AddDialogs() {
   AddDialog("GRAPH_SETUP", [](QWidget* parent, DialogFields& fields) {
     GraphSetupDialog dialog(dynamic_cast<GraphSetupFields&>(fields).style, parent);
     return dialog.exec() == QDialog::Accepted;
+  });
+  AddDialog("VALVES", [](QWidget* parent, DialogFields& fields) {
+    auto& valves = dynamic_cast<ValvesFields&>(fields);
+    return RunValvesDialog(parent, valves.program, valves.valves);
+  });
+  const auto textDialog = [](std::optional<std::string> (*run)(QWidget*)) {
+    return [run](QWidget* parent, DialogFields& fields) {
+      const std::optional<std::string> typed = run(parent);
+      if (typed) dynamic_cast<MethodTextFields&>(fields).text = *typed;
+      return typed.has_value();
+    };
+  };
+  AddDialog("METHOD_INSERT", textDialog(RunInsertMethodDialog));
+  AddDialog("METHOD_DELETE", textDialog(RunDeleteMethodDialog));
+  AddDialog("REPORT", [this](QWidget* parent, DialogFields& fields) {
+    auto& report = dynamic_cast<ReportFields&>(fields);
+    return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
   });
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);

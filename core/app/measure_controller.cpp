@@ -12,12 +12,14 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       methods_(ws_, ports_, *this),
       valves_(ws_, ports_, *this),
       run_(ws_, ports_),
+      report_(ws_, ports_, *this),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   graph_.Register(table_);
   methods_.Register(table_);
   valves_.Register(table_);
   run_.Register(table_);
+  report_.Register(table_);
   shell_.Register(table_);
 }
 

@@ -10,6 +10,7 @@
 #include "app/graph_part.h"
 #include "app/shell.h"
 #include "measure/run_control.h"
+#include "report/report_part.h"
 #include "valves/methods.h"
 #include "valves/valves_part.h"
 #include "workspace/command_table.h"
@@ -53,6 +54,7 @@ class MeasureController : public WindowOperations {
   MethodsPart methods_;
   ValvesPart valves_;
   RunControl run_;
+  ReportPart report_;
   ShellPart shell_;
 };
 

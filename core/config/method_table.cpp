@@ -16,14 +16,17 @@ bool MethodTableFull(const MethodTable& table) { return table.methodCount >= kMa
 bool CanDeleteMethod(const MethodTable& table) { return table.methodCount > 0; }
 
 bool InsertMethod(MethodTable& t, const MethodRecord& working, std::string_view name) {
-  if (MethodTableFull(t)) return false;
+  // A name the field cannot hold (a character outside Latin-1) is refused before anything
+  // moves, or slot 0 would keep the name of the method moved out of it.
+  decltype(t.methodNames)::value_type field;
+  if (MethodTableFull(t) || !field.set(name)) return false;
   ++t.methodCount;
   for (int s = t.methodCount; s >= 1; --s) {
     t.records[static_cast<std::size_t>(s)] = t.records[static_cast<std::size_t>(s - 1)];
     t.methodNames[static_cast<std::size_t>(s)] = t.methodNames[static_cast<std::size_t>(s - 1)];
   }
   t.records[0] = working;
-  t.methodNames[0].set(name);
+  t.methodNames[0] = field;
   t.currentMethod = 0;
   return true;
 }
@@ -57,9 +60,12 @@ std::vector<MethodMenuItem> MethodMenuItems(const MethodTable& t) {
   std::vector<MethodMenuItem> items;
   items.reserve(static_cast<std::size_t>(last) + 1);
   for (int slot = last; slot >= 0; --slot) {
-    items.push_back({MethodCommand(slot),
-                     "&" + std::to_string(last - slot) + " - " + t.methodNames[static_cast<std::size_t>(slot)].str(),
-                     slot == t.currentMethod});
+    // Appended rather than built with operator+, on which GCC 12 warns falsely at -O3.
+    std::string text = "&";
+    text += std::to_string(last - slot);
+    text += " - ";
+    text += t.methodNames[static_cast<std::size_t>(slot)].str();
+    items.push_back({MethodCommand(slot), std::move(text), slot == t.currentMethod});
   }
   return items;
 }

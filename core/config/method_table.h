@@ -30,8 +30,8 @@ bool MethodTableFull(const MethodTable& table);
 bool CanDeleteMethod(const MethodTable& table);
 
 // Moves every method one slot up and puts a copy of working with name (at most 20
-// characters; it may be empty) into slot 0, which becomes current. On a full table
-// nothing changes and the result is false.
+// characters; it may be empty) into slot 0, which becomes current. On a full table, or
+// for a name with a character outside Latin-1, nothing changes and the result is false.
 bool InsertMethod(MethodTable& table, const MethodRecord& working, std::string_view name);
 
 enum class DeleteOutcome {

@@ -1,52 +1,76 @@
 #include "valves/methods.h"
 
+#include "config/method_table.h"
 #include "workspace/commands.h"
 
 namespace marvane {
+
+namespace {
+
+constexpr const char* kNameRefused =
+    "The name can hold only letters of Western European languages, digits and signs; it was not used.";
+
+}  // namespace
 
 MethodsPart::MethodsPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops)
     : ws_(ws), ports_(ports), ops_(ops) {}
 
 void MethodsPart::Register(CommandTable& table) {
+  table.Add(CM_INSERT_METHOD, [this](int) { InsertMethod(); });
+  table.Add(CM_DELETE_METHOD, [this](int) { DeleteMethod(); });
   table.Add(CM_METHOD_FIRST, CM_METHOD_LAST, [this](int command) { SelectMethod(command); });
 }
 
 void MethodsPart::SetUp() {
   for (int k = 1; k <= ws_.settings.image.table.methodCount; ++k)
-    ports_.menu.InsertMenuItem(MethodItemCommand(k - 1), MethodItemCommand(k), " ");
+    ports_.menu.InsertMenuItem(MethodCommand(k - 1), MethodCommand(k), " ");
 }
-
-namespace {
-
-// "&k - name". Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a string
-// that operator+ inserts a literal in front of.
-std::string MethodItemText(int number, const std::string& name) {
-  std::string text = "&";
-  text += std::to_string(number);
-  text += " - ";
-  text += name;
-  return text;
-}
-
-}  // namespace
 
 void MethodsPart::ApplyCurrentMethod() {
   const MethodTable& table = ws_.settings.image.table;
-  for (int k = 0; k <= table.methodCount; ++k) {
-    ports_.menu.SetMenuItemText(MethodItemCommand(k),
-                                MethodItemText(table.methodCount - k, table.methodNames[k].str()));
-    ports_.menu.CheckMenuItem(MethodItemCommand(k), false);
+  for (const MethodMenuItem& item : MethodMenuItems(table)) {
+    ports_.menu.SetMenuItemText(item.command, item.text);
+    ports_.menu.CheckMenuItem(item.command, item.checked);
   }
-  ports_.menu.CheckMenuItem(MethodItemCommand(table.currentMethod), true);
   ws_.settings.method = table.records[table.currentMethod];
   Rebuild(ws_);
   ops_.RepaintGraph();
 }
 
 void MethodsPart::SelectMethod(int command) {
-  const int slot = MethodItemSlot(command);
+  const int slot = kFirstMethodCommand - command;
   if (slot > ws_.settings.image.table.methodCount) return;  // no such item in the menu
   ws_.settings.image.table.currentMethod = static_cast<std::uint8_t>(slot);
+  ApplyCurrentMethod();
+}
+
+void MethodsPart::InsertMethod() {
+  MethodTable& table = ws_.settings.image.table;
+  if (MethodTableFull(table)) {
+    // Ten methods: nothing is inserted, and the operator learns why.
+    ports_.boxes.MessageBox(kMethodTableFullText, kInsertMethodCaption, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  MethodTextFields fields;
+  if (!ports_.dialogs.RunDialog("METHOD_INSERT", fields)) return;
+  if (!marvane::InsertMethod(table, ws_.settings.method, fields.text)) {
+    ports_.boxes.MessageBox(kNameRefused, kInsertMethodCaption, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  // The new top item; ApplyCurrentMethod gives it its text.
+  ports_.menu.InsertMenuItem(MethodCommand(table.methodCount - 1), MethodCommand(table.methodCount), " ");
+  ApplyCurrentMethod();
+}
+
+void MethodsPart::DeleteMethod() {
+  MethodTable& table = ws_.settings.image.table;
+  if (!CanDeleteMethod(table)) return;  // the last method stays
+  MethodTextFields fields;
+  if (!ports_.dialogs.RunDialog("METHOD_DELETE", fields)) return;
+  const int topCommand = MethodCommand(table.methodCount);
+  // A number that does not parse or names no item ends the command without a word.
+  if (marvane::DeleteMethod(table, fields.text) != DeleteOutcome::Deleted) return;
+  ports_.menu.RemoveMenuItem(topCommand);
   ApplyCurrentMethod();
 }
 

@@ -1,18 +1,27 @@
 #pragma once
 // The table of named methods as the Methods menu shows it: one item "&k - name" per table
-// slot with the current one checked, and selecting a slot as the working method.
+// slot with the current one checked, selecting a slot as the working method, inserting a
+// copy of the working method under a new name (501) and deleting one by its number (502).
 
+#include <string>
+
+#include "common/dialog_fields.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
 
 namespace marvane {
 
+// The fields of "METHOD_INSERT" (the name) and "METHOD_DELETE" (the number as typed).
+struct MethodTextFields : DialogFields {
+  std::string text;
+};
+
 class MethodsPart {
  public:
   MethodsPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops);
 
-  // The method items 510 .. 519.
+  // Insert (501), Delete (502) and the method items 510 .. 519.
   void Register(CommandTable& table);
   // The set-up's part: a blank item for every user method, before the resource's item 519.
   void SetUp();
@@ -23,6 +32,8 @@ class MethodsPart {
 
  private:
   void SelectMethod(int command);
+  void InsertMethod();
+  void DeleteMethod();
 
   Workspace& ws_;
   WindowPorts& ports_;

@@ -7,6 +7,7 @@ namespace marvane {
 ValvesPart::ValvesPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops) : ws_(ws), ports_(ports), ops_(ops) {}
 
 void ValvesPart::Register(CommandTable& table) {
+  table.Add(CM_VALVES, [this](int) { EditValves(); });
   table.Add(CM_STOP_IF_MAX_TIME, [this](int command) { ToggleOption(command); });
   table.Add(CM_USING_VALVES, [this](int command) { ToggleOption(command); });
 }
@@ -22,6 +23,24 @@ void ValvesPart::ToggleOption(int command) {
   std::uint8_t& option = command == CM_STOP_IF_MAX_TIME ? display.stopIfMaxTime : display.usingValves;
   option = option == 0 ? 1 : 0;
   ports_.menu.CheckMenuItem(command, option == 1);
+  ops_.RepaintGraph();
+}
+
+}  // namespace marvane
+
+namespace marvane {
+
+void ValvesPart::EditValves() {
+  ValvesFields fields;
+  fields.program = ws_.method().valveProgram;
+  fields.valves = ws_.valves;
+  if (ports_.dialogs.RunDialog("VALVES", fields)) {
+    ws_.method().valveProgram = fields.program;
+    ws_.valves = fields.valves;
+    // OK ends a run in progress, and the valves take the new schedule's stop state.
+    ops_.Command(CM_STOP);
+  }
+  ws_.settings.StoreWorkingMethod();
   ops_.RepaintGraph();
 }
 

@@ -54,9 +54,4 @@ struct Workspace {
 // what is in force untouched.
 void Rebuild(Workspace& ws);
 
-// The command of the Methods menu item of table slot k (0 .. 9).
-constexpr int MethodItemCommand(int slot) { return 519 - slot; }
-// The table slot of a Methods menu item's command.
-constexpr int MethodItemSlot(int command) { return 519 - command; }
-
 }  // namespace marvane

@@ -87,6 +87,15 @@ TEST_F(ControllerTest, EveryMenuCommandOfTheBuiltPartsReachesItsPart) {
   });
   controller.Command(CM_GRAPH_SETUP);
   EXPECT_EQ(controller.workspace().settings.display.graphStyle.axisParts.get(), 4);
+  // The report dialog works on the window's own series and display settings.
+  host.dialogScripts["REPORT"].push_back([&](DialogFields& f) {
+    auto& report = dynamic_cast<ReportFields&>(f);
+    EXPECT_EQ(&report.inputs.series, &controller.workspace().series);
+    EXPECT_EQ(&report.inputs.display, &controller.workspace().settings.display);
+    return true;
+  });
+  controller.Command(CM_REPORT);
+  EXPECT_EQ(host.dialogsRun.back(), "REPORT");
   // Numbers no part serves yet do nothing.
   const auto boxes = host.boxes.size();
   controller.Command(CM_RUN);

@@ -1,0 +1,39 @@
+#pragma once
+// The Report command (107): the peak report dialog over the current series, its method
+// and axes, with the three report parameters of the working display settings.
+
+#include <functional>
+
+#include "common/dialog_fields.h"
+#include "report/report_dialog.h"
+#include "workspace/command_table.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+// The fields of "REPORT": what the dialog analyses, and where its Print goes.
+struct ReportFields : DialogFields {
+  explicit ReportFields(const ReportInputs& in) : inputs(in) {}
+  ReportInputs inputs;
+  std::function<void(const ReportPrintRequest&)> print;
+};
+
+class ReportPart {
+ public:
+  ReportPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops);
+
+  void Register(CommandTable& table);
+  // Where the dialog's Print hands the report text; nothing prints until it is set.
+  void SetPrinter(std::function<void(const ReportPrintRequest&)> print) { print_ = std::move(print); }
+
+ private:
+  void Report();
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  WindowOperations& ops_;
+  std::function<void(const ReportPrintRequest&)> print_;
+};
+
+}  // namespace marvane
