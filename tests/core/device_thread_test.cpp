@@ -104,6 +104,21 @@ struct Fixture {
   std::unique_ptr<DeviceLibrary> owned;
 };
 
+// A device thread over the recording device that stops at reading number stopAt until the
+// test opens its gate.
+struct Stopped : Fixture {
+  explicit Stopped(int stopAt, bool logReadings = true) {
+    device->logReadings = logReadings;
+    device->onRead = [this, stopAt](int n) {
+      if (n == stopAt) gate.Arrive();
+    };
+    thread = std::make_unique<DeviceThread>(std::move(owned), clock);
+  }
+  Gate gate;
+  Results results;
+  std::unique_ptr<DeviceThread> thread;
+};
+
 TEST(SamplingWindow, IsEightyPercentOfThePeriodInWholeMilliseconds) {
   EXPECT_EQ(SamplingWindowMs(1.0), 800);
   EXPECT_EQ(SamplingWindowMs(0.055), 44);
@@ -196,20 +211,14 @@ TEST(DeviceThread, AReadingLoopReportsItsSumAndCountWithItsRun) {
 }
 
 TEST(DeviceThread, RequestsMadeDuringALoopAreServedBetweenTwoReadingsInOrder) {
-  Fixture f;
-  Gate gate;
-  f.device->onRead = [&](int n) {
-    if (n == 3) gate.Arrive();
-  };
-  DeviceThread thread(std::move(f.owned), f.clock);
-  Results results;
+  Stopped f(3);
   double answer = 0.0;
-  thread.StartReadingLoop(1, 5, results.Callback());  // six readings
-  gate.WaitArrived();
-  thread.PostWriteValue(25, 2);
-  thread.Post([&](DeviceLibrary& d) { answer = d.DevQuery(24, 5.0); });
-  gate.Open();
-  EXPECT_EQ(results.WaitFor(1)[0].count, 6);
+  f.thread->StartReadingLoop(1, 5, f.results.Callback());  // six readings
+  f.gate.WaitArrived();
+  f.thread->PostWriteValue(25, 2);
+  f.thread->Post([&](DeviceLibrary& d) { answer = d.DevQuery(24, 5.0); });
+  f.gate.Open();
+  EXPECT_EQ(f.results.WaitFor(1)[0].count, 6);
   EXPECT_EQ(answer, 11.0);
   EXPECT_EQ(f.log->Calls(), Join({Readings(3), {"DevWriteValue(25,2)", "DevQuery(24,5)"}, Readings(3)}));
 }
@@ -217,21 +226,14 @@ TEST(DeviceThread, RequestsMadeDuringALoopAreServedBetweenTwoReadingsInOrder) {
 TEST(DeviceThread, AWaitingCallIsAnsweredWhileALoopRuns) {
   // This loop would run for about 25 days of clock time: the call returns only because
   // the loop serves it between two readings.
-  Fixture f;
-  Gate gate;
-  f.device->logReadings = false;
-  f.device->onRead = [&](int n) {
-    if (n == 3) gate.Arrive();
-  };
-  DeviceThread thread(std::move(f.owned), f.clock);
-  Results results;
-  thread.StartReadingLoop(5, INT32_MAX, results.Callback());
-  gate.Open();  // does not stop at reading 3; only tells when it got there
-  gate.WaitArrived();
-  EXPECT_EQ(thread.DevGetInfo(1, 20.0), "");
-  EXPECT_EQ(thread.DevQuery(20, 5.0), 11.0);
-  thread.Cancel(5);
-  const ReadingResult r = results.WaitFor(1)[0];
+  Stopped f(3, false);
+  f.thread->StartReadingLoop(5, INT32_MAX, f.results.Callback());
+  f.gate.Open();  // does not stop at reading 3; only tells when it got there
+  f.gate.WaitArrived();
+  EXPECT_EQ(f.thread->DevGetInfo(1, 20.0), "");
+  EXPECT_EQ(f.thread->DevQuery(20, 5.0), 11.0);
+  f.thread->Cancel(5);
+  const ReadingResult r = f.results.WaitFor(1)[0];
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.runId, 5u);
   EXPECT_GE(r.count, 3);
@@ -239,46 +241,34 @@ TEST(DeviceThread, AWaitingCallIsAnsweredWhileALoopRuns) {
 }
 
 TEST(DeviceThread, CancelEndsTheLoopOfItsRunAfterTheCurrentReading) {
-  Fixture f;
-  Gate gate;
-  f.device->onRead = [&](int n) {
-    if (n == 5) gate.Arrive();
-  };
-  DeviceThread thread(std::move(f.owned), f.clock);
-  Results results;
-  thread.StartReadingLoop(7, 800, results.Callback());
-  gate.WaitArrived();
-  thread.Cancel(8);  // another run: no effect
-  thread.Cancel(7);
-  gate.Open();
-  const ReadingResult r = results.WaitFor(1)[0];
+  Stopped f(5);
+  f.thread->StartReadingLoop(7, 800, f.results.Callback());
+  f.gate.WaitArrived();
+  f.thread->Cancel(8);  // another run: no effect
+  f.thread->Cancel(7);
+  f.gate.Open();
+  const ReadingResult r = f.results.WaitFor(1)[0];
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(r.count, 5);
   EXPECT_DOUBLE_EQ(r.sum, 15.0);
   EXPECT_EQ(f.log->Calls(), Readings(5));
 
   // A loop of the same run started after the cancel reads as usual.
-  thread.StartReadingLoop(7, 2, results.Callback());
-  const ReadingResult next = results.WaitFor(2)[1];
+  f.thread->StartReadingLoop(7, 2, f.results.Callback());
+  const ReadingResult next = f.results.WaitFor(2)[1];
   EXPECT_FALSE(next.cancelled);
   EXPECT_EQ(next.count, 3);
 }
 
 TEST(DeviceThread, CancelDropsQueuedLoopsOfItsRunBeforeTheyRead) {
-  Fixture f;
-  Gate gate;
-  f.device->onRead = [&](int n) {
-    if (n == 1) gate.Arrive();
-  };
-  DeviceThread thread(std::move(f.owned), f.clock);
-  Results results;
-  thread.StartReadingLoop(1, 0, results.Callback());
-  gate.WaitArrived();
-  thread.StartReadingLoop(2, 0, results.Callback());
-  thread.StartReadingLoop(1, 0, results.Callback());
-  thread.Cancel(2);
-  gate.Open();
-  const auto r = results.WaitFor(3);
+  Stopped f(1);
+  f.thread->StartReadingLoop(1, 0, f.results.Callback());
+  f.gate.WaitArrived();
+  f.thread->StartReadingLoop(2, 0, f.results.Callback());
+  f.thread->StartReadingLoop(1, 0, f.results.Callback());
+  f.thread->Cancel(2);
+  f.gate.Open();
+  const auto r = f.results.WaitFor(3);
   EXPECT_EQ(r[0].runId, 1u);
   EXPECT_FALSE(r[0].cancelled);
   EXPECT_EQ(r[0].count, 1);
@@ -293,39 +283,32 @@ TEST(DeviceThread, CancelDropsQueuedLoopsOfItsRunBeforeTheyRead) {
 }
 
 TEST(DeviceThread, ShutdownEndsTheLoopServesWhatWasQueuedAndClosesTheLibraryOnItsThread) {
-  Fixture f;
-  Gate gate;
-  f.device->logReadings = false;
-  f.device->onRead = [&](int n) {
-    if (n == 2) gate.Arrive();
-  };
-  auto thread = std::make_unique<DeviceThread>(std::move(f.owned), f.clock);
-  Results results;
-  thread->StartReadingLoop(3, INT32_MAX, results.Callback());
-  gate.Open();
-  gate.WaitArrived();
-  thread->PostWriteValue(25, 1);  // the stop state of the valves, sent just before closing
-  thread->Shutdown();
+  Stopped f(2, false);
+  f.thread->StartReadingLoop(3, INT32_MAX, f.results.Callback());
+  f.gate.Open();
+  f.gate.WaitArrived();
+  f.thread->PostWriteValue(25, 1);  // the stop state of the valves, sent just before closing
+  f.thread->Shutdown();
 
-  const ReadingResult r = results.WaitFor(1)[0];
+  const ReadingResult r = f.results.WaitFor(1)[0];
   EXPECT_TRUE(r.cancelled);
   EXPECT_EQ(f.log->Calls(), Calls{"DevWriteValue(25,1)"});
   EXPECT_TRUE(f.log->Destroyed());
   EXPECT_NE(f.log->DestroyedOn(), std::this_thread::get_id());
 
   // Afterwards nothing reaches the library; answers are "not ready" and empty.
-  EXPECT_EQ(thread->DevQuery(24, 5.0), 0.0);
-  EXPECT_EQ(thread->DevGetInfo(2, 0.0), "");
+  EXPECT_EQ(f.thread->DevQuery(24, 5.0), 0.0);
+  EXPECT_EQ(f.thread->DevGetInfo(2, 0.0), "");
   bool ran = false;
-  thread->Post([&](DeviceLibrary&) { ran = true; });
-  thread->StartReadingLoop(4, 800, results.Callback());
-  const ReadingResult late = results.WaitFor(2)[1];
+  f.thread->Post([&](DeviceLibrary&) { ran = true; });
+  f.thread->StartReadingLoop(4, 800, f.results.Callback());
+  const ReadingResult late = f.results.WaitFor(2)[1];
   EXPECT_EQ(late.runId, 4u);
   EXPECT_TRUE(late.cancelled);
   EXPECT_EQ(late.count, 0);
   EXPECT_FALSE(ran);
-  thread->Shutdown();  // a second time does nothing
-  thread.reset();
+  f.thread->Shutdown();  // a second time does nothing
+  f.thread.reset();
   EXPECT_EQ(f.log->Calls(), Calls{"DevWriteValue(25,1)"});
 }
 
