@@ -9,6 +9,7 @@
 
 #include "data/data_file.h"
 #include "data/text_export.h"
+#include "test_support.h"
 
 namespace marvane {
 namespace {
@@ -27,21 +28,7 @@ MethodRecord Method() {
   return m;
 }
 
-class Folder {
- public:
-  Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marvane-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using Folder = test::TempFolder;
 
 void BM_EncodeDataFile(benchmark::State& state) {
   const PointSeries series = FullRun();

@@ -1,0 +1,55 @@
+#pragma once
+// The measuring hardware as the program sees it: the seven operations of the device
+// library. The simulated line, a maker's driver loaded at run time and the recording
+// stand-in of the tests all implement this, and only the device thread calls it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace marvane {
+
+// Module codes.
+inline constexpr std::uint16_t PotentialMeterModule = 20;
+inline constexpr std::uint16_t TimerModule = 24;
+inline constexpr std::uint16_t ValveControllerModule = 25;
+
+// DevQuery(module, ReadinessRequest) answers exactly ReadyAnswer when the module is ready.
+inline constexpr double ReadinessRequest = 5.0;
+inline constexpr double ReadyAnswer = 11.0;
+
+// DevGetInfo / DevSetInfo selectors: the description of a module (argument: the module
+// code as a real) and the name of the program holding the system ("" when free).
+inline constexpr std::uint16_t ModuleTextSelector = 1;
+inline constexpr std::uint16_t OwnerSelector = 2;
+
+// DevSetParameter: 40 is sent with 20.0 before a run (its meaning belongs to the
+// library); 45 sets the meter's input range in volts.
+inline constexpr std::uint16_t MeterSetupParameter = 40;
+inline constexpr double MeterSetupValue = 20.0;
+inline constexpr std::uint16_t InputRangeParameter = 45;
+
+// DevWriteValue(PotentialMeterModule, StartReading) starts a conversion that the next
+// DevReadValue(PotentialMeterModule) returns, in volts.
+inline constexpr std::uint8_t StartReading = 0;
+
+// The name this program claims the system with.
+inline constexpr const char* OwnerName = "Marvane";
+
+// Texts passed either way hold at most this many bytes.
+inline constexpr std::size_t DeviceTextLimit = 255;
+
+class DeviceLibrary {
+ public:
+  virtual ~DeviceLibrary() = default;
+
+  virtual double DevQuery(std::uint16_t module, double request) = 0;
+  virtual void DevSetParameter(std::uint16_t parameter, double value) = 0;
+  virtual std::string DevGetInfo(std::uint16_t selector, double argument) = 0;
+  virtual std::string DevSetInfo(std::uint16_t selector, const std::string& text) = 0;
+  virtual double DevReadValue(std::uint16_t module) = 0;
+  virtual void DevWriteValue(std::uint16_t module, std::uint8_t value) = 0;
+  virtual void DevReload() = 0;
+};
+
+}  // namespace marvane

@@ -1,0 +1,54 @@
+/* The C interface of a device driver loaded at run time (docs/DEVICE_LIBRARY.md).
+ *
+ * A driver is a shared library that exports one function, marvane_driver_entry. The
+ * program calls it with the interface version it speaks and gets a table of the seven
+ * device operations plus open and close. All calls of one opened driver come from one
+ * thread of the program, one at a time, close included. */
+#ifndef MARVANE_DEVICE_DRIVER_ABI_H
+#define MARVANE_DEVICE_DRIVER_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define MARVANE_DRIVER_VERSION 1u
+#define MARVANE_DRIVER_ENTRY "marvane_driver_entry"
+/* Texts either way hold at most 255 bytes; buffers given to a driver hold 256. */
+#define MARVANE_DRIVER_TEXT_CAPACITY 256u
+
+typedef struct MarvaneDriver MarvaneDriver; /* the driver's own state */
+
+typedef struct MarvaneDriverTable {
+  uint32_t version; /* MARVANE_DRIVER_VERSION of the driver */
+  uint32_t size;    /* sizeof(MarvaneDriverTable) as the driver was built */
+
+  /* Opens the measuring system. working_folder is where the driver's own settings file
+   * ("rtqdev.ini") lives. On failure returns NULL and writes a NUL-terminated reason of at
+   * most error_capacity bytes into error. */
+  MarvaneDriver* (*open)(const char* working_folder, char* error, size_t error_capacity);
+  void (*close)(MarvaneDriver* driver);
+
+  double (*query)(MarvaneDriver* driver, uint16_t module, double request);
+  void (*set_parameter)(MarvaneDriver* driver, uint16_t parameter, double value);
+  /* Write a NUL-terminated text of at most capacity - 1 bytes into text and return its
+   * length. */
+  size_t (*get_info)(MarvaneDriver* driver, uint16_t selector, double argument, char* text, size_t capacity);
+  size_t (*set_info)(MarvaneDriver* driver, uint16_t selector, const char* text, size_t length, char* answer,
+                     size_t capacity);
+  double (*read_value)(MarvaneDriver* driver, uint16_t module);
+  void (*write_value)(MarvaneDriver* driver, uint16_t module, uint8_t value);
+  void (*reload)(MarvaneDriver* driver);
+} MarvaneDriverTable;
+
+/* The table for host_version, or NULL when the driver does not speak it. The table stays
+ * valid while the library is loaded. */
+typedef const MarvaneDriverTable* (*MarvaneDriverEntry)(uint32_t host_version);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,51 @@
+#pragma once
+// The settings of the simulated line, kept in "rtqdev.ini" in the working folder: INI
+// text with comments, CR LF or LF line ends (Hardware calibration writes CR LF).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marvane {
+
+struct SimulationSettings {
+  // [sample]
+  int sampleValve = 2;          // valve whose opening lets the sample in (1 to 8)
+  double concentration = 5e-4;  // of the sample, mol/L
+  double background = 1e-6;     // of the carrier, as the electrode sees it, mol/L
+  // [line]
+  double delay = 3.0;   // transport delay from the valve to the electrode, s
+  int stages = 4;       // mixing stages in series
+  double mixing = 0.8;  // time constant of each stage, s
+  // [electrode]
+  double e0 = 354.96;    // mV; with the slope, 0 mV at the background
+  double slope = 59.16;  // mV per decade
+  double noise = 0.1;    // mV rms
+  double drift = 0.2;    // mV per minute
+  // [meter]
+  double conversion = 1.0;  // ms per reading
+  // [modules]
+  bool potentialMeter = true;
+  bool timer = true;
+  bool valveController = true;
+
+  friend bool operator==(const SimulationSettings&, const SimulationSettings&) = default;
+};
+
+struct ParsedSimulationSettings {
+  SimulationSettings settings;
+  // What could not be used, by the module code it belongs to: key names ("slope"),
+  // unknown sections ("[foo]") and lines that are not "key = value" ("line 7").
+  std::map<std::uint16_t, std::vector<std::string>> problems;
+};
+
+// The settings of text; every value that is missing or cannot be used keeps its default,
+// and each one that cannot be used is listed in problems.
+ParsedSimulationSettings ParseSimulationSettings(std::string_view text);
+
+// The commented file the simulation writes when the working folder has none.
+std::string_view DefaultSimulationSettingsText();
+
+}  // namespace marvane
