@@ -53,9 +53,7 @@ std::vector<Point> Differences(const RasterCanvas& a, const RasterCanvas& b) {
 }
 std::string Describe(const std::vector<Point>& d) {
   std::string s;
-  // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about "(" + std::string&&.
-  for (const Point& p : d)
-    s.append("(").append(std::to_string(p.x)).append(",").append(std::to_string(p.y)).append(") ");
+  for (const Point& p : d) s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
   return s;
 }
 
