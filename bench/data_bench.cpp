@@ -1,5 +1,6 @@
-// Data file and text export of a full run (16300 points, where a run stops).
-// Goals: encode + write and read + decode below 2 ms each, the text export below 10 ms.
+// The data file and the text export of a full run (16300 points, where a run stops).
+// Each benchmark says what it measures and its goal; bench/README.md lists the goals
+// with the last figures measured.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@ MethodRecord Method() {
 
 using Folder = test::TempFolder;
 
+// The bytes of the data file, built in memory. Goal: below 2 ms.
 void BM_EncodeDataFile(benchmark::State& state) {
   const PointSeries series = FullRun();
   const MethodRecord method = Method();
@@ -37,7 +39,10 @@ void BM_EncodeDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeDataFile)->Unit(benchmark::kMicrosecond);
 
-// Encoding and the atomic write (temporary file, fsync, rename).
+// What Save costs: encoding, then the atomic write: a temporary file written and synced,
+// renamed over the target, and the folder synced. The two syncs dominate and depend on
+// the storage under TMPDIR. Goal: below 100 ms, so that a save never holds the window
+// noticeably.
 void BM_WriteDataFile(benchmark::State& state) {
   const PointSeries series = FullRun();
   const MethodRecord method = Method();
@@ -49,6 +54,7 @@ void BM_WriteDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteDataFile)->Unit(benchmark::kMicrosecond);
 
+// The bytes of the data file, already in memory, decoded and checked. Goal: below 2 ms.
 void BM_DecodeDataFile(benchmark::State& state) {
   const auto bytes = EncodeDataFile(FullRun(), Method());
   for (auto _ : state) {
@@ -60,6 +66,9 @@ void BM_DecodeDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeDataFile)->Unit(benchmark::kMicrosecond);
 
+// What Open costs once the file is chosen: reading the file, which the page cache holds
+// after the first round (a cold read from the disk is not measured), and decoding it.
+// Goal: below 2 ms.
 void BM_ReadDataFile(benchmark::State& state) {
   Folder folder;
   const auto path = folder.path() / "run.wvd";
@@ -75,6 +84,7 @@ void BM_ReadDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDataFile)->Unit(benchmark::kMicrosecond);
 
+// The text of the export, built in memory (no file). Goal: below 10 ms.
 void BM_ExportText(benchmark::State& state) {
   const PointSeries series = FullRun();
   const MethodRecord method = Method();
@@ -82,6 +92,20 @@ void BM_ExportText(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ExportText(series, method, axes.time, axes.potential));
 }
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMicrosecond);
+
+// What the export costs: the text built and written atomically like the data file, with
+// the same two syncs. Goal: below 100 ms.
+void BM_WriteTextExport(benchmark::State& state) {
+  const PointSeries series = FullRun();
+  const MethodRecord method = Method();
+  const MethodAxes axes = DefaultAxes();
+  Folder folder;
+  const auto path = folder.path() / "run.txt";
+  for (auto _ : state) {
+    if (!WriteTextExport(path, series, method, axes.time, axes.potential)) state.SkipWithError("write failed");
+  }
+}
+BENCHMARK(BM_WriteTextExport)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace marvane

@@ -1,6 +1,7 @@
-// Speed of the graph on the window surface: a full repaint of a full run against one
-// QPainter polyline of the same mapped points on the same image, one live point, and the
-// nearest-point search of a cursor click.
+// Speed of the graph on the window surface (1280 x 800): a full repaint of a full run
+// against one QPainter polyline of the same mapped points on the same image, one live
+// point, and the nearest-point search of a cursor click. Each benchmark says what it
+// measures and its goal; bench/README.md lists the goals with the last figures measured.
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,9 @@ struct Run {
   QtCanvas canvas;
 };
 
+// A whole repaint (background, frame, grid, labels and the curve of 16300 points), as
+// after every dialog. Goal: below 11 ms, the fifth of the shortest period (0.055 s) that
+// the reading loop of a tick leaves free.
 void BM_PaintGraph_FullRun(benchmark::State& state) {
   Run run(kFullRun);
   for (auto _ : state) {
@@ -59,7 +63,8 @@ void BM_PaintGraph_FullRun(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintGraph_FullRun)->Unit(benchmark::kMillisecond);
 
-// The yardstick: the curve alone, as one polyline through the same pixels and clip.
+// The yardstick for the repaint: the curve alone, as one QPainter
+// polyline through the same pixels and clip. No goal of its own.
 void BM_QPainterPolyline_FullRun(benchmark::State& state) {
   Run run(kFullRun);
   const Rect r = run.view.plotRect();
@@ -79,8 +84,8 @@ void BM_QPainterPolyline_FullRun(benchmark::State& state) {
 }
 BENCHMARK(BM_QPainterPolyline_FullRun)->Unit(benchmark::kMillisecond);
 
-// One tick's drawing: the newest point joined to the curve. Its cost does not depend on
-// how many points the series holds.
+// One tick's drawing: the newest point joined to the curve, with 10 and with 16300
+// points in the series. Goal: below 100 us, the same for both lengths.
 void BM_PlotPoint_Live(benchmark::State& state) {
   Run run(static_cast<int>(state.range(0)));
   double t = 0;
@@ -92,6 +97,8 @@ void BM_PlotPoint_Live(benchmark::State& state) {
 }
 BENCHMARK(BM_PlotPoint_Live)->Arg(10)->Arg(kFullRun)->Unit(benchmark::kMicrosecond);
 
+// The point nearest to a click's column among 16300 points, looked up on every left
+// click in the plot (cursor and charge). Goal: below 1 ms.
 void BM_NearestPointIndex_FullRun(benchmark::State& state) {
   Run run(kFullRun);
   const Rect r = run.view.plotRect();

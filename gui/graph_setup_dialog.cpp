@@ -31,13 +31,24 @@ GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
       previewTimer_(new QTimer(this)) {
   ui_->setupUi(this);
   setFixedSize(size());
-  surface_ = QImage(size(), QImage::Format_RGB32);
-  surface_.fill(palette().color(QPalette::Window));
+  // Until the first drawing the sample shows the dialog's own background.
+  sample_ = QImage(ui_->sample->size(), QImage::Format_RGB32);
+  sample_.fill(palette().color(QPalette::Window));
+  ui_->sample->setAttribute(Qt::WA_OpaquePaintEvent);
+  ui_->sample->installEventFilter(this);
+  previewTimer_->setObjectName("previewTimer");
 
   ui_->e101->setText(QString::number(copy_.axisParts.get()));
   const int button = MarkStyleButton(copy_.markStyle.get());
   for (QRadioButton* r : {ui_->r103, ui_->r104, ui_->r105, ui_->r106}) r->setChecked(false);
-  if (button) findChild<QRadioButton*>(QString("r%1").arg(button))->setChecked(true);
+  if (button) {
+    auto* checked = findChild<QRadioButton*>(QString("r%1").arg(button));
+    checked->setChecked(true);
+    // The mark type buttons are one tab stop, at the checked one; the arrow keys move the
+    // check inside the group, and Qt then keeps the stop on the button they reach.
+    for (QRadioButton* r : {ui_->r103, ui_->r104, ui_->r105, ui_->r106})
+      if (r != checked) r->setFocusPolicy(Qt::ClickFocus);
+  }
 
   const std::pair<QRadioButton*, int> radios[] = {
       {ui_->r103, 103}, {ui_->r104, 104}, {ui_->r105, 105}, {ui_->r106, 106}};
@@ -80,14 +91,21 @@ void GraphSetupDialog::ChooseColor(COLORREF& field) {
 }
 
 void GraphSetupDialog::DrawPreview() {
-  QtCanvas canvas(surface_);
-  DrawStylePreview(canvas, copy_);
-  update();
+  QtCanvas canvas(sample_);
+  const QPoint at = ui_->sample->pos();
+  DrawStylePreview(canvas, copy_, Point{-at.x(), -at.y()});
+  ui_->sample->update();
 }
 
-void GraphSetupDialog::paintEvent(QPaintEvent* event) {
-  QPainter painter(this);
-  painter.drawImage(event->rect().topLeft(), surface_, event->rect());
+// The sample widget paints nothing of its own: it shows the image, every pixel opaque.
+bool GraphSetupDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->sample && event->type() == QEvent::Paint) {
+    const QRect r = static_cast<QPaintEvent*>(event)->rect();
+    QPainter painter(ui_->sample);
+    painter.drawImage(r.topLeft(), sample_, r);
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void GraphSetupDialog::accept() {

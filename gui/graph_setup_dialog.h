@@ -5,7 +5,10 @@
 
 #include <QDialog>
 #include <QImage>
+#include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "config/settings.h"
 
@@ -16,6 +19,9 @@ class QTimer;
 
 namespace marvane {
 
+// The controls carry the object names of the "GRAPH_SETUP" template: radio buttons r103
+// to r106, the partition edit e101, the colour buttons b107 to b109, "ok" and "cancel",
+// the widget "sample" that shows the style sample, and the one-shot "previewTimer".
 class GraphSetupDialog : public QDialog {
   Q_OBJECT
 
@@ -24,9 +30,6 @@ class GraphSetupDialog : public QDialog {
   ~GraphSetupDialog() override;
 
   const GraphStyle& copy() const { return copy_; }
-  const QImage& preview() const { return surface_; }
-  Ui::GRAPH_SETUP& ui() { return *ui_; }
-  QTimer* previewTimer() const { return previewTimer_; }
 
   // Replaces the colour chooser, for tests: gets the initial colour and the 16 custom
   // colours (which it may change), returns the chosen colour or nothing for Cancel.
@@ -38,7 +41,7 @@ class GraphSetupDialog : public QDialog {
   void accept() override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ChooseColor(COLORREF& field);
@@ -49,7 +52,9 @@ class GraphSetupDialog : public QDialog {
   GraphStyle copy_;
   std::unique_ptr<Ui::GRAPH_SETUP> ui_;
   QTimer* previewTimer_;
-  QImage surface_;
+  // The sample in the pixels of its own widget; it is drawn where the dialog's pixels
+  // (136, 38) to (234, 128) are.
+  QImage sample_;
   ColorHook colorHook_;
   BoxHook boxHook_;
 };

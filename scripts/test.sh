@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build with warnings as errors,
-# once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test three times, each build with warnings as errors:
+# RelWithDebInfo, Release (the optimisation scripts/run.sh builds with, where GCC finds
+# warnings it does not find at -O2) and Debug with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh"
@@ -10,6 +12,10 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVANE_WERROR=ON >/dev/null
 cmake --build "$here/build" -j "$jobs"
 ctest --test-dir "$here/build" --output-on-failure -j "$jobs"
+
+cmake -S "$here" -B "$here/build-release-check" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVANE_WERROR=ON >/dev/null
+cmake --build "$here/build-release-check" -j "$jobs"
+ctest --test-dir "$here/build-release-check" --output-on-failure -j "$jobs"
 
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVANE_WERROR=ON \
       -DMARVANE_SANITIZE=ON -DMARVANE_BENCH=OFF >/dev/null
