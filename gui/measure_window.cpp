@@ -16,7 +16,9 @@
 
 #include "about_dialog.h"
 #include "client_area.h"
+#include "device/simulated_device.h"
 #include "graph_setup_dialog.h"
+#include "hardware/clock.h"
 #include "help_window.h"
 #include "method_dialogs.h"
 #include "report_dialog.h"
@@ -62,9 +64,12 @@ int FileTypeIndex(const QStringList& descriptions, const QString& selected) {
   return 1;
 }
 
-MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidget* parent)
+MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device,
+                             QWidget* parent)
     : QMainWindow(parent),
-      controller_(WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}, startDirectory) {
+      device_(std::make_unique<DeviceLink>(device ? std::move(device) : MakeSimulatedDevice(startDirectory), this)),
+      controller_(WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}, startDirectory,
+                  device_->device(), *device_, MonotonicClock()) {
   InitResources();
   setWindowTitle(kProgramName);
   setWindowIcon(QIcon(":/icons/ICON_1.xpm"));
@@ -74,6 +79,7 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidge
   canvas_ = std::make_unique<QtCanvas>(surface_);
   timer_ = new QTimer(this);
   timer_->setTimerType(Qt::PreciseTimer);
+  connect(timer_, &QTimer::timeout, this, [this] { controller_.OnTimer(); });
   BuildMenu();
   BuildControls();
   loadResult_ = controller_.Construct();
@@ -82,7 +88,11 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, QWidge
   resize(900, 620);
 }
 
-MeasureWindow::~MeasureWindow() = default;
+MeasureWindow::~MeasureWindow() {
+  // No reading comes back once the window is going; the library ends on its own thread.
+  timer_->stop();
+  device_->Shutdown();
+}
 
 void MeasureWindow::SetUp() { controller_.SetUp(); }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/measure_controller.h"
+#include "device_link.h"
 #include "qt_canvas.h"
 #include "workspace/ports.h"
 
@@ -46,7 +47,9 @@ class MeasureWindow : public QMainWindow,
   Q_OBJECT
 
  public:
-  explicit MeasureWindow(const std::filesystem::path& startDirectory, QWidget* parent = nullptr);
+  // device: the measuring system; without one, the simulated line in startDirectory.
+  explicit MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device = nullptr,
+                         QWidget* parent = nullptr);
   ~MeasureWindow() override;
 
   MeasureController& controller() { return controller_; }
@@ -112,6 +115,7 @@ class MeasureWindow : public QMainWindow,
   void AddDialogs();
   std::optional<FileChoice> RunFileDialog(FileDialogRequest& request, bool save);
 
+  std::unique_ptr<DeviceLink> device_;  // before the controller, which uses it
   MeasureController controller_;
   LoadResult loadResult_;
   ClientArea* client_ = nullptr;

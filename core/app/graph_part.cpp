@@ -28,7 +28,7 @@ void GraphPart::OnActivate(bool byClick) {
   if (byClick) RepaintGraph();
 }
 
-void GraphPart::OnMouse(const MouseEvent& e) {
+bool GraphPart::OnMouse(const MouseEvent& e) {
   const bool idle = ws_.runState == RunState::Idle;
   Canvas& canvas = ports_.surface.Surface();
   GraphView& graph = ws_.graph;
@@ -63,6 +63,7 @@ void GraphPart::OnMouse(const MouseEvent& e) {
     RepaintGraph();
   else
     ports_.surface.ShowSurface();
+  return request.restoreZoom;
 }
 
 void GraphPart::GraphSetup() {

@@ -27,7 +27,8 @@ class GraphPart {
   // The whole graph drawn anew and shown.
   void RepaintGraph();
   void OnActivate(bool byClick);
-  void OnMouse(const MouseEvent& event);
+  // True when the axes may have changed (the zoom undone).
+  bool OnMouse(const MouseEvent& event);
 
  private:
   void GraphSetup();

@@ -4,14 +4,15 @@
 
 namespace marvane {
 
-MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory)
+MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory,
+                                     DeviceLibrary& device, ReadingLoops& loops, const Clock& clock)
     : ports_(ports),
       ws_(std::move(startDirectory)),
       document_(ws_, ports_, *this),
       graph_(ws_, ports_),
       methods_(ws_, ports_, *this),
-      valves_(ws_, ports_, *this),
-      run_(ws_, ports_),
+      valves_(ws_, ports_, *this, device),
+      run_(ws_, ports_, *this, valves_, device, loops, clock),
       report_(ws_, ports_, *this),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
@@ -38,6 +39,7 @@ void MeasureController::SetUp() {
   methods_.SetUp();  // a menu item for every user method
   methods_.ApplyCurrentMethod();
   graph_.ClearMouseState();  // no cursors, no zoom
+  valves_.SetValveOutputsOfEntry(kStopEntry);
 }
 
 void MeasureController::Command(int id) {
@@ -48,6 +50,8 @@ void MeasureController::Command(int id) {
 
 void MeasureController::RepaintGraph() { graph_.RepaintGraph(); }
 
+bool MeasureController::CanDiscard() { return document_.CanDiscard(); }
+
 bool MeasureController::Close() { return shell_.Close(); }
 
 void MeasureController::OnSize(int clientWidth, int clientHeight) { graph_.OnSize(clientWidth, clientHeight); }
@@ -57,7 +61,12 @@ void MeasureController::OnPaint() { graph_.RepaintGraph(); }
 void MeasureController::OnActivate(bool byClick) { graph_.OnActivate(byClick); }
 
 void MeasureController::OnMouse(const MouseEvent& event) {
-  if (!shell_.closed()) graph_.OnMouse(event);
+  // Undoing the zoom changes the potential axis, which the meter's range follows.
+  if (!shell_.closed() && graph_.OnMouse(event)) run_.PotentialRangeChanged();
+}
+
+void MeasureController::OnTimer() {
+  if (!shell_.closed()) run_.OnTimer();
 }
 
 }  // namespace marvane

@@ -21,7 +21,10 @@ namespace marvane {
 
 class MeasureController : public WindowOperations {
  public:
-  MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory);
+  // The device is called only on the device thread behind it (or directly in tests); the
+  // reading loops hand their results back on the window's thread.
+  MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory, DeviceLibrary& device,
+                    ReadingLoops& loops, const Clock& clock);
 
   // The constructor's work before the window is shown: the settings (or defaults) and
   // everything derived from the working method. A settings file that cannot be used
@@ -33,6 +36,7 @@ class MeasureController : public WindowOperations {
   // One entry for every command number; numbers no part serves do nothing.
   void Command(int id) override;
   void RepaintGraph() override;
+  bool CanDiscard() override;
   // The close routine (Exit, or the window's close box). True when the window is gone.
   bool Close();
 
@@ -41,6 +45,7 @@ class MeasureController : public WindowOperations {
   void OnPaint();
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
+  void OnTimer();
 
   const Workspace& workspace() const { return ws_; }
   DocumentPart& document() { return document_; }

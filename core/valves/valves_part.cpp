@@ -4,18 +4,41 @@
 
 namespace marvane {
 
-ValvesPart::ValvesPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops) : ws_(ws), ports_(ports), ops_(ops) {}
+ValvesPart::ValvesPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device)
+    : ws_(ws), ports_(ports), ops_(ops), device_(device) {}
 
 void ValvesPart::Register(CommandTable& table) {
   table.Add(CM_VALVES, [this](int) { EditValves(); });
   table.Add(CM_STOP_IF_MAX_TIME, [this](int command) { ToggleOption(command); });
   table.Add(CM_USING_VALVES, [this](int command) { ToggleOption(command); });
+  table.Add(CM_VALVE_BOX_1, CM_VALVE_BOX_4, [this](int box) { SwitchByHand(box); });
 }
 
 void ValvesPart::SetUp() {
   const DisplaySettings& display = ws_.settings.display;
   ports_.menu.CheckMenuItem(CM_STOP_IF_MAX_TIME, display.stopIfMaxTime == 1);
   ports_.menu.CheckMenuItem(CM_USING_VALVES, display.usingValves == 1);
+}
+
+void ValvesPart::SetValveOutputs(std::uint8_t mask) {
+  if (ws_.settings.display.usingValves == 0) return;
+  valveMask_ = mask;
+  device_.DevWriteValue(ValveControllerModule, valveMask_);
+  ShowMask();
+}
+
+void ValvesPart::SetValveOutputsOfEntry(int entry) {
+  SetValveOutputs(ws_.valves.schedule.entries[static_cast<std::size_t>(entry)].openMask);
+}
+
+void ValvesPart::SwitchByHand(int box) {
+  valveMask_ = static_cast<std::uint8_t>(valveMask_ ^ (1u << (box - CM_VALVE_BOX_1)));
+  device_.DevWriteValue(ValveControllerModule, valveMask_);
+  ShowMask();
+}
+
+void ValvesPart::ShowMask() {
+  for (int v = 0; v < 4; ++v) ports_.status.SetCheckBox(CM_VALVE_BOX_1 + v, (valveMask_ >> v) & 1u);
 }
 
 void ValvesPart::ToggleOption(int command) {
@@ -25,10 +48,6 @@ void ValvesPart::ToggleOption(int command) {
   ports_.menu.CheckMenuItem(command, option == 1);
   ops_.RepaintGraph();
 }
-
-}  // namespace marvane
-
-namespace marvane {
 
 void ValvesPart::EditValves() {
   ValvesFields fields;

@@ -110,12 +110,16 @@ struct WindowPorts {
 };
 
 // What a part may ask of the window's logic as a whole: another command's handler, run
-// through the command table as if that command had arrived, and a repaint of the graph.
+// through the command table as if that command had arrived, a repaint of the graph, and
+// the unsaved-data question.
 class WindowOperations {
  public:
   virtual ~WindowOperations() = default;
   virtual void Command(int id) = 0;
   virtual void RepaintGraph() = 0;
+  // True when the series may be dropped (nothing unsaved, the operator's No, or a save
+  // that wrote it).
+  virtual bool CanDiscard() = 0;
 };
 
 }  // namespace marvane

@@ -4,7 +4,7 @@
 
 #include "data/data_file.h"
 #include "fake_window.h"
-#include "measure/run_control.h"
+#include "part_rig.h"
 #include "test_support.h"
 #include "workspace/commands.h"
 
@@ -17,9 +17,8 @@ using test::WriteAll;
 // The document part over a workspace of its own, with Stop served by the run control.
 class DocumentTest : public ::testing::Test {
  protected:
-  DocumentTest() : ws(dir.path()), ports(win.ports()), doc(ws, ports, ops), run(ws, ports) {
+  DocumentTest() : rig(dir.path()), win(rig.win), ops(rig.ops), ws(rig.ws), doc(ws, rig.ports, ops) {
     doc.Register(ops.table);
-    run.Register(ops.table);
     doc.SetUp();
   }
   // Gives the workspace unsaved points, as a run does.
@@ -31,12 +30,11 @@ class DocumentTest : public ::testing::Test {
   std::filesystem::path Path(const char* name) const { return dir.path() / name; }
 
   test::TempFolder dir;
-  test::FakeWindow win;
-  test::FakeOperations ops;
-  Workspace ws;
-  WindowPorts ports;
+  test::PartRig rig;
+  test::FakeWindow& win;
+  test::FakeOperations& ops;
+  Workspace& ws;
   DocumentPart doc;
-  RunControl run;
 };
 
 TEST_F(DocumentTest, CanDiscardAnswers) {

@@ -125,8 +125,14 @@ class FakeOperations : public WindowOperations {
     table.Run(id);
   }
   void RepaintGraph() override { ++repaints; }
+  bool CanDiscard() override {
+    ++discardQuestions;
+    return canDiscard;
+  }
 
   CommandTable table;
+  bool canDiscard = true;
+  int discardQuestions = 0;
   std::vector<int> commands;
   int repaints = 0;
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "data/data_file.h"
+#include "fake_clock.h"
+#include "fake_reading_loops.h"
 #include "fake_window.h"
+#include "recording_device.h"
 #include "test_support.h"
 #include "workspace/commands.h"
 
@@ -15,7 +18,7 @@ using test::WriteAll;
 
 class ControllerTest : public ::testing::Test {
  protected:
-  ControllerTest() : controller(host.ports(), dir.path()) {}
+  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock) {}
   void Start() {
     ASSERT_NE(controller.Construct().outcome, LoadOutcome::Failed);
     controller.OnSize(900, 600);
@@ -25,6 +28,9 @@ class ControllerTest : public ::testing::Test {
 
   test::TempFolder dir;
   test::FakeWindow host;
+  test::RecordingDevice device;
+  test::FakeReadingLoops loops;
+  test::FakeClock clock;
   MeasureController controller;
 };
 
@@ -96,9 +102,8 @@ TEST_F(ControllerTest, EveryMenuCommandOfTheBuiltPartsReachesItsPart) {
   });
   controller.Command(CM_REPORT);
   EXPECT_EQ(host.dialogsRun.back(), "REPORT");
-  // Numbers no part serves yet do nothing.
+  // Numbers no part serves do nothing.
   const auto boxes = host.boxes.size();
-  controller.Command(CM_RUN);
   controller.Command(9999);
   EXPECT_EQ(host.boxes.size(), boxes);
 }
@@ -121,6 +126,24 @@ TEST_F(ControllerTest, SelectingAMethodMakesItTheWorkingMethod) {
   // An item beyond the table's methods selects nothing.
   controller.Command(515);
   EXPECT_EQ(controller.workspace().settings.image.table.currentMethod, 1);
+}
+
+TEST_F(ControllerTest, TheSetUpSetsTheValvesToTheStopStateAndARunGoesThroughTheParts) {
+  Start();
+  EXPECT_EQ(device.log->Calls().back(), "DevWriteValue(25,1)");  // the default stop state: valve 1 open
+  controller.Command(CM_RUN);
+  EXPECT_EQ(controller.workspace().runState, RunState::Measuring);
+  clock.SleepFor(1000);
+  controller.OnTimer();
+  ASSERT_EQ(loops.loops.size(), 1u);
+  loops.Deliver(0.25, 1);
+  EXPECT_EQ(controller.workspace().series.size(), 1u);
+  // Exit with the run's data: the question, then Stop releases the system.
+  host.boxAnswers = {IDNO};
+  controller.Command(CM_EXIT);
+  EXPECT_TRUE(host.destroyed);
+  EXPECT_EQ(device.owner, "");
+  EXPECT_EQ(controller.workspace().runState, RunState::Idle);
 }
 
 TEST_F(ControllerTest, AfterExitNothingMoreIsDone) {

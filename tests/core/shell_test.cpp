@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_window.h"
-#include "measure/run_control.h"
+#include "part_rig.h"
 #include "test_support.h"
 #include "workspace/commands.h"
 
@@ -12,9 +12,14 @@ namespace {
 
 class ShellTest : public ::testing::Test {
  protected:
-  ShellTest() : ws(dir.path()), ports(win.ports()), doc(ws, ports, ops), run(ws, ports), shell(ws, ports, ops, doc) {
+  ShellTest()
+      : rig(dir.path()),
+        win(rig.win),
+        ops(rig.ops),
+        ws(rig.ws),
+        doc(ws, rig.ports, ops),
+        shell(ws, rig.ports, ops, doc) {
     doc.Register(ops.table);
-    run.Register(ops.table);
     shell.Register(ops.table);
   }
   void Measure(int points) {
@@ -24,12 +29,11 @@ class ShellTest : public ::testing::Test {
   std::filesystem::path Path(const char* name) const { return dir.path() / name; }
 
   test::TempFolder dir;
-  test::FakeWindow win;
-  test::FakeOperations ops;
-  Workspace ws;
-  WindowPorts ports;
+  test::PartRig rig;
+  test::FakeWindow& win;
+  test::FakeOperations& ops;
+  Workspace& ws;
   DocumentPart doc;
-  RunControl run;
   ShellPart shell;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_window.h"
+#include "part_rig.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -10,20 +10,20 @@ namespace {
 
 class ValvesPartTest : public ::testing::Test {
  protected:
-  ValvesPartTest() : ports(win.ports()), valves(ws, ports, ops) {
-    ws.settings.image = DefaultSettingsFile();
-    ws.settings.method = ws.settings.image.table.records[0];
-    ws.settings.display = ws.settings.image.display;
-    Rebuild(ws);
-    valves.Register(ops.table);
-    valves.SetUp();
+  ValvesPartTest() : win(rig.win), ops(rig.ops), ws(rig.ws), valves(rig.valves) { valves.SetUp(); }
+  // The valve masks written to the controller, in order.
+  std::vector<std::string> Writes() const {
+    std::vector<std::string> w;
+    for (const std::string& call : rig.device.log->Calls())
+      if (call.rfind("DevWriteValue(25", 0) == 0) w.push_back(call);
+    return w;
   }
 
-  test::FakeWindow win;
-  test::FakeOperations ops;
-  Workspace ws;
-  WindowPorts ports;
-  ValvesPart valves;
+  test::PartRig rig;
+  test::FakeWindow& win;
+  test::FakeOperations& ops;
+  Workspace& ws;
+  ValvesPart& valves;
 };
 
 TEST_F(ValvesPartTest, TheEditorsOkStopsTakesTheProgramAndStoresTheMethod) {

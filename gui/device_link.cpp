@@ -1,0 +1,24 @@
+#include "device_link.h"
+
+#include <QMetaObject>
+
+#include "hardware/clock.h"
+
+namespace marvane {
+
+DeviceLink::DeviceLink(std::unique_ptr<DeviceLibrary> library, QObject* receiver)
+    : thread_(std::move(library), MonotonicClock()), receiver_(receiver) {}
+
+DeviceLink::~DeviceLink() { thread_.Shutdown(); }
+
+void DeviceLink::StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) {
+  QPointer<QObject> receiver = receiver_;
+  thread_.StartReadingLoop(runId, samplingWindowMs, [receiver, done = std::move(done)](const ReadingResult& result) {
+    // On the device thread: hand the result to the window's thread and return at once.
+    if (!receiver) return;
+    QMetaObject::invokeMethod(
+        receiver.data(), [done, result] { done(result); }, Qt::QueuedConnection);
+  });
+}
+
+}  // namespace marvane

@@ -1,0 +1,33 @@
+#pragma once
+// The measuring system as the window reaches it: the device thread in front of the
+// library, and reading loops whose results come back on the window's thread.
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+#include "hardware/device_thread.h"
+#include "hardware/reading_loops.h"
+
+namespace marvane {
+
+class DeviceLink final : public ReadingLoops {
+ public:
+  // receiver: the object on the window's thread the results are posted to; they are
+  // dropped when it is gone.
+  DeviceLink(std::unique_ptr<DeviceLibrary> library, QObject* receiver);
+  ~DeviceLink() override;
+
+  DeviceThread& device() { return thread_; }
+
+  void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) override;
+  void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
+  // Ends every loop and the thread; no result is posted after it returns.
+  void Shutdown() { thread_.Shutdown(); }
+
+ private:
+  DeviceThread thread_;
+  QPointer<QObject> receiver_;
+};
+
+}  // namespace marvane

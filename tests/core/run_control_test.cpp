@@ -1,0 +1,234 @@
+// A measurement run through its commands and ticks, on a recording device, a fake clock
+// and reading loops the test completes.
+
+#include "measure/run_control.h"
+
+#include <gtest/gtest.h>
+
+#include "part_rig.h"
+#include "workspace/commands.h"
+
+namespace marvane {
+namespace {
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() : win(rig.win), ws(rig.ws), device(rig.device), loops(rig.loops) {
+    rig.run.SetUp();
+    ws.graph.SetClientSize(900, 600);
+  }
+  void Command(int id) { rig.ops.Command(id); }
+  // One tick: the timer fires, and its readings come back as one reading of volts.
+  void Tick(double volts = 0.0) {
+    rig.run.OnTimer();
+    ASSERT_EQ(loops.loops.size(), 1u);
+    loops.Deliver(volts, 1);
+  }
+  // Seconds pass on the clock.
+  void Wait(double seconds) { rig.clock.SleepFor(seconds * 1000.0); }
+  std::vector<std::string> CallsLike(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const std::string& c : device.log->Calls())
+      if (c.rfind(prefix, 0) == 0) out.push_back(c);
+    return out;
+  }
+
+  test::PartRig rig;
+  test::FakeWindow& win;
+  Workspace& ws;
+  test::RecordingDevice& device;
+  test::FakeReadingLoops& loops;
+};
+
+TEST_F(RunTest, RunClaimsConfiguresAndStartsTheTimer) {
+  ws.series.Append(DataPoint::Make(1, 1));
+  Command(CM_RUN);
+  EXPECT_EQ(ws.runState, RunState::Measuring);
+  EXPECT_EQ(win.texts[ST_STATUS], "Measuring");
+  EXPECT_EQ(win.timerMs, 1000);  // the default period, 1 s
+  EXPECT_TRUE(ws.series.empty());
+  EXPECT_TRUE(ws.document.dataModified);
+  EXPECT_TRUE(ws.document.untitled);
+  EXPECT_EQ(device.owner, "Marvane");
+  const std::vector<std::string> calls = device.log->Calls();
+  const std::vector<std::string> head(calls.begin(), calls.begin() + 4);
+  EXPECT_EQ(head,
+            (std::vector<std::string>{"DevQuery(24,5)", "DevQuery(20,5)", "DevGetInfo(2,0)", "DevSetInfo(2,Marvane)"}));
+  EXPECT_EQ(CallsLike("DevSetParameter"),
+            (std::vector<std::string>{"DevSetParameter(40,20)", "DevSetParameter(45,1.5)"}));
+  EXPECT_EQ(CallsLike("DevWriteValue(25"), std::vector<std::string>{"DevWriteValue(25,1)"});  // entry 1: valve 1
+  EXPECT_EQ(ws.method().description[0].str().size(), 10u);                                    // the run's date
+  EXPECT_EQ(rig.ops.discardQuestions, 1);
+}
+
+TEST_F(RunTest, NotReadyAndInUseLeaveTheStateAlone) {
+  device.queryAnswers[PotentialMeterModule] = 10.999;
+  Command(CM_RUN);
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text, "System not ready");
+  device.queryAnswers.clear();
+  device.owner = "Other";
+  Command(CM_RUN);
+  EXPECT_EQ(win.boxes.back().text, "System is used by other program");
+  EXPECT_EQ(ws.runState, RunState::Idle);
+  EXPECT_EQ(win.timerMs, -1);
+  // Stop in Idle leaves another program's claim, and clears a stale one of this program.
+  Command(CM_STOP);
+  EXPECT_EQ(device.owner, "Other");
+  device.owner = "Marvane";
+  Command(CM_STOP);
+  EXPECT_EQ(device.owner, "");
+}
+
+TEST_F(RunTest, ARefusedDiscardStopsAndKeepsTheData) {
+  ws.series.Append(DataPoint::Make(1, 1));
+  rig.ops.canDiscard = false;
+  Command(CM_RUN);
+  EXPECT_EQ(ws.runState, RunState::Idle);
+  EXPECT_EQ(ws.series.size(), 1u);
+  EXPECT_EQ(rig.ops.commands, (std::vector<int>{CM_RUN, CM_STOP}));
+  EXPECT_EQ(CallsLike("DevWriteValue(25"), std::vector<std::string>{"DevWriteValue(25,1)"});  // the stop state: valve 1
+}
+
+TEST_F(RunTest, TicksRecordPointsWithTheDampingFilter) {
+  ws.method().damping.set(50);
+  Rebuild(ws);
+  device.reading = [](int) { return 0.0; };  // the run's first reading: 0 V
+  Command(CM_RUN);
+  for (double want : {0.5, 0.75, 0.875}) {
+    Wait(1);
+    Tick(1.0);
+    EXPECT_DOUBLE_EQ(ws.series.points().back().v(), want);
+  }
+  EXPECT_EQ(ws.series.size(), 3u);
+  EXPECT_DOUBLE_EQ(ws.series.points()[1].t(), 2.0);
+  EXPECT_EQ(win.texts[ST_COUNT], "3");
+  EXPECT_EQ(win.texts[ST_TIME], "3.0 s");
+  EXPECT_EQ(win.texts[ST_POTENTIAL], "0.875 V");
+}
+
+TEST_F(RunTest, TheDefaultProgramSwitchesTheValvesAndPausesAfterThreeCycles) {
+  Command(CM_RUN);
+  for (int second = 1; second <= 61 && ws.runState == RunState::Measuring; ++second) {
+    Wait(1);
+    Tick();
+  }
+  EXPECT_EQ(ws.runState, RunState::Paused);
+  EXPECT_EQ(ws.series.size(), 60u);  // paused at the tick where the fourth cycle would begin
+  // Valve 1 at the start, valve 2 at 5 s, valve 1 at 10 s; three cycles, then the pause state.
+  const std::vector<std::string> cycle = {"DevWriteValue(25,1)", "DevWriteValue(25,2)", "DevWriteValue(25,1)"};
+  std::vector<std::string> want;
+  for (int c = 0; c < 3; ++c) want.insert(want.end(), cycle.begin(), cycle.end());
+  want.push_back("DevWriteValue(25,1)");  // the fourth cycle's entry 1, in force at its first tick,
+  want.push_back("DevWriteValue(25,1)");  // then entry 100, the default program's pause state
+  std::vector<std::string> got = CallsLike("DevWriteValue(25");
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(win.texts[ST_STATUS], "   Pause");
+  EXPECT_TRUE(win.checkBoxes[801]);
+  EXPECT_FALSE(win.checkBoxes[802]);
+}
+
+TEST_F(RunTest, ResumeContinuesTheTimeAfterAPause) {
+  Command(CM_RUN);
+  Wait(1);
+  Tick();
+  Command(CM_PAUSE);
+  Wait(30);
+  Command(CM_RUN);
+  Wait(1);
+  Tick();
+  EXPECT_DOUBLE_EQ(ws.series.points().back().t(), 2.0);
+  EXPECT_EQ(CallsLike("DevSetInfo(2,Marvane)").size(), 1u);  // a resume claims nothing
+}
+
+TEST_F(RunTest, PauseFromIdleHoldsTheSystemAndRunThenClaimsNoMore) {
+  Command(CM_PAUSE);
+  EXPECT_EQ(ws.runState, RunState::PausedBeforeStart);
+  EXPECT_EQ(device.owner, "Marvane");
+  Command(CM_RUN);
+  EXPECT_EQ(ws.runState, RunState::Measuring);
+  EXPECT_EQ(CallsLike("DevSetInfo(2,Marvane)").size(), 1u);
+  Command(CM_STOP);
+  EXPECT_EQ(device.owner, "");
+  EXPECT_EQ(win.timerMs, -1);
+}
+
+TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
+  Command(CM_RUN);
+  Wait(1);
+  rig.run.OnTimer();
+  rig.run.OnTimer();  // comes while the readings run: held
+  rig.run.OnTimer();  // coalesced with the held one
+  ASSERT_EQ(loops.loops.size(), 1u);
+  loops.Deliver(0.2, 1);
+  EXPECT_EQ(ws.series.size(), 1u);
+  ASSERT_EQ(loops.loops.size(), 1u);  // the held event's tick began at once
+  Command(CM_STOP);
+  EXPECT_TRUE(loops.loops.front().cancelled);
+  loops.Deliver(0.3, 1);
+  EXPECT_EQ(ws.series.size(), 1u);  // after Stop nothing is recorded
+  EXPECT_TRUE(loops.loops.empty());
+  EXPECT_EQ(win.texts[ST_POTENTIAL], "");
+}
+
+TEST_F(RunTest, AResultOfAnEarlierRunNeverLandsInANewOne) {
+  Command(CM_RUN);
+  Wait(1);
+  rig.run.OnTimer();
+  Command(CM_STOP);
+  Command(CM_RUN);
+  loops.Deliver(0.5, 1);  // the first run's loop comes back late
+  EXPECT_TRUE(ws.series.empty());
+  Wait(1);
+  Tick(0.1);
+  EXPECT_EQ(ws.series.size(), 1u);
+}
+
+TEST_F(RunTest, TheRunStopsAtTheTimeAxisMaximum) {
+  ws.method().timeMaxText.set("3 s");
+  Rebuild(ws);
+  Command(CM_RUN);
+  for (int i = 0; i < 5 && ws.runState == RunState::Measuring; ++i) {
+    Wait(1);
+    Tick();
+  }
+  EXPECT_EQ(ws.runState, RunState::Idle);
+  EXPECT_EQ(ws.series.size(), 3u);  // the tick at 3 s is recorded
+}
+
+TEST_F(RunTest, APointAfterASaveInTheMiddleOfARunIsUnsavedAgain) {
+  Command(CM_RUN);
+  Wait(1);
+  Tick();
+  ws.document.dataModified = false;  // what a Save does
+  Wait(1);
+  Tick();
+  EXPECT_TRUE(ws.document.dataModified);
+}
+
+TEST_F(RunTest, WithoutValvesTheRunNeverPausesNorWritesTheOutputs) {
+  ws.settings.display.usingValves = 0;
+  Command(CM_RUN);
+  for (int i = 0; i < 65; ++i) {
+    Wait(1);
+    Tick();
+  }
+  EXPECT_EQ(ws.runState, RunState::Measuring);
+  EXPECT_TRUE(CallsLike("DevWriteValue(25").empty());
+  // The boxes still switch by hand.
+  Command(802);
+  EXPECT_EQ(CallsLike("DevWriteValue(25"), std::vector<std::string>{"DevWriteValue(25,2)"});
+}
+
+TEST_F(RunTest, ThePotentialRangeFollowsTheAxisWhileTheSystemIsHeld) {
+  rig.run.PotentialRangeChanged();
+  EXPECT_TRUE(CallsLike("DevSetParameter(45").empty());
+  Command(CM_PAUSE);
+  ws.method().potentialMaxText.set("2 V");
+  Rebuild(ws);
+  rig.run.PotentialRangeChanged();
+  EXPECT_EQ(CallsLike("DevSetParameter(45").back(), "DevSetParameter(45,3)");
+}
+
+}  // namespace
+}  // namespace marvane
