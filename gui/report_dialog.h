@@ -30,7 +30,6 @@ class QtReportDialog : public QDialog, public ReportDialogPort {
   QtReportDialog(ReportInputs& inputs, ReportServices services, QWidget* parent = nullptr);
   ~QtReportDialog() override;
 
-  Ui::REPORT& ui() { return *ui_; }
   const ReportDialog& logic() const { return logic_; }
 
   // Close (id 1, also Enter outside the report box).

@@ -28,7 +28,6 @@ class ValvesDialog : public QDialog {
   ValvesDialog(ValveProgram& program, CompiledValves& valves, QWidget* parent = nullptr);
   ~ValvesDialog() override;
 
-  Ui::VALVES& ui() { return *ui_; }
   const QImage& surface() const { return surface_; }
   QTimer* previewTimer() const { return previewTimer_; }
   const ValveEditor& editor() const { return editor_; }

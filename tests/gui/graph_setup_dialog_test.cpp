@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "dialog_controls.h"
 #include "draw/raster_canvas.h"
 #include "graph/graph_view.h"
 
@@ -20,15 +21,7 @@ namespace {
 // The sample's rectangle in the dialog: (136, 38) up to, not including, (234, 128).
 constexpr int kLeft = 136, kTop = 38, kRight = 234, kBottom = 128;
 
-template <typename W>
-W* Child(QWidget& dialog, const char* name) {
-  W* w = dialog.findChild<W*>(name);
-  if (!w) qFatal("no control named %s", name);
-  return w;
-}
-QLineEdit* Partition(QWidget& d) { return Child<QLineEdit>(d, "e101"); }
-QRadioButton* Radio(QWidget& d, int id) { return Child<QRadioButton>(d, QString("r%1").arg(id).toLatin1()); }
-QPushButton* Button(QWidget& d, const char* name) { return Child<QPushButton>(d, name); }
+QLineEdit* Partition(QWidget& d) { return Edit(d, 101); }
 
 QRgb Rgb(COLORREF c) { return qRgb(c.red(), c.green(), c.blue()); }
 
@@ -162,7 +155,7 @@ class GraphSetupDialogTest : public QObject {
     Button(dialog, "b107")->setFocus();
     const char* names[] = {"e101", "r105", "b108", "cancel"};
     for (const char* name : names) {
-      QWidget* control = Child<QWidget>(dialog, name);
+      QWidget* control = Control<QWidget>(dialog, name);
       const QPoint centre = control->mapTo(&dialog, control->rect().center());
       QWidget* hit = dialog.childAt(centre);
       QCOMPARE(hit ? hit->objectName() : QString("nothing"), QString(name));

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "dialog_controls.h"
+
 using namespace marvane;
 
 namespace {
@@ -25,8 +27,8 @@ void AnswerModal(const QString& text, bool ok) {
   QTimer::singleShot(0, [text, ok] {
     auto* dialog = qobject_cast<MethodTextDialog*>(QApplication::activeModalWidget());
     QVERIFY(dialog);
-    QTest::keyClicks(dialog->edit(), text);
-    QTest::mouseClick(ok ? dialog->okButton() : dialog->cancelButton(), Qt::LeftButton);
+    QTest::keyClicks(Edit(*dialog, 101), text);
+    QTest::mouseClick(Button(*dialog, ok ? "ok" : "cancel"), Qt::LeftButton);
   });
 }
 
@@ -40,15 +42,15 @@ class MethodDialogsTest : public QObject {
     MethodTextDialog insert(MethodTextDialog::Kind::Insert);
     QCOMPARE(insert.windowTitle(), QString("Insert method"));
     QCOMPARE(Labels(insert), QStringList{"Name of the method:"});
-    QCOMPARE(insert.edit()->maxLength(), 20);
-    QVERIFY(insert.edit()->text().isEmpty());
-    QVERIFY(insert.okButton()->isDefault());
+    QCOMPARE(Edit(insert, 101)->maxLength(), 20);
+    QVERIFY(Edit(insert, 101)->text().isEmpty());
+    QVERIFY(Button(insert, "ok")->isDefault());
 
     MethodTextDialog remove(MethodTextDialog::Kind::Delete);
     QCOMPARE(remove.windowTitle(), QString("Delete method"));
     QCOMPARE(Labels(remove), (QStringList{"Number of the", "method deleted"}));
-    QCOMPARE(remove.edit()->maxLength(), 20);
-    QVERIFY(remove.edit()->text().isEmpty());
+    QCOMPARE(Edit(remove, 101)->maxLength(), 20);
+    QVERIFY(Edit(remove, 101)->text().isEmpty());
   }
 
   void entryFunctionsReturnWhatWasTyped() {
@@ -66,7 +68,7 @@ class MethodDialogsTest : public QObject {
 
   void theEditTakesTwentyCharacters() {
     MethodTextDialog dialog(MethodTextDialog::Kind::Insert);
-    QTest::keyClicks(dialog.edit(), "Nitrate in river water");
+    QTest::keyClicks(Edit(dialog, 101), "Nitrate in river water");
     QCOMPARE(dialog.text(), std::string("Nitrate in river wat"));
   }
 
@@ -77,8 +79,8 @@ class MethodDialogsTest : public QObject {
         MethodTextDialog dialog(kind);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.edit()->setFocus();
-        QTest::keyClick(dialog.edit(), key);
+        Edit(dialog, 101)->setFocus();
+        QTest::keyClick(Edit(dialog, 101), key);
         QCOMPARE(dialog.result(), result);
       }
     }

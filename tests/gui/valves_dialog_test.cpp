@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "ui_VALVES.h"
+#include "dialog_controls.h"
 
 using namespace marvane;
 
@@ -41,26 +41,27 @@ class ValvesDialogTest : public QObject {
     program.stopOpen[6].set(1);         // valve 7
     CompiledValves valves;
     ValvesDialog dialog(program, valves);
-    Ui::VALVES& ui = dialog.ui();
     QCOMPARE(dialog.windowTitle(), QString("Valve program"));
     QCOMPARE(dialog.size(), QSize(492, 238));
-    QVERIFY(ui.c101->isChecked());
-    QVERIFY(ui.c109->isChecked());
-    QVERIFY(!ui.c102->isChecked());
-    QCOMPARE(ui.e117->text(), QString("0,5,5,10"));
-    QCOMPARE(ui.e118->text(), QString("5,5,10"));
-    QCOMPARE(ui.e122->text(), QString("1,2"));
-    QVERIFY(ui.c107->isChecked());
-    QCOMPARE(ui.e125->text(), QString("20"));
-    QCOMPARE(ui.e126->text(), QString("3"));
-    QCOMPARE(ui.e117->maxLength(), 100);
-    QCOMPARE(ui.e124->maxLength(), 100);
-    QCOMPARE(ui.e125->maxLength(), 20);
-    QCOMPARE(ui.e126->maxLength(), 20);
+    QVERIFY(Box(dialog, 101)->isChecked());
+    QVERIFY(Box(dialog, 109)->isChecked());
+    QVERIFY(!Box(dialog, 102)->isChecked());
+    QCOMPARE(Edit(dialog, 117)->text(), QString("0,5,5,10"));
+    QCOMPARE(Edit(dialog, 118)->text(), QString("5,5,10"));
+    QCOMPARE(Edit(dialog, 122)->text(), QString("1,2"));
+    QVERIFY(Box(dialog, 107)->isChecked());
+    QCOMPARE(Edit(dialog, 125)->text(), QString("20"));
+    QCOMPARE(Edit(dialog, 126)->text(), QString("3"));
+    QCOMPARE(Edit(dialog, 117)->maxLength(), 100);
+    QCOMPARE(Edit(dialog, 124)->maxLength(), 100);
+    QCOMPARE(Edit(dialog, 125)->maxLength(), 20);
+    QCOMPARE(Edit(dialog, 126)->maxLength(), 20);
     // Valves 5 .. 8 lie below the dialog, from 126 dialog units (252 pixels) down.
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.c105, ui.c113, ui.e121, ui.c108, ui.c116, ui.e124})
+    for (QWidget* w : std::initializer_list<QWidget*>{Box(dialog, 105), Box(dialog, 113), Edit(dialog, 121),
+                                                      Box(dialog, 108), Box(dialog, 116), Edit(dialog, 124)})
       QVERIFY2(w->y() >= 252, qPrintable(w->objectName()));
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.c104, ui.c112, ui.e120, ui.e125, ui.e126, ui.ok})
+    for (QWidget* w : std::initializer_list<QWidget*>{Box(dialog, 104), Box(dialog, 112), Edit(dialog, 120),
+                                                      Edit(dialog, 125), Edit(dialog, 126), Button(dialog, "ok")})
       QVERIFY2(w->geometry().bottom() < 238, qPrintable(w->objectName()));
 
     QVERIFY(!dialog.previewTimer()->isSingleShot());
@@ -98,21 +99,21 @@ class ValvesDialogTest : public QObject {
     RecordedMessages messages;
     dialog.setMessages(&messages);
     dialog.PreviewTick();
-    dialog.ui().e117->setText("0,10");  // valve 1 open 0 .. 10 s
+    Edit(dialog, 117)->setText("0,10");  // valve 1 open 0 .. 10 s
     dialog.PreviewTick();
     QCOMPARE(At(dialog.surface(), 350, 48), kBlue);
     const QImage shown = dialog.surface().copy();
 
-    dialog.ui().e118->setText("5,x");
+    Edit(dialog, 118)->setText("5,x");
     dialog.PreviewTick();
     QCOMPARE(dialog.surface(), shown);
-    dialog.ui().e118->setText("5,5,10");
-    dialog.ui().e125->setText("0");
+    Edit(dialog, 118)->setText("5,5,10");
+    Edit(dialog, 125)->setText("0");
     dialog.PreviewTick();
     QCOMPARE(dialog.surface(), shown);
 
     dialog.show();
-    QTest::mouseClick(dialog.ui().ok, Qt::LeftButton);
+    QTest::mouseClick(Button(dialog, "ok"), Qt::LeftButton);
     QCOMPARE(messages.shown, QStringList{"Program data error|Valve program|48"});
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int{QDialog::Rejected});
@@ -125,9 +126,9 @@ class ValvesDialogTest : public QObject {
       ValveProgram program = before;
       CompiledValves valves;
       ValvesDialog dialog(program, valves);
-      dialog.ui().c103->setChecked(true);  // valve 3 open while stopped
-      dialog.ui().e123->setText("2,5");    // valve 7, out of sight
-      QTest::mouseClick(dialog.ui().ok, Qt::LeftButton);
+      Box(dialog, 103)->setChecked(true);  // valve 3 open while stopped
+      Edit(dialog, 123)->setText("2,5");   // valve 7, out of sight
+      QTest::mouseClick(Button(dialog, "ok"), Qt::LeftButton);
       QCOMPARE(dialog.result(), int{QDialog::Accepted});
       QCOMPARE(program.stopOpen[2].get(), std::int16_t{1});
       QCOMPARE(program.switchTimes[6].str(), std::string("2,5"));
@@ -140,10 +141,10 @@ class ValvesDialogTest : public QObject {
       CompiledValves valves;
       valves.cycleTime = 99;
       ValvesDialog dialog(program, valves);
-      dialog.ui().e117->setText("1,1");
-      dialog.ui().c104->setChecked(true);
+      Edit(dialog, 117)->setText("1,1");
+      Box(dialog, 104)->setChecked(true);
       dialog.PreviewTick();
-      QTest::mouseClick(dialog.ui().cancel, Qt::LeftButton);
+      QTest::mouseClick(Button(dialog, "cancel"), Qt::LeftButton);
       QCOMPARE(dialog.result(), int{QDialog::Rejected});
       QCOMPARE(program, before);
       QCOMPARE(valves.cycleTime, 99.0);
@@ -157,9 +158,9 @@ class ValvesDialogTest : public QObject {
       ValvesDialog dialog(program, valves);
       dialog.show();
       QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-      dialog.ui().e125->setFocus();
-      dialog.ui().e125->setText("30");
-      QTest::keyClick(dialog.ui().e125, key);
+      Edit(dialog, 125)->setFocus();
+      Edit(dialog, 125)->setText("30");
+      QTest::keyClick(Edit(dialog, 125), key);
       QCOMPARE(dialog.result(), int{accepted ? QDialog::Accepted : QDialog::Rejected});
       QCOMPARE(program.cycleTimeText.str(), std::string(accepted ? "30" : "20"));
     }
@@ -171,8 +172,8 @@ class ValvesDialogTest : public QObject {
     QTimer::singleShot(0, [] {
       auto* dialog = qobject_cast<ValvesDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
-      dialog->ui().e126->setText("7");
-      QTest::mouseClick(dialog->ui().ok, Qt::LeftButton);
+      Edit(*dialog, 126)->setText("7");
+      QTest::mouseClick(Button(*dialog, "ok"), Qt::LeftButton);
     });
     QVERIFY(RunValvesDialog(nullptr, program, valves));
     QCOMPARE(program.cycleCountText.str(), std::string("7"));
