@@ -23,6 +23,10 @@ const char* JobStatusMessage(std::int16_t status) {
   }
 }
 
+std::int16_t SpoolFailureStatus(std::optional<std::uintmax_t> freeBytes) {
+  return freeBytes && *freeBytes < kSpoolReserve ? SP_OUTOFDISK : SP_ERROR;
+}
+
 PrintJob::PrintJob(PrinterService& printers, PrintJobHost& host)
     : printers_(printers), host_(host), printer_(printers.DefaultPrinter()) {}
 

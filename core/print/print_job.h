@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "print/page_canvas.h"
@@ -34,6 +35,11 @@ inline constexpr std::int16_t SP_OUTOFMEMORY = -5;
 
 // The message for a negative job status.
 const char* JobStatusMessage(std::int16_t status);
+
+// The status of a spool that failed, from the free space where it was spooled: out of
+// disk when less than kSpoolReserve bytes are left, a general error otherwise.
+inline constexpr std::uintmax_t kSpoolReserve = std::uintmax_t{1} << 20;
+std::int16_t SpoolFailureStatus(std::optional<std::uintmax_t> freeBytes);
 
 // Message boxes of printing: caption, stop icon and style as the platform numbers them.
 inline constexpr const char* kPrintErrorCaption = "Error";

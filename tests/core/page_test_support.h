@@ -10,6 +10,7 @@
 
 #include "draw/raster_canvas.h"
 #include "print/page_canvas.h"
+#include "print/recorded_page.h"
 
 namespace marvane::test {
 
@@ -122,6 +123,21 @@ class FakePage : public PageCanvas {
   Rect clip_;
   bool clipped_ = false;
   int clears_ = 0;
+};
+
+// The metrics of FakePage's device, for pages recorded before they are drawn.
+struct FakeMetrics : PageMetrics {
+  std::int32_t width = 2200, height = 3000, dpi = 300;
+  std::int32_t Width() const override { return width; }
+  std::int32_t Height() const override { return height; }
+  std::int32_t PixelsPerInchX() const override { return dpi; }
+  std::int32_t PixelsPerInchY() const override { return dpi; }
+  TextMetrics MetricsOf(const LOGFONT& f) const override {
+    return TextMetrics{FakePage::HeightOf(f), FakePage::HeightOf(f) * 3 / 4, FakePage::CharWidthOf(f)};
+  }
+  std::int32_t TextExtentOf(const LOGFONT& f, std::string_view text) const override {
+    return static_cast<std::int32_t>(text.size()) * FakePage::CharWidthOf(f);
+  }
 };
 
 }  // namespace marvane::test

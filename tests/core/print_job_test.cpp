@@ -510,3 +510,10 @@ TEST(PrintGraph, AFailedJobIsReportedAndTheStatusCleared) {
   EXPECT_EQ(host.log, (Events{"wait", "status:  Printing", "repaint", "status:", "arrow", "box"}));
   EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox("General Printer Error")}));
 }
+
+TEST(PrintJob, ASpoolFailsForLackOfSpaceOnlyWhenTheSpaceIsGone) {
+  EXPECT_EQ(SpoolFailureStatus(0), SP_OUTOFDISK);
+  EXPECT_EQ(SpoolFailureStatus(kSpoolReserve - 1), SP_OUTOFDISK);
+  EXPECT_EQ(SpoolFailureStatus(kSpoolReserve), SP_ERROR);
+  EXPECT_EQ(SpoolFailureStatus(std::nullopt), SP_ERROR);  // the space cannot be told
+}

@@ -476,3 +476,42 @@ TEST(PageText, StopsWhenTheAbortProcedureSaysSo) {
   EXPECT_EQ(r.linesDrawn, 2u);
   EXPECT_EQ(calls, 3);
 }
+
+// --- Recorded pages ------------------------------------------------------------------
+
+TEST(RecordedPage, ReplaysWhatWasDrawnOnIt) {
+  GraphFixture f;
+  f.untitled = false;
+  f.fileName = "run1.wvd";
+  for (int k = 0; k < 50; ++k) f.series.Append(DataPoint::Make(2.0 * k, std::sin(k / 5.0)));
+  const auto draw = [&](PageCanvas& page) {
+    DrawGraphPage(page, f.Page(), false);
+    DrawPageText(page, SplitLines("Op&erator\ta\r\nb"), 0, Rect{L, T, R, B}, f.display.printFont, 10);
+  };
+  FakePage direct(2200, 3000);
+  draw(direct);
+
+  const marvane::test::FakeMetrics metrics;
+  RecordedPage recorded(metrics);
+  draw(recorded);
+  EXPECT_EQ(recorded.PixelsPerInchY(), 300);
+  EXPECT_GT(recorded.size(), 50u);
+  FakePage replayed(2200, 3000);
+  recorded.Replay(replayed);
+
+  EXPECT_EQ(replayed.path(), direct.path());
+  EXPECT_EQ(replayed.rectangles(), direct.rectangles());
+  EXPECT_EQ(replayed.pens(), direct.pens());
+  ASSERT_EQ(replayed.texts().size(), direct.texts().size());
+  for (std::size_t i = 0; i < direct.texts().size(); ++i) {
+    EXPECT_EQ(replayed.texts()[i].text, direct.texts()[i].text);
+    EXPECT_EQ(replayed.texts()[i].at, direct.texts()[i].at);
+    EXPECT_EQ(replayed.texts()[i].font, direct.texts()[i].font);
+    EXPECT_EQ(replayed.texts()[i].clip, direct.texts()[i].clip);
+  }
+  int differing = 0;
+  for (int y = 0; y < 3000; y += 3)
+    for (int x = 0; x < 2200; x += 3) differing += replayed.raster().PixelAt(x, y) != direct.raster().PixelAt(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(replayed.raster().PixelAt(L, T), kBlack);
+}
