@@ -5,7 +5,8 @@
 // draw through it.
 //
 // Coordinates are device pixels with the origin at the top-left corner of the printable
-// area. Text drawn with TextOut is transparent: only the glyphs are painted.
+// area. Texts are UTF-8. Text drawn with TextOut is transparent: only the glyphs are
+// painted.
 
 #include <cstdint>
 #include <string_view>

@@ -28,6 +28,7 @@ std::int32_t WriteLine(PageCanvas& canvas, const PrefixedLine& line, Point p, st
       while (end < stop && s[end] != '\t') ++end;
     } else {
       ++next;
+      while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;  // the whole character
     }
     const std::string_view run(s.data() + i, end - i);
     if (underlined && font) {

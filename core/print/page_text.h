@@ -18,7 +18,8 @@
 namespace marvane {
 
 // A line of text after its prefix characters: what is shown, and which of its
-// characters are underlined (ascending positions in text).
+// characters are underlined (ascending byte positions in text of the first byte of a
+// UTF-8 character).
 struct PrefixedLine {
   std::string text;
   std::vector<std::size_t> underlined;

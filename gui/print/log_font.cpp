@@ -31,7 +31,7 @@ QFont::StyleHint StyleHintOf(std::uint8_t pitchAndFamily) {
 
 // The font without its size.
 QFont Face(const LOGFONT& lf) {
-  QFont f(QString::fromLatin1(lf.lfFaceName.str().c_str()));
+  QFont f(QString::fromStdString(lf.lfFaceName.str()));
   f.setStyleHint(StyleHintOf(lf.lfPitchAndFamily));
   if ((lf.lfPitchAndFamily & 0x3) == 1) f.setFixedPitch(true);  // FIXED_PITCH
   if (const int weight = lf.lfWeight.get(); weight > 0)
@@ -91,7 +91,7 @@ LOGFONT PrintFontOf(const QFont& font, const LOGFONT& base) {
   lf.lfItalic = font.italic() ? 1 : 0;
   lf.lfUnderline = font.underline() ? 1 : 0;
   lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
-  lf.lfFaceName.set(font.family().toLatin1().toStdString());
+  lf.lfFaceName.set(font.family().toStdString());
   return lf;
 }
 

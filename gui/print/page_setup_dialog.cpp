@@ -12,20 +12,15 @@
 #include <QPushButton>
 
 #include "print/log_font.h"
+#include "qt_colors.h"
 #include "ui_PAGE_SETUP.h"
 
 namespace marvane {
 
 namespace {
 
-QColor ToQColor(COLORREF c) { return QColor(c.red(), c.green(), c.blue()); }
-COLORREF ToColorRef(const QColor& c) {
-  return COLORREF::Rgb(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                       static_cast<std::uint8_t>(c.blue()));
-}
-
 QString EditText(const QLineEdit* edit) { return edit->text(); }
-std::string Latin1(const QString& s) { return s.toLatin1().toStdString(); }
+std::string Utf8(const QString& s) { return s.toStdString(); }
 
 // The sixteen colours the font dialog of the platform offered for text.
 struct NamedColor {
@@ -116,8 +111,8 @@ void PageSetupDialog::SelectLineColor() {
 }
 
 void PageSetupDialog::accept() {
-  TakePageEdits(copy_, Latin1(EditText(ui_->e101)), Latin1(EditText(ui_->e102)), Latin1(EditText(ui_->e103)),
-                Latin1(EditText(ui_->e104)));
+  TakePageEdits(copy_, Utf8(EditText(ui_->e101)), Utf8(EditText(ui_->e102)), Utf8(EditText(ui_->e103)),
+                Utf8(EditText(ui_->e104)));
   target_ = copy_;
   QDialog::accept();
 }

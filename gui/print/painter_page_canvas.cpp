@@ -7,13 +7,13 @@
 #include <algorithm>
 
 #include "print/log_font.h"
+#include "qt_colors.h"
 
 namespace marvane {
 
 namespace {
 
-QColor ColorOf(COLORREF c) { return QColor(c.red(), c.green(), c.blue()); }
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QRect QRectOf(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
 }  // namespace
@@ -47,7 +47,7 @@ TextMetrics DevicePageMetrics::MetricsOf(const LOGFONT& font) const {
 }
 
 std::int32_t DevicePageMetrics::TextExtentOf(const LOGFONT& font, std::string_view text) const {
-  return MetricsFor(font).horizontalAdvance(Latin1(text));
+  return MetricsFor(font).horizontalAdvance(Utf8(text));
 }
 
 // --- PainterPageCanvas ---------------------------------------------------------------
@@ -68,7 +68,7 @@ void PainterPageCanvas::PrepareLines() {
   if (pen_.style == PS_NULL) {
     painter_.setPen(Qt::NoPen);
   } else {
-    QPen pen(ColorOf(pen_.color), 1);
+    QPen pen(ToQColor(pen_.color), 1);
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     if (pen_.style == PS_DOT) pen.setDashPattern({1, 2});
@@ -78,7 +78,7 @@ void PainterPageCanvas::PrepareLines() {
   // Dotted and dashed pens fill their gaps with the background colour.
   const bool patterned = pen_.style == PS_DOT || pen_.style == PS_DASH;
   painter_.setBackgroundMode(patterned ? Qt::OpaqueMode : Qt::TransparentMode);
-  painter_.setBackground(ColorOf(background_));
+  painter_.setBackground(ToQColor(background_));
   painter_.setBrush(Qt::NoBrush);
   painter_.setCompositionMode(invert_ && CanInvert() ? QPainter::RasterOp_NotDestination
                                                      : QPainter::CompositionMode_SourceOver);
@@ -140,7 +140,7 @@ void PainterPageCanvas::Rectangle(const Rect& rect, COLORREF fill) {
     return;
   }
   if (r.width() > 2 && r.height() > 2)
-    painter_.fillRect(QRect(r.left + 1, r.top + 1, r.width() - 2, r.height() - 2), ColorOf(fill));
+    painter_.fillRect(QRect(r.left + 1, r.top + 1, r.width() - 2, r.height() - 2), ToQColor(fill));
   if (pen_.style != PS_NULL) painter_.drawRect(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
 }
 
@@ -166,10 +166,10 @@ void PainterPageCanvas::DrawText(std::string_view text, const Rect& rect, TextAl
   painter_.save();
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.setClipRect(QRectOf(r), painter_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-  painter_.fillRect(QRect(x, r.top, width, m.height), ColorOf(background_));
+  painter_.fillRect(QRect(x, r.top, width, m.height), ToQColor(background_));
   painter_.setFont(metrics_.FontOf(font_));
-  painter_.setPen(ColorOf(textColor_));
-  painter_.drawText(QPoint(x, r.top + m.ascent), Latin1(text));
+  painter_.setPen(ToQColor(textColor_));
+  painter_.drawText(QPoint(x, r.top + m.ascent), Utf8(text));
   painter_.restore();
 }
 
@@ -181,8 +181,8 @@ void PainterPageCanvas::TextOut(Point p, std::string_view text) {
   painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
   painter_.setBackgroundMode(Qt::TransparentMode);
   painter_.setFont(metrics_.FontOf(font_));
-  painter_.setPen(ColorOf(textColor_));
-  painter_.drawText(QPoint(p.x, p.y + metrics_.MetricsOf(font_).ascent), Latin1(text));
+  painter_.setPen(ToQColor(textColor_));
+  painter_.drawText(QPoint(p.x, p.y + metrics_.MetricsOf(font_).ascent), Utf8(text));
 }
 
 }  // namespace marvane

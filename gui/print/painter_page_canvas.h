@@ -2,7 +2,7 @@
 // Pages drawn with a QPainter on any paint device: a printer, a PDF writer, an image.
 // Lines and rectangles follow the pixel rules of canvas.h (end pixels left out,
 // rectangles covering left .. right - 1); consecutive line segments are drawn as one
-// polyline. Text is Latin-1, in the font selected by its LOGFONT.
+// polyline. Text is UTF-8, in the font selected by its LOGFONT.
 
 #include <QFont>
 #include <QFontMetrics>

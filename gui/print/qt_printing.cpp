@@ -37,7 +37,7 @@ QtPrintDevice::~QtPrintDevice() = default;
 
 std::int16_t QtPrintDevice::StartDocument(const std::string& title) {
   if (open_ || !printer_->isValid()) return SP_ERROR;
-  printer_->setDocName(QString::fromLatin1(title.c_str()));
+  printer_->setDocName(QString::fromStdString(title));
   pages_.clear();
   open_ = true;
   pageOpen_ = false;
@@ -211,8 +211,7 @@ int QtPrintJobHost::MessageBox(const std::string& text, const std::string& capti
     default:
       break;
   }
-  QMessageBox box(icon, QString::fromLatin1(caption.c_str()), QString::fromLatin1(text.c_str()), QMessageBox::Ok,
-                  parent_);
+  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, parent_);
   box.exec();
   return 1;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graph_test_support.h"
 #include "page_test_support.h"
 #include "print/print_graph.h"
 #include "print/report_page.h"
@@ -132,6 +133,13 @@ class FakeHost : public GraphPrintHost, public PrintJobHost {
 
 Box ErrorBox(const char* text) { return Box{text, "Error", 0x10}; }
 
+// A report job on the default printer, its document begun.
+std::unique_ptr<PrintJob> BegunJob(FakePrinters& printers, FakeHost& host) {
+  auto job = std::make_unique<PrintJob>(printers, host);
+  EXPECT_TRUE(job->BeginDocument("FIA report"));
+  return job;
+}
+
 }  // namespace
 
 // --- PrintJob ------------------------------------------------------------------------
@@ -191,13 +199,12 @@ TEST(PrintJob, AFailedStartIsReportedOnceAtTheEndOfThePageAndSendsNothingMore) {
   FakePrinters printers;
   FakeHost host;
   printers.startResult = SP_ERROR;
-  PrintJob job(printers, host);
-  ASSERT_TRUE(job.BeginDocument("FIA report"));
-  EXPECT_EQ(job.jobStatus(), SP_ERROR);
-  EXPECT_EQ(job.page(), nullptr);
+  const auto job = BegunJob(printers, host);
+  EXPECT_EQ(job->jobStatus(), SP_ERROR);
+  EXPECT_EQ(job->page(), nullptr);
   EXPECT_TRUE(host.boxes.empty());
-  job.EndPage();
-  job.EndDocument();
+  job->EndPage();
+  job->EndDocument();
   EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox("General Printer Error")}));
   EXPECT_EQ(printers.log, (Events{"create:Laser", "start:FIA report", "release"}));
   EXPECT_EQ(host.log, (Events{"abort dialog", "box", "abort dialog closed"}));
@@ -207,15 +214,14 @@ TEST(PrintJob, CancelInTheAbortDialogHaltsTheJob) {
   FakePrinters printers;
   FakeHost host;
   host.cancelAtDispatch = 1;
-  PrintJob job(printers, host);
-  ASSERT_TRUE(job.BeginDocument("FIA report"));
-  EXPECT_FALSE(job.AbortProcedure());
-  EXPECT_TRUE(job.userAbort());
-  EXPECT_FALSE(job.AbortProcedure());
+  const auto job = BegunJob(printers, host);
+  EXPECT_FALSE(job->AbortProcedure());
+  EXPECT_TRUE(job->userAbort());
+  EXPECT_FALSE(job->AbortProcedure());
   EXPECT_EQ(host.dispatches, 1);  // no more messages are handled once cancelled
-  job.EndPage();
-  EXPECT_EQ(job.jobStatus(), SP_APPABORT);
-  job.EndDocument();
+  job->EndPage();
+  EXPECT_EQ(job->jobStatus(), SP_APPABORT);
+  job->EndDocument();
   EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox("Printing Halted")}));
   EXPECT_EQ(printers.log, (Events{"create:Laser", "start:FIA report", "abort", "release"}));
   EXPECT_EQ(host.log.back(), "abort dialog closed");
@@ -239,10 +245,9 @@ TEST(PrintJob, MessageForEachFailure) {
     FakePrinters printers;
     FakeHost host;
     printers.endPageResult = status;
-    PrintJob job(printers, host);
-    ASSERT_TRUE(job.BeginDocument("FIA report"));
-    job.EndPage();
-    job.EndDocument();
+    const auto job = BegunJob(printers, host);
+    job->EndPage();
+    job->EndDocument();
     EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox(text)})) << status;
     EXPECT_EQ(printers.log.back(), "release");
     EXPECT_EQ(std::count(printers.log.begin(), printers.log.end(), "enddoc"), 0) << status;
@@ -253,12 +258,11 @@ TEST(PrintJob, AFailureAtTheEndOfTheDocumentIsReportedToo) {
   FakePrinters printers;
   FakeHost host;
   printers.endDocResult = SP_OUTOFDISK;
-  PrintJob job(printers, host);
-  ASSERT_TRUE(job.BeginDocument("FIA report"));
-  job.EndPage();
+  const auto job = BegunJob(printers, host);
+  job->EndPage();
   EXPECT_TRUE(host.boxes.empty());
-  job.EndDocument();
-  EXPECT_EQ(job.jobStatus(), SP_OUTOFDISK);
+  job->EndDocument();
+  EXPECT_EQ(job->jobStatus(), SP_OUTOFDISK);
   EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox("No disk space for spooling")}));
 }
 
@@ -266,8 +270,7 @@ TEST(PrintJob, AJobLeftUnfinishedIsReleasedWhenDestroyed) {
   FakePrinters printers;
   FakeHost host;
   {
-    PrintJob job(printers, host);
-    ASSERT_TRUE(job.BeginDocument("FIA report"));
+    const auto job = BegunJob(printers, host);
     EXPECT_TRUE(PrintJob::Running());
   }
   EXPECT_FALSE(PrintJob::Running());
@@ -418,20 +421,14 @@ TEST(ReportPrintout, NoPrinterAndFailedStart) {
 
 namespace {
 
-struct GraphFixture {
+struct GraphFixture : marvane::test::GraphScene {
   GraphFixture() {
     display = DefaultDisplaySettings();
-    method = DefaultMethodRecord();
-    ParseTimeRange("0", "100 s", timeAxis);
-    ParsePotentialRange("-1", "1 V", potentialAxis);
     series.Append(DataPoint::Make(10, 0.5));
     series.Append(DataPoint::Make(20, -0.5));
   }
   GraphPrintout Page() const { return GraphPrintout{display, method, timeAxis, potentialAxis, series, "", true}; }
   DisplaySettings display;
-  MethodRecord method;
-  AxisRange timeAxis, potentialAxis;
-  PointSeries series;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graph_test_support.h"
 #include "page_test_support.h"
 #include "print/graph_page.h"
 #include "print/page_setup.h"
@@ -30,27 +31,14 @@ constexpr int kYh = 354, kYm = 1535;
 
 Real48 R48(double v) { return Real48::Saturating(v); }
 
-struct GraphFixture {
-  GraphFixture() {
-    display = DefaultDisplaySettings();
-    method = DefaultMethodRecord();
-    SetAxes("0", "100 s", "-1", "1 V");
-  }
-  void SetAxes(const char* tMin, const char* tMax, const char* pMin, const char* pMax) {
-    method.timeMinText.set(tMin);
-    method.timeMaxText.set(tMax);
-    method.potentialMinText.set(pMin);
-    method.potentialMaxText.set(pMax);
-    ASSERT_TRUE(ParseTimeRange(tMin, tMax, timeAxis));
-    ASSERT_TRUE(ParsePotentialRange(pMin, pMax, potentialAxis));
-  }
+// The graph scene of the screen tests (default method, "0" .. "100 s", "-1" .. "1 V")
+// with the page settings and the data file's name.
+struct GraphFixture : marvane::test::GraphScene {
+  GraphFixture() { display = DefaultDisplaySettings(); }
   GraphPrintout Page() const {
     return GraphPrintout{display, method, timeAxis, potentialAxis, series, fileName, untitled};
   }
   DisplaySettings display;
-  MethodRecord method;
-  AxisRange timeAxis, potentialAxis;
-  PointSeries series;
   std::string fileName;
   bool untitled = true;
 };
@@ -448,6 +436,14 @@ TEST(PageText, PrefixedCharacterIsWrittenUnderlined) {
   EXPECT_EQ(page.texts()[2].text, "rator:  A&B");
   EXPECT_EQ(page.texts()[2].at, (Point{28, 20}));
   EXPECT_EQ(page.texts()[2].font.lfUnderline, 0);
+
+  // A character of several bytes is underlined whole.
+  FakePage accented(600, 400, 100, 100);
+  DrawPageText(accented, SplitLines("J&\xC3\xB6rg"), 0, Rect{10, 20, 500, 300}, font, 10);
+  ASSERT_EQ(accented.texts().size(), 3u);
+  EXPECT_EQ(accented.texts()[1].text, "\xC3\xB6");
+  EXPECT_EQ(accented.texts()[1].font.lfUnderline, 1);
+  EXPECT_EQ(accented.texts()[2].text, "rg");
 }
 
 TEST(PageText, LinesThatDoNotFitAreLeftForTheNextPage) {
