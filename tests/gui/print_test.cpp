@@ -21,6 +21,7 @@
 #include <cmath>
 #include <optional>
 
+#include "draw/raster_canvas.h"
 #include "print/abort_dialog.h"
 #include "print/graph_page.h"
 #include "print/log_font.h"
@@ -297,6 +298,45 @@ class PrintTest : public QObject {
     columns = InkColumns(image, L, image.width(), m0, m1);
     QVERIFY(!columns.empty());
     QVERIFY(columns.back() <= R - 1 && columns.back() >= R - 1 - metrics.averageCharWidth * 2);
+  }
+
+  void painterCanvasKeepsTheCanvasPixelRules() {
+    // The same lines, rectangles and clips on the painter canvas and the raster canvas.
+    const auto scene = [](Canvas& c) {
+      c.SetPen(Pen::Solid(COLORREF::Rgb(0, 0, 0)));
+      c.Rectangle(Rect{10, 10, 60, 40}, COLORREF::Rgb(0, 200, 0));
+      c.Rectangle(Rect{120, 80, 70, 50}, COLORREF::Rgb(0, 0, 200));  // ends reversed
+      c.MoveTo({5, 60});
+      c.LineTo({95, 60});  // to, not including, column 95
+      c.LineTo({95, 90});
+      c.SetPen(Pen{PS_NULL, COLORREF::Rgb(0, 0, 0)});
+      c.Rectangle(Rect{80, 5, 100, 25}, COLORREF::Rgb(200, 0, 0));  // the inside alone
+      c.SetPen(Pen::Solid(COLORREF::Rgb(255, 0, 0)));
+      c.SetClip(Rect{20, 65, 40, 75});
+      c.MoveTo({0, 70});
+      c.LineTo({150, 70});
+      c.SetClip(Rect{30, 30, 30, 50});  // empty: nothing shows
+      c.MoveTo({0, 35});
+      c.LineTo({150, 35});
+      c.ClearClip();
+      c.InvertRect(Rect{0, 0, 5, 5});
+    };
+    QImage image(150, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      PainterPageCanvas canvas(painter);
+      scene(canvas);
+    }
+    RasterCanvas raster(150, 100);
+    scene(raster);
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const COLORREF c = raster.PixelAt(x, y);
+        differing += !IsColor(image, x, y, qRgb(c.red(), c.green(), c.blue()));
+      }
+    QCOMPARE(differing, 0);
   }
 
   // --- Pages into PDF ---------------------------------------------------------------
