@@ -17,9 +17,11 @@
 #include "print/print_graph.h"
 #include "print/qt_printing.h"
 #include "print/report_page.h"
+#include "print_test_support.h"
 #include "ui_PIABORT.h"
 
 using namespace marvane;
+using marvane::test::Measurement;
 
 namespace {
 
@@ -39,32 +41,6 @@ QStringList NewOutputs(const QStringList& before) {
   return added;
 }
 
-struct Boxes : GraphPrintHost {
-  int MessageBox(const std::string& text, const std::string&, std::uint16_t) override {
-    texts << QString::fromStdString(text);
-    return 1;
-  }
-  void SetWaitCursor(bool) override {}
-  void SetStatusText(const std::string&) override {}
-  void RepaintGraph() override {}
-  QStringList texts;
-};
-
-struct Measurement {
-  Measurement() {
-    display = DefaultDisplaySettings();
-    method = DefaultMethodRecord();
-    ParseTimeRange("0", "100 s", timeAxis);
-    ParsePotentialRange("-1", "1 V", potentialAxis);
-    for (int k = 0; k <= 100; ++k) series.Append(DataPoint::Make(k, 0.4 * std::sin(k / 8.0)));
-  }
-  DisplaySettings display;
-  MethodRecord method;
-  AxisRange timeAxis, potentialAxis;
-  PointSeries series;
-  std::string report = "Peak\tTime\tHeight\tArea\r\n1\t45.7\t123.4\t2.346\r\n";
-};
-
 }  // namespace
 
 class CupsPrintTest : public QObject {
@@ -83,7 +59,7 @@ class CupsPrintTest : public QObject {
     host.setBoxHook(
         [&](const std::string& t, const std::string&, std::uint16_t) { boxes << QString::fromStdString(t); });
     Measurement m;
-    PrintReport(printers, host, ReportPrintout{"Marvane", m.method, kPeakHeightMaximum, m.report, m.display});
+    PrintReport(printers, host, m.Report());
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("; ")));
     QTRY_VERIFY_WITH_TIMEOUT(NewOutputs(before).size() == 1, 30000);
     const QString file = OutputFolder().filePath(NewOutputs(before).front());
@@ -98,12 +74,11 @@ class CupsPrintTest : public QObject {
     const QStringList before = Outputs();
     QtPrinterService printers(nullptr);
     printers.setDialogHook([](QPrinter& p, auto) { return p.printerName() == "PDF"; });  // OK on the default
-    Boxes host;
+    marvane::test::RecordingHost host;
     Measurement m;
     PrintSetup setup;
-    PrintGraph(printers, host, setup,
-               GraphPrintout{m.display, m.method, m.timeAxis, m.potentialAxis, m.series, "run.wvd", false});
-    QVERIFY2(host.texts.isEmpty(), qPrintable(host.texts.join("; ")));
+    PrintGraph(printers, host, setup, m.Page());
+    QVERIFY(host.boxes.empty());
     QCOMPARE(QString::fromStdString(setup.printer.device), QString("PDF"));
     QTRY_VERIFY_WITH_TIMEOUT(NewOutputs(before).size() == 1, 30000);
     QVERIFY(NewOutputs(before).front().startsWith("Marvane"));
@@ -120,7 +95,7 @@ class CupsPrintTest : public QObject {
       if (AbortDialog* d = host.abortDialog()) d->ui().b102->click();
     });
     Measurement m;
-    PrintReport(printers, host, ReportPrintout{"Marvane", m.method, kPeakHeightMaximum, m.report, m.display});
+    PrintReport(printers, host, m.Report());
     QCOMPARE(boxes, QStringList{"Printing Halted"});
     QTest::qWait(5000);  // what a job would have taken to arrive
     QVERIFY(NewOutputs(before).isEmpty());

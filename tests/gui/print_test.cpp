@@ -31,10 +31,14 @@
 #include "print/print_commands.h"
 #include "print/qt_printing.h"
 #include "print/report_page.h"
+#include "print_test_support.h"
 #include "ui_PAGE_SETUP.h"
 #include "ui_PIABORT.h"
 
 using namespace marvane;
+using marvane::test::Box;
+using marvane::test::Measurement;
+using marvane::test::RecordingHost;
 
 namespace {
 
@@ -73,34 +77,6 @@ int InkRows(const QImage& image, int x0, int x1, int y0, int y1) {
       }
   return rows;
 }
-
-struct Measurement {
-  Measurement() {
-    display = DefaultDisplaySettings();
-    method = DefaultMethodRecord();
-    ParseTimeRange("0", "100 s", timeAxis);
-    ParsePotentialRange("-1", "1 V", potentialAxis);
-    method.description[0].set("1996.03.07");
-    method.description[1].set("9:05:07");
-    method.description[2].set("Nitrate");
-    method.description[3].set("B&B");
-    for (int k = 0; k <= 100; ++k) series.Append(DataPoint::Make(k, 0.5));
-  }
-  GraphPrintout Page() const {
-    return GraphPrintout{display, method, timeAxis, potentialAxis, series, "run1.wvd", false};
-  }
-  ReportPrintout Report() const {
-    return ReportPrintout{"Marvane - [run1.wvd]", method, kPeakHeightMaximum, report, display};
-  }
-
-  DisplaySettings display;
-  MethodRecord method;
-  AxisRange timeAxis, potentialAxis;
-  PointSeries series;
-  std::string report =
-      "Peak\tTime\tHeight\tArea\r\nnumber\t[s]\t[mV]\t[mVs]\r\n---------\t---------\t---------\t---------\r\n"
-      "1\t45.7\t123.4\t2.346\r\n";
-};
 
 // The content streams of a PDF file, uncompressed, and its page count.
 struct Pdf {
@@ -169,24 +145,6 @@ class PdfPrinters : public QtPrinterService {
   QString folder_;
   QStringList names_;
   QString default_;
-};
-
-struct Box {
-  std::string text, caption;
-  std::uint16_t style;
-};
-
-class RecordingHost : public GraphPrintHost {
- public:
-  int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override {
-    boxes.push_back({text, caption, style});
-    return 1;
-  }
-  void SetWaitCursor(bool on) override { log << (on ? "wait" : "arrow"); }
-  void SetStatusText(const std::string& text) override { log << QString::fromStdString("status:" + text); }
-  void RepaintGraph() override { log << "repaint"; }
-  std::vector<Box> boxes;
-  QStringList log;
 };
 
 }  // namespace
