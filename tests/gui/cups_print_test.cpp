@@ -54,13 +54,10 @@ class CupsPrintTest : public QObject {
   void reportReachesThePrinter() {
     const QStringList before = Outputs();
     QtPrinterService printers(nullptr);
-    QtPrintJobHost host(nullptr);
-    QStringList boxes;
-    host.setBoxHook(
-        [&](const std::string& t, const std::string&, std::uint16_t) { boxes << QString::fromStdString(t); });
+    marvane::test::RecordingJobHost host;
     Measurement m;
     PrintReport(printers, host, m.Report());
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("; ")));
+    QVERIFY(host.boxes.empty());
     QTRY_VERIFY_WITH_TIMEOUT(NewOutputs(before).size() == 1, 30000);
     const QString file = OutputFolder().filePath(NewOutputs(before).front());
     QVERIFY(QFileInfo(file).fileName().startsWith("FIA_report"));  // the document's title
@@ -87,16 +84,14 @@ class CupsPrintTest : public QObject {
   void aCancelledReportNeverReachesThePrinter() {
     const QStringList before = Outputs();
     QtPrinterService printers(nullptr);
-    QtPrintJobHost host(nullptr);
-    QStringList boxes;
-    host.setBoxHook(
-        [&](const std::string& t, const std::string&, std::uint16_t) { boxes << QString::fromStdString(t); });
+    marvane::test::RecordingJobHost host;
     host.setDispatchHook([&] {
       if (AbortDialog* d = host.abortDialog()) d->ui().b102->click();
     });
     Measurement m;
     PrintReport(printers, host, m.Report());
-    QCOMPARE(boxes, QStringList{"Printing Halted"});
+    QCOMPARE(host.boxes.size(), std::size_t{1});
+    QCOMPARE(host.boxes[0].text, std::string("Printing Halted"));
     QTest::qWait(5000);  // what a job would have taken to arrive
     QVERIFY(NewOutputs(before).isEmpty());
   }

@@ -39,6 +39,7 @@ using namespace marvane;
 using marvane::test::Box;
 using marvane::test::Measurement;
 using marvane::test::RecordingHost;
+using marvane::test::RecordingJobHost;
 
 namespace {
 
@@ -331,9 +332,8 @@ class PrintTest : public QObject {
   void reportJobWithItsAbortDialogIntoAPdfPrinter() {
     QTemporaryDir dir;
     PdfPrinters printers(dir.path(), {"PDF", "Other"}, "PDF");
-    QtPrintJobHost host(nullptr);
-    std::vector<Box> boxes;
-    host.setBoxHook([&](const std::string& t, const std::string& c, std::uint16_t s) { boxes.push_back({t, c, s}); });
+    RecordingJobHost host;
+    std::vector<Box>& boxes = host.boxes;
     bool sawDialog = false, sawRunning = false;
     host.setDispatchHook([&] {
       AbortDialog* d = host.abortDialog();
@@ -372,9 +372,8 @@ class PrintTest : public QObject {
     for (bool byKey : {false, true}) {
       QTemporaryDir dir;
       PdfPrinters printers(dir.path(), {"PDF"}, "PDF");
-      QtPrintJobHost host(nullptr);
-      std::vector<Box> boxes;
-      host.setBoxHook([&](const std::string& t, const std::string& c, std::uint16_t s) { boxes.push_back({t, c, s}); });
+      RecordingJobHost host;
+      std::vector<Box>& boxes = host.boxes;
       int dispatches = 0;
       bool stayedOpen = true;
       host.setDispatchHook([&] {
@@ -405,9 +404,8 @@ class PrintTest : public QObject {
     Measurement m;
     {
       PdfPrinters none(dir.path(), {}, "");
-      QtPrintJobHost host(nullptr);
-      std::vector<Box> boxes;
-      host.setBoxHook([&](const std::string& t, const std::string& c, std::uint16_t s) { boxes.push_back({t, c, s}); });
+      RecordingJobHost host;
+      std::vector<Box>& boxes = host.boxes;
       PrintReport(none, host, m.Report());
       QCOMPARE(boxes.size(), std::size_t{1});
       QCOMPARE(boxes[0].text, std::string(kNoPrinterText));
@@ -415,9 +413,8 @@ class PrintTest : public QObject {
     }
     {
       PdfPrinters broken(dir.path() + "/missing/folder", {"PDF"}, "PDF");
-      QtPrintJobHost host(nullptr);
-      std::vector<Box> boxes;
-      host.setBoxHook([&](const std::string& t, const std::string& c, std::uint16_t s) { boxes.push_back({t, c, s}); });
+      RecordingJobHost host;
+      std::vector<Box>& boxes = host.boxes;
       PrintReport(broken, host, m.Report());
       QCOMPARE(boxes.size(), std::size_t{1});
       QCOMPARE(boxes[0].text, std::string("General Printer Error"));

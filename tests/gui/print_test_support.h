@@ -8,6 +8,7 @@
 
 #include "print/graph_page.h"
 #include "print/print_graph.h"
+#include "print/qt_printing.h"
 #include "print/report_page.h"
 
 namespace marvane::test {
@@ -59,6 +60,14 @@ class RecordingHost : public GraphPrintHost {
   void RepaintGraph() override { log << "repaint"; }
   std::vector<Box> boxes;
   QStringList log;
+};
+
+// The windows of a report job on Qt, its message boxes recorded instead of shown.
+struct RecordingJobHost : QtPrintJobHost {
+  RecordingJobHost() : QtPrintJobHost(nullptr) {
+    setBoxHook([this](const std::string& t, const std::string& c, std::uint16_t s) { boxes.push_back({t, c, s}); });
+  }
+  std::vector<Box> boxes;
 };
 
 }  // namespace marvane::test
