@@ -9,19 +9,12 @@
 #include "graph/graph_setup.h"
 #include "graph/graph_view.h"
 #include "qt_canvas.h"
+#include "qt_colors.h"
 #include "ui_GRAPH_SETUP.h"
 
 namespace marvane {
 
-namespace {
-
-QColor ToQColor(COLORREF c) { return QColor(c.red(), c.green(), c.blue()); }
-COLORREF ToColorRef(const QColor& c) {
-  return COLORREF::Rgb(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                       static_cast<std::uint8_t>(c.blue()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
     : QDialog(parent),

@@ -6,14 +6,11 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "qt_colors.h"
+
 namespace marvane {
 
 namespace {
-
-COLORREF ColorRefOf(const QColor& c) {
-  return COLORREF::Rgb(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                       static_cast<std::uint8_t>(c.blue()));
-}
 
 bool IsRgb32(QImage::Format f) {
   return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
@@ -25,9 +22,9 @@ QtCanvas::QtCanvas(QImage& image) : image_(image) {
   if (!IsRgb32(image_.format())) image_ = image_.convertToFormat(QImage::Format_RGB32);
   if (qGuiApp) {
     const QPalette palette = QGuiApplication::palette();
-    SetSystemColor(SystemColor::ButtonFace, ColorRefOf(palette.color(QPalette::Button)));
-    SetSystemColor(SystemColor::Window, ColorRefOf(palette.color(QPalette::Base)));
-    SetSystemColor(SystemColor::WindowText, ColorRefOf(palette.color(QPalette::Text)));
+    SetSystemColor(SystemColor::ButtonFace, ToColorRef(palette.color(QPalette::Button)));
+    SetSystemColor(SystemColor::Window, ToColorRef(palette.color(QPalette::Base)));
+    SetSystemColor(SystemColor::WindowText, ToColorRef(palette.color(QPalette::Text)));
   }
 }
 

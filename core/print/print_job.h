@@ -1,0 +1,195 @@
+#pragma once
+// Print jobs: the printing service of the platform behind small ports, the print
+// dialog's remembered state (PrintSetup) and PrintJob, the job of the report printout on
+// the default printer with its abort dialog and error messages.
+//
+// A job's status follows the printing escapes of the platform the program was written
+// for: 0 or more is fine, a negative value is one of the SP_ codes, and once it is
+// negative no further escape is sent for that job.
+//
+// How the report printout runs a job:
+//
+//   PrintJob job(printers, host);            reads the default printer
+//   if (!job.BeginDocument("FIA report"))    no printer: the operator was told
+//     return;
+//   PageCanvas* page = job.page();           nullptr when the document did not start
+//   ...draw, calling job.AbortProcedure() between steps; stop when it says false...
+//   job.EndPage();                           reports a failed or cancelled job
+//   job.EndDocument();                       releases the device, closes the dialog
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "print/page_canvas.h"
+
+namespace marvane {
+
+// Results of the printing escapes.
+inline constexpr std::int16_t SP_ERROR = -1;
+inline constexpr std::int16_t SP_APPABORT = -2;
+inline constexpr std::int16_t SP_USERABORT = -3;
+inline constexpr std::int16_t SP_OUTOFDISK = -4;
+inline constexpr std::int16_t SP_OUTOFMEMORY = -5;
+
+// The message for a negative job status.
+const char* JobStatusMessage(std::int16_t status);
+
+// The status of a spool that failed, from the free space where it was spooled: out of
+// disk when less than kSpoolReserve bytes are left, a general error otherwise.
+inline constexpr std::uintmax_t kSpoolReserve = std::uintmax_t{1} << 20;
+std::int16_t SpoolFailureStatus(std::optional<std::uintmax_t> freeBytes);
+
+// Message boxes of printing: caption, stop icon and style as the platform numbers them.
+inline constexpr const char* kPrintErrorCaption = "Error";
+inline constexpr std::uint16_t kPrintErrorStyle = 0x10;  // stop icon, OK button
+inline constexpr const char* kNoPrinterText =
+    "No printer is set up. Install a printer and make it the default printer of the system.";
+
+// The message boxes printing shows. The signature is that of the window's message boxes.
+class PrintMessageBox {
+ public:
+  virtual ~PrintMessageBox() = default;
+  virtual int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) = 0;
+};
+
+// A printer as the profile of the platform named it: device, driver and output port.
+// Here the device is the system's printer name; driver and port stay empty.
+struct PrinterName {
+  std::string device;
+  std::string driver;
+  std::string port;
+  friend bool operator==(const PrinterName&, const PrinterName&) = default;
+};
+
+// A printer's device and the one document on it (a printer device context).
+// Destroying it releases everything it holds; a document still running is abandoned.
+class PrintDevice {
+ public:
+  virtual ~PrintDevice() = default;
+  // Starts the document (STARTDOC): positive when it has begun, else an SP_ code.
+  virtual std::int16_t StartDocument(const std::string& title) = 0;
+  // The page to draw on, from the start of the document to its end; after EndPage it is
+  // the next page. nullptr outside a document.
+  virtual PageCanvas* Page() = 0;
+  // Ends the page (NEWFRAME): 0 or more, or an SP_ code.
+  virtual std::int16_t EndPage() = 0;
+  // Ends the document and hands it to the printer (ENDDOC): 0 or more, or an SP_ code.
+  virtual std::int16_t EndDocument() = 0;
+  // Cancels the document: nothing of it is printed.
+  virtual void Abort() = 0;
+};
+
+// Flags of the print dialog, with the platform's values.
+enum PrintDialogFlags : std::uint32_t {
+  PD_SELECTION = 0x1,    // result: the operator chose the print range Selection
+  PD_NOSELECTION = 0x4,  // no Selection range offered
+  PD_NOPAGENUMS = 0x8,   // no page range offered
+  PD_RETURNDC = 0x100,   // the dialog gives the chosen printer's device
+  PD_HIDEPRINTTOFILE = 0x100000,
+};
+
+// What the print dialog remembers between calls for as long as the program runs: its
+// flags, and the printer and printer setup chosen last, which the next call offers
+// again. Until a printer has been chosen the system's default printer is offered.
+struct PrintSetup {
+  std::uint32_t flags = PD_RETURNDC | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
+  bool chosen = false;  // a printer has been chosen in the dialog
+  PrinterName printer;
+  // The printer setup chosen with it. Paper sizes in points; 0 for the printer's own.
+  std::string paperName;
+  double paperWidth = 0, paperHeight = 0;
+  bool landscape = false;
+  int copies = 1;
+  bool collate = true;
+  int duplex = 0;  // the platform's duplex mode number
+  bool grayscale = false;
+
+  bool selection() const { return (flags & PD_SELECTION) != 0; }
+  friend bool operator==(const PrintSetup&, const PrintSetup&) = default;
+};
+
+// The printing service of the platform.
+class PrinterService {
+ public:
+  virtual ~PrinterService() = default;
+  // Whether any printer is set up at all.
+  virtual bool AnyPrinter() = 0;
+  // The system's default printer; an empty device name when there is none.
+  virtual PrinterName DefaultPrinter() = 0;
+  // The device of a printer (CreateDC); nullptr when it cannot be made.
+  virtual std::unique_ptr<PrintDevice> CreateDevice(const PrinterName& printer) = 0;
+  // The print dialog with setup: on OK the chosen printer's device, and setup holds the
+  // choice (printer, printer setup, PD_SELECTION); nullptr for Cancel.
+  virtual std::unique_ptr<PrintDevice> PrintDialog(PrintSetup& setup) = 0;
+};
+
+class PrintJob;
+
+// What a job needs from the windows around it.
+class PrintJobHost : public PrintMessageBox {
+ public:
+  // The modeless abort dialog: "Report printing", "Printing in progress..." and Cancel.
+  // Every command that reaches it (Cancel, Enter, Esc) calls job.UserAbort(); it stays
+  // open until CloseAbortDialog.
+  virtual void ShowAbortDialog(PrintJob& job) = 0;
+  virtual void CloseAbortDialog() = 0;
+  // Handles the messages waiting for any window of the program, then returns.
+  virtual void DispatchPendingMessages() = 0;
+};
+
+class PrintJob {
+ public:
+  // Takes the default printer's names.
+  PrintJob(PrinterService& printers, PrintJobHost& host);
+  // Releases the device and closes the abort dialog if EndDocument has not.
+  ~PrintJob();
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+  // Status 0, the device of the default printer, the abort dialog, then the start of
+  // the document with title. Without a default printer, or when its device cannot be
+  // made, the operator is told that no printer is set up and false is returned; the job
+  // then has nothing more to do.
+  bool BeginDocument(const std::string& title);
+  // The page to draw on; nullptr when the document did not start.
+  PageCanvas* page();
+  // Lets the program's windows work while the page is made: handles waiting messages
+  // unless the operator has cancelled. True to go on drawing, false once cancelled.
+  bool AbortProcedure();
+  // What the abort dialog does with every command it gets.
+  void UserAbort() { userAbort_ = true; }
+  bool userAbort() const { return userAbort_; }
+  // Ends the page unless the job has failed; a cancelled job is aborted with status
+  // SP_APPABORT. A negative status is then reported in a message box.
+  void EndPage();
+  // Ends the document unless the job has failed, and reports a failure of that end (the
+  // spooler takes the document only here). Then releases the device, failed or not, and
+  // closes the abort dialog.
+  void EndDocument();
+
+  std::int16_t jobStatus() const { return jobStatus_; }
+  const std::string& deviceName() const { return printer_.device; }
+  const std::string& driverName() const { return printer_.driver; }
+  const std::string& port() const { return printer_.port; }
+
+  // True from BeginDocument to EndDocument of any job: one job runs at a time, and the
+  // report dialog ignores Print and Close meanwhile.
+  static bool Running();
+
+ private:
+  void Report();
+  void Finish();
+
+  PrinterService& printers_;
+  PrintJobHost& host_;
+  PrinterName printer_;
+  std::unique_ptr<PrintDevice> device_;
+  std::int16_t jobStatus_ = 0;
+  bool userAbort_ = false;
+  bool dialogShown_ = false;
+  bool running_ = false;
+};
+
+}  // namespace marvane

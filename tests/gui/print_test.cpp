@@ -1,0 +1,644 @@
+// Printing on Qt: pages drawn with QPainter into a 300 dpi image and into PDF files,
+// report jobs with their abort dialog on PDF printers, the print dialog's remembered
+// choice, the page setup dialog, and the LOGFONT and QFont conversions.
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cmath>
+#include <optional>
+
+#include "draw/raster_canvas.h"
+#include "print/abort_dialog.h"
+#include "print/graph_page.h"
+#include "print/log_font.h"
+#include "print/page_setup_dialog.h"
+#include "print/page_text.h"
+#include "print/painter_page_canvas.h"
+#include "print/print_commands.h"
+#include "print/qt_printing.h"
+#include "print/report_page.h"
+#include "print_test_support.h"
+#include "ui_PAGE_SETUP.h"
+#include "ui_PIABORT.h"
+
+using namespace marvane;
+using marvane::test::Box;
+using marvane::test::Measurement;
+using marvane::test::RecordingHost;
+using marvane::test::RecordingJobHost;
+
+namespace {
+
+// The default frame at 300 dpi.
+constexpr int L = 236, T = 118, R = 2126, B = 2953, kYh = 354, kYm = 1535;
+
+QImage A4At300() {
+  QImage image(2480, 3508, QImage::Format_RGB32);
+  image.setDotsPerMeterX(11811);  // 300 dpi
+  image.setDotsPerMeterY(11811);
+  image.fill(Qt::white);
+  return image;
+}
+
+bool Ink(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF; }
+bool IsColor(const QImage& image, int x, int y, QRgb c) { return (image.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF); }
+
+// Columns holding ink in rows y0 .. y1 - 1, between x0 and x1 - 1.
+std::vector<int> InkColumns(const QImage& image, int x0, int x1, int y0, int y1) {
+  std::vector<int> columns;
+  for (int x = x0; x < x1; ++x)
+    for (int y = y0; y < y1; ++y)
+      if (Ink(image, x, y)) {
+        columns.push_back(x);
+        break;
+      }
+  return columns;
+}
+int InkRows(const QImage& image, int x0, int x1, int y0, int y1) {
+  int rows = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (Ink(image, x, y)) {
+        ++rows;
+        break;
+      }
+  return rows;
+}
+
+// The content streams of a PDF file, uncompressed, and its page count.
+struct Pdf {
+  explicit Pdf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    bytes = file.readAll();
+    qsizetype pos = 0;
+    while ((pos = bytes.indexOf(">>\nstream\n", pos)) >= 0) {
+      const qsizetype start = pos + 10, end = bytes.indexOf("endstream", start);
+      if (end < 0) break;
+      const qsizetype object = bytes.lastIndexOf(" obj", pos);
+      if (bytes.mid(object, pos - object).contains("/FlateDecode")) {
+        QByteArray sized(4, '\0');
+        sized[1] = 0x10;  // a first guess of 1 MiB; qUncompress grows it as needed
+        sized.append(bytes.mid(start, end - start));
+        content += qUncompress(sized);
+      }
+      pos = end + 9;
+    }
+    const auto m = QRegularExpression("/Count (\\d+)").match(QString::fromLatin1(bytes));
+    pages = m.hasMatch() ? m.captured(1).toInt() : 0;
+  }
+  // The start of every text written: x and y (the baseline) in device pixels.
+  std::vector<std::pair<double, double>> TextStarts() const {
+    std::vector<std::pair<double, double>> starts;
+    const QRegularExpression re("Tm\\n([-\\d.]+) ([-\\d.]+) Td");
+    for (auto it = re.globalMatch(QString::fromLatin1(content)); it.hasNext();) {
+      const auto m = it.next();
+      starts.emplace_back(m.captured(1).toDouble(), -m.captured(2).toDouble());
+    }
+    return starts;
+  }
+  QByteArray bytes, content;
+  int pages = 0;
+};
+
+std::unique_ptr<QPrinter> PdfPrinter(const QString& file) {
+  auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  p->setOutputFormat(QPrinter::PdfFormat);
+  p->setOutputFileName(file);
+  p->setResolution(300);
+  p->setPageSize(QPageSize(QPageSize::A4));
+  return p;
+}
+
+// Printers that write PDF files into a folder, one file per printer name.
+class PdfPrinters : public QtPrinterService {
+ public:
+  PdfPrinters(QString folder, QStringList names, QString defaultName)
+      : QtPrinterService(nullptr),
+        folder_(std::move(folder)),
+        names_(std::move(names)),
+        default_(std::move(defaultName)) {}
+  QString FileOf(const QString& name) const { return folder_ + "/" + name + ".pdf"; }
+
+ protected:
+  QStringList PrinterNames() override { return names_; }
+  QString DefaultPrinterName() override { return default_; }
+  std::unique_ptr<QPrinter> MakePrinter(const QString& name) override {
+    if (!names_.contains(name)) return nullptr;
+    return PdfPrinter(FileOf(name));
+  }
+
+ private:
+  QString folder_;
+  QStringList names_;
+  QString default_;
+};
+
+}  // namespace
+
+class PrintTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // --- Pages on an image ------------------------------------------------------------
+
+  void graphPageOnAnImageAt300Dpi() {
+    Measurement m;
+    m.display.printTextColor = COLORREF::Rgb(0, 0, 255);
+    m.display.printLineColor = COLORREF::Rgb(255, 0, 0);
+    QImage image = A4At300();
+    {
+      QPainter painter(&image);
+      PainterPageCanvas canvas(painter);
+      QCOMPARE(canvas.PixelsPerInchY(), 300);
+      DrawGraphPage(canvas, m.Page(), false);
+    }
+    // The frame: columns L and R - 1, rows T and B - 1.
+    for (int y : {T, 700, B - 1}) QVERIFY(Ink(image, L, y) && Ink(image, R - 1, y));
+    for (int x : {L, 1000, R - 1}) QVERIFY(Ink(image, x, T) && Ink(image, x, B - 1));
+    QVERIFY(!Ink(image, L - 1, 700) && !Ink(image, R, 700) && !Ink(image, 1000, T - 1) && !Ink(image, 1000, B));
+    // Title band and graph area dividers, the potential zero line at 2244.
+    for (int y : {kYh, kYm, 2244}) QVERIFY(Ink(image, 1000, y) && !Ink(image, 1000, y - 1) && !Ink(image, 1000, y + 1));
+    // Tick marks from the right edge: x_i = 2126 - 189 i, 11 pixels long.
+    QVERIFY(Ink(image, 1937, kYm + 10) && !Ink(image, 1937, kYm + 11) && !Ink(image, 1938, kYm + 5));
+
+    // The title centred in the band.
+    const std::vector<int> title = InkColumns(image, L + 1, R - 1, T + 1, kYh);
+    QVERIFY(!title.empty());
+    QVERIFY(std::abs((title.front() + title.back()) / 2 - (L + R) / 2) <= 4);
+    QVERIFY(InkRows(image, L + 1, R - 1, T + 1, T + 60) == 0);  // vertically centred: 36 high in 236
+
+    // Header lines at 118 + Round(61.63 (i + 5)) from x = 299, 36 pixels high; lines 5 to
+    // 10 (comments) are empty here.
+    const int ys[16] = {426, 488, 549, 611, 673, 734, 796, 858, 919, 981, 1042, 1104, 1166, 1227, 1289, 1351};
+    for (int i = 0; i < 16; ++i) {
+      const bool empty = i >= 5 && i <= 10;
+      const int rows = InkRows(image, L + 1, R - 1, ys[i], ys[i] + 36);
+      QVERIFY2(empty ? rows == 0 : rows > 10, qPrintable(QString("line %1: %2 rows").arg(i).arg(rows)));
+      if (!empty) {
+        const std::vector<int> columns = InkColumns(image, L + 1, R - 1, ys[i], ys[i] + 36);
+        QVERIFY2(columns.front() >= 299 && columns.front() <= 299 + 8, qPrintable(QString::number(columns.front())));
+      }
+    }
+    QCOMPARE(InkRows(image, L + 1, R - 1, 1351 + 40, kYm), 0);  // nothing between the block and the graph
+    bool blue = false;
+    for (int x = 299; x < 800 && !blue; ++x)
+      for (int y = 426; y < 462 && !blue; ++y) blue = qBlue(image.pixel(x, y)) > 200 && qRed(image.pixel(x, y)) < 100;
+    QVERIFY(blue);
+
+    // The curve at 0.5 V: 2953 - Round(1.5 * 708.75) = 1890, in the line colour.
+    for (int x : {L + 1, 700, 1500, R - 2}) QVERIFY(IsColor(image, x, 1890, qRgb(255, 0, 0)));
+    QVERIFY(!IsColor(image, 1000, 1889, qRgb(255, 0, 0)) && !IsColor(image, 1000, 1891, qRgb(255, 0, 0)));
+    // Nothing outside the frame but the ticks on its right and bottom edges.
+    QCOMPARE(InkRows(image, 0, L, 0, image.height()), 0);
+    QCOMPARE(InkRows(image, 0, image.width(), B + 1, image.height()), 0);
+  }
+
+  void reportPageLinesUpOnTheTabStops() {
+    Measurement m;
+    m.report += std::string(200, 'M') + "\r\n";
+    QImage image = A4At300();
+    TextMetrics metrics;
+    std::int32_t numberWidth = 0, dateWidth = 0;
+    {
+      QPainter painter(&image);
+      PainterPageCanvas canvas(painter);
+      const LOGFONT font = PrinterFont(m.display.printFont, 300);
+      canvas.SelectFont(font);
+      metrics = canvas.GetTextMetrics();
+      numberWidth = canvas.TextExtent("number");
+      dateWidth = canvas.TextExtent("Date & time:  1996.03.07   9:05:07");
+      const std::string text = ReportPageText(m.Report());
+      DrawPageText(canvas, SplitLines(text), 0, Rect{L, T, R, B}, font, kReportTabChars);
+    }
+    QVERIFY(std::abs(metrics.height - 36) <= 1);  // the cell height asked for
+    const int h = metrics.height, tab = 10 * metrics.averageCharWidth;
+    const auto band = [&](int line) { return std::pair{T + line * h, T + (line + 1) * h}; };
+
+    // Line 2: "Date && time:" prints with one ampersand.
+    auto [d0, d1] = band(2);
+    std::vector<int> columns = InkColumns(image, L, R, d0, d1);
+    QVERIFY(!columns.empty());
+    QVERIFY2(columns.back() <= L + dateWidth + 2 && columns.back() >= L + dateWidth - metrics.averageCharWidth,
+             qPrintable(QString("%1 against %2").arg(columns.back()).arg(L + dateWidth)));
+
+    // Line 8, "number [s] [mV] [mVs]": each field starts just after its tab stop.
+    auto [y0, y1] = band(8);
+    columns = InkColumns(image, L, R, y0, y1);
+    QVERIFY(!columns.empty());
+    QVERIFY(columns.front() < L + metrics.averageCharWidth);
+    for (int stop = 1; stop <= 3; ++stop) {
+      const int at = L + stop * tab;
+      const auto first = std::find_if(columns.begin(), columns.end(), [&](int x) { return x >= at - 1; });
+      QVERIFY(first != columns.end());
+      QVERIFY2(*first >= at && *first < at + metrics.averageCharWidth,
+               qPrintable(QString("stop %1 at %2, ink from %3").arg(stop).arg(at).arg(*first)));
+      const int before = *(first - 1);
+      QVERIFY2(before < at - metrics.averageCharWidth / 2, qPrintable(QString::number(before)));
+    }
+    QVERIFY(*std::find_if(columns.begin(), columns.end(), [&](int x) { return x > L + numberWidth + 2; }) >= L + tab);
+
+    // The long line is cut at the right edge of the frame.
+    auto [m0, m1] = band(11);
+    columns = InkColumns(image, L, image.width(), m0, m1);
+    QVERIFY(!columns.empty());
+    QVERIFY(columns.back() <= R - 1 && columns.back() >= R - 1 - metrics.averageCharWidth * 2);
+  }
+
+  void painterCanvasKeepsTheCanvasPixelRules() {
+    // The same lines, rectangles and clips on the painter canvas and the raster canvas.
+    const auto scene = [](Canvas& c) {
+      c.SetPen(Pen::Solid(COLORREF::Rgb(0, 0, 0)));
+      c.Rectangle(Rect{10, 10, 60, 40}, COLORREF::Rgb(0, 200, 0));
+      c.Rectangle(Rect{120, 80, 70, 50}, COLORREF::Rgb(0, 0, 200));  // ends reversed
+      c.MoveTo({5, 60});
+      c.LineTo({95, 60});  // to, not including, column 95
+      c.LineTo({95, 90});
+      c.SetPen(Pen{PS_NULL, COLORREF::Rgb(0, 0, 0)});
+      c.Rectangle(Rect{80, 5, 100, 25}, COLORREF::Rgb(200, 0, 0));  // the inside alone
+      c.SetPen(Pen::Solid(COLORREF::Rgb(255, 0, 0)));
+      c.SetClip(Rect{20, 65, 40, 75});
+      c.MoveTo({0, 70});
+      c.LineTo({150, 70});
+      c.SetClip(Rect{30, 30, 30, 50});  // empty: nothing shows
+      c.MoveTo({0, 35});
+      c.LineTo({150, 35});
+      c.ClearClip();
+      c.InvertRect(Rect{0, 0, 5, 5});
+    };
+    QImage image(150, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      PainterPageCanvas canvas(painter);
+      scene(canvas);
+    }
+    RasterCanvas raster(150, 100);
+    scene(raster);
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const COLORREF c = raster.PixelAt(x, y);
+        differing += !IsColor(image, x, y, qRgb(c.red(), c.green(), c.blue()));
+      }
+    QCOMPARE(differing, 0);
+  }
+
+  // --- Pages into PDF ---------------------------------------------------------------
+
+  void graphPageIntoAPdfFile() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("graph.pdf");
+    Measurement m;
+    QtPrintDevice device(PdfPrinter(file));
+    QCOMPARE(device.StartDocument(kPrintTitle) > 0, true);
+    PageCanvas* page = device.Page();
+    QVERIFY(page);
+    QCOMPARE(page->PixelsPerInchX(), 300);
+    QCOMPARE(page->Width(), device.printer().width());  // the printable area, not the paper
+    DrawGraphPage(*page, m.Page(), false);
+    QVERIFY(!QFile::exists(file));  // nothing reaches the printer before the end
+    QVERIFY(device.EndPage() >= 0);
+    QVERIFY(device.EndDocument() >= 0);
+    const Pdf pdf(file);
+    QCOMPARE(pdf.pages, 1);
+    // The frame as drawn: columns 236 .. 2125, rows 118 .. 2952.
+    QVERIFY(pdf.content.contains("236 118 1889 2834 re"));
+    QVERIFY(pdf.content.contains("236 354 m\n2126 354 l"));               // title band
+    QVERIFY(pdf.content.contains("236 1535 m\n2126 1535 l"));             // graph area
+    QVERIFY(pdf.content.contains("236 2244 m\n2126 2244 l"));             // potential zero
+    QVERIFY(pdf.content.contains("236 1890 m\n255 1890 l\n274 1890 l"));  // curve: 18.9 pixels a second
+    // The header lines start at x 299, their tops at the rows of the block.
+    const auto starts = pdf.TextStarts();
+    int header = 0;
+    for (auto [x, y] : starts) header += std::abs(x - 299) < 0.5 && y > 426 && y < 1351 + 36;
+    QCOMPARE(header, 10);  // 16 lines, the six empty comment lines write nothing
+  }
+
+  void reportJobWithItsAbortDialogIntoAPdfPrinter() {
+    QTemporaryDir dir;
+    PdfPrinters printers(dir.path(), {"PDF", "Other"}, "PDF");
+    RecordingJobHost host;
+    std::vector<Box>& boxes = host.boxes;
+    bool sawDialog = false, sawRunning = false;
+    host.setDispatchHook([&] {
+      AbortDialog* d = host.abortDialog();
+      sawDialog = d && d->isVisible() && d->windowTitle() == "Report printing" &&
+                  d->ui().s101->text() == "Printing in progress..." && d->ui().b102->text() == "&Cancel";
+      sawRunning = ReportPrintRunning();
+    });
+    Measurement m;
+    for (int k = 1; k <= 150; ++k) m.report += std::to_string(k) + "\t45.7\t123.4\t2.346\r\n";
+    PrintReport(printers, host, m.Report());
+    QVERIFY(sawDialog);
+    QVERIFY(sawRunning);
+    QVERIFY(!ReportPrintRunning());
+    QVERIFY(!host.abortDialog());
+    QVERIFY(boxes.empty());
+    QVERIFY(!QFile::exists(printers.FileOf("Other")));
+    QImage probe = A4At300();
+    QPainter painter(&probe);
+    PainterPageCanvas canvas(painter);
+    canvas.SelectFont(PrinterFont(m.display.printFont, 300));
+    const TextMetrics metrics = canvas.GetTextMetrics();
+    // 161 lines (7 of the header, 4 of the table's head and first row, 150 rows), as many
+    // whole lines on a page as the frame's 2835 pixels hold.
+    const int perPage = (B - T) / metrics.height;
+    const Pdf pdf(printers.FileOf("PDF"));
+    QCOMPARE(pdf.pages, (161 + perPage - 1) / perPage);
+    QVERIFY(pdf.pages >= 2);
+    // The table's columns on the stops of 10 average widths from the frame's left.
+    const int tab = 10 * metrics.averageCharWidth;
+    int onStops = 0;
+    for (auto [x, y] : pdf.TextStarts()) onStops += std::abs(x - (L + 3 * tab)) < 0.5;
+    QVERIFY2(onStops >= 150, qPrintable(QString::number(onStops)));  // every row's area
+  }
+
+  void cancelInTheAbortDialogPrintsNothing() {
+    for (bool byKey : {false, true}) {
+      QTemporaryDir dir;
+      PdfPrinters printers(dir.path(), {"PDF"}, "PDF");
+      RecordingJobHost host;
+      std::vector<Box>& boxes = host.boxes;
+      int dispatches = 0;
+      bool stayedOpen = true;
+      host.setDispatchHook([&] {
+        if (++dispatches != 3) return;
+        AbortDialog* d = host.abortDialog();
+        if (byKey) {
+          QTest::keyClick(d, Qt::Key_Escape);
+        } else {
+          d->ui().b102->click();
+        }
+        stayedOpen = d->isVisible();  // the dialog waits for the job to close it
+      });
+      Measurement m;
+      PrintReport(printers, host, m.Report());
+      QCOMPARE(dispatches, 3);
+      QVERIFY(stayedOpen);
+      QCOMPARE(boxes.size(), std::size_t{1});
+      QCOMPARE(boxes[0].text, std::string("Printing Halted"));
+      QCOMPARE(boxes[0].caption, std::string("Error"));
+      QCOMPARE(boxes[0].style, std::uint16_t{0x10});
+      QVERIFY(!host.abortDialog());
+      QVERIFY(!QFile::exists(printers.FileOf("PDF")));
+    }
+  }
+
+  void noPrinterAndAFailingPrinterAreReported() {
+    QTemporaryDir dir;
+    Measurement m;
+    {
+      PdfPrinters none(dir.path(), {}, "");
+      RecordingJobHost host;
+      std::vector<Box>& boxes = host.boxes;
+      PrintReport(none, host, m.Report());
+      QCOMPARE(boxes.size(), std::size_t{1});
+      QCOMPARE(boxes[0].text, std::string(kNoPrinterText));
+      QVERIFY(!host.abortDialog());
+    }
+    {
+      PdfPrinters broken(dir.path() + "/missing/folder", {"PDF"}, "PDF");
+      RecordingJobHost host;
+      std::vector<Box>& boxes = host.boxes;
+      PrintReport(broken, host, m.Report());
+      QCOMPARE(boxes.size(), std::size_t{1});
+      QCOMPARE(boxes[0].text, std::string("General Printer Error"));
+    }
+    {
+      PdfPrinters none(dir.path(), {}, "");
+      RecordingHost host;
+      PrintSetup setup;
+      int dialogs = 0;
+      none.setDialogHook([&](QPrinter&, auto) { return ++dialogs > 0; });
+      PrintGraph(none, host, setup, m.Page());
+      QCOMPARE(dialogs, 0);
+      QCOMPARE(host.boxes.size(), std::size_t{1});
+      QCOMPARE(host.boxes[0].text, std::string(kNoPrinterText));
+    }
+  }
+
+  // --- The print dialog -------------------------------------------------------------
+
+  void printDialogOptionsFollowTheFlags() {
+    const auto options = PrintDialogOptionsOf(PrintSetup{}.flags);
+    QVERIFY(options.testFlag(QAbstractPrintDialog::PrintSelection));
+    QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintPageRange));
+    QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintToFile));
+    const auto all = PrintDialogOptionsOf(PD_RETURNDC);
+    QVERIFY(all.testFlag(QAbstractPrintDialog::PrintPageRange) && all.testFlag(QAbstractPrintDialog::PrintToFile));
+    QVERIFY(!PrintDialogOptionsOf(PD_NOSELECTION).testFlag(QAbstractPrintDialog::PrintSelection));
+  }
+
+  void thePrinterChosenLastIsOfferedAgain() {
+    QTemporaryDir dir;
+    PdfPrinters printers(dir.path(), {"PDF", "Other"}, "PDF");
+    RecordingHost host;
+    Measurement m;
+    PrintSetup setup;
+    QString offered;
+    printers.setDialogHook([&](QPrinter& p, QAbstractPrintDialog::PrintDialogOptions options) {
+      offered = p.outputFileName();
+      if (!options.testFlag(QAbstractPrintDialog::PrintSelection)) return false;
+      return true;
+    });
+    PrintGraph(printers, host, setup, m.Page());
+    QCOMPARE(offered, printers.FileOf("PDF"));  // the default first
+    QCOMPARE(host.log, (QStringList{"wait", "status:  Printing", "repaint", "status:", "arrow"}));
+    QVERIFY(setup.chosen);
+    QCOMPARE(Pdf(printers.FileOf("PDF")).pages, 1);
+
+    // Choosing the other printer, landscape, two copies and the range Selection...
+    setup.printer.device = "Other";
+    QPrinter chosen(QPrinter::HighResolution);
+    chosen.setPageOrientation(QPageLayout::Landscape);
+    chosen.setCopyCount(2);
+    chosen.setPageSize(QPageSize(QPageSize::A5));
+    chosen.setPrintRange(QPrinter::Selection);
+    TakePrintSetup(chosen, setup);
+    setup.printer.device = "Other";
+    QVERIFY(setup.selection());
+    // ...is what the next dialog shows.
+    printers.setDialogHook([&](QPrinter& p, auto) {
+      offered = p.outputFileName();
+      [&] {
+        QCOMPARE(p.pageLayout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(p.copyCount(), 2);
+        QCOMPARE(p.pageLayout().pageSize().id(), QPageSize::A5);
+        QCOMPARE(p.printRange(), QPrinter::Selection);
+      }();
+      return true;
+    });
+    PrintGraph(printers, host, setup, m.Page());
+    QCOMPARE(offered, printers.FileOf("Other"));
+    const Pdf curveOnly(printers.FileOf("Other"));
+    QCOMPARE(curveOnly.pages, 1);
+    QVERIFY(!curveOnly.content.contains(" re\n"));  // Selection: no frame
+    QVERIFY(curveOnly.TextStarts().empty());        // and no text
+
+    // Cancel prints nothing and keeps the choice.
+    const PrintSetup before = setup;
+    host.log.clear();
+    printers.setDialogHook([](QPrinter&, auto) { return false; });
+    PrintGraph(printers, host, setup, m.Page());
+    QVERIFY(setup == before);
+    QVERIFY(host.log.isEmpty());
+  }
+
+  // --- Page setup -------------------------------------------------------------------
+
+  void pageSetupShowsTheSettingsAndOkTakesTheEdits() {
+    PageSettings page = PageSettingsOf(DefaultDisplaySettings());
+    PageSetupDialog dialog(page);
+    QCOMPARE(dialog.windowTitle(), QString("Page setup"));
+    QCOMPARE(dialog.ui().e101->text(), QString("16.0"));
+    QCOMPARE(dialog.ui().e102->text(), QString("24.0"));
+    QCOMPARE(dialog.ui().e103->text(), QString("2.0"));
+    QCOMPARE(dialog.ui().e104->text(), QString("1.0"));
+    QCOMPARE(dialog.ui().e101->maxLength(), 20);
+    QCOMPARE(dialog.ui().b105->text(), QString("&Select font"));
+    QCOMPARE(dialog.ui().b106->text(), QString("&Line color"));
+    dialog.ui().e101->setText("0.5");  // below 1: the width stays
+    dialog.ui().e102->setText("20");
+    dialog.ui().e103->setText("x");  // not a number: margin 0
+    dialog.ui().e104->setText("-1.5");
+    dialog.ui().ok->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(page.frameWidth.ToDouble(), 16.0);
+    QCOMPARE(page.frameHeight.ToDouble(), 20.0);
+    QCOMPARE(page.leftMargin.ToDouble(), 0.0);
+    QCOMPARE(page.topMargin.ToDouble(), -1.5);
+  }
+
+  void fontAndColourTakeEffectOnlyWithOk() {
+    const PageSettings original = PageSettingsOf(DefaultDisplaySettings());
+    LOGFONT bold = original.printFont;
+    bold.lfWeight.set(700);
+    const COLORREF navy = COLORREF::Rgb(0, 0, 128), red = COLORREF::Rgb(255, 0, 0);
+    bool customWhite = true;
+    const auto prepare = [&](PageSetupDialog& d) {
+      d.setFontHook([&](const LOGFONT& f, COLORREF c) -> std::optional<std::pair<LOGFONT, COLORREF>> {
+        [&] {
+          QCOMPARE(f.lfHeight.get(), std::int16_t{12});
+          QVERIFY(c == COLORREF::Rgb(0, 0, 0));
+        }();
+        return std::pair{bold, navy};
+      });
+      d.setColorHook([&](COLORREF initial) -> std::optional<COLORREF> {
+        for (int i = 0; i < QColorDialog::customCount(); ++i) customWhite &= QColorDialog::customColor(i) == Qt::white;
+        [&] { QVERIFY(initial == COLORREF::Rgb(0, 0, 0)); }();
+        QColorDialog::setCustomColor(0, Qt::red);  // not kept for the next time
+        return red;
+      });
+    };
+    {
+      PageSettings page = original;
+      PageSetupDialog dialog(page);
+      prepare(dialog);
+      dialog.ui().b105->click();
+      dialog.ui().b106->click();
+      QVERIFY(dialog.copy().printFont == bold);
+      dialog.ui().cancel->click();
+      QVERIFY(page == original);
+    }
+    PageSettings page = original;
+    QVERIFY(QColorDialog::customColor(0) != Qt::white);
+    PageSetupDialog dialog(page);
+    prepare(dialog);
+    dialog.ui().b105->click();
+    dialog.ui().b106->click();
+    dialog.ui().ok->click();
+    QVERIFY(customWhite);
+    QVERIFY(page.printFont == bold);
+    QVERIFY(page.printTextColor == navy);
+    QVERIFY(page.printLineColor == red);
+  }
+
+  void theFontDialogOffersTheTextColour() {
+    LOGFONT font = DefaultDisplaySettings().printFont;
+    font.lfHeight.set(-17);
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* colors = dialog->findChild<QComboBox*>("textColor");
+      found = colors && colors->count() == 16 && colors->currentText() == "Black";
+      if (colors) colors->setCurrentIndex(colors->findText("Blue"));
+      dialog->accept();
+    });
+    const auto chosen = ChooseFontAndColor(nullptr, font, COLORREF::Rgb(0, 0, 0));
+    QVERIFY(found);
+    QVERIFY(chosen.has_value());
+    QVERIFY(chosen->second == COLORREF::Rgb(0, 0, 255));
+    QCOMPARE(chosen->first.lfHeight.get(), std::int16_t{-17});  // 12.24 points shown, 17 hundredths back
+  }
+
+  // --- Fonts ------------------------------------------------------------------------
+
+  void logFontsOnADevice() {
+    QImage image = A4At300();
+    LOGFONT f = PrinterFont(DefaultDisplaySettings().printFont, 300);  // cell 36
+    QFont cell = FontForDevice(f, &image);
+    QVERIFY(std::abs(QFontMetrics(cell, &image).height() - 36) <= 1);
+    f.lfHeight.set(-51);
+    f.lfWeight.set(700);
+    f.lfItalic = 1;
+    f.lfUnderline = 1;
+    const QFont chars = FontForDevice(f, &image);
+    QCOMPARE(chars.pixelSize(), 51);
+    QCOMPARE(chars.weight(), QFont::Bold);
+    QVERIFY(chars.italic() && chars.underline() && !chars.strikeOut());
+    QCOMPARE(chars.family(), QString("Times New Roman"));
+  }
+
+  void printFontAndDialogFont() {
+    QFont chosen("DejaVu Sans");
+    chosen.setPointSizeF(12);
+    chosen.setWeight(QFont::Bold);
+    chosen.setItalic(true);
+    const LOGFONT base = DefaultDisplaySettings().printFont;
+    const LOGFONT lf = PrintFontOf(chosen, base);
+    QCOMPARE(lf.lfHeight.get(), std::int16_t{-17});  // 12 / 72 inch = 16.7 hundredths
+    QCOMPARE(lf.lfWeight.get(), std::int16_t{700});
+    QCOMPARE(lf.lfItalic, std::uint8_t{1});
+    QCOMPARE(lf.lfFaceName.str(), std::string("DejaVu Sans"));
+    QCOMPARE(lf.lfOutPrecision, base.lfOutPrecision);
+    QCOMPARE(lf.lfQuality, base.lfQuality);
+    const QFont back = FontOfPrintFont(lf);
+    QVERIFY(std::abs(back.pointSizeF() - 12.24) < 1e-9);
+    QVERIFY(PrintFontOf(back, base) == lf);
+  }
+
+  // --- The abort dialog -------------------------------------------------------------
+
+  void abortDialogHasNoCloseBoxAndEveryCommandCancels() {
+    int commands = 0;
+    AbortDialog dialog([&] { ++commands; });
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!dialog.isModal());
+    dialog.show();
+    dialog.ui().b102->click();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    dialog.close();
+    QCOMPARE(commands, 4);
+    QVERIFY(dialog.isVisible());
+  }
+};
+
+QTEST_MAIN(PrintTest)
+#include "print_test.moc"
