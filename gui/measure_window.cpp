@@ -21,6 +21,7 @@
 #include "hardware/clock.h"
 #include "help_window.h"
 #include "method_dialogs.h"
+#include "print/print_commands.h"
 #include "report_dialog.h"
 #include "valves_dialog.h"
 #include "workspace/commands.h"
@@ -340,6 +341,20 @@ void MeasureWindow::AddDialogs() {
   AddDialog("REPORT", [this](QWidget* parent, DialogFields& fields) {
     auto& report = dynamic_cast<ReportFields&>(fields);
     return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
+  });
+  AddDialog("PAGE_SETUP", [](QWidget* parent, DialogFields& fields) {
+    return RunPageSetup(parent, dynamic_cast<PageSetupFields&>(fields).display);
+  });
+  AddDialog("PRINT_GRAPH", [](QWidget* parent, DialogFields& fields) {
+    auto& print = dynamic_cast<PrintGraphFields&>(fields);
+    PrintGraphPage(parent, print.setup, print.host, print.page);
+    return true;
+  });
+  // The report's Print runs from within the report dialog, which owns the abort dialog.
+  AddDialog("PRINT_REPORT", [](QWidget* parent, DialogFields& fields) {
+    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
+    PrintReportText(owner, dynamic_cast<PrintReportFields&>(fields).report);
+    return true;
   });
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "print/print_commands.h"
 #include "ui_REPORT.h"
 
 namespace marvane {
@@ -28,13 +29,16 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
 
   // Only the operator's edits are notifications; the texts set at setup are not.
   connect(ui_->e101, &QLineEdit::textEdited, this,
-          [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, text.toLatin1().toStdString()); });
+          [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, text.toUtf8().toStdString()); });
   connect(ui_->e102, &QLineEdit::textEdited, this,
-          [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, text.toLatin1().toStdString()); });
+          [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, text.toUtf8().toStdString()); });
   connect(ui_->r104, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportMaximumRadio); });
   connect(ui_->r105, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportCalculatedRadio); });
   connect(ui_->b110, &QPushButton::clicked, this, [this] { logic_.Remake(); });
-  connect(ui_->b111, &QPushButton::clicked, this, [this] { logic_.Print(); });
+  // While a report job runs, Print and Close do nothing.
+  connect(ui_->b111, &QPushButton::clicked, this, [this] {
+    if (!ReportPrintRunning()) logic_.Print();
+  });
   connect(ui_->b112, &QPushButton::clicked, this, [this] { logic_.Help(); });
   connect(ui_->close, &QPushButton::clicked, this, &QtReportDialog::accept);
 
@@ -44,8 +48,13 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
 QtReportDialog::~QtReportDialog() = default;
 
 void QtReportDialog::accept() {
+  if (ReportPrintRunning()) return;
   logic_.Close();
   QDialog::accept();
+}
+
+void QtReportDialog::reject() {
+  if (!ReportPrintRunning()) QDialog::reject();
 }
 
 void QtReportDialog::SetEditText(int id, const std::string& text) {

@@ -34,6 +34,7 @@ class QtReportDialog : public QDialog, public ReportDialogPort {
 
   // Close (id 1, also Enter outside the report box).
   void accept() override;
+  void reject() override;
 
   // ReportDialogPort
   void SetEditText(int id, const std::string& text) override;

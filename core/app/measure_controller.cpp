@@ -14,6 +14,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       valves_(ws_, ports_, *this, device),
       run_(ws_, ports_, *this, valves_, device, loops, clock),
       report_(ws_, ports_, *this),
+      print_(ws_, ports_, *this),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   graph_.Register(table_);
@@ -21,6 +22,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   valves_.Register(table_);
   run_.Register(table_);
   report_.Register(table_);
+  print_.Register(table_);
+  print_.ConnectReport(report_);
   shell_.Register(table_);
 }
 

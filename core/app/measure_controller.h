@@ -8,6 +8,7 @@
 
 #include "app/document.h"
 #include "app/graph_part.h"
+#include "app/print_part.h"
 #include "app/shell.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
@@ -60,6 +61,7 @@ class MeasureController : public WindowOperations {
   ValvesPart valves_;
   RunControl run_;
   ReportPart report_;
+  PrintPart print_;
   ShellPart shell_;
 };
 

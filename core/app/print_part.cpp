@@ -1,0 +1,52 @@
+#include "app/print_part.h"
+
+#include "workspace/commands.h"
+
+namespace marvane {
+
+PrintPart::PrintPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops) : ws_(ws), ports_(ports), ops_(ops) {}
+
+void PrintPart::Register(CommandTable& table) {
+  table.Add(CM_PAGE_SETUP, [this](int) { PageSetup(); });
+  table.Add(CM_PRINT, [this](int) { PrintGraph(); });
+}
+
+void PrintPart::ConnectReport(ReportPart& report) {
+  report.SetPrinter([this](const ReportPrintRequest& request) { PrintReport(request); });
+}
+
+void PrintPart::PageSetup() {
+  PageSetupFields fields;
+  fields.display = ws_.settings.display;
+  // On OK the dialog's page settings replace the working ones; the graph is not redrawn.
+  if (ports_.dialogs.RunDialog("PAGE_SETUP", fields)) ws_.settings.display = fields.display;
+}
+
+void PrintPart::PrintGraph() {
+  const DocumentState& doc = ws_.document;
+  PrintGraphFields fields(printSetup_, *this,
+                          GraphPrintout{ws_.settings.display, ws_.method(), ws_.timeAxis, ws_.potentialAxis, ws_.series,
+                                        doc.fileName, doc.untitled});
+  ports_.dialogs.RunDialog("PRINT_GRAPH", fields);
+}
+
+void PrintPart::PrintReport(const ReportPrintRequest& request) {
+  // The caption as the window shows it: the program's name, and the file's when it has one.
+  caption_ = ws_.document.untitled ? std::string(kProgramName)
+                                   : std::string(kProgramName) + " - [" + ws_.document.fileName + "]";
+  PrintReportFields fields(
+      ReportPrintout{caption_, ws_.method(), request.peakHeightMethod, request.reportText, ws_.settings.display});
+  ports_.dialogs.RunDialog("PRINT_REPORT", fields);
+}
+
+int PrintPart::MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) {
+  return ports_.boxes.MessageBox(text, caption, style);
+}
+
+void PrintPart::SetWaitCursor(bool on) { ports_.status.SetWaitCursor(on); }
+
+void PrintPart::SetStatusText(const std::string& text) { ports_.status.SetControlText(ST_STATUS, text); }
+
+void PrintPart::RepaintGraph() { ops_.RepaintGraph(); }
+
+}  // namespace marvane
