@@ -1,0 +1,101 @@
+// A real run on the simulated line, timed: the program's window with its device thread, on
+// the offscreen platform. Prints the spread of the point intervals around the period, how
+// far the last time stamp lies from its ideal, and the latency of events posted to the
+// window's thread from another thread while the run measures.
+//
+//   run_timing [PERIOD_S [SECONDS]]    defaults 0.1 s for 120 s
+//
+// Goals: at period 0.1 s the 99th percentile of |interval - period| under 2 ms and the last
+// time stamp within 5 ms of its ideal; at period 1 s the 99th percentile of the event
+// latency under 20 ms (the reading loop blocking the window's thread would give 800 ms).
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "application.h"
+#include "config/settings.h"
+#include "measure_window.h"
+#include "workspace/commands.h"
+
+namespace {
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(std::min<double>(double(v.size() - 1), std::floor(p * double(v.size()))))];
+}
+
+double NowMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  marvane::ConfigureApplication();
+  const double period = argc > 1 ? std::atof(argv[1]) : 0.1;
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 120;
+
+  // A working folder of its own, with a method of the period asked for and a time axis
+  // longer than the run; the valves run their program but never pause the run.
+  const auto folder = std::filesystem::temp_directory_path() / ("marvane-run-timing-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  marvane::Settings settings;
+  marvane::LoadSettings(folder, settings);
+  settings.method.period = marvane::Real48::Saturating(period);
+  settings.method.timeMaxText.set("100 min");
+  settings.method.valveProgram.cycleCountText.set("0");
+  if (!marvane::WriteSettings(folder, settings)) return 1;
+
+  marvane::MeasureWindow window(folder);
+  window.resize(1280, 800);
+  window.show();
+  window.SetUp();
+  window.controller().Command(marvane::CM_RUN);
+
+  // Events posted from another thread every 5 ms; each notes how long it waited.
+  std::vector<double> latencies;
+  std::atomic<bool> posting{true};
+  std::thread poster([&] {
+    while (posting) {
+      const double sent = NowMs();
+      QMetaObject::invokeMethod(
+          &window, [&latencies, sent] { latencies.push_back(NowMs() - sent); }, Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
+    window.controller().Command(marvane::CM_STOP);
+    app.quit();
+  });
+  app.exec();
+  posting = false;
+  poster.join();
+
+  const auto& points = window.controller().workspace().series.points();
+  std::vector<double> spread;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    spread.push_back(std::fabs((points[i].t() - points[i - 1].t()) - period) * 1000);
+  const double lastOff = points.empty() ? 0 : std::fabs(points.back().t() - double(points.size()) * period) * 1000;
+  std::printf("period %.3f s, %zu points in %.0f s\n", period, points.size(), seconds);
+  std::printf("interval |dt - period|: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(spread, 0.5),
+              Percentile(spread, 0.99), spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()));
+  std::printf("last time stamp off its ideal by %.3f ms\n", lastOff);
+  std::printf("event latency: median %.3f ms, p99 %.3f ms, max %.3f ms (%zu events)\n", Percentile(latencies, 0.5),
+              Percentile(latencies, 0.99),
+              latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end()), latencies.size());
+  std::filesystem::remove_all(folder);
+  return 0;
+}
