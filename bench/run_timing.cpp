@@ -60,10 +60,21 @@ int main(int argc, char* argv[]) {
   if (!marvane::WriteSettings(folder, settings)) return 1;
 
   marvane::MeasureWindow window(folder);
+  // A message box would wait for an operator who is not there: say it and answer Cancel.
+  window.setBoxHook([](const std::string& text, const std::string&, std::uint16_t) {
+    std::fprintf(stderr, "message: %s\n", text.c_str());
+    return int{marvane::IDCANCEL};
+  });
   window.resize(1280, 800);
   window.show();
   window.SetUp();
+  // Stop first clears a claim that a copy which ended without Stop left behind.
+  window.controller().Command(marvane::CM_STOP);
   window.controller().Command(marvane::CM_RUN);
+  if (window.controller().workspace().runState != marvane::RunState::Measuring) {
+    std::fprintf(stderr, "the run did not start\n");
+    return 1;
+  }
 
   // Events posted from another thread every 5 ms; each notes how long it waited.
   std::vector<double> latencies;
