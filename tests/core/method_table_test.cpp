@@ -74,7 +74,9 @@ TEST(MethodTable, InsertOnAFullTableIsRefused) {
   MethodTable t = DefaultSettingsFile().table;
   for (int i = 1; i <= 9; ++i) {
     EXPECT_FALSE(MethodTableFull(t));
-    ASSERT_TRUE(InsertMethod(t, Method(static_cast<std::int16_t>(i)), "M" + std::to_string(i)));
+    std::string name = "M";
+    name += std::to_string(i);
+    ASSERT_TRUE(InsertMethod(t, Method(static_cast<std::int16_t>(i)), name));
   }
   EXPECT_TRUE(MethodTableFull(t));
   t.currentMethod = 4;
