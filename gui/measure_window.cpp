@@ -17,6 +17,7 @@
 #include "about_dialog.h"
 #include "client_area.h"
 #include "graph_setup_dialog.h"
+#include "hardware_dialogs.h"
 #include "help_window.h"
 #include "method_dialogs.h"
 #include "report_dialog.h"
@@ -330,6 +331,12 @@ void MeasureWindow::AddDialogs() {
   AddDialog("REPORT", [this](QWidget* parent, DialogFields& fields) {
     auto& report = dynamic_cast<ReportFields&>(fields);
     return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
+  });
+  AddDialog("MODULES", [](QWidget* parent, DialogFields& fields) {
+    return RunModuleInfoDialog(parent, dynamic_cast<ModuleInfoFields&>(fields));
+  });
+  AddDialog("CALIBRATION", [](QWidget* parent, DialogFields& fields) {
+    return RunCalibrationDialog(parent, dynamic_cast<CalibrationFields&>(fields));
   });
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
