@@ -40,12 +40,6 @@ void MeasureController::SetUp() {
   graph_.ClearMouseState();  // no cursors, no zoom
 }
 
-void MeasureController::RegisterHardwarePart(DeviceLibrary& device) {
-  auto part = std::make_unique<HardwarePart>(ws_, ports_, *this, device);
-  part->Register(table_);  // a second call throws here: a command has one part
-  hardware_ = std::move(part);
-}
-
 void MeasureController::Command(int id) {
   // After the window is gone, nothing more is done.
   if (shell_.closed()) return;

@@ -5,12 +5,10 @@
 // that implements the ports, forwards events here and shows what it is told to show.
 
 #include <filesystem>
-#include <memory>
 
 #include "app/document.h"
 #include "app/graph_part.h"
 #include "app/shell.h"
-#include "measure/hardware_part.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
 #include "valves/methods.h"
@@ -31,10 +29,6 @@ class MeasureController : public WindowOperations {
   LoadResult Construct();
   // The set-up once the window exists, in its order.
   void SetUp();
-  // Module info (702) and Hardware calibration (603) on the device library the program
-  // measures with (the device thread); once, before the first command. Until then the two
-  // commands do nothing.
-  void RegisterHardwarePart(DeviceLibrary& device);
 
   // One entry for every command number; numbers no part serves do nothing.
   void Command(int id) override;
@@ -62,7 +56,6 @@ class MeasureController : public WindowOperations {
   RunControl run_;
   ReportPart report_;
   ShellPart shell_;
-  std::unique_ptr<HardwarePart> hardware_;
 };
 
 }  // namespace marvane
