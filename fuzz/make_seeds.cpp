@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets: a few valid files and a few damaged ones.
-//   make_fuzz_seeds OUTDIR   (fills OUTDIR/data_file_fuzz, OUTDIR/settings_fuzz and
-//                             OUTDIR/calibration_fuzz)
+//   make_fuzz_seeds OUTDIR   (fills OUTDIR/data_file_fuzz, OUTDIR/settings_fuzz,
+//                             OUTDIR/calibration_fuzz and OUTDIR/device_settings_fuzz)
 
 #include <cstdint>
 #include <cstdio>
@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
   fs::create_directories(data);
   fs::create_directories(settings);
   fs::create_directories(calibration);
+  const fs::path device = out / "device_settings_fuzz";
+  fs::create_directories(device);
   bool ok = true;
 
   const marvane::MethodRecord standard = marvane::DefaultMethodRecord();
@@ -166,5 +168,20 @@ int main(int argc, char** argv) {
   ok &= Put(calibration / "undetermined.cal",
             std::string("[calibration]\nversion=1\nmodel=extended\n[standard]\nconcentration=1\nheights=10\n"
                         "[standard]\nconcentration=10\nheights=200\n[standard]\nconcentration=1e300\nheights=1e300\n"));
+
+  // rtqdev.ini: the simulation's kind of text, other line ends, Latin-1, and files longer
+  // than the dialog's 2000 characters (cut inside a line, before a line break, in UTF-8).
+  ok &= Put(device / "crlf.ini", std::string("; simulated line\r\n[sample]\r\nvalve = 2\r\nconcentration = 0.0005\r\n"
+                                             "[line]\r\ndelay = 3\r\n"));
+  ok &= Put(device / "mixed_ends.ini", std::string("[meter]\nconversion = 1\r\n\r[modules]\rtimer = absent"));
+  ok &= Put(device / "latin1.ini", std::string("; 25 \xB0"
+                                               "C\r\n[electrode]\r\ne0 = 354.96\r\n"));
+  std::string lines;
+  for (int i = 0; i < 41; ++i) lines += "; " + std::string(46, static_cast<char>('a' + i % 26)) + "\r\n";
+  ok &= Put(device / "long.ini", lines);
+  ok &= Put(device / "long_line.ini", std::string(1999, 'x') + "\r\ny = 1\r\n");
+  std::string micro;
+  for (int i = 0; i < 2001; ++i) micro += "\xC2\xB5";
+  ok &= Put(device / "utf8_long.ini", micro);
   return ok ? 0 : 1;
 }

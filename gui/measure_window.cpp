@@ -19,6 +19,7 @@
 #include "device/simulated_device.h"
 #include "graph_setup_dialog.h"
 #include "hardware/clock.h"
+#include "hardware_dialogs.h"
 #include "help_window.h"
 #include "method_dialogs.h"
 #include "print/print_commands.h"
@@ -355,6 +356,12 @@ void MeasureWindow::AddDialogs() {
     QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
     PrintReportText(owner, dynamic_cast<PrintReportFields&>(fields).report);
     return true;
+  });
+  AddDialog("MODULES", [](QWidget* parent, DialogFields& fields) {
+    return RunModuleInfoDialog(parent, dynamic_cast<ModuleInfoFields&>(fields));
+  });
+  AddDialog("CALIBRATION", [](QWidget* parent, DialogFields& fields) {
+    return RunCalibrationDialog(parent, dynamic_cast<CalibrationFields&>(fields));
   });
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);

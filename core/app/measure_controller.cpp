@@ -15,6 +15,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       run_(ws_, ports_, *this, valves_, device, loops, clock),
       report_(ws_, ports_, *this),
       print_(ws_, ports_, *this),
+      hardware_(ws_, ports_, *this, device),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   graph_.Register(table_);
@@ -24,6 +25,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   report_.Register(table_);
   print_.Register(table_);
   print_.ConnectReport(report_);
+  hardware_.Register(table_);
   shell_.Register(table_);
 }
 

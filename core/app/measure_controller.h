@@ -10,6 +10,7 @@
 #include "app/graph_part.h"
 #include "app/print_part.h"
 #include "app/shell.h"
+#include "measure/hardware_part.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
 #include "valves/methods.h"
@@ -62,6 +63,7 @@ class MeasureController : public WindowOperations {
   RunControl run_;
   ReportPart report_;
   PrintPart print_;
+  HardwarePart hardware_;
   ShellPart shell_;
 };
 

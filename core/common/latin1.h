@@ -3,6 +3,7 @@
 // stored records hold single-byte Latin-1 characters (ISO 8859-1, the first 256 code
 // points), so that the files stay what they always were. These convert between the two.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +16,17 @@ std::string Latin1ToUtf8(std::string_view latin1);
 // The Latin-1 bytes of a UTF-8 text, one per character; nullopt for text that is not
 // valid UTF-8 or holds a character outside Latin-1 (above U+00FF).
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
+
+// True for well-formed UTF-8: no stray continuation bytes, no cut or overlong sequences,
+// no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// Bytes of unknown encoding (a text file, a text from the device library) as UTF-8: the
+// bytes themselves when they are valid UTF-8, else read as Latin-1. Either way no byte is
+// lost, and the bytes can be had back.
+std::string TextOfBytes(std::string_view bytes);
+
+// The first count characters (code points) of a UTF-8 text, or all of a shorter one.
+std::string_view Utf8Prefix(std::string_view utf8, std::size_t count);
 
 }  // namespace marvane

@@ -85,5 +85,46 @@ TEST(TextField, EveryLatin1CharacterRoundTrips) {
   }
 }
 
+TEST(TextEncoding, WellFormedUtf8) {
+  struct Case {
+    const char* bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain ASCII", true},
+      {"\xC2\x80 \xDF\xBF", true},                  // the two-byte range
+      {"\xE0\xA0\x80 \xEF\xBF\xBF", true},          // U+0800 and U+FFFF
+      {"\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF", true},  // U+10000 and U+10FFFF
+      {"\x80", false},                              // a continuation byte alone
+      {"\xC1\xBF", false},                          // overlong U+007F
+      {"\xE0\x9F\xBF", false},                      // overlong U+07FF
+      {"\xF0\x8F\xBF\xBF", false},                  // overlong U+FFFF
+      {"\xED\xA0\x80", false},                      // the surrogate U+D800
+      {"\xF4\x90\x80\x80", false},                  // above U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xE2\x82", false},      // cut short
+      {"\xE2\x28\xAC", false},  // a second byte that continues nothing
+      {"\xB5V", false},         // Latin-1
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(TextEncoding, BytesAreShownAsUtf8WhereValidElseAsLatin1) {
+  EXPECT_EQ(TextOfBytes("\xC2\xB5V"), "\xC2\xB5V");
+  EXPECT_EQ(TextOfBytes("\xB5V"), "\xC2\xB5V");
+  EXPECT_EQ(TextOfBytes("\xC2\xB5\xB5"), "\xC3\x82\xC2\xB5\xC2\xB5");
+}
+
+TEST(TextEncoding, PrefixCountsCharacters) {
+  EXPECT_EQ(Utf8Prefix("abc", 2), "ab");
+  EXPECT_EQ(Utf8Prefix("abc", 5), "abc");
+  EXPECT_EQ(Utf8Prefix("\xC2\xB5\xE2\x82\xAC"
+                       "x",
+                       2),
+            "\xC2\xB5\xE2\x82\xAC");
+  EXPECT_EQ(Utf8Prefix("\xC2\xB5", 0), "");
+}
+
 }  // namespace
 }  // namespace marvane

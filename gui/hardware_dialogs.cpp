@@ -1,0 +1,68 @@
+#include "hardware_dialogs.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include "ui_CALIBRATION.h"
+#include "ui_MODULES.h"
+
+namespace marvane {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* parent) : QDialog(parent) {
+  Ui::MODULES form;
+  form.setupUi(this);
+  setFixedSize(size());
+  const std::array<std::pair<QLabel*, QLabel*>, 3> rows{
+      {{form.s101, form.s102}, {form.s103, form.s104}, {form.s105, form.s106}}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ModuleInfoFields::Module& module = fields.modules[i];
+    rows[i].first->setText(Q(module.description));
+    // The whole text where the twenty characters cut it.
+    if (module.fullDescription != module.description) rows[i].first->setToolTip(Q(module.fullDescription));
+    rows[i].second->setText(Q(module.readiness));
+  }
+  connect(form.ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+CalibrationDialog::CalibrationDialog(const CalibrationFields& fields, QWidget* parent) : QDialog(parent) {
+  Ui::CALIBRATION form;
+  form.setupUi(this);
+  setFixedSize(size());
+  edit_ = form.e101;
+  // The edit holds lines apart by LF; the core's text by CR LF.
+  edit_->setPlainText(Q(fields.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  form.cutNote->setText(Q(fields.note));
+  form.cutNote->setVisible(!fields.note.empty());
+  connect(form.save, &QPushButton::clicked, this, &QDialog::accept);
+  connect(form.cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+std::string CalibrationDialog::text() const {
+  // toPlainText() would turn no-break spaces into spaces; the raw text only separates its
+  // paragraphs by U+2029.
+  QString text = edit_->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+  return text.toUtf8().toStdString();
+}
+
+bool RunModuleInfoDialog(QWidget* parent, const ModuleInfoFields& fields) {
+  ModuleInfoDialog dialog(fields, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool RunCalibrationDialog(QWidget* parent, CalibrationFields& fields) {
+  CalibrationDialog dialog(fields, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  fields.text = dialog.text();
+  return true;
+}
+
+}  // namespace marvane

@@ -1,0 +1,333 @@
+// Module info (702) and Hardware calibration (603) over a recording device and a fake
+// window, with "rtqdev.ini" in a start-up folder of the test's own.
+
+#include "measure/hardware_part.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "fake_window.h"
+#include "measure/device_settings_text.h"
+#include "recording_device.h"
+#include "test_support.h"
+#include "workspace/commands.h"
+
+namespace marvane {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Files of this process may grow to bytes at most while it lives; a write beyond fails
+// with EFBIG. Only the soft limit moves, so it can be put back.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, old_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+class HardwarePartTest : public ::testing::Test {
+ protected:
+  HardwarePartTest() : ws(dir.path()), ports(win.ports()), part(ws, ports, ops, device) { part.Register(ops.table); }
+
+  std::filesystem::path SettingsPath() const { return dir.path() / "rtqdev.ini"; }
+  void WriteSettings(const std::string& bytes) {
+    test::WriteAll(SettingsPath(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
+  std::string Settings() const {
+    const std::vector<std::uint8_t> bytes = test::ReadAll(SettingsPath());
+    return {bytes.begin(), bytes.end()};
+  }
+  // The calibration dialog answers Save and exit with the text edit makes of what it shows;
+  // shown collects what each opening showed.
+  void SaveWith(std::function<std::string(const std::string&)> edit) {
+    win.dialogScripts["CALIBRATION"].push_back([this, edit](DialogFields& f) {
+      auto& fields = dynamic_cast<CalibrationFields&>(f);
+      shown.push_back(fields);
+      fields.text = edit(fields.text);
+      return true;
+    });
+  }
+  // The dialog's Cancel.
+  void CancelDialog() {
+    win.dialogScripts["CALIBRATION"].push_back([this](DialogFields& f) {
+      shown.push_back(dynamic_cast<CalibrationFields&>(f));
+      return false;
+    });
+  }
+  Calls DeviceCalls() const { return device.log->Calls(); }
+  std::size_t FilesInFolder() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+  }
+
+  test::TempFolder dir;
+  test::FakeWindow win;
+  test::FakeOperations ops;
+  test::RecordingDevice device;
+  Workspace ws;
+  WindowPorts ports;
+  HardwarePart part;
+  std::vector<CalibrationFields> shown;
+};
+
+// --- Module info -------------------------------------------------------------------
+
+TEST_F(HardwarePartTest, ModuleInfoAsksEachModuleInOrderAndShowsItsTexts) {
+  device.moduleTexts = {{PotentialMeterModule, "Simulated potential meter, 2 V range"},
+                        {TimerModule, "Timer"},
+                        {ValveControllerModule, "Valve controller 8 ch"}};
+  device.queryAnswers = {{TimerModule, 0.0}};
+  ModuleInfoFields got;
+  win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+    got = dynamic_cast<ModuleInfoFields&>(f);
+    return true;
+  });
+  ops.Command(CM_MODULE_INFO);
+
+  // Neither claimed nor released: only the texts and the readiness queries.
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevGetInfo(1,20)", "DevQuery(20,5)", "DevGetInfo(1,24)", "DevQuery(24,5)",
+                                  "DevGetInfo(1,25)", "DevQuery(25,5)"}));
+  EXPECT_EQ(win.dialogsRun, Calls{"MODULES"});
+  EXPECT_EQ(got.modules[0].description, "Simulated potential ");  // 20 characters
+  EXPECT_EQ(got.modules[0].fullDescription, "Simulated potential meter, 2 V range");
+  EXPECT_EQ(got.modules[0].readiness, "OK");
+  EXPECT_EQ(got.modules[1].description, "Timer");
+  EXPECT_EQ(got.modules[1].readiness, "not ready");
+  EXPECT_EQ(got.modules[2].description, "Valve controller 8 c");
+  EXPECT_EQ(got.modules[2].readiness, "OK");
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(HardwarePartTest, OnlyExactlyElevenIsReady) {
+  const std::pair<double, const char*> answers[] = {
+      {11.0, "OK"}, {11.000001, "not ready"}, {10.999999, "not ready"}, {0.0, "not ready"}, {-11.0, "not ready"}};
+  for (const auto& [answer, word] : answers) {
+    device.queryAnswers = {{PotentialMeterModule, answer}};
+    std::string readiness;
+    win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+      readiness = dynamic_cast<ModuleInfoFields&>(f).modules[0].readiness;
+      return false;  // the close box
+    });
+    ops.Command(CM_MODULE_INFO);
+    EXPECT_EQ(readiness, word) << answer;
+  }
+}
+
+TEST_F(HardwarePartTest, ModuleTextsOfLatinOneAreShownAndCutByCharacters) {
+  device.moduleTexts = {{PotentialMeterModule, "Me\xDFger\xE4t"}, {TimerModule, std::string(25, '\xE4')}};
+  ModuleInfoFields got;
+  win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+    got = dynamic_cast<ModuleInfoFields&>(f);
+    return true;
+  });
+  ops.Command(CM_MODULE_INFO);
+  EXPECT_EQ(got.modules[0].description, "Me\xC3\x9Fger\xC3\xA4t");
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "\xC3\xA4";
+  EXPECT_EQ(got.modules[1].description, twenty);
+  EXPECT_EQ(got.modules[2].description, "");  // a module without a text
+}
+
+// --- Hardware calibration ------------------------------------------------------------
+
+TEST_F(HardwarePartTest, CancelInTheNoticeOpensNothing) {
+  WriteSettings("[line]\r\ndelay = 3\r\n");
+  win.boxAnswers = {IDCANCEL};  // the Cancel button or the close box
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text, "Do not change this data!");
+  EXPECT_EQ(win.boxes[0].caption, "Hardware calibration");
+  EXPECT_EQ(win.boxes[0].style, 0x11);
+  EXPECT_TRUE(win.dialogsRun.empty());
+  EXPECT_TRUE(DeviceCalls().empty());
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(HardwarePartTest, WithoutTheFileTheCommandEndsSilently) {
+  win.boxAnswers = {IDOK};
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  EXPECT_EQ(win.boxes.size(), 1u);  // notice 100 alone
+  EXPECT_TRUE(win.dialogsRun.empty());
+  EXPECT_TRUE(DeviceCalls().empty());
+  EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
+}
+
+TEST_F(HardwarePartTest, SaveWritesTheEditedTextAndReloads) {
+  WriteSettings("[line]\r\ndelay = 3\r\n");
+  win.boxAnswers = {IDOK};
+  SaveWith([](const std::string& text) { return text.substr(0, text.size() - 3) + "5\r\n"; });
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "[line]\r\ndelay = 3\r\n");
+  EXPECT_EQ(shown[0].note, "");
+  EXPECT_EQ(Settings(), "[line]\r\ndelay = 5\r\n");
+  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(ops.repaints, 1);
+  EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left
+}
+
+TEST_F(HardwarePartTest, AFileWithoutFinalLineEndStaysWithoutOne) {
+  WriteSettings("[line]\ndelay = 3");
+  win.boxAnswers = {IDOK};
+  SaveWith([](const std::string& text) { return text + "\r\nstages = 5"; });
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "[line]\r\ndelay = 3");
+  EXPECT_EQ(Settings(), "[line]\ndelay = 3\nstages = 5");
+}
+
+TEST_F(HardwarePartTest, CancelInTheDialogWritesNothingAndDoesNotReload) {
+  const std::string before = "[line]\r\ndelay = 3\r\n";
+  WriteSettings(before);
+  win.boxAnswers = {IDOK};
+  CancelDialog();
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  EXPECT_EQ(win.dialogsRun, Calls{"CALIBRATION"});
+  EXPECT_EQ(Settings(), before);
+  EXPECT_TRUE(DeviceCalls().empty());
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(HardwarePartTest, TheFileIsReadInTheStartUpFolderWhateverTheCurrentOne) {
+  WriteSettings("start = 1\r\n");
+  test::TempFolder elsewhere;
+  test::WriteAll(elsewhere.path() / "rtqdev.ini", {'x', '\r', '\n'});
+  const std::filesystem::path current = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  win.boxAnswers = {IDOK};
+  SaveWith([](const std::string&) { return "start = 2\r\n"; });
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  std::filesystem::current_path(current);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "start = 1\r\n");
+  EXPECT_EQ(Settings(), "start = 2\r\n");
+  EXPECT_EQ(test::ReadAll(elsewhere.path() / "rtqdev.ini"), (std::vector<std::uint8_t>{'x', '\r', '\n'}));
+}
+
+TEST_F(HardwarePartTest, AFailedWriteKeepsRunningAndTheOldFile) {
+  const std::string before = "[line]\r\ndelay = 3\r\n";
+  WriteSettings(before);
+  win.boxAnswers = {IDOK};
+  // More than the 1024 bytes this process may write now.
+  SaveWith([](const std::string& text) { return text + "; " + std::string(1500, 'x') + "\r\n"; });
+  CancelDialog();
+  {
+    FileSizeLimit limit(1024);
+    ops.Command(CM_HARDWARE_CALIBRATION);
+  }
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_NE(win.boxes[1].text.find(SettingsPath().string()), std::string::npos);
+  EXPECT_NE(win.boxes[1].text.find("File too large"), std::string::npos);
+  EXPECT_EQ(win.boxes[1].style, MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_EQ(Settings(), before);
+  EXPECT_EQ(FilesInFolder(), 1u);
+  // The operator is back at the text as edited, and nothing was reloaded.
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text.size(), before.size() + 2 + 1500 + 2);
+  EXPECT_TRUE(DeviceCalls().empty());
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(HardwarePartTest, AFileThatCannotBeReadIsNamed) {
+  std::filesystem::create_directory(SettingsPath());
+  win.boxAnswers = {IDOK};
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_NE(win.boxes[1].text.find(SettingsPath().string() + ": it is a folder"), std::string::npos);
+  EXPECT_TRUE(win.dialogsRun.empty());
+  EXPECT_TRUE(DeviceCalls().empty());
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+// 41 lines of 48 characters with CR LF: 2050 characters, one line more than the buffer.
+std::string LongSettings() {
+  std::string text;
+  for (int i = 0; i < 41; ++i) text += "; " + std::string(46, static_cast<char>('a' + i % 26)) + "\r\n";
+  return text;
+}
+
+TEST_F(HardwarePartTest, ALongerFileIsShownCutAndSavedOnlyWhenTheOperatorSaysSo) {
+  const std::string before = LongSettings();
+  WriteSettings(before);
+  const std::string first40 = before.substr(0, 2000);
+  win.boxAnswers = {IDOK, IDNO};  // notice 100, then No to cutting the file
+  SaveWith([](const std::string& text) { return text; });
+  CancelDialog();
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, first40);
+  EXPECT_EQ(shown[0].note,
+            "rtqdev.ini is longer than 2000 characters: only its start is shown. Saving would cut the file to the "
+            "text shown.");
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[1].caption, "Hardware calibration");
+  EXPECT_EQ(win.boxes[1].style, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+  EXPECT_EQ(shown[1].text, first40);  // back at the text, which stays cut
+  EXPECT_EQ(Settings(), before);
+  EXPECT_TRUE(DeviceCalls().empty());
+
+  win.boxAnswers = {IDOK, IDYES};
+  SaveWith([](const std::string& text) { return text; });
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  EXPECT_EQ(Settings(), first40);
+  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+}
+
+TEST_F(HardwarePartTest, ATextLongerThanTheBufferIsNotSaved) {
+  WriteSettings("a = 1\r\n");
+  win.boxAnswers = {IDOK};
+  // 1993 + 7 characters are the most; the first edit is one more.
+  SaveWith([](const std::string& text) { return text + std::string(1994, 'x'); });
+  SaveWith([](const std::string& text) { return text.substr(0, 2000); });
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[1].text,
+            "The text holds 2001 characters, and at most 2000 can be saved (a line break counts as two). Nothing has "
+            "been written.");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text.size(), 2001u);
+  EXPECT_EQ(Settings(), "a = 1\r\n" + std::string(1993, 'x'));
+  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+}
+
+TEST_F(HardwarePartTest, ALatinOneFileKeepsItsBytesAndRefusesWhatItCannotHold) {
+  WriteSettings(
+      "; t = 25 \xB0"
+      "C\r\ndelay = 3\r\n");
+  win.boxAnswers = {IDOK};
+  SaveWith([](const std::string& text) { return text + "; 5 \xE2\x82\xAC\r\n"; });
+  SaveWith([](const std::string& text) { return text.substr(0, text.find("; 5")) + "stages = 4\r\n"; });
+  ops.Command(CM_HARDWARE_CALIBRATION);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text,
+            "; t = 25 \xC2\xB0"
+            "C\r\ndelay = 3\r\n");
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[1].text,
+            "Line 3 holds a character that rtqdev.ini cannot hold: the file is Latin-1 text. Nothing has been "
+            "written.");
+  EXPECT_EQ(Settings(),
+            "; t = 25 \xB0"
+            "C\r\ndelay = 3\r\nstages = 4\r\n");
+  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+}
+
+}  // namespace
+}  // namespace marvane
