@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
   });
   QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
     window.controller().Command(marvane::CM_STOP);
-    app.quit();
+    QApplication::exit(0);  // quit() would ask the window to close, and the unsaved run keeps it open
   });
   app.exec();
   posting = false;
