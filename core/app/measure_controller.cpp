@@ -12,6 +12,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       methods_(ws_, ports_, *this),
       valves_(ws_, ports_, *this),
       run_(ws_, ports_),
+      parameters_(ws_, ports_, *this, runAdjustments_),
+      range_(ws_, ports_, *this, runAdjustments_),
       report_(ws_, ports_, *this),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
@@ -19,6 +21,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   methods_.Register(table_);
   valves_.Register(table_);
   run_.Register(table_);
+  parameters_.Register(table_);
+  range_.Register(table_);
   report_.Register(table_);
   shell_.Register(table_);
 }

@@ -9,6 +9,9 @@
 #include "app/document.h"
 #include "app/graph_part.h"
 #include "app/shell.h"
+#include "measure/parameters_part.h"
+#include "measure/range_part.h"
+#include "measure/run_adjustments.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
 #include "valves/methods.h"
@@ -54,6 +57,9 @@ class MeasureController : public WindowOperations {
   MethodsPart methods_;
   ValvesPart valves_;
   RunControl run_;
+  NoRunAdjustments runAdjustments_;  // until the run control adjusts a run in progress
+  ParametersPart parameters_;
+  RangePart range_;
   ReportPart report_;
   ShellPart shell_;
 };
