@@ -19,6 +19,7 @@
 #include "graph_setup_dialog.h"
 #include "help_window.h"
 #include "method_dialogs.h"
+#include "parameter_dialogs.h"
 #include "report_dialog.h"
 #include "valves_dialog.h"
 #include "workspace/commands.h"
@@ -331,6 +332,18 @@ void MeasureWindow::AddDialogs() {
     auto& report = dynamic_cast<ReportFields&>(fields);
     return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
   });
+  const auto parameterDialog = [](const char* resource) {
+    return [resource](QWidget* parent, DialogFields& fields) {
+      return RunParameterDialog(parent, resource, dynamic_cast<TextDialogFields&>(fields));
+    };
+  };
+  AddDialog("PARAMETERS", parameterDialog("PARAMETERS"));
+  AddDialog("SHIFT", parameterDialog("SHIFT"));
+  AddDialog("TIME_AXIS", parameterDialog("TIME_AXIS"));
+  AddDialog("POTENTIAL_AXIS", parameterDialog("POTENTIAL_AXIS"));
+  AddDialog("DAMPING", parameterDialog("DAMPING"));
+  AddDialog("PERIOD", parameterDialog("PERIOD"));
+  AddDialog("DESCRIPTION_0", parameterDialog("DESCRIPTION_0"));
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();
