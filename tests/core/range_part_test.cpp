@@ -24,6 +24,14 @@ class RangePartTest : public test::DialogPartTest {
     });
     ops.Command(command);
   }
+  // The record the axis dialog of command opens on; it closes with Cancel.
+  AxisFields Opened(int command, const char* resource) {
+    AxisFields opened(Axis::Time);
+    opened.minText = "not opened";
+    Capture(resource, opened);
+    ops.Command(command);
+    return opened;
+  }
   void Period(std::string typed) {
     Answer<PeriodFields>("PERIOD", [typed](PeriodFields& f) { f.text = typed; });
     ops.Command(CM_PERIOD);
@@ -36,9 +44,7 @@ class RangePartTest : public test::DialogPartTest {
 };
 
 TEST_F(RangePartTest, TimeAxisTakesTheTextsAndTheRange) {
-  AxisFields opened(Axis::Potential);
-  Capture("TIME_AXIS", opened);
-  ops.Command(CM_X_AXIS);
+  const AxisFields opened = Opened(CM_X_AXIS, "TIME_AXIS");
   EXPECT_EQ(opened.axis, Axis::Time);
   EXPECT_EQ(opened.minText, "0");
   EXPECT_EQ(opened.maxText, "100 s");
@@ -56,9 +62,7 @@ TEST_F(RangePartTest, TimeAxisTakesTheTextsAndTheRange) {
 }
 
 TEST_F(RangePartTest, PotentialAxisTakesTheTextsAndTheRange) {
-  AxisFields opened(Axis::Time);
-  Capture("POTENTIAL_AXIS", opened);
-  ops.Command(CM_Y_AXIS);
+  const AxisFields opened = Opened(CM_Y_AXIS, "POTENTIAL_AXIS");
   EXPECT_EQ(opened.axis, Axis::Potential);
   EXPECT_EQ(opened.minText, "-1");
   EXPECT_EQ(opened.maxText, "1 V");

@@ -80,6 +80,23 @@ QString RefusedOk(QDialog& dialog) {
   return dialog.isVisible() ? *seen : QString("closed");
 }
 
+// Types each refused text into the one edit of a dialog and presses OK, then the taken
+// one. The message boxes shown, and the dialog must have closed with OK.
+QStringList RefusedThenTaken(const char* resource, TextDialogFields& fields, std::initializer_list<const char*> refused,
+                             const char* taken) {
+  QStringList boxes;
+  const bool ok = Run(resource, fields, [&](QDialog& d) {
+    for (const char* typed : refused) {
+      Type(d, 101, typed);
+      boxes << RefusedOk(d);
+    }
+    Type(d, 101, taken);
+    QTest::mouseClick(Button(d, "ok"), Qt::LeftButton);
+  });
+  if (!ok) boxes << "not taken";
+  return boxes;
+}
+
 // A record of the dialog of resource, with empty texts.
 std::unique_ptr<TextDialogFields> FieldsFor(const QString& resource) {
   if (resource == "PARAMETERS") return std::make_unique<ParametersFields>();
@@ -198,30 +215,14 @@ class ParameterDialogsTest : public QObject {
   void dampingAndPeriodRefuseWhatIsOutOfRange() {
     DampingFields damping;
     damping.text = "0";
-    QStringList boxes;
-    QVERIFY(Run("DAMPING", damping, [&](QDialog& d) {
-      for (const char* typed : {"-1", "101", "50%", ""}) {
-        Type(d, 101, typed);
-        boxes << RefusedOk(d);
-      }
-      Type(d, 101, "100");
-      QTest::mouseClick(Button(d, "ok"), Qt::LeftButton);
-    }));
-    QCOMPARE(boxes, QStringList(4, "Damping|Invalid value of damping|!"));
+    QCOMPARE(RefusedThenTaken("DAMPING", damping, {"-1", "101", "50%", ""}, "100"),
+             QStringList(4, "Damping|Invalid value of damping|!"));
     QCOMPARE(damping.text, std::string("100"));
 
     PeriodFields period;
     period.text = "1.00";
-    boxes.clear();
-    QVERIFY(Run("PERIOD", period, [&](QDialog& d) {
-      for (const char* typed : {"0.049", "100.5", "1,5", ""}) {
-        Type(d, 101, typed);
-        boxes << RefusedOk(d);
-      }
-      Type(d, 101, "0.05");
-      QTest::mouseClick(Button(d, "ok"), Qt::LeftButton);
-    }));
-    QCOMPARE(boxes, QStringList(4, "Measurement period|Invalid value of period|!"));
+    QCOMPARE(RefusedThenTaken("PERIOD", period, {"0.049", "100.5", "1,5", ""}, "0.05"),
+             QStringList(4, "Measurement period|Invalid value of period|!"));
     QCOMPARE(period.text, std::string("0.05"));
   }
 
