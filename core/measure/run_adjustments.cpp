@@ -2,20 +2,16 @@
 
 namespace marvane {
 
-int TimerIntervalMs(const MethodRecord& method) { return RoundHalfEven(method.period.ToDouble() * 1000.0); }
-
-double InputRangeVolts(const AxisRange& potentialAxis) { return 1.5 * potentialAxis.magnitude; }
-
 void SettlePeriod(Workspace& ws, RunAdjustments& run) {
   MethodRecord& method = ws.method();
   // Compared as stored: the shortest period is the Real48 nearest to 0.055.
   const Real48 shortest = Real48::Saturating(kShortestPeriod);
   if (method.period.ToDouble() < shortest.ToDouble()) method.period = shortest;
-  if (ws.runState == RunState::Measuring) run.PeriodChanged(TimerIntervalMs(method));
+  if (ws.runState == RunState::Measuring) run.PeriodChanged();
 }
 
 void FollowPotentialAxis(const Workspace& ws, RunAdjustments& run) {
-  if (ws.runState != RunState::Idle) run.PotentialRangeChanged(InputRangeVolts(ws.potentialAxis));
+  if (ws.runState != RunState::Idle) run.PotentialRangeChanged();
 }
 
 }  // namespace marvane

@@ -9,30 +9,25 @@
 namespace marvane {
 
 inline constexpr double kShortestPeriod = 0.055;  // seconds; shorter periods are raised to it
-inline constexpr int kInputRangeParameter = 45;   // the meter's input range, in volts
 
+// Called only in the run states named; the workspace then holds the new settings.
 class RunAdjustments {
  public:
   virtual ~RunAdjustments() = default;
-  // The run is measuring and its period may have changed: timer 0 again with this interval.
-  virtual void PeriodChanged(int intervalMs) = 0;
+  // Measuring, and the period may have changed: timer 0 again with the working period.
+  virtual void PeriodChanged() = 0;
   // A run holds the system (measuring or paused) and the potential axis may have changed:
-  // parameter 45 again, with this input range.
-  virtual void PotentialRangeChanged(double inputRangeVolts) = 0;
+  // the meter's input range (parameter 45) again for the axis in force.
+  virtual void PotentialRangeChanged() = 0;
 };
 
 // Until the run control takes these over, a change during a run adjusts nothing; the
 // new settings then take effect with the next run start.
 class NoRunAdjustments final : public RunAdjustments {
  public:
-  void PeriodChanged(int) override {}
-  void PotentialRangeChanged(double) override {}
+  void PeriodChanged() override {}
+  void PotentialRangeChanged() override {}
 };
-
-// The tick interval of a period: period x 1000 ms, rounded to the nearest integer.
-int TimerIntervalMs(const MethodRecord& method);
-// The input range the meter needs for an axis: 1.5 x the larger absolute limit, in volts.
-double InputRangeVolts(const AxisRange& potentialAxis);
 
 // Raises a period below 0.055 s to 0.055 s and, while measuring, restarts the tick with it.
 void SettlePeriod(Workspace& ws, RunAdjustments& run);

@@ -13,6 +13,8 @@ namespace {
 
 using test::Stored;
 
+const double kShortest = Stored(0.055).ToDouble();  // the shortest period measured
+
 class ParametersPartTest : public test::DialogPartTest {
  protected:
   ParametersPartTest() : part(ws, ports, ops, run) { part.Register(ops.table); }
@@ -117,8 +119,8 @@ TEST_F(ParametersPartTest, OkTakesEveryValueStoresTheMethodAndRepaints) {
   EXPECT_TRUE(ws.settings.image.table.records[3] == m);
   EXPECT_EQ(ops.repaints, 1);
   // Idle: nothing to adjust.
-  EXPECT_TRUE(run.intervals.empty());
-  EXPECT_TRUE(run.inputRanges.empty());
+  EXPECT_TRUE(run.periods.empty());
+  EXPECT_TRUE(run.magnitudes.empty());
 }
 
 struct ValueCase {
@@ -234,16 +236,16 @@ TEST_F(ParametersPartTest, ARunFollowsThePeriodAndThePotentialAxis) {
     f.potentialMin = "-500";
     f.potentialMax = "500 mV";
   });
-  EXPECT_EQ(run.intervals, std::vector<int>{55});  // the raised period
-  ASSERT_EQ(run.inputRanges.size(), 1u);
-  EXPECT_NEAR(run.inputRanges[0], 0.75, 1e-12);  // 1.5 x 0.5 V
+  EXPECT_EQ(run.periods, std::vector<double>{kShortest});  // the raised period
+  ASSERT_EQ(run.magnitudes.size(), 1u);
+  EXPECT_NEAR(run.magnitudes[0], 0.5, 1e-12);
 
   // Paused: the meter follows the axis (sent whether or not it changed), the timer waits.
   ws.runState = RunState::Paused;
   Parameters([](ParametersFields& f) { f.period = "2"; });
-  EXPECT_EQ(run.intervals, std::vector<int>{55});
-  ASSERT_EQ(run.inputRanges.size(), 2u);
-  EXPECT_NEAR(run.inputRanges[1], 0.75, 1e-12);
+  EXPECT_EQ(run.periods, std::vector<double>{kShortest});
+  ASSERT_EQ(run.magnitudes.size(), 2u);
+  EXPECT_NEAR(run.magnitudes[1], 0.5, 1e-12);
 
   // A refused period restarts nothing; a refused axis still resends the range in force.
   ws.runState = RunState::Measuring;
@@ -251,8 +253,8 @@ TEST_F(ParametersPartTest, ARunFollowsThePeriodAndThePotentialAxis) {
     f.period = "200";
     f.potentialMax = "1 v";
   });
-  EXPECT_EQ(run.intervals, std::vector<int>{55});
-  EXPECT_EQ(run.inputRanges.size(), 3u);
+  EXPECT_EQ(run.periods, std::vector<double>{kShortest});
+  EXPECT_EQ(run.magnitudes.size(), 3u);
 }
 
 TEST_F(ParametersPartTest, ShiftDialogShowsAndTakesTheAxisUnit) {

@@ -15,24 +15,29 @@
 
 namespace marvane::test {
 
+// Records the workspace as each adjustment finds it: the period and the potential axis.
 class RecordingAdjustments : public RunAdjustments {
  public:
-  void PeriodChanged(int intervalMs) override {
-    intervals.push_back(intervalMs);
+  explicit RecordingAdjustments(const Workspace& ws) : ws_(ws) {}
+  void PeriodChanged() override {
+    periods.push_back(ws_.method().period.ToDouble());
     if (onChange) onChange();
   }
-  void PotentialRangeChanged(double inputRangeVolts) override {
-    inputRanges.push_back(inputRangeVolts);
+  void PotentialRangeChanged() override {
+    magnitudes.push_back(ws_.potentialAxis.magnitude);
     if (onChange) onChange();
   }
-  std::vector<int> intervals;
-  std::vector<double> inputRanges;
-  std::function<void()> onChange;  // sees the workspace as it is at the adjustment
+  std::vector<double> periods;     // seconds
+  std::vector<double> magnitudes;  // volts
+  std::function<void()> onChange;  // sees the whole workspace at the adjustment
+
+ private:
+  const Workspace& ws_;
 };
 
 class DialogPartTest : public ::testing::Test {
  protected:
-  DialogPartTest() : ports(win.ports()) {
+  DialogPartTest() : run(ws), ports(win.ports()) {
     ws.settings.image = DefaultSettingsFile();
     ws.settings.method = ws.settings.image.table.records[0];
     ws.settings.display = ws.settings.image.display;
@@ -62,8 +67,8 @@ class DialogPartTest : public ::testing::Test {
 
   FakeWindow win;
   FakeOperations ops;
-  RecordingAdjustments run;
   Workspace ws;
+  RecordingAdjustments run;
   WindowPorts ports;
 };
 

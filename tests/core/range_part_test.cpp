@@ -13,6 +13,8 @@ namespace {
 
 using test::Stored;
 
+const double kShortest = Stored(0.055).ToDouble();  // the shortest period measured
+
 class RangePartTest : public test::DialogPartTest {
  protected:
   RangePartTest() : part(ws, ports, ops, run) { part.Register(ops.table); }
@@ -72,7 +74,7 @@ TEST_F(RangePartTest, PotentialAxisTakesTheTextsAndTheRange) {
   EXPECT_NEAR(ws.potentialAxis.maxValue, 0.5, 1e-12);
   EXPECT_EQ(ws.potentialAxis.unitName, "mV");
   EXPECT_TRUE(SlotStored());
-  EXPECT_TRUE(run.inputRanges.empty());  // idle: nothing sent
+  EXPECT_TRUE(run.magnitudes.empty());  // idle: nothing sent
 }
 
 TEST_F(RangePartTest, CancelStillStoresTheMethodAndRepaints) {
@@ -101,16 +103,16 @@ TEST_F(RangePartTest, ThePotentialAxisReachesAHeldSystemAfterTheTableHasIt) {
     ws.runState = state;
     SetAxis(CM_Y_AXIS, "POTENTIAL_AXIS", "-500", "500 mV");
   }
-  ASSERT_EQ(run.inputRanges.size(), 3u);
-  for (double range : run.inputRanges) EXPECT_NEAR(range, 0.75, 1e-12);  // 1.5 x 0.5 V
+  ASSERT_EQ(run.magnitudes.size(), 3u);
+  for (double magnitude : run.magnitudes) EXPECT_NEAR(magnitude, 0.5, 1e-12);
   EXPECT_TRUE(storedFirst);
 
   ops.Command(CM_Y_AXIS);  // Cancel while paused: the range in force is sent again
-  EXPECT_EQ(run.inputRanges.size(), 4u);
+  EXPECT_EQ(run.magnitudes.size(), 4u);
   ws.runState = RunState::Idle;
   SetAxis(CM_Y_AXIS, "POTENTIAL_AXIS", "-1", "1 V");
-  EXPECT_EQ(run.inputRanges.size(), 4u);
-  EXPECT_TRUE(run.intervals.empty());
+  EXPECT_EQ(run.magnitudes.size(), 4u);
+  EXPECT_TRUE(run.periods.empty());
 }
 
 TEST_F(RangePartTest, TheGraphsDoubleClickRunsTheAxisStepsWithoutTheRepaint) {
@@ -123,7 +125,7 @@ TEST_F(RangePartTest, TheGraphsDoubleClickRunsTheAxisStepsWithoutTheRepaint) {
   MarkSlot();
   part.RunPotentialAxisDialog(false);  // Cancel
   EXPECT_TRUE(SlotStored());
-  EXPECT_EQ(run.inputRanges, std::vector<double>{1.5});
+  EXPECT_EQ(run.magnitudes, std::vector<double>{1.0});
   EXPECT_EQ(ops.repaints, 0);
 }
 
@@ -147,7 +149,7 @@ TEST_F(RangePartTest, APeriodOfFiveHundredthsIsMeasuredAtFiftyFiveThousandths) {
   ws.runState = RunState::Measuring;
   Period("0.05");
   EXPECT_EQ(ws.method().period, Stored(0.055));
-  EXPECT_EQ(run.intervals, std::vector<int>{55});
+  EXPECT_EQ(run.periods, std::vector<double>{kShortest});
 
   // Opened again it shows 2 decimals, and OK without a change takes what it shows.
   PeriodFields opened;
@@ -155,7 +157,7 @@ TEST_F(RangePartTest, APeriodOfFiveHundredthsIsMeasuredAtFiftyFiveThousandths) {
   ops.Command(CM_PERIOD);
   EXPECT_EQ(opened.text, "0.06");
   EXPECT_EQ(ws.method().period, Stored(0.06));
-  EXPECT_EQ(run.intervals, (std::vector<int>{55, 60}));
+  EXPECT_EQ(run.periods, (std::vector<double>{kShortest, Stored(0.06).ToDouble()}));
   EXPECT_TRUE(SlotStored());
 }
 
@@ -167,14 +169,14 @@ TEST_F(RangePartTest, PeriodStepsComeBeforeTheTableAndAfterCancelToo) {
   run.onChange = [&] { storedBefore = SlotStored(); };
   ops.Command(CM_PERIOD);  // Cancel
   EXPECT_EQ(ws.method().period, Stored(0.055));
-  EXPECT_EQ(run.intervals, std::vector<int>{55});
+  EXPECT_EQ(run.periods, std::vector<double>{kShortest});
   EXPECT_FALSE(storedBefore);  // the table is brought up to date after the restart
   EXPECT_TRUE(SlotStored());
 
   ws.runState = RunState::Paused;  // the timer waits for the run to go on
   Period("2");
   EXPECT_EQ(ws.method().period.ToDouble(), 2.0);
-  EXPECT_EQ(run.intervals, std::vector<int>{55});
+  EXPECT_EQ(run.periods, std::vector<double>{kShortest});
 }
 
 TEST_F(RangePartTest, DescriptionLinesAreReplacedAndCut) {
