@@ -11,9 +11,8 @@
 namespace marvane {
 namespace {
 
+using test::kShortest;
 using test::Stored;
-
-const double kShortest = Stored(0.055).ToDouble();  // the shortest period measured
 
 class ParametersPartTest : public test::DialogPartTest {
  protected:

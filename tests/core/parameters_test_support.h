@@ -73,5 +73,7 @@ class DialogPartTest : public ::testing::Test {
 };
 
 inline Real48 Stored(double value) { return *Real48::FromDouble(value); }
+// The shortest period measured, as stored.
+inline const double kShortest = Stored(0.055).ToDouble();
 
 }  // namespace marvane::test
