@@ -22,6 +22,7 @@
 #include "hardware_dialogs.h"
 #include "help_window.h"
 #include "method_dialogs.h"
+#include "parameter_dialogs.h"
 #include "print/print_commands.h"
 #include "report_dialog.h"
 #include "valves_dialog.h"
@@ -363,6 +364,18 @@ void MeasureWindow::AddDialogs() {
   AddDialog("CALIBRATION", [](QWidget* parent, DialogFields& fields) {
     return RunCalibrationDialog(parent, dynamic_cast<CalibrationFields&>(fields));
   });
+  const auto parameterDialog = [](const char* resource) {
+    return [resource](QWidget* parent, DialogFields& fields) {
+      return RunParameterDialog(parent, resource, dynamic_cast<TextDialogFields&>(fields));
+    };
+  };
+  AddDialog("PARAMETERS", parameterDialog("PARAMETERS"));
+  AddDialog("SHIFT", parameterDialog("SHIFT"));
+  AddDialog("TIME_AXIS", parameterDialog("TIME_AXIS"));
+  AddDialog("POTENTIAL_AXIS", parameterDialog("POTENTIAL_AXIS"));
+  AddDialog("DAMPING", parameterDialog("DAMPING"));
+  AddDialog("PERIOD", parameterDialog("PERIOD"));
+  AddDialog("DESCRIPTION_0", parameterDialog("DESCRIPTION_0"));
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();

@@ -54,9 +54,9 @@ bool GraphPart::OnMouse(const MouseEvent& e) {
       request = graph.LeftDoubleClick(e);
       break;
   }
-  // Beside an axis a double click opens that axis's dialog; until the axis dialogs exist
-  // it stores the working method, as the dialog's command does after Cancel.
-  if (request.openDialog != AxisDialog::None) ws_.settings.StoreWorkingMethod();
+  // Beside an axis a double click runs that axis dialog's steps; the request's own repaint
+  // follows.
+  if (request.openDialog != AxisDialog::None && openAxisDialog_) openAxisDialog_(request.openDialog);
   if (request.restoreZoom) graph.RestoreZoom(method, ws_.timeAxis, ws_.potentialAxis);
   if (request.storeMethod) ws_.settings.StoreWorkingMethod();
   if (request.repaint)

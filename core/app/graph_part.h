@@ -2,6 +2,8 @@
 // The graph of the main window as the window's messages reach it: size, paint, activation,
 // the mouse, and the graph setup dialog (601).
 
+#include <functional>
+
 #include "common/dialog_fields.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
@@ -29,12 +31,15 @@ class GraphPart {
   void OnActivate(bool byClick);
   // True when the axes may have changed (the zoom undone).
   bool OnMouse(const MouseEvent& event);
+  // What a double click beside an axis runs: that axis dialog's steps without their repaint.
+  void SetAxisDialogs(std::function<void(AxisDialog)> open) { openAxisDialog_ = std::move(open); }
 
  private:
   void GraphSetup();
 
   Workspace& ws_;
   WindowPorts& ports_;
+  std::function<void(AxisDialog)> openAxisDialog_;
 };
 
 }  // namespace marvane

@@ -13,6 +13,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       methods_(ws_, ports_, *this),
       valves_(ws_, ports_, *this, device),
       run_(ws_, ports_, *this, valves_, device, loops, clock),
+      parameters_(ws_, ports_, *this, run_),
+      range_(ws_, ports_, *this, run_),
       report_(ws_, ports_, *this),
       print_(ws_, ports_, *this),
       hardware_(ws_, ports_, *this, device),
@@ -22,11 +24,19 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   methods_.Register(table_);
   valves_.Register(table_);
   run_.Register(table_);
+  parameters_.Register(table_);
+  range_.Register(table_);
   report_.Register(table_);
   print_.Register(table_);
   print_.ConnectReport(report_);
   hardware_.Register(table_);
   shell_.Register(table_);
+  graph_.SetAxisDialogs([this](AxisDialog which) {
+    if (which == AxisDialog::Time)
+      range_.RunTimeAxisDialog(false);
+    else
+      range_.RunPotentialAxisDialog(false);
+  });
 }
 
 LoadResult MeasureController::Construct() {

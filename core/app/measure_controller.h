@@ -11,6 +11,8 @@
 #include "app/print_part.h"
 #include "app/shell.h"
 #include "measure/hardware_part.h"
+#include "measure/parameters_part.h"
+#include "measure/range_part.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
 #include "valves/methods.h"
@@ -61,6 +63,8 @@ class MeasureController : public WindowOperations {
   MethodsPart methods_;
   ValvesPart valves_;
   RunControl run_;
+  ParametersPart parameters_;
+  RangePart range_;
   ReportPart report_;
   PrintPart print_;
   HardwarePart hardware_;

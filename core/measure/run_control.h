@@ -13,6 +13,7 @@
 #include "hardware/clock.h"
 #include "hardware/device_library.h"
 #include "hardware/reading_loops.h"
+#include "measure/run_adjustments.h"
 #include "valves/valves_part.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
@@ -32,7 +33,7 @@ class RunListener {
   virtual void RunStopped() = 0;
 };
 
-class RunControl {
+class RunControl : public RunAdjustments {
  public:
   RunControl(Workspace& ws, WindowPorts& ports, WindowOperations& ops, ValvesPart& valves, DeviceLibrary& device,
              ReadingLoops& loops, const Clock& clock);
@@ -46,9 +47,9 @@ class RunControl {
   void OnTimer();
 
   // While the system is held, the meter's input range follows the potential axis.
-  void PotentialRangeChanged();
+  void PotentialRangeChanged() override;
   // While measuring, the timer follows the period.
-  void PeriodChanged();
+  void PeriodChanged() override;
 
   bool tickInFlight() const { return tickInFlight_; }
   double currentPotential() const { return currentPotential_; }
