@@ -7,13 +7,15 @@ set(CPACK_PACKAGE_VENDOR "The Marvane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${MARVANE_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "measurement program for flow-injection analysis")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Marvane records the potential of an electrode in a flow-injection line against time, draws it live, "
-    "switches the solenoid valves of the line by the timed program of the current method, and keeps each "
-    "curve with the method it was measured with: data files, text export and peak reports. A simulated "
-    "flow-injection line lets every method be tried without hardware; marvane-tool works on the files "
-    "from the command line.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Debian's long description: lines of at most 80 characters.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Marvane records the potential of an electrode in a flow-injection line against\n"
+    "time, draws it live, switches the solenoid valves of the line by the timed\n"
+    "program of the current method, and keeps each curve with the method it was\n"
+    "measured with: data files, text export and peak reports.\n"
+    ".\n"
+    "A simulated flow-injection line lets every method be tried without hardware;\n"
+    "marvane-tool works on the data files from the command line.")
 # The package installs where the build was configured to, so that the paths the man
 # pages name are the package's own.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
@@ -25,7 +27,5 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The Qt and C++ libraries come from dpkg-shlibdeps; the icons need their theme.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
-# Native windows on a Wayland desktop; without it Qt draws through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 include(CPack)
