@@ -22,6 +22,16 @@ constexpr std::array<Option, 4> kOptions = {{
     {"version", false},
 }};
 
+constexpr bool FirstLettersDiffer() {
+  for (std::size_t i = 0; i < kOptions.size(); ++i)
+    for (std::size_t j = i + 1; j < kOptions.size(); ++j)
+      if (kOptions[i].name[0] == kOptions[j].name[0]) return false;
+  return true;
+}
+// An option sharing a first letter would make abbreviations ambiguous: they would need
+// getopt's "is ambiguous" error.
+static_assert(FirstLettersDiffer());
+
 // The options QGuiApplication, QApplication and the X11 platform take from the command
 // line themselves, with one dash or two. Passing them on keeps "-platform offscreen" and
 // "-style Fusion" working as in every Qt program.
@@ -57,7 +67,12 @@ CommandLine Failure(std::string error) {
   return result;
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.append(1, '\'').append(text).append(1, '\'');
+  return quoted;
+}
 
 }  // namespace
 
@@ -80,22 +95,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     const std::string_view body = std::string_view(argument).substr(2);
     const std::size_t equals = body.find('=');
     const std::string_view name = body.substr(0, equals);
-    // An exact name wins; otherwise a prefix must name exactly one option.
-    std::vector<const Option*> matches;
-    for (const Option& option : kOptions) {
-      if (option.name == name) {
-        matches.assign(1, &option);
-        break;
-      }
-      if (!name.empty() && option.name.starts_with(name)) matches.push_back(&option);
-    }
-    if (matches.empty()) return Failure("unrecognized option " + Quoted(argument));
-    if (matches.size() > 1) {
-      std::string error = "option " + Quoted("--" + std::string(name)) + " is ambiguous; possibilities:";
-      for (const Option* option : matches) error += " " + Quoted("--" + std::string(option->name));
-      return Failure(error);
-    }
-    const Option& option = *matches.front();
+    // Any prefix of a name stands for it; the names begin with different letters, so a
+    // prefix is never ambiguous.
+    const auto match = std::find_if(kOptions.begin(), kOptions.end(), [&](const Option& option) {
+      return !name.empty() && option.name.starts_with(name);
+    });
+    if (match == kOptions.end()) return Failure("unrecognized option " + Quoted(argument));
+    const Option& option = *match;
     const std::string fullName = "--" + std::string(option.name);
 
     if (!option.takesValue) {

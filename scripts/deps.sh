@@ -3,9 +3,11 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core clang-format python3
-          desktop-file-utils appstream)
+          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core clang-format python3)
 if [ "${1:-}" = "--run" ]; then shift; fi
+
+# The validators of the desktop entry and the metainfo (the desktop_files_valid test).
+packages+=(desktop-file-utils appstream)
 # scripts/screenshots.sh drives the program with xdotool and takes the pictures with import.
 if [ "${1:-}" = "--screenshots" ]; then packages+=(xdotool imagemagick); shift; fi
 
