@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "application.h"
+#include "command_line.h"
 #include "measure_window.h"
 
 namespace {
@@ -36,10 +38,28 @@ class FirstPaintProbe : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before Qt looks for a display, so that --help and a wrong argument answer anywhere.
+  const marvane::CommandLine commandLine = marvane::ParseCommandLine({argv + 1, argv + argc});
+  if (commandLine.action != marvane::CommandLine::Action::Run) return marvane::PrintCommandLineAnswer(commandLine);
+
+  std::error_code ec;
+  const std::filesystem::path launchFolder = std::filesystem::current_path(ec);
+  if (commandLine.workingFolder) {
+    const marvane::WorkingFolderResult entered = marvane::EnterWorkingFolder(launchFolder, *commandLine.workingFolder);
+    if (!entered) {
+      std::fprintf(stderr, "marvane: %s\n", entered.error.c_str());
+      return 1;
+    }
+  }
+  // A maker's driver named on the command line, taken from the folder the program was
+  // started in (not the working folder). Empty: the simulated line.
+  [[maybe_unused]] const std::optional<std::filesystem::path> deviceLibrary =
+      commandLine.deviceLibrary ? std::optional(marvane::ResolveFrom(launchFolder, *commandLine.deviceLibrary))
+                                : std::nullopt;
+
   QApplication app(argc, argv);
   marvane::ConfigureApplication();
 
-  std::error_code ec;
   const std::filesystem::path startDirectory = std::filesystem::current_path(ec);
 
   marvane::MeasureWindow window(startDirectory);

@@ -7,6 +7,11 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           cups printer-driver-cups-pdf)
 if [ "${1:-}" = "--run" ]; then shift; fi
 
+# The validators of the desktop entry and the metainfo (the desktop_files_valid test).
+packages+=(desktop-file-utils appstream)
+# scripts/screenshots.sh drives the program with xdotool and takes the pictures with import.
+if [ "${1:-}" = "--screenshots" ]; then packages+=(xdotool imagemagick); shift; fi
+
 missing=()
 for p in "${packages[@]}"; do
   if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then

@@ -1,0 +1,52 @@
+#pragma once
+// The command line of marvane, GNU style, and the working folder it names. Qt-free, so
+// that --help and --version answer before any display is opened.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marvane {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Error };
+  Action action = Action::Run;
+  std::optional<std::string> workingFolder;  // --working-folder DIR
+  std::optional<std::string> deviceLibrary;  // --device-library PATH
+  std::string error;                         // Error: what was wrong, without the program name
+};
+
+// Parses the arguments after the program name. Long options take their value as
+// "--name=VALUE" or as the next argument, and may be abbreviated to any unambiguous
+// prefix; "--" ends the options. Qt's own options (-platform NAME, -style NAME, ...) are
+// left for QApplication. --help and --version answer at once; the first wrong argument
+// is the error.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string HelpText();
+std::string VersionText();
+// The two lines a wrong argument prints on stderr.
+std::string UsageErrorText(const std::string& error);
+
+// Exit status of wrong arguments, as GNU programs give it.
+inline constexpr int kExitUsage = 2;
+
+// For an action other than Run: prints the help, the version or the error and returns the
+// exit status.
+int PrintCommandLineAnswer(const CommandLine& commandLine);
+
+// path itself when it is absolute, else taken from base (the folder the program starts in).
+std::filesystem::path ResolveFrom(const std::filesystem::path& base, const std::filesystem::path& path);
+
+struct WorkingFolderResult {
+  std::filesystem::path folder;  // absolute
+  std::string error;             // empty when the folder can be used
+  explicit operator bool() const { return error.empty(); }
+};
+
+// Makes folder (resolved from startFolder) the current folder, creating it and its missing
+// parents first. The process's current folder changes only on success.
+WorkingFolderResult EnterWorkingFolder(const std::filesystem::path& startFolder, const std::string& folder);
+
+}  // namespace marvane
