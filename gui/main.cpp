@@ -10,6 +10,7 @@
 
 #include "application.h"
 #include "command_line.h"
+#include "device/device_factory.h"
 #include "measure_window.h"
 
 namespace {
@@ -53,7 +54,7 @@ int main(int argc, char* argv[]) {
   }
   // A maker's driver named on the command line, taken from the folder the program was
   // started in (not the working folder). Empty: the simulated line.
-  [[maybe_unused]] const std::optional<std::filesystem::path> deviceLibrary =
+  const std::optional<std::filesystem::path> deviceLibrary =
       commandLine.deviceLibrary ? std::optional(marvane::ResolveFrom(launchFolder, *commandLine.deviceLibrary))
                                 : std::nullopt;
 
@@ -62,7 +63,20 @@ int main(int argc, char* argv[]) {
 
   const std::filesystem::path startDirectory = std::filesystem::current_path(ec);
 
-  marvane::MeasureWindow window(startDirectory);
+  std::unique_ptr<marvane::DeviceLibrary> device;
+  if (deviceLibrary) {
+    std::string error;
+    device = marvane::OpenDeviceLibrary(*deviceLibrary, startDirectory, error);
+    if (!device) {
+      std::fprintf(stderr, "marvane: the device library %s could not be used: %s\n", deviceLibrary->c_str(),
+                   error.c_str());
+      QMessageBox::critical(nullptr, "Marvane",
+                            QString::fromStdString("The device library " + deviceLibrary->string() +
+                                                   " could not be used: " + error + "\n\nThe program ends."));
+      return 1;
+    }
+  }
+  marvane::MeasureWindow window(startDirectory, std::move(device));
   if (window.loadResult().outcome == marvane::LoadOutcome::Failed) {
     // No partial settings are used: the program ends and the file stays as it is.
     QMessageBox::critical(
