@@ -81,26 +81,26 @@ TEST(CalibrationReport, ExtendedFormShowsKAndItsAsymptote) {
   EXPECT_EQ(report.find("Intercept"), std::string::npos);
 }
 
-TEST(CalibrationReport, FailureAndWarnings) {
+TEST(CalibrationReport, FailureAndOneDegreeOfFreedom) {
   Calibration c;
-  c.entries = {Standard(1e-3, {50})};
+  c.entries = {Standard(1e-3, {50}), Standard(1e-2, {110})};
   EXPECT_EQ(CalibrationReport(c, FitCalibration(c)),
             "Calibration: Nernstian line h = a + S*log10(c)\n"
-            "No fit: The calibration needs standards of two different concentrations at least.\n");
+            "No fit: The calibration needs standards of three different concentrations at least: two leave no "
+            "degree of freedom for the uncertainties.\n");
 
-  // Two points: no errors, no intervals, a note at the end; an empty unit has no brackets.
+  // Three points on a line: s = 0, so the errors are 0; an empty unit has no brackets.
   c.concentrationUnit.clear();
-  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Sample("s", {89})};
+  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Standard(1e-1, {176}), Sample("s", {89})};
   const std::string report = CalibrationReport(c, FitCalibration(c));
-  EXPECT_NE(report.find("\nSlope S:\t58.00 mV/decade\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("\nIntercept a:\t234.00 mV\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nSlope S:\t58.00 +/- 0.00 mV/decade\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nIntercept a:\t234.00 +/- 0.00 mV\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\nr^2:\t1.00000\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("\nResidual SD:\t- mV (2 points, 0 degrees of freedom)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nResidual SD:\t0.00 mV (3 points, 1 degrees of freedom)\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\nConcentration\tPeaks\t"), std::string::npos) << report;
-  EXPECT_NE(report.find("\ns\t1\t89.00\t3.162e-03\t-\t-\t-\t\n"), std::string::npos) << report;
-  const std::string note = "\nNote: Two points only: the fit has no error estimate.\n";
-  ASSERT_GE(report.size(), note.size());
-  EXPECT_EQ(report.substr(report.size() - note.size()), note);
+  // One peak: no spread; the interval of a perfect line has no width.
+  EXPECT_NE(report.find("\ns\t1\t89.00\t3.162e-03\t-\t-\t3.162e-03 .. 3.162e-03\t\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Note:"), std::string::npos);
 }
 
 }  // namespace
