@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "about_dialog.h"
+#include "calibration_window.h"
 #include "client_area.h"
 #include "graph_setup_dialog.h"
 #include "help_window.h"
@@ -330,6 +331,15 @@ void MeasureWindow::AddDialogs() {
   AddDialog("REPORT", [this](QWidget* parent, DialogFields& fields) {
     auto& report = dynamic_cast<ReportFields&>(fields);
     return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
+  });
+  AddDialog("CALIBRATION_WINDOW", [](QWidget* parent, DialogFields& fields) {
+    RunCalibrationDialog(parent, dynamic_cast<CalibrationWindowFields&>(fields).window);
+    return true;
+  });
+  AddDialog("CALIBRATION_ENTRY", [this](QWidget* parent, DialogFields& fields) {
+    // It opens over the report dialog or the calibration window that asked for it.
+    QWidget* owner = QApplication::activeModalWidget();
+    return RunCalibrationEntryDialog(owner ? owner : parent, dynamic_cast<CalibrationEntryFields&>(fields), *this);
   });
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);

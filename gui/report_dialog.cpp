@@ -36,6 +36,7 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
   connect(ui_->b110, &QPushButton::clicked, this, [this] { logic_.Remake(); });
   connect(ui_->b111, &QPushButton::clicked, this, [this] { logic_.Print(); });
   connect(ui_->b112, &QPushButton::clicked, this, [this] { logic_.Help(); });
+  connect(ui_->b113, &QPushButton::clicked, this, [this] { logic_.AddToCalibration(); });
   connect(ui_->close, &QPushButton::clicked, this, &QtReportDialog::accept);
 
   logic_.Setup();

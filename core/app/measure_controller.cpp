@@ -13,6 +13,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       valves_(ws_, ports_, *this),
       run_(ws_, ports_),
       report_(ws_, ports_, *this),
+      calibration_(ws_, ports_, *this, report_),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   graph_.Register(table_);
@@ -20,6 +21,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   valves_.Register(table_);
   run_.Register(table_);
   report_.Register(table_);
+  calibration_.Register(table_);
   shell_.Register(table_);
 }
 

@@ -9,6 +9,7 @@
 #include "app/document.h"
 #include "app/graph_part.h"
 #include "app/shell.h"
+#include "calibrate/calibration_part.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
 #include "valves/methods.h"
@@ -55,6 +56,7 @@ class MeasureController : public WindowOperations {
   ValvesPart valves_;
   RunControl run_;
   ReportPart report_;
+  CalibrationPart calibration_;
   ShellPart shell_;
 };
 
