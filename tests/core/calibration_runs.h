@@ -5,11 +5,14 @@
 // stored potentials leave out. Each peak is one point between zeros, 1 s apart, so its
 // maximum is the height itself.
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "config/settings.h"
 #include "data/data_file.h"
+#include "workspace/workspace.h"
 
 namespace marvane::test {
 
@@ -38,9 +41,23 @@ inline PointSeries RunSeries(const std::vector<double>& heightsMv) {
   return s;
 }
 
+// The program's state once it has started: the default settings in force.
+inline Workspace StartedWorkspace() {
+  Workspace ws;
+  ws.settings.image = DefaultSettingsFile();
+  ws.settings.method = DefaultMethodRecord();
+  ws.settings.display = DefaultDisplaySettings();
+  Rebuild(ws);
+  return ws;
+}
+
+// A run that cannot be written ends the test program: nothing after it would mean anything.
 inline void WriteRun(const std::filesystem::path& file, const std::vector<double>& heightsMv) {
   const WriteResult written = WriteDataFile(file, RunSeries(heightsMv), RunMethod(), std::nullopt);
-  if (!written) ADD_FAILURE() << written.error;
+  if (!written) {
+    std::fprintf(stderr, "%s\n", written.error.c_str());
+    std::abort();
+  }
 }
 
 }  // namespace marvane::test

@@ -28,16 +28,6 @@ namespace {
 
 using test::FakeWindow;
 
-// The program's state once it has started: the default settings in force.
-Workspace Started() {
-  Workspace ws;
-  ws.settings.image = DefaultSettingsFile();
-  ws.settings.method = DefaultMethodRecord();
-  ws.settings.display = DefaultDisplaySettings();
-  Rebuild(ws);
-  return ws;
-}
-
 // What the operator types into "Add to calibration".
 FakeWindow::DialogScript Typed(bool standard, std::string value, std::string peaks = "all") {
   return [=](DialogFields& f) {
@@ -71,7 +61,7 @@ class CalibrationWindowTest : public ::testing::Test {
   }
 
   test::TempFolder dir;
-  Workspace ws = Started();
+  Workspace ws = test::StartedWorkspace();
   FakeWindow window;
   WindowPorts ports;
   CalibrationWindow logic;
@@ -433,7 +423,7 @@ class CalibrationPartTest : public ::testing::Test {
   };
 
   test::TempFolder dir;
-  Workspace ws = Started();
+  Workspace ws = test::StartedWorkspace();
   FakeWindow window;
   WindowPorts ports;
   test::FakeOperations ops;
