@@ -33,7 +33,7 @@ bool Put(const std::filesystem::path& path, const std::string& text) {
 
 marvane::CalibrationEntry Standard(double concentration, std::vector<double> heights) {
   marvane::CalibrationEntry e;
-  e.filePath = "std.wvd";
+  e.filePath = "/data/runs/std.wvd";
   e.concentration = concentration;
   e.heights = std::move(heights);
   return e;
@@ -52,6 +52,7 @@ marvane::Calibration NitrateCalibration() {
   marvane::CalibrationEntry blank;
   blank.role = marvane::CalibrationRole::Sample;
   blank.sampleName = "blank";
+  blank.filePath = "/elsewhere/blank.wvd";
   c.entries.push_back(river);
   c.entries.push_back(blank);
   return c;
@@ -155,19 +156,32 @@ int main(int argc, char** argv) {
   ok &= Put(settings / "bad_index.ini", badIndex);
   ok &= Put(settings / "short.ini", Bytes(defaults.begin(), defaults.begin() + 1000));
 
-  const std::string nitrate = marvane::EncodeCalibration(NitrateCalibration());
+  const std::string nitrate = marvane::EncodeCalibration(NitrateCalibration(), "/data");
   ok &= Put(calibration / "nitrate.cal", nitrate);
   ok &= Put(calibration / "bent.cal", marvane::EncodeCalibration(BentCalibration()));
   ok &= Put(calibration / "cut.cal", nitrate.substr(0, nitrate.size() / 2));
-  ok &= Put(calibration / "hand_written.cal", std::string("\xEF\xBB\xBF# by hand\r\n[calibration]\r\n version = 1\r\n"
-                                                          "[standard]\r\nconcentration = +1e-3\r\nheights = 5 , 6\r\n"
-                                                          "[standard]\nconcentration=1e-2\nheights=64\npeaks=7\n"));
-  ok &= Put(calibration / "bad_escape.cal", std::string("[calibration]\nversion=1\n[sample]\nname=a\\x4\n"));
-  ok &= Put(calibration / "peaks_mismatch.cal",
-            std::string("[calibration]\nversion=1\n[sample]\npeaks=1,2\nheights=5\n"));
-  ok &= Put(calibration / "undetermined.cal",
-            std::string("[calibration]\nversion=1\nmodel=extended\n[standard]\nconcentration=1\nheights=10\n"
-                        "[standard]\nconcentration=10\nheights=200\n[standard]\nconcentration=1e300\nheights=1e300\n"));
+  ok &= Put(calibration / "issue_example.cal",
+            std::string("{\"version\": 1, \"unit\": \"mol/L\", \"model\": \"line\", \"entries\": [{\"file\": "
+                        "\"std1.wvd\", \"role\": \"standard\", \"concentration\": 1e-5, \"peaks\": \"all\"}, "
+                        "{\"file\": \"s1.wvd\", \"role\": \"sample\", \"name\": \"S1\", \"peaks\": [1, 2, 3]}]}"));
+  ok &= Put(
+      calibration / "hand_written.cal",
+      std::string("\xEF\xBB\xBF{\r\n \"version\" : 1.0, \"later\": {\"x\": [null, true]},\r\n \"entries\":[{\"file\":"
+                  "\"../runs/a\\u00e9.wvd\",\"role\":\"standard\",\"concentration\":1E+3,\"peaks\":[7]}]}\r\n"));
+  ok &= Put(calibration / "bad_escape.cal", std::string("{\"version\": 1, \"entries\": [], \"unit\": \"a\\x41\"}"));
+  ok &= Put(calibration / "trailing_comma.cal", std::string("{\"version\": 1, \"entries\": [],}"));
+  ok &= Put(calibration / "surrogate.cal", std::string("{\"version\": 1, \"entries\": [], \"unit\": \"\\ud834x\"}"));
+  ok &= Put(calibration / "no_concentration.cal",
+            std::string("{\"version\": 1, \"entries\": [{\"file\": \"a.wvd\", \"role\": \"standard\"}]}"));
+  ok &= Put(
+      calibration / "duplicate_peak.cal",
+      std::string("{\"version\": 1, \"entries\": [{\"file\": \"a.wvd\", \"role\": \"sample\", \"peaks\": [2, 2]}]}"));
+  ok &= Put(calibration / "deep.cal", std::string(200, '[') + std::string(200, ']'));
+  ok &=
+      Put(calibration / "undetermined.cal",
+          std::string("{\"version\": 1, \"model\": \"extended\", \"entries\": [{\"file\": \"a\", \"role\": "
+                      "\"standard\", \"concentration\": 1}, {\"file\": \"b\", \"role\": \"standard\", "
+                      "\"concentration\": 10}, {\"file\": \"c\", \"role\": \"standard\", \"concentration\": 1e300}]}"));
 
   // rtqdev.ini: the simulation's kind of text, other line ends, Latin-1, and files longer
   // than the dialog's 2000 characters (cut inside a line, before a line break, in UTF-8).

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "about_dialog.h"
+#include "calibration_window.h"
 #include "client_area.h"
 #include "device/simulated_device.h"
 #include "graph_setup_dialog.h"
@@ -376,6 +377,15 @@ void MeasureWindow::AddDialogs() {
   AddDialog("DAMPING", parameterDialog("DAMPING"));
   AddDialog("PERIOD", parameterDialog("PERIOD"));
   AddDialog("DESCRIPTION_0", parameterDialog("DESCRIPTION_0"));
+  AddDialog("CALIBRATION_WINDOW", [](QWidget* parent, DialogFields& fields) {
+    RunCalibrationWindowDialog(parent, dynamic_cast<CalibrationWindowFields&>(fields).window);
+    return true;
+  });
+  AddDialog("CALIBRATION_ENTRY", [this](QWidget* parent, DialogFields& fields) {
+    // It opens over the report dialog or the calibration window that asked for it.
+    QWidget* owner = QApplication::activeModalWidget();
+    return RunCalibrationEntryDialog(owner ? owner : parent, dynamic_cast<CalibrationEntryFields&>(fields), *this);
+  });
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();

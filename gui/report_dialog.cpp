@@ -40,6 +40,7 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
     if (!ReportPrintRunning()) logic_.Print();
   });
   connect(ui_->b112, &QPushButton::clicked, this, [this] { logic_.Help(); });
+  connect(ui_->b113, &QPushButton::clicked, this, [this] { logic_.AddToCalibration(); });
   connect(ui_->close, &QPushButton::clicked, this, &QtReportDialog::accept);
 
   logic_.Setup();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calibrate_command.h"
 #include "data/data_file.h"
 #include "data/data_summary.h"
 #include "data/text_export.h"
@@ -28,6 +29,7 @@ constexpr const char* kUsage =
     "       marvane-tool info DATAFILE\n"
     "       marvane-tool schedule SETTINGSFILE [--method K]\n"
     "       marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
+    "       marvane-tool calibrate CALFILE [--model line|extended]\n"
     "       marvane-tool --help\n"
     "\n"
     "export  writes the text export of DATAFILE (a *.wvd data file) made with the method\n"
@@ -125,5 +127,6 @@ int main(int argc, char** argv) {
     return Info(args);
   }
   if (command == "schedule") return RunScheduleCommand(argc - 1, argv + 1);
+  if (command == "calibrate") return RunCalibrateCommand(argc - 1, argv + 1);
   return UsageError("unknown command '" + command + "'");
 }

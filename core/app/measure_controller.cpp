@@ -18,6 +18,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       report_(ws_, ports_, *this),
       print_(ws_, ports_, *this),
       hardware_(ws_, ports_, *this, device),
+      calibration_(ws_, ports_, *this, report_),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   graph_.Register(table_);
@@ -30,7 +31,9 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   print_.Register(table_);
   print_.ConnectReport(report_);
   hardware_.Register(table_);
+  calibration_.Register(table_);
   shell_.Register(table_);
+  shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard(); });
   graph_.SetAxisDialogs([this](AxisDialog which) {
     if (which == AxisDialog::Time)
       range_.RunTimeAxisDialog(false);

@@ -10,6 +10,7 @@
 #include "app/graph_part.h"
 #include "app/print_part.h"
 #include "app/shell.h"
+#include "calibrate/calibration_part.h"
 #include "measure/hardware_part.h"
 #include "measure/parameters_part.h"
 #include "measure/range_part.h"
@@ -68,6 +69,7 @@ class MeasureController : public WindowOperations {
   ReportPart report_;
   PrintPart print_;
   HardwarePart hardware_;
+  CalibrationPart calibration_;
   ShellPart shell_;
 };
 

@@ -24,6 +24,7 @@ void ShellPart::Register(CommandTable& table) {
 bool ShellPart::Close() {
   if (closed_) return true;
   if (!document_.CanDiscard()) return false;
+  if (alsoAsk_ && !alsoAsk_()) return false;
   ops_.Command(CM_STOP);
   ws_.series.Clear();
   ports_.timer.KillTimer();

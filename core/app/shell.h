@@ -2,6 +2,8 @@
 // The program as a whole: Config write (108), Exit (109) and the close routine, Help
 // index (701) and About (703).
 
+#include <functional>
+
 #include "app/document.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
@@ -20,6 +22,8 @@ class ShellPart {
   // window is gone; false when the operator kept it.
   bool Close();
   bool closed() const { return closed_; }
+  // What else must agree before the window closes (an unsaved calibration).
+  void AlsoAskBeforeClosing(std::function<bool()> canClose) { alsoAsk_ = std::move(canClose); }
 
  private:
   void ConfigWrite();
@@ -29,6 +33,7 @@ class ShellPart {
   WindowOperations& ops_;
   DocumentPart& document_;
   bool closed_ = false;
+  std::function<bool()> alsoAsk_;
 };
 
 }  // namespace marvane

@@ -21,8 +21,17 @@ enum class CalibrationRole { Standard, Sample };
 // background swamps the sample; it needs heights measured from the baseline.
 enum class CalibrationModel { Nernst, Extended };
 
+// How the peak heights are taken from a data file: the three parameters of the peak
+// report (width of the area window, cut-off level, height method).
+struct PeakHeightAnalysis {
+  double peakWidth = 10;          // s
+  double cutOffLevel = 10;        // % of the potential axis magnitude
+  bool calculatedHeight = false;  // the vertex of the fitted parabola; false: the maximum
+  friend bool operator==(const PeakHeightAnalysis&, const PeakHeightAnalysis&) = default;
+};
+
 struct CalibrationEntry {
-  std::string filePath;          // the data file the peaks come from
+  std::string filePath;          // the data file the peaks come from (UTF-8)
   std::vector<int> peakNumbers;  // the report's peak numbers used; empty means all peaks
   CalibrationRole role = CalibrationRole::Standard;
   double concentration = 0.0;   // standards: the known concentration
@@ -38,8 +47,18 @@ struct Calibration {
   // The baseline level in mV for the limit of detection: where the extrapolated
   // Nernstian line meets it. 0 when heights are measured from the baseline.
   double baselineHeight = 0.0;
+  // The analysis the heights were taken with; recorded in the file.
+  PeakHeightAnalysis analysis;
   friend bool operator==(const Calibration&, const Calibration&) = default;
 };
+
+// How messages name an entry: "Entry 2 (std2.wvd)", numbered from 1 in the order of the
+// calibration, with the data file's name (without its folder) when it has one.
+std::string EntryLabel(std::size_t index, const CalibrationEntry& entry);
+
+// The least number of different concentrations among the standards: with two, a line
+// goes through both and leaves no degree of freedom for the uncertainties.
+inline constexpr int kMinStandardConcentrations = 3;
 
 // One standard after the fit. Residuals are measured minus fitted, in mV.
 struct StandardRow {

@@ -1,11 +1,13 @@
 #include "calibration/calibration_file.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <vector>
+
+#include "common/json.h"
+#include "common/real48.h"
 
 namespace marvane {
 
@@ -13,362 +15,237 @@ namespace {
 
 constexpr std::uintmax_t kMaxCalibrationFileBytes = std::uintmax_t{16} << 20;
 
-std::string NumberText(double value) {
-  char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, end);
+const char* ModelName(CalibrationModel model) { return model == CalibrationModel::Nernst ? "line" : "extended"; }
+
+std::string ResolvedPath(const std::string& stored, const std::filesystem::path& folder) {
+  if (folder.empty()) return stored;
+  return (folder / std::filesystem::path(stored)).lexically_normal().string();
 }
 
-const char* ModelName(CalibrationModel model) { return model == CalibrationModel::Nernst ? "nernst" : "extended"; }
-
-// Backslash escapes for what a line cannot hold as it is: control characters, the
-// backslash itself, and spaces at either end (the loader trims those).
-std::string EscapeText(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  const std::size_t last = text.find_last_not_of(' ');
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else if (c == ' ' && (first == std::string_view::npos || i < first || i > last)) {
-      out += "\\s";
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-template <typename T, typename Put>
-std::string JoinList(const std::vector<T>& values, Put put) {
-  std::string out;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) out += ',';
-    out += put(values[i]);
-  }
-  return out;
+JsonValue PeaksValue(const std::vector<int>& peaks) {
+  if (peaks.empty()) return JsonValue::String("all");
+  JsonValue list = JsonValue::Array();
+  for (int p : peaks) list.Append(JsonValue::Number(p));
+  return list;
 }
 
 // --- Reading ---
 
-std::string_view Trim(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
-
-std::optional<std::string> UnescapeText(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return std::nullopt;
-    switch (text[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 's':
-        out += ' ';
-        break;
-      case 'x': {
-        if (text.size() - i < 3) return std::nullopt;
-        unsigned value = 0;
-        const auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-        if (ec != std::errc() || end != text.data() + i + 3) return std::nullopt;
-        out += static_cast<char>(value);
-        i += 2;
-        break;
-      }
-      default:
-        return std::nullopt;
-    }
-  }
-  return out;
-}
-
-std::optional<double> ParseNumberField(std::string_view text) {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// Splits "a, b, c" at the commas; an empty text is an empty list.
-std::vector<std::string_view> SplitList(std::string_view text) {
-  std::vector<std::string_view> items;
-  if (Trim(text).empty()) return items;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = text.find(',', start);
-    items.push_back(Trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return items;
-}
-
-enum class Section { None, Header, Standard, Sample };
-
 class Decoder {
  public:
-  bool Run(std::string_view text, Calibration& out, std::string& error) {
-    // Editors on other systems may put a UTF-8 byte order mark first.
-    std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-    while (start < text.size() && ok_) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      ++lineNumber_;
-      Line(line);
-      start = end + 1;
+  explicit Decoder(const std::filesystem::path& folder) : folder_(folder) {}
+
+  bool Run(const JsonValue& root, Calibration& out, std::string& error) {
+    Calibration c;
+    if (!root.IsObject()) return Fail(error, "this is not a calibration file (the text is not a JSON object)");
+    const JsonValue* version = root.Find("version");
+    if (!version) return Fail(error, "this is not a calibration file (it has no \"version\")");
+    if (!version->IsNumber() || version->number() != kCalibrationFormatVersion) {
+      return Fail(error, "the version " + Shown(*version) + " is not known (this program reads version " +
+                             std::to_string(kCalibrationFormatVersion) + ")");
     }
-    if (ok_) FinishSection();
-    if (ok_ && !sawHeader_) Fail(0, "this is not a calibration file (no [calibration] section)");
-    if (!ok_) {
-      error = error_;
-      return false;
+    if (const JsonValue* unit = root.Find("unit")) {
+      if (!unit->IsString()) return Fail(error, "\"unit\" must be a text");
+      c.concentrationUnit = unit->text();
     }
-    out = std::move(result_);
+    if (const JsonValue* model = root.Find("model")) {
+      if (model->IsString() && model->text() == "line") {
+        c.model = CalibrationModel::Nernst;
+      } else if (model->IsString() && model->text() == "extended") {
+        c.model = CalibrationModel::Extended;
+      } else {
+        return Fail(error, "\"model\" must be \"line\" or \"extended\"");
+      }
+    }
+    if (const JsonValue* baseline = root.Find("baseline")) {
+      if (!baseline->IsNumber()) return Fail(error, "\"baseline\" must be a number (mV)");
+      c.baselineHeight = baseline->number();
+    }
+    if (const JsonValue* analysis = root.Find("analysis")) {
+      if (!Analysis(*analysis, c.analysis, error)) return false;
+    }
+    const JsonValue* entries = root.Find("entries");
+    if (!entries) return Fail(error, "the calibration has no \"entries\"");
+    if (!entries->IsArray()) return Fail(error, "\"entries\" must be a list");
+    for (std::size_t i = 0; i < entries->items().size(); ++i) {
+      CalibrationEntry entry;
+      if (!Entry(entries->items()[i], i, entry, error)) return false;
+      c.entries.push_back(std::move(entry));
+    }
+    out = std::move(c);
     return true;
   }
 
  private:
-  void Fail(int line, const std::string& message) {
-    if (!ok_) return;
-    ok_ = false;
-    error_ = line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+  static bool Fail(std::string& error, const std::string& message) {
+    error = message;
+    return false;
   }
 
-  void Line(std::string_view raw) {
-    const std::string_view line = Trim(raw);
-    if (line.empty() || line.front() == '#') return;
-    if (line.front() == '[') {
-      FinishSection();
-      if (ok_) OpenSection(line);
-      return;
-    }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) return Fail(lineNumber_, "a line must be [section] or key=value");
-    const std::string key(Trim(line.substr(0, equals)));
-    const std::string_view value = Trim(line.substr(equals + 1));
-    if (section_ == Section::None) return Fail(lineNumber_, "\"" + key + "\" stands before any section");
-    if (!seenKeys_.insert(key).second) return Fail(lineNumber_, "\"" + key + "\" is given twice in one section");
-    if (section_ == Section::Header) return HeaderKey(key, value);
-    EntryKey(key, value);
+  static std::string Shown(const JsonValue& v) {
+    if (v.IsNumber()) return ShortestNumberText(v.number());
+    if (v.IsString()) return "\"" + v.text() + "\"";
+    return "given";
   }
 
-  void OpenSection(std::string_view line) {
-    seenKeys_.clear();
-    sectionLine_ = lineNumber_;
-    if (line == "[calibration]") {
-      if (sawHeader_) return Fail(lineNumber_, "[calibration] is given twice");
-      sawHeader_ = true;
-      section_ = Section::Header;
-      return;
-    }
-    if (!sawHeader_) return Fail(lineNumber_, "the file must begin with the [calibration] section");
-    if (line == "[standard]" || line == "[sample]") {
-      section_ = line == "[standard]" ? Section::Standard : Section::Sample;
-      entry_ = CalibrationEntry{};
-      entry_.role = section_ == Section::Standard ? CalibrationRole::Standard : CalibrationRole::Sample;
-      return;
-    }
-    Fail(lineNumber_, "unknown section " + std::string(line));
+  // A width or cut-off level: a number above 0 once held as the Real48 the settings keep.
+  static bool ReportValue(const JsonValue* v, double& target) {
+    if (!v) return true;
+    if (!v->IsNumber()) return false;
+    const std::optional<Real48> held = Real48::FromDouble(v->number());
+    if (!held || !(held->ToDouble() > 0)) return false;
+    target = held->ToDouble();
+    return true;
   }
 
-  void HeaderKey(const std::string& key, std::string_view value) {
-    if (key == "version") {
-      if (value != std::to_string(kCalibrationFormatVersion)) {
-        return Fail(lineNumber_, "version " + std::string(value) + " is not known (this program reads version " +
-                                     std::to_string(kCalibrationFormatVersion) + ")");
-      }
-    } else if (key == "unit") {
-      if (!Text(value, result_.concentrationUnit)) return;
-    } else if (key == "model") {
-      if (value == "nernst") {
-        result_.model = CalibrationModel::Nernst;
-      } else if (value == "extended") {
-        result_.model = CalibrationModel::Extended;
+  static bool Analysis(const JsonValue& v, PeakHeightAnalysis& analysis, std::string& error) {
+    if (!v.IsObject()) return Fail(error, "\"analysis\" must be an object");
+    if (!ReportValue(v.Find("width"), analysis.peakWidth)) {
+      return Fail(error, "the analysis \"width\" must be a number of seconds above 0");
+    }
+    if (!ReportValue(v.Find("cutoff"), analysis.cutOffLevel)) {
+      return Fail(error, "the analysis \"cutoff\" must be a percentage above 0");
+    }
+    if (const JsonValue* height = v.Find("height")) {
+      if (height->IsString() && height->text() == "maximum") {
+        analysis.calculatedHeight = false;
+      } else if (height->IsString() && height->text() == "calculated") {
+        analysis.calculatedHeight = true;
       } else {
-        return Fail(lineNumber_, "the model must be nernst or extended");
+        return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
       }
-    } else if (key == "baseline") {
-      if (!Number(value, result_.baselineHeight, "the baseline")) return;
-    } else {
-      return Fail(lineNumber_, "unknown key \"" + key + "\" in [calibration]");
     }
-  }
-
-  void EntryKey(const std::string& key, std::string_view value) {
-    const bool standard = section_ == Section::Standard;
-    if (key == "file") {
-      Text(value, entry_.filePath);
-    } else if (key == "peaks") {
-      Peaks(value);
-    } else if (key == "heights") {
-      for (std::string_view item : SplitList(value)) {
-        const std::optional<double> h = ParseNumberField(item);
-        if (!h) return Fail(lineNumber_, "the height \"" + std::string(item) + "\" is not a number");
-        entry_.heights.push_back(*h);
-      }
-    } else if (key == "concentration" && standard) {
-      Number(value, entry_.concentration, "the concentration");
-    } else if (key == "name" && !standard) {
-      Text(value, entry_.sampleName);
-    } else {
-      Fail(lineNumber_, "unknown key \"" + key + "\" in " + (standard ? "[standard]" : "[sample]"));
-    }
-  }
-
-  void Peaks(std::string_view value) {
-    if (value == "all") return;
-    const std::vector<std::string_view> items = SplitList(value);
-    if (items.empty()) return Fail(lineNumber_, "peaks must be all or a list of peak numbers");
-    for (std::string_view item : items) {
-      int number = 0;
-      const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), number);
-      if (ec != std::errc() || end != item.data() + item.size() || number < 1 || number > kMaxPeakNumber) {
-        return Fail(lineNumber_, "the peak number \"" + std::string(item) + "\" is not a number from 1 to " +
-                                     std::to_string(kMaxPeakNumber));
-      }
-      entry_.peakNumbers.push_back(number);
-    }
-  }
-
-  bool Text(std::string_view value, std::string& target) {
-    std::optional<std::string> text = UnescapeText(value);
-    if (!text) {
-      Fail(lineNumber_, "a backslash stands before something other than \\ n r t s or xHH");
-      return false;
-    }
-    target = std::move(*text);
     return true;
   }
 
-  bool Number(std::string_view value, double& target, const std::string& what) {
-    const std::optional<double> number = ParseNumberField(value);
-    if (!number) {
-      Fail(lineNumber_, what + " \"" + std::string(value) + "\" is not a number");
-      return false;
+  bool Entry(const JsonValue& v, std::size_t index, CalibrationEntry& entry, std::string& error) const {
+    const std::string number = "Entry " + std::to_string(index + 1);
+    if (!v.IsObject()) return Fail(error, number + " is not an object");
+    const JsonValue* file = v.Find("file");
+    if (!file || !file->IsString() || file->text().empty()) {
+      return Fail(error, number + " has no \"file\" (the data file's name)");
     }
-    target = *number;
+    entry.filePath = ResolvedPath(file->text(), folder_);
+    const std::string label = EntryLabel(index, entry);
+    const JsonValue* role = v.Find("role");
+    if (role && role->IsString() && role->text() == "standard") {
+      entry.role = CalibrationRole::Standard;
+      const JsonValue* c = v.Find("concentration");
+      if (!c) return Fail(error, label + ": the standard has no concentration");
+      if (!c->IsNumber() || !(c->number() > 0)) {
+        return Fail(error, label + ": a standard needs a concentration above 0, not " + Shown(*c));
+      }
+      entry.concentration = c->number();
+    } else if (role && role->IsString() && role->text() == "sample") {
+      entry.role = CalibrationRole::Sample;
+      if (const JsonValue* name = v.Find("name")) {
+        if (!name->IsString()) return Fail(error, label + ": the sample's \"name\" must be a text");
+        entry.sampleName = name->text();
+      }
+    } else {
+      return Fail(error, label + ": \"role\" must be \"standard\" or \"sample\"");
+    }
+    const JsonValue* peaks = v.Find("peaks");
+    if (!peaks || (peaks->IsString() && peaks->text() == "all")) return true;
+    const std::string what =
+        label + ": \"peaks\" must be \"all\" or a list of peak numbers from 1 to " + std::to_string(kMaxPeakNumber);
+    if (!peaks->IsArray() || peaks->items().empty()) return Fail(error, what);
+    std::set<int> seen;
+    for (const JsonValue& p : peaks->items()) {
+      if (!p.IsNumber() || p.number() < 1 || p.number() > kMaxPeakNumber || p.number() != std::floor(p.number())) {
+        return Fail(error, what);
+      }
+      const int peak = static_cast<int>(p.number());
+      if (!seen.insert(peak).second)
+        return Fail(error, label + ": the peak " + std::to_string(peak) + " is given twice");
+      entry.peakNumbers.push_back(peak);
+    }
     return true;
   }
 
-  void FinishSection() {
-    if (section_ == Section::Header && seenKeys_.count("version") == 0) {
-      return Fail(sectionLine_, "[calibration] has no version");
-    }
-    if (section_ == Section::Standard || section_ == Section::Sample) {
-      if (section_ == Section::Standard && seenKeys_.count("concentration") == 0) {
-        return Fail(sectionLine_, "the standard has no concentration");
-      }
-      if (!entry_.peakNumbers.empty() && entry_.peakNumbers.size() != entry_.heights.size()) {
-        return Fail(sectionLine_, std::to_string(entry_.peakNumbers.size()) + " peak numbers but " +
-                                      std::to_string(entry_.heights.size()) + " heights");
-      }
-      result_.entries.push_back(std::move(entry_));
-      entry_ = CalibrationEntry{};
-    }
-    section_ = Section::None;
-  }
-
-  Calibration result_{{}, "mol/L", CalibrationModel::Nernst, 0.0};
-  CalibrationEntry entry_;
-  Section section_ = Section::None;
-  std::set<std::string> seenKeys_;
-  bool sawHeader_ = false;
-  bool ok_ = true;
-  int lineNumber_ = 0;
-  int sectionLine_ = 0;
-  std::string error_;
+  const std::filesystem::path& folder_;
 };
 
 }  // namespace
 
-std::string EncodeCalibration(const Calibration& calibration) {
-  std::string out = "# Marvane calibration\n[calibration]\n";
-  out += "version=" + std::to_string(kCalibrationFormatVersion) + "\n";
-  out += "unit=" + EscapeText(calibration.concentrationUnit) + "\n";
-  out += std::string("model=") + ModelName(calibration.model) + "\n";
-  out += "baseline=" + NumberText(calibration.baselineHeight) + "\n";
+std::string StoredDataPath(const std::string& filePath, const std::filesystem::path& folder) {
+  if (folder.empty()) return filePath;
+  const std::filesystem::path path(filePath);
+  if (path.is_absolute() != folder.is_absolute()) return filePath;
+  const std::filesystem::path relative = path.lexically_relative(folder);
+  if (relative.empty() || (folder / relative).lexically_normal() != path.lexically_normal()) return filePath;
+  return relative.generic_string();
+}
+
+std::string EncodeCalibration(const Calibration& calibration, const std::filesystem::path& folder) {
+  JsonValue root = JsonValue::Object();
+  root.Set("version", JsonValue::Number(kCalibrationFormatVersion));
+  root.Set("unit", JsonValue::String(calibration.concentrationUnit));
+  root.Set("model", JsonValue::String(ModelName(calibration.model)));
+  root.Set("baseline", JsonValue::Number(calibration.baselineHeight));
+  JsonValue analysis = JsonValue::Object();
+  analysis.Set("width", JsonValue::Number(calibration.analysis.peakWidth));
+  analysis.Set("cutoff", JsonValue::Number(calibration.analysis.cutOffLevel));
+  analysis.Set("height", JsonValue::String(calibration.analysis.calculatedHeight ? "calculated" : "maximum"));
+  root.Set("analysis", std::move(analysis));
+  JsonValue entries = JsonValue::Array();
   for (const CalibrationEntry& e : calibration.entries) {
-    const bool standard = e.role == CalibrationRole::Standard;
-    out += standard ? "\n[standard]\n" : "\n[sample]\n";
-    out += "file=" + EscapeText(e.filePath) + "\n";
-    out += "peaks=" +
-           (e.peakNumbers.empty() ? std::string("all")
-                                  : JoinList(e.peakNumbers, [](int n) { return std::to_string(n); })) +
-           "\n";
-    if (standard) {
-      out += "concentration=" + NumberText(e.concentration) + "\n";
+    JsonValue entry = JsonValue::Object();
+    entry.Set("file", JsonValue::String(StoredDataPath(e.filePath, folder)));
+    if (e.role == CalibrationRole::Standard) {
+      entry.Set("role", JsonValue::String("standard"));
+      entry.Set("concentration", JsonValue::Number(e.concentration));
     } else {
-      out += "name=" + EscapeText(e.sampleName) + "\n";
+      entry.Set("role", JsonValue::String("sample"));
+      entry.Set("name", JsonValue::String(e.sampleName));
     }
-    out += "heights=" + JoinList(e.heights, NumberText) + "\n";
+    entry.Set("peaks", PeaksValue(e.peakNumbers));
+    entries.Append(std::move(entry));
   }
-  return out;
+  root.Set("entries", std::move(entries));
+  return WriteJson(root);
 }
 
 std::string CheckCalibrationForSave(const Calibration& calibration) {
+  if (!IsValidUtf8(calibration.concentrationUnit)) return "The concentration unit is not UTF-8 text.";
   if (!std::isfinite(calibration.baselineHeight)) return "The baseline is not a number.";
-  int number = 0;
-  for (const CalibrationEntry& e : calibration.entries) {
-    const std::string label = "Entry " + std::to_string(++number);
-    if (e.role == CalibrationRole::Standard && !std::isfinite(e.concentration)) {
-      return label + ": the concentration is not a number.";
+  const PeakHeightAnalysis& a = calibration.analysis;
+  if (!(a.peakWidth > 0) || !Real48::FromDouble(a.peakWidth) || !(a.cutOffLevel > 0) ||
+      !Real48::FromDouble(a.cutOffLevel)) {
+    return "The width or the cut-off level of the peak analysis is not a number above 0.";
+  }
+  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration.entries[i];
+    const std::string label = EntryLabel(i, e);
+    if (e.filePath.empty()) return label + " has no data file.";
+    if (!IsValidUtf8(e.filePath)) return label + ": the data file's name is not UTF-8 text.";
+    if (e.role == CalibrationRole::Standard && !(e.concentration > 0 && std::isfinite(e.concentration))) {
+      return label + ": a standard needs a concentration above 0.";
     }
-    for (double h : e.heights) {
-      if (!std::isfinite(h)) return label + ": a peak height is not a number.";
+    if (e.role == CalibrationRole::Sample && !IsValidUtf8(e.sampleName)) {
+      return label + ": the sample's name is not UTF-8 text.";
     }
+    std::set<int> seen;
     for (int p : e.peakNumbers) {
       if (p < 1 || p > kMaxPeakNumber) return label + ": the peak number " + std::to_string(p) + " is out of range.";
-    }
-    if (!e.peakNumbers.empty() && e.peakNumbers.size() != e.heights.size()) {
-      return label + ": " + std::to_string(e.peakNumbers.size()) + " peak numbers but " +
-             std::to_string(e.heights.size()) + " heights.";
+      if (!seen.insert(p).second) return label + ": the peak " + std::to_string(p) + " is given twice.";
     }
   }
   return {};
 }
 
-bool DecodeCalibration(std::string_view text, Calibration& out, std::string& error) {
-  return Decoder{}.Run(text, out, error);
+bool DecodeCalibration(std::string_view text, const std::filesystem::path& folder, Calibration& out,
+                       std::string& error) {
+  std::optional<JsonValue> root = ParseJson(text, error);
+  if (!root) return false;
+  return Decoder(folder).Run(*root, out, error);
 }
 
 FileResult SaveCalibration(const std::filesystem::path& path, const Calibration& calibration) {
   if (std::string problem = CheckCalibrationForSave(calibration); !problem.empty()) {
     return FileResult{false, "The calibration cannot be saved to " + path.string() + ": " + problem, problem, 0};
   }
-  return WriteFileAtomically(path, EncodeCalibration(calibration));
+  return WriteFileAtomically(path, EncodeCalibration(calibration, path.parent_path()));
 }
 
 CalibrationLoad LoadCalibration(const std::filesystem::path& path) {
@@ -380,8 +257,8 @@ CalibrationLoad LoadCalibration(const std::filesystem::path& path) {
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string error;
-  if (!DecodeCalibration(text, load.calibration, error)) {
-    load.error = "The calibration file " + path.string() + " cannot be read: " + error;
+  if (!DecodeCalibration(text, path.parent_path(), load.calibration, error)) {
+    load.error = "The calibration file " + path.string() + " cannot be read: " + error + ".";
     return load;
   }
   load.ok = true;

@@ -130,6 +130,10 @@ struct ExtendedOutcome {
   std::string error;
 };
 
+constexpr const char* kTooFewConcentrations =
+    "The calibration needs standards of three different concentrations at least: two leave no degree of "
+    "freedom for the uncertainties.";
+
 constexpr const char* kExtendedUndetermined =
     "The data do not determine S and K of the extended form: the heights do not bend as "
     "h = S*log10(1 + c/K) does.";
@@ -232,16 +236,6 @@ ExtendedOutcome FitExtended(std::span<const Point> points, double minX, double m
   return {curve, iteration, {}};
 }
 
-std::string StandardLabel(int number, const CalibrationEntry& e) {
-  std::string label = "Standard " + std::to_string(number);
-  if (!e.filePath.empty()) label += " (" + e.filePath + ")";
-  return label;
-}
-
-std::string SampleLabel(int number, const CalibrationEntry& e) {
-  return e.sampleName.empty() ? "Sample " + std::to_string(number) : "Sample \"" + e.sampleName + "\"";
-}
-
 CalibrationResult Failure(CalibrationModel model, std::string error) {
   CalibrationResult r;
   r.model = model;
@@ -270,37 +264,35 @@ double LogHalfWidth(const Curve& curve, const Matrix2& covariance, double s, dou
 CalibrationResult FitCalibration(const Calibration& calibration, const CalibrationOptions& options) {
   const CalibrationModel model = calibration.model;
   std::vector<Point> points;
-  int standardNumber = 0;
-  int sampleNumber = 0;
-  for (const CalibrationEntry& e : calibration.entries) {
-    const bool standard = e.role == CalibrationRole::Standard;
-    const std::string label = standard ? StandardLabel(++standardNumber, e) : SampleLabel(++sampleNumber, e);
+  std::vector<double> concentrations;
+  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration.entries[i];
+    const std::string label = EntryLabel(i, e);
     for (double h : e.heights) {
       if (!std::isfinite(h)) return Failure(model, label + " has a peak height that is not a number.");
     }
-    if (!standard) continue;
+    if (e.role != CalibrationRole::Standard) continue;
     if (!(e.concentration > 0.0) || !std::isfinite(e.concentration)) {
-      return Failure(model, label + ": the concentration must be a number above 0.");
+      return Failure(model, label + ": a standard needs a concentration above 0.");
     }
     if (e.heights.empty()) return Failure(model, label + " has no peak heights.");
     for (double h : e.heights) points.push_back({std::log10(e.concentration), h});
+    concentrations.push_back(e.concentration);
   }
-  double minX = std::numeric_limits<double>::infinity();
-  double maxX = -minX;
-  for (const Point& p : points) {
-    minX = std::min(minX, p.x);
-    maxX = std::max(maxX, p.x);
+  std::sort(concentrations.begin(), concentrations.end());
+  const auto distinct = std::unique(concentrations.begin(), concentrations.end()) - concentrations.begin();
+  if (distinct < kMinStandardConcentrations) {
+    return Failure(model, kTooFewConcentrations);
   }
-  if (points.empty() || !(maxX > minX)) {
-    return Failure(model, "The calibration needs standards of two different concentrations at least.");
-  }
+  const double minX = std::log10(concentrations.front());
+  const double maxX = std::log10(concentrations[static_cast<std::size_t>(distinct) - 1]);
 
   CalibrationResult result;
   result.model = model;
   Curve curve;
   if (model == CalibrationModel::Nernst) {
     const std::optional<Curve> line = FitLine(points);
-    if (!line) return Failure(model, "The calibration needs standards of two different concentrations at least.");
+    if (!line) return Failure(model, kTooFewConcentrations);
     if (line->p1 == 0.0)
       return Failure(model, "The heights do not change with the concentration: the line has no slope.");
     curve = *line;
@@ -324,7 +316,8 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
   for (const Point& p : points) sst += (p.h - meanH) * (p.h - meanH);
   result.points = n;
   result.degreesOfFreedom = n - 2;
-  result.residualSd = n > 2 ? std::sqrt(ssr / (n - 2)) : kNaN;
+  // Three concentrations at least: n - 2 >= 1.
+  result.residualSd = std::sqrt(ssr / (n - 2));
   result.rSquared = sst > 0.0 ? 1.0 - ssr / sst : kNaN;
   const Matrix2 normal = NormalMatrix(curve, points);
   const double det = normal[0] * normal[3] - normal[1] * normal[2];
@@ -345,9 +338,8 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
     result.intercept = curve.LineIntercept();
     result.interceptError = kNaN;
   }
-  if (n == 2) result.warnings.push_back("Two points only: the fit has no error estimate.");
   result.detectionLimit = std::pow(10.0, (calibration.baselineHeight - curve.LineIntercept()) / curve.Slope());
-  const double t = n > 2 ? StudentTQuantile(0.975, n - 2) : kNaN;
+  const double t = StudentTQuantile(0.975, n - 2);
 
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
@@ -395,11 +387,9 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
       row.sd = std::sqrt(squares / static_cast<double>(perPeak.size() - 1));
       row.rsdPercent = 100.0 * row.sd / mean;
     }
-    if (n > 2) {
-      const double half = LogHalfWidth(curve, covariance, result.residualSd, t, *x0, row.peaks);
-      row.low = std::pow(10.0, *x0 - half);
-      row.high = std::pow(10.0, *x0 + half);
-    }
+    const double half = LogHalfWidth(curve, covariance, result.residualSd, t, *x0, row.peaks);
+    row.low = std::pow(10.0, *x0 - half);
+    row.high = std::pow(10.0, *x0 + half);
     row.belowDetection = row.concentration < result.detectionLimit;
     if (*x0 < minX || *x0 > maxX) {
       if (!row.note.empty()) row.note += " ";
@@ -411,13 +401,25 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
   return result;
 }
 
+namespace {
+
+Curve CurveOf(const CalibrationResult& result) {
+  return result.model == CalibrationModel::Nernst
+             ? Curve{CalibrationModel::Nernst, result.intercept, result.slope}
+             : Curve{CalibrationModel::Extended, result.slope, std::log10(result.k)};
+}
+
+}  // namespace
+
 double ConcentrationAt(const CalibrationResult& result, double height) {
   if (!result.ok) return kNaN;
-  const Curve curve = result.model == CalibrationModel::Nernst
-                          ? Curve{CalibrationModel::Nernst, result.intercept, result.slope}
-                          : Curve{CalibrationModel::Extended, result.slope, std::log10(result.k)};
-  const std::optional<double> x = curve.InverseLog(height);
+  const std::optional<double> x = CurveOf(result).InverseLog(height);
   return x ? std::pow(10.0, *x) : kNaN;
+}
+
+double HeightAtLog(const CalibrationResult& result, double x) {
+  if (!result.ok) return kNaN;
+  return CurveOf(result).Height(x);
 }
 
 }  // namespace marvane

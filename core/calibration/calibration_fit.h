@@ -36,5 +36,7 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
 // The concentration at the height h of a fitted result; NaN where the model has none
 // (the extended form below its zero, a result that is not ok).
 double ConcentrationAt(const CalibrationResult& result, double height);
+// The fitted height at log10 of the concentration (x); NaN for a result that is not ok.
+double HeightAtLog(const CalibrationResult& result, double x);
 
 }  // namespace marvane

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
+
+#include "common/json.h"
 
 namespace marvane {
 
@@ -21,6 +24,12 @@ std::string Concentration(double value) { return Format(value, std::chars_format
 
 std::string WithError(const std::string& value, const std::string& error) {
   return error == "-" ? value : value + " +/- " + error;
+}
+
+// The note of a sample row, the limit of detection first.
+std::string SampleNote(const SampleRow& row) {
+  if (!row.belowDetection) return row.note;
+  return row.note.empty() ? "Below the limit of detection." : "Below the limit of detection. " + row.note;
 }
 
 std::string Bracketed(const std::string& unit) { return unit.empty() ? std::string() : " [" + unit + "]"; }
@@ -64,14 +73,102 @@ std::string CalibrationReport(const Calibration& calibration, const CalibrationR
   for (const SampleRow& row : result.samples) {
     const std::string interval =
         std::isfinite(row.low) ? Concentration(row.low) + " .. " + Concentration(row.high) : std::string("-");
-    std::string note = row.note;
-    if (row.belowDetection)
-      note = note.empty() ? "Below the limit of detection." : "Below the limit of detection. " + note;
+    const std::string note = SampleNote(row);
     out += row.name + "\t" + std::to_string(row.peaks) + "\t" + Millivolts(row.meanHeight) + "\t" +
            Concentration(row.concentration) + "\t" + Concentration(row.sd) + "\t" +
            Format(row.rsdPercent, std::chars_format::fixed, 2) + "\t" + interval + "\t" + note + "\n";
   }
   for (const std::string& warning : result.warnings) out += "\nNote: " + warning + "\n";
+  return out;
+}
+
+}  // namespace marvane
+
+namespace marvane {
+
+namespace {
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string CsvNumber(double value) { return std::isfinite(value) ? ShortestNumberText(value) : std::string(); }
+
+std::string CsvRow(const std::vector<std::string>& fields) {
+  std::string row;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) row += ',';
+    row += CsvField(fields[i]);
+  }
+  return row + "\r\n";
+}
+
+}  // namespace
+
+std::string ResultNumber(double value) { return Format(value, std::chars_format::general, 6); }
+
+std::string CalibrationResultLines(const CalibrationResult& result) {
+  std::string out = "slope\t" + ResultNumber(result.slope) + "\n";
+  out += "intercept\t" + ResultNumber(result.intercept) + "\n";
+  out += "r2\t" + ResultNumber(result.rSquared) + "\n";
+  out += "lod\t" + ResultNumber(result.detectionLimit) + "\n";
+  if (result.model == CalibrationModel::Extended) out += "K\t" + ResultNumber(result.k) + "\n";
+  for (const SampleRow& row : result.samples) {
+    out += "sample\t" + OneLine(row.name) + "\t" + ResultNumber(row.concentration) + "\t" + ResultNumber(row.sd) +
+           "\t" + ResultNumber(row.rsdPercent) + "\t" + ResultNumber(row.low) + "\t" + ResultNumber(row.high) + "\n";
+  }
+  return out;
+}
+
+std::string CalibrationCsv(const Calibration& calibration, const CalibrationResult& result) {
+  const std::string& unit = calibration.concentrationUnit;
+  const bool nernst = result.model == CalibrationModel::Nernst;
+  std::string out = CsvRow({"quantity", "value", "standard error", "unit"});
+  out += CsvRow({"model", nernst ? "line" : "extended", "", ""});
+  if (!result.ok) {
+    out += CsvRow({"no fit", result.error, "", ""});
+    return out;
+  }
+  out += CsvRow({"slope", CsvNumber(result.slope), CsvNumber(result.slopeError), "mV/decade"});
+  out += CsvRow({"intercept", CsvNumber(result.intercept), CsvNumber(result.interceptError), "mV"});
+  if (!nernst) out += CsvRow({"K", CsvNumber(result.k), CsvNumber(result.kError), unit});
+  out += CsvRow({"r2", CsvNumber(result.rSquared), "", ""});
+  out += CsvRow({"residual SD", CsvNumber(result.residualSd), "", "mV"});
+  out += CsvRow({"points", std::to_string(result.points), "", ""});
+  out += CsvRow({"lod", CsvNumber(result.detectionLimit), "", unit});
+  out += "\r\n";
+  out += CsvRow({"entry", "file", "role", "name", "concentration [" + unit + "]", "peaks", "mean height [mV]",
+                 "fitted height [mV]", "residual [mV]", "found concentration [" + unit + "]", "SD [" + unit + "]",
+                 "RSD [%]", "95 % low [" + unit + "]", "95 % high [" + unit + "]", "note"});
+  // In the order of the entries, as the window's table shows them.
+  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration.entries[i];
+    const std::string entry = std::to_string(i + 1);
+    for (const StandardRow& row : result.standards) {
+      if (row.entry != i) continue;
+      out += CsvRow({entry, e.filePath, "standard", "", CsvNumber(row.concentration), std::to_string(row.peaks),
+                     CsvNumber(row.meanHeight), CsvNumber(row.fittedHeight), CsvNumber(row.residual), "", "", "", "",
+                     "", ""});
+    }
+    for (const SampleRow& row : result.samples) {
+      if (row.entry != i) continue;
+      out += CsvRow({entry, e.filePath, "sample", row.name, "", std::to_string(row.peaks), CsvNumber(row.meanHeight),
+                     "", "", CsvNumber(row.concentration), CsvNumber(row.sd), CsvNumber(row.rsdPercent),
+                     CsvNumber(row.low), CsvNumber(row.high), SampleNote(row)});
+    }
+  }
   return out;
 }
 

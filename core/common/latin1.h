@@ -19,6 +19,9 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
 
 // True for well-formed UTF-8: no stray continuation bytes, no cut or overlong sequences,
 // no surrogates, nothing above U+10FFFF.
+// The length of the well-formed UTF-8 sequence text starts with, 0 when it starts with none
+// (overlong forms, surrogates and values above U+10FFFF are not well formed).
+std::size_t Utf8SequenceLength(std::string_view text);
 bool IsValidUtf8(std::string_view bytes);
 
 // Bytes of unknown encoding (a text file, a text from the device library) as UTF-8: the

@@ -39,7 +39,7 @@ void HardwarePart::ModuleInfo() {
 }
 
 void HardwarePart::Tell(const std::string& text) {
-  ports_.boxes.MessageBox(text, kCalibrationCaption, MB_OK | MB_ICONEXCLAMATION);
+  ports_.boxes.MessageBox(text, kHardwareCalibrationCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void HardwarePart::HardwareCalibration() {
@@ -86,7 +86,7 @@ void HardwarePart::HardwareCalibration() {
                                     std::to_string(kCalibrationTextLimit) +
                                     " characters shown. Saving writes only the text shown and cuts off "
                                     "the rest of the file.\n\nSave it anyway?",
-                                kCalibrationCaption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+                                kHardwareCalibrationCaption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
       continue;
     const EncodedSettings encoded = EncodeDeviceSettings(file, fields.text);
     if (!encoded.bytes) {

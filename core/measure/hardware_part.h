@@ -21,7 +21,7 @@ namespace marvane {
 inline constexpr std::size_t kModuleTextLimit = 20;
 inline constexpr const char* kModuleReady = "OK";
 inline constexpr const char* kModuleNotReady = "not ready";
-inline constexpr const char* kCalibrationCaption = "Hardware calibration";
+inline constexpr const char* kHardwareCalibrationCaption = "Hardware calibration";
 // The most of "rtqdev.ini" that is read; a larger file is refused.
 inline constexpr std::uintmax_t kDeviceSettingsReadLimit = std::uintmax_t{1} << 20;
 

@@ -44,6 +44,12 @@ void ReportDialog::Print() { port_.PrintReport({port_.ReportText(), parameters_.
 
 void ReportDialog::Help() { port_.ShowHelpIndex(); }
 
+void ReportDialog::AddToCalibration() {
+  const ReportCalibrationHooks& hooks = inputs_.calibration;
+  if (!hooks.saveRun || !hooks.addFile) return;
+  if (const std::optional<std::filesystem::path> file = hooks.saveRun()) hooks.addFile(*file);
+}
+
 void ReportDialog::Close() { StoreReportParameters(parameters_, inputs_.display); }
 
 }  // namespace marvane

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,19 +28,33 @@ inline constexpr int kReportBox = 106;
 inline constexpr int kReportRemakeButton = 110;
 inline constexpr int kReportPrintButton = 111;
 inline constexpr int kReportHelpButton = 112;
+inline constexpr int kReportAddToCalibrationButton = 113;
 inline constexpr int kReportCloseButton = 1;
 inline constexpr const char* kReportCaption = "Report";
 // The edits are read with room for this many characters.
 inline constexpr std::size_t kReportEditChars = 19;
 
+// What "Add to calibration" (113) needs of the program. Either empty: the button does
+// nothing.
+struct ReportCalibrationHooks {
+  // The data file that holds the run: the document's, after the window's Save when the
+  // run is not saved yet; nothing when there is no run or the save was cancelled or
+  // failed (the window has said why).
+  std::function<std::optional<std::filesystem::path>()> saveRun;
+  // Adds that file to the calibration as a standard or a sample.
+  std::function<void(const std::filesystem::path&)> addFile;
+};
+
 // What the window it runs in holds for the dialog: the series and the working method and
-// axes, read only, and the working display settings that Close writes to.
+// axes, read only, the working display settings that Close writes to, and the way to the
+// calibration.
 struct ReportInputs {
   const PointSeries& series;
   const MethodRecord& method;  // its potential shift
   const AxisRange& timeAxis;
   const AxisRange& potentialAxis;
   DisplaySettings& display;  // peakWidth, cutOffLevel, peakHeightMethod
+  ReportCalibrationHooks calibration = {};
 };
 
 // What Print hands on: the report box as the operator sees it, hand edits included, and
@@ -78,6 +95,9 @@ class ReportDialog {
   void Remake();
   void Print();
   void Help();
+  // Add to calibration: the run saved first when it is not in a file yet, then that file
+  // handed to the calibration.
+  void AddToCalibration();
   // Close: writes the three parameters into the display settings. Esc and the close box
   // end the dialog without calling it.
   void Close();

@@ -1,3 +1,7 @@
+// The calibration file: the JSON it writes, data files named relative to it, what it
+// reads (the documented example, further fields), every refusal naming the entry with the
+// calibration left as it was, and saving and loading through a real file.
+
 #include "calibration/calibration_file.h"
 
 #include <gtest/gtest.h>
@@ -18,208 +22,255 @@ Calibration Small() {
   c.concentrationUnit = "mmol/L";
   c.model = CalibrationModel::Extended;
   c.baselineHeight = 1.5;
+  c.analysis = {2.5, 7, true};
   CalibrationEntry standard;
-  standard.filePath = "/data/std 1.wvd";
+  standard.filePath = "/data/nitrate/std 1.wvd";
   standard.concentration = 0.001;
-  standard.heights = {12.5, 13};
   CalibrationEntry sample;
   sample.role = CalibrationRole::Sample;
-  sample.filePath = "C:\\fia\\river.wvd";
+  sample.filePath = "/data/river/r\xC3\xA9.wvd";
   sample.peakNumbers = {2, 3};
-  sample.sampleName = " River\tA ";
-  sample.heights = {100.25, -0.5};
+  sample.sampleName = " River\t\"A\" ";
   c.entries = {standard, sample};
   return c;
 }
 
 constexpr const char* kSmallText =
-    "# Marvane calibration\n"
-    "[calibration]\n"
-    "version=1\n"
-    "unit=mmol/L\n"
-    "model=extended\n"
-    "baseline=1.5\n"
-    "\n"
-    "[standard]\n"
-    "file=/data/std 1.wvd\n"
-    "peaks=all\n"
-    "concentration=0.001\n"
-    "heights=12.5,13\n"
-    "\n"
-    "[sample]\n"
-    "file=C:\\\\fia\\\\river.wvd\n"
-    "peaks=2,3\n"
-    "name=\\sRiver\\tA\\s\n"
-    "heights=100.25,-0.5\n";
+    "{\n"
+    "  \"version\": 1,\n"
+    "  \"unit\": \"mmol/L\",\n"
+    "  \"model\": \"extended\",\n"
+    "  \"baseline\": 1.5,\n"
+    "  \"analysis\": {\"width\": 2.5, \"cutoff\": 7, \"height\": \"calculated\"},\n"
+    "  \"entries\": [\n"
+    "    {\"file\": \"std 1.wvd\", \"role\": \"standard\", \"concentration\": 0.001, \"peaks\": \"all\"},\n"
+    "    {\"file\": \"../river/r\xC3\xA9.wvd\", \"role\": \"sample\", \"name\": \" River\\t\\\"A\\\" \", \"peaks\": "
+    "[2, 3]}\n"
+    "  ]\n"
+    "}\n";
 
-TEST(CalibrationFile, WritesTheDocumentedText) { EXPECT_EQ(EncodeCalibration(Small()), kSmallText); }
+TEST(CalibrationFile, WritesJsonWithPathsRelativeToItsFolder) {
+  EXPECT_EQ(EncodeCalibration(Small(), "/data/nitrate"), kSmallText);
+  // Without a folder the paths stand as they are.
+  EXPECT_NE(EncodeCalibration(Small()).find("\"file\": \"/data/nitrate/std 1.wvd\""), std::string::npos);
+}
 
-TEST(CalibrationFile, ReadsItBack) {
+TEST(CalibrationFile, ReadsItBackWithThePathsResolved) {
   Calibration c;
   std::string error;
-  ASSERT_TRUE(DecodeCalibration(kSmallText, c, error)) << error;
+  ASSERT_TRUE(DecodeCalibration(kSmallText, "/data/nitrate", c, error)) << error;
   EXPECT_EQ(c, Small());
+  // Moved with its runs, the calibration finds them where it now lies.
+  ASSERT_TRUE(DecodeCalibration(kSmallText, "/mnt/stick/nitrate", c, error)) << error;
+  EXPECT_EQ(c.entries[0].filePath, "/mnt/stick/nitrate/std 1.wvd");
+  EXPECT_EQ(c.entries[1].filePath, "/mnt/stick/river/r\xC3\xA9.wvd");
 }
 
-// Texts of every byte, spaces at the ends, and numbers at the edges of double all come
-// back bit for bit.
-TEST(CalibrationFile, RoundTripKeepsEveryValue) {
-  Calibration c;
-  c.concentrationUnit = "  ";
-  c.baselineHeight = -0.1;
-  std::string allBytes;
-  for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
-  CalibrationEntry s;
-  s.filePath = allBytes;
-  s.concentration = 5e-324;
-  s.heights = {DBL_MAX, -DBL_MAX, 0.1, 1.0 / 3.0, 123456789.123, 1e-300, 0.0};
-  CalibrationEntry t;
-  t.role = CalibrationRole::Sample;
-  t.sampleName = "a\\b\nc\rd = [x] # y";
-  t.filePath = " lead";
-  CalibrationEntry u;
-  u.role = CalibrationRole::Sample;
-  u.sampleName = "trail ";
-  u.peakNumbers = {kMaxPeakNumber};
-  u.heights = {2e-7};
-  c.entries = {s, t, u};
-  ASSERT_EQ(CheckCalibrationForSave(c), "");
-  Calibration back;
-  std::string error;
-  ASSERT_TRUE(DecodeCalibration(EncodeCalibration(c), back, error)) << error << "\n" << EncodeCalibration(c);
-  EXPECT_EQ(back, c);
+TEST(CalibrationFile, StoredPaths) {
+  const struct {
+    const char* path;
+    const char* folder;
+    const char* stored;
+  } cases[] = {
+      {"/data/cal/a.wvd", "/data/cal", "a.wvd"},         {"/data/cal/runs/a.wvd", "/data/cal", "runs/a.wvd"},
+      {"/data/a.wvd", "/data/cal", "../a.wvd"},          {"/a.wvd", "/data/cal", "../../a.wvd"},
+      {"relative/a.wvd", "/data/cal", "relative/a.wvd"},  // not comparable: as it stands
+      {"/data/cal/a.wvd", "", "/data/cal/a.wvd"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(StoredDataPath(k.path, k.folder), k.stored) << k.path;
 }
 
-// What a person may write by hand: an editor's byte order mark, spaces, comments,
-// Windows line ends, a plus sign, and the header's defaults for what is left out.
-TEST(CalibrationFile, ReadsHandWrittenText) {
+// The example of the format, with nothing but the required fields.
+TEST(CalibrationFile, ReadsTheShortForm) {
+  const std::string text =
+      "{\"version\": 1, \"unit\": \"mol/L\", \"model\": \"line\", \"entries\": [{\"file\": \"std1.wvd\", \"role\": "
+      "\"standard\", \"concentration\": 1e-5, \"peaks\": \"all\"}, {\"file\": \"s1.wvd\", \"role\": \"sample\", "
+      "\"name\": \"S1\", \"peaks\": [1, 2, 3]}]}";
   Calibration c;
   std::string error;
-  ASSERT_TRUE(
-      DecodeCalibration("\xEF\xBB\xBF  # a comment\r\n"
-                        "[calibration]\r\n"
-                        "  version = 1\r\n"
-                        "\r\n"
-                        "[sample]\r\n"
-                        "name = tap water  \r\n"
-                        "heights = 1 , +2.5,3e1\r\n"
-                        "[standard]\n"
-                        "concentration=+1e-3\n"
-                        "heights=\n"
-                        "peaks = all",
-                        c, error))
-      << error;
+  ASSERT_TRUE(DecodeCalibration(text, "/runs", c, error)) << error;
   EXPECT_EQ(c.concentrationUnit, "mol/L");
   EXPECT_EQ(c.model, CalibrationModel::Nernst);
   EXPECT_EQ(c.baselineHeight, 0.0);
+  EXPECT_EQ(c.analysis, PeakHeightAnalysis{});  // 10 s, 10 %, maximum: the settings' defaults
   ASSERT_EQ(c.entries.size(), 2u);
-  EXPECT_EQ(c.entries[0].role, CalibrationRole::Sample);
-  EXPECT_EQ(c.entries[0].sampleName, "tap water");
-  EXPECT_EQ(c.entries[0].heights, (std::vector<double>{1, 2.5, 30}));
-  EXPECT_EQ(c.entries[1].role, CalibrationRole::Standard);
-  EXPECT_EQ(c.entries[1].concentration, 1e-3);
+  EXPECT_EQ(c.entries[0].filePath, "/runs/std1.wvd");
+  EXPECT_EQ(c.entries[0].role, CalibrationRole::Standard);
+  EXPECT_EQ(c.entries[0].concentration, 1e-5);
+  EXPECT_TRUE(c.entries[0].peakNumbers.empty());
+  EXPECT_EQ(c.entries[1].filePath, "/runs/s1.wvd");
+  EXPECT_EQ(c.entries[1].role, CalibrationRole::Sample);
+  EXPECT_EQ(c.entries[1].sampleName, "S1");
+  EXPECT_EQ(c.entries[1].peakNumbers, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(c.entries[1].heights.empty());
-  EXPECT_TRUE(c.entries[1].peakNumbers.empty());
+
+  // Fields the program does not know are passed over, at any level.
+  const std::string later =
+      "{\"version\": 1, \"entries\": [{\"file\": \"a.wvd\", \"role\": \"sample\", \"colour\": [1, {}]}], "
+      "\"operator\": {\"name\": \"x\"}}";
+  ASSERT_TRUE(DecodeCalibration(later, "", c, error)) << error;
+  ASSERT_EQ(c.entries.size(), 1u);
+  EXPECT_EQ(c.entries[0].filePath, "a.wvd");
+  EXPECT_EQ(c.concentrationUnit, "mol/L");
+}
+
+TEST(CalibrationFile, RoundTripKeepsEveryValue) {
+  Calibration c;
+  c.concentrationUnit = "  \xC2\xB5g/L \"\\";
+  c.baselineHeight = -0.1;
+  c.analysis = {0.5, 150, false};
+  CalibrationEntry s;
+  s.filePath = "/base/cal/x/../runs/a,b [1].wvd";  // held as given, read back in its normal form
+  s.concentration = 5e-324;
+  CalibrationEntry t;
+  t.role = CalibrationRole::Sample;
+  t.sampleName = "a\\b\nc\rd\x01\x7F";
+  t.filePath = "/elsewhere/t.wvd";
+  t.peakNumbers = {kMaxPeakNumber, 1};
+  CalibrationEntry u;
+  u.filePath = "/base/cal/u.wvd";
+  u.concentration = DBL_MAX;
+  c.entries = {s, t, u};
+  Calibration back;
+  std::string error;
+  ASSERT_TRUE(DecodeCalibration(EncodeCalibration(c, "/base/cal"), "/base/cal", back, error)) << error;
+  c.entries[0].filePath = "/base/cal/runs/a,b [1].wvd";
+  EXPECT_EQ(back, c);
 }
 
 TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
-  const std::string head = "[calibration]\nversion=1\n";
+  const std::string head = "{\"version\": 1, \"entries\": [";
   const struct {
     std::string text;
     std::string error;
   } cases[] = {
-      {"", "this is not a calibration file (no [calibration] section)"},
-      {"# only a comment\n", "this is not a calibration file (no [calibration] section)"},
-      {"[standard]\n", "line 1: the file must begin with the [calibration] section"},
-      {"version=1\n", "line 1: \"version\" stands before any section"},
-      {"[calibration]\nunit=mol/L\n", "line 1: [calibration] has no version"},
-      {"[calibration]\nversion=2\n", "line 2: version 2 is not known (this program reads version 1)"},
-      {head + "[calibration]\nversion=1\n", "line 3: [calibration] is given twice"},
-      {head + "model=linear\n", "line 3: the model must be nernst or extended"},
-      {head + "baseline=zero\n", "line 3: the baseline \"zero\" is not a number"},
-      {head + "colour=red\n", "line 3: unknown key \"colour\" in [calibration]"},
-      {head + "[blank]\n", "line 3: unknown section [blank]"},
-      {head + "[standard] extra\n", "line 3: unknown section [standard] extra"},
-      {head + "[standard]\nheights=1\n", "line 3: the standard has no concentration"},
-      {head + "[standard]\nconcentration=1\nconcentration=2\n",
-       "line 5: \"concentration\" is given twice in one section"},
-      {head + "[standard]\nconcentration=1e-400\n", "line 4: the concentration \"1e-400\" is not a number"},
-      {head + "[standard]\nconcentration=nan\n", "line 4: the concentration \"nan\" is not a number"},
-      {head + "[standard]\nconcentration=inf\n", "line 4: the concentration \"inf\" is not a number"},
-      {head + "[standard]\nconcentration=0x10\n", "line 4: the concentration \"0x10\" is not a number"},
-      {head + "[standard]\nconcentration=1,5\n", "line 4: the concentration \"1,5\" is not a number"},
-      {head + "[standard]\nconcentration=++1\n", "line 4: the concentration \"++1\" is not a number"},
-      {head + "[standard]\nconcentration=1\nheights=1,,2\n", "line 5: the height \"\" is not a number"},
-      {head + "[standard]\nconcentration=1\nheights=1.2.3\n", "line 5: the height \"1.2.3\" is not a number"},
-      {head + "[standard]\nconcentration=1\nname=x\n", "line 5: unknown key \"name\" in [standard]"},
-      {head + "[sample]\nconcentration=1\n", "line 4: unknown key \"concentration\" in [sample]"},
-      {head + "[sample]\npeaks=\n", "line 4: peaks must be all or a list of peak numbers"},
-      {head + "[sample]\npeaks=0\n", "line 4: the peak number \"0\" is not a number from 1 to 1000000"},
-      {head + "[sample]\npeaks=1,-2\n", "line 4: the peak number \"-2\" is not a number from 1 to 1000000"},
-      {head + "[sample]\npeaks=1000001\n", "line 4: the peak number \"1000001\" is not a number from 1 to 1000000"},
-      {head + "[sample]\npeaks=99999999999999999999\n",
-       "line 4: the peak number \"99999999999999999999\" is not a number from 1 to 1000000"},
-      {head + "[sample]\npeaks=1,2\nheights=5\n", "line 3: 2 peak numbers but 1 heights"},
-      {head + "[sample]\nname=a\\qb\n", "line 4: a backslash stands before something other than \\ n r t s or xHH"},
-      {head + "[sample]\nname=ab\\\n", "line 4: a backslash stands before something other than \\ n r t s or xHH"},
-      {head + "[sample]\nname=\\x4\n", "line 4: a backslash stands before something other than \\ n r t s or xHH"},
-      {head + "[sample]\nname=\\xG0\n", "line 4: a backslash stands before something other than \\ n r t s or xHH"},
-      {head + "[sample]\nname=\\x-1\n", "line 4: a backslash stands before something other than \\ n r t s or xHH"},
-      {head + "[sample]\njust words\n", "line 4: a line must be [section] or key=value"},
+      {"[]", "this is not a calibration file (the text is not a JSON object)"},
+      {"{\"entries\": []}", "this is not a calibration file (it has no \"version\")"},
+      {"{\"version\": 2, \"entries\": []}", "the version 2 is not known (this program reads version 1)"},
+      {"{\"version\": \"1\", \"entries\": []}", "the version \"1\" is not known (this program reads version 1)"},
+      {"{\"version\": 1}", "the calibration has no \"entries\""},
+      {"{\"version\": 1, \"entries\": {}}", "\"entries\" must be a list"},
+      {"{\"version\": 1, \"unit\": 5, \"entries\": []}", "\"unit\" must be a text"},
+      {"{\"version\": 1, \"model\": \"nernst\", \"entries\": []}", "\"model\" must be \"line\" or \"extended\""},
+      {"{\"version\": 1, \"baseline\": null, \"entries\": []}", "\"baseline\" must be a number (mV)"},
+      {"{\"version\": 1, \"analysis\": [], \"entries\": []}", "\"analysis\" must be an object"},
+      {"{\"version\": 1, \"analysis\": {\"width\": 0}, \"entries\": []}",
+       "the analysis \"width\" must be a number of seconds above 0"},
+      {"{\"version\": 1, \"analysis\": {\"cutoff\": 1e40}, \"entries\": []}",
+       "the analysis \"cutoff\" must be a percentage above 0"},
+      {"{\"version\": 1, \"analysis\": {\"height\": \"max\"}, \"entries\": []}",
+       "the analysis \"height\" must be \"maximum\" or \"calculated\""},
+      {head + "5]}", "Entry 1 is not an object"},
+      {head + "{\"role\": \"sample\"}]}", "Entry 1 has no \"file\" (the data file's name)"},
+      {head + "{\"file\": \"\", \"role\": \"sample\"}]}", "Entry 1 has no \"file\" (the data file's name)"},
+      {head + "{\"file\": \"a.wvd\", \"role\": \"blank\"}]}",
+       "Entry 1 (a.wvd): \"role\" must be \"standard\" or \"sample\""},
+      {head + "{\"file\": \"a.wvd\", \"role\": \"sample\"}, {\"file\": \"runs/b.wvd\", \"role\": \"standard\"}]}",
+       "Entry 2 (b.wvd): the standard has no concentration"},
+      {head + "{\"file\": \"b.wvd\", \"role\": \"standard\", \"concentration\": 0}]}",
+       "Entry 1 (b.wvd): a standard needs a concentration above 0, not 0"},
+      {head + "{\"file\": \"b.wvd\", \"role\": \"standard\", \"concentration\": -1e-3}]}",
+       "Entry 1 (b.wvd): a standard needs a concentration above 0, not -0.001"},
+      {head + "{\"file\": \"b.wvd\", \"role\": \"standard\", \"concentration\": \"1e-3\"}]}",
+       "Entry 1 (b.wvd): a standard needs a concentration above 0, not \"1e-3\""},
+      {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"name\": 7}]}",
+       "Entry 1 (s.wvd): the sample's \"name\" must be a text"},
+      {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": []}]}",
+       "Entry 1 (s.wvd): \"peaks\" must be \"all\" or a list of peak numbers from 1 to 1000000"},
+      {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": [0]}]}",
+       "Entry 1 (s.wvd): \"peaks\" must be \"all\" or a list of peak numbers from 1 to 1000000"},
+      {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": [1.5]}]}",
+       "Entry 1 (s.wvd): \"peaks\" must be \"all\" or a list of peak numbers from 1 to 1000000"},
+      {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": [1000001]}]}",
+       "Entry 1 (s.wvd): \"peaks\" must be \"all\" or a list of peak numbers from 1 to 1000000"},
+      {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": \"1,2\"}]}",
+       "Entry 1 (s.wvd): \"peaks\" must be \"all\" or a list of peak numbers from 1 to 1000000"},
+      {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": [3, 1, 3]}]}",
+       "Entry 1 (s.wvd): the peak 3 is given twice"},
+      // The JSON reader's own refusals pass through with their place.
+      {"{\"version\": 1,\n \"entries\": [],}", "line 2, column 16: a name in double quotes is expected"},
+      {"{\"version\": 1, \"version\": 1, \"entries\": []}",
+       "line 1, column 16: the name \"version\" is given twice in one object"},
   };
-  Calibration kept = Small();
   for (const auto& k : cases) {
+    Calibration kept = Small();
     std::string error;
-    EXPECT_FALSE(DecodeCalibration(k.text, kept, error)) << k.text;
+    EXPECT_FALSE(DecodeCalibration(k.text, "/data", kept, error)) << k.text;
     EXPECT_EQ(error, k.error) << k.text;
     EXPECT_EQ(kept, Small()) << k.text;
   }
 }
 
-TEST(CalibrationFile, SaveWhatLoadsAgain) {
+TEST(CalibrationFile, SaveRefusesWhatWouldNotLoadAgain) {
+  EXPECT_EQ(CheckCalibrationForSave(Small()), "");
+  const struct {
+    const char* what;
+    void (*spoil)(Calibration&);
+    std::string problem;
+  } cases[] = {
+      {"zero", [](Calibration& c) { c.entries[0].concentration = 0; },
+       "Entry 1 (std 1.wvd): a standard needs a concentration above 0."},
+      {"infinite", [](Calibration& c) { c.entries[0].concentration = HUGE_VAL; },
+       "Entry 1 (std 1.wvd): a standard needs a concentration above 0."},
+      {"peak 0", [](Calibration& c) { c.entries[1].peakNumbers[0] = 0; },
+       "Entry 2 (r\xC3\xA9.wvd): the peak number 0 is out of range."},
+      {"twice",
+       [](Calibration& c) {
+         c.entries[1].peakNumbers = {4, 4};
+       },
+       "Entry 2 (r\xC3\xA9.wvd): the peak 4 is given twice."},
+      {"no file", [](Calibration& c) { c.entries[1].filePath.clear(); }, "Entry 2 has no data file."},
+      {"Latin-1 name", [](Calibration& c) { c.entries[1].sampleName = "R\xE9"; },
+       "Entry 2 (r\xC3\xA9.wvd): the sample's name is not UTF-8 text."},
+      {"Latin-1 path", [](Calibration& c) { c.entries[0].filePath = "/data/\xE9.wvd"; },
+       "Entry 1 (\xE9.wvd): the data file's name is not UTF-8 text."},
+      {"unit", [](Calibration& c) { c.concentrationUnit = "\xB5g/L"; }, "The concentration unit is not UTF-8 text."},
+      {"baseline", [](Calibration& c) { c.baselineHeight = std::nan(""); }, "The baseline is not a number."},
+      {"width", [](Calibration& c) { c.analysis.peakWidth = 0; },
+       "The width or the cut-off level of the peak analysis is not a number above 0."},
+  };
+  for (const auto& k : cases) {
+    Calibration c = Small();
+    k.spoil(c);
+    EXPECT_EQ(CheckCalibrationForSave(c), k.problem) << k.what;
+  }
+  // A sample's name matters only for samples; a standard's concentration only for standards.
   Calibration c = Small();
+  c.entries[1].concentration = -1;
+  c.entries[0].sampleName = "\xE9";
   EXPECT_EQ(CheckCalibrationForSave(c), "");
-  c.entries[1].heights.push_back(std::nan(""));
-  EXPECT_EQ(CheckCalibrationForSave(c), "Entry 2: a peak height is not a number.");
-  c = Small();
-  c.entries[1].heights.pop_back();
-  EXPECT_EQ(CheckCalibrationForSave(c), "Entry 2: 2 peak numbers but 1 heights.");
-  c = Small();
-  c.entries[1].peakNumbers[0] = 0;
-  EXPECT_EQ(CheckCalibrationForSave(c), "Entry 2: the peak number 0 is out of range.");
-  c = Small();
-  c.entries[0].concentration = HUGE_VAL;
-  EXPECT_EQ(CheckCalibrationForSave(c), "Entry 1: the concentration is not a number.");
-  c = Small();
-  c.baselineHeight = std::nan("");
-  EXPECT_EQ(CheckCalibrationForSave(c), "The baseline is not a number.");
 }
 
 TEST(CalibrationFile, SaveAndLoadThroughAFile) {
   test::TempFolder dir;
-  const std::filesystem::path path = dir.path() / "nitrate.cal";
-  ASSERT_TRUE(SaveCalibration(path, Small()));
-  const CalibrationLoad load = LoadCalibration(path);
-  ASSERT_TRUE(load) << load.error;
-  EXPECT_EQ(load.calibration, Small());
+  std::filesystem::create_directories(dir.path() / "nitrate");
+  const std::filesystem::path path = dir.path() / "nitrate" / "nitrate.cal";
+  Calibration c = Small();
+  c.entries[0].filePath = (dir.path() / "nitrate" / "std 1.wvd").string();
+  c.entries[1].filePath = (dir.path() / "river" / "r\xC3\xA9.wvd").string();
+  ASSERT_TRUE(SaveCalibration(path, c));
   const std::vector<std::uint8_t> bytes = test::ReadAll(path);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kSmallText);
+  const CalibrationLoad load = LoadCalibration(path);
+  ASSERT_TRUE(load) << load.error;
+  EXPECT_EQ(load.calibration, c);
 
   // A calibration that would not load again is refused, and the file on disk stays.
-  Calibration bad = Small();
-  bad.baselineHeight = std::nan("");
+  Calibration bad = c;
+  bad.entries[0].concentration = 0;
   const FileResult refused = SaveCalibration(path, bad);
   EXPECT_FALSE(refused);
-  EXPECT_EQ(refused.error, "The calibration cannot be saved to " + path.string() + ": The baseline is not a number.");
-  EXPECT_TRUE(LoadCalibration(path));
+  EXPECT_EQ(refused.error, "The calibration cannot be saved to " + path.string() +
+                               ": Entry 1 (std 1.wvd): a standard needs a concentration above 0.");
+  EXPECT_EQ(test::ReadAll(path), bytes);
 
   const std::filesystem::path broken = dir.path() / "broken.cal";
-  const std::string brokenText = "[calibration]\nversion=1\nmodel=cubic\n";
+  const std::string brokenText = "{\"version\": 1, \"model\": \"cubic\", \"entries\": []}";
   test::WriteAll(broken, std::vector<std::uint8_t>(brokenText.begin(), brokenText.end()));
   const CalibrationLoad damaged = LoadCalibration(broken);
   EXPECT_FALSE(damaged);
-  EXPECT_EQ(damaged.error, "The calibration file " + broken.string() +
-                               " cannot be read: line 3: the model must be nernst or extended");
+  EXPECT_EQ(damaged.error,
+            "The calibration file " + broken.string() + " cannot be read: \"model\" must be \"line\" or \"extended\".");
 
   const CalibrationLoad missing = LoadCalibration(dir.path() / "none.cal");
   EXPECT_FALSE(missing);

@@ -193,50 +193,59 @@ TEST(NernstFit, SamplesWithFewPeaks) {
   EXPECT_EQ(none.note, "No peak heights.");
 }
 
-// Two points make a line but no error estimate.
-TEST(NernstFit, TwoPointsOnly) {
+// Three concentrations, one peak each: the least a fit takes, with one degree of freedom.
+// By hand: x = -3, -2, -1 and h = 60, 118, 178 give mean x -2, mean h 356/3, Sxx = 2,
+// Sxh = 118, so S = 59 and a = 356/3 + 118 = 710/3; residuals 1/3, -2/3, 1/3, SSR = 2/3,
+// s^2 = 2/3, SE(S) = sqrt(s^2 / 2) = sqrt(1/3). t(0.975, 1) = tan(0.475 pi).
+TEST(NernstFit, ThreeConcentrationsLeaveOneDegreeOfFreedom) {
   Calibration c;
-  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Sample("s", {89, 89})};
+  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Standard(1e-1, {178}), Sample("s", {356.0 / 3.0})};
   const CalibrationResult r = FitCalibration(c);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_NEAR(r.slope, 58.0, 1e-12);
-  EXPECT_NEAR(r.intercept, 234.0, 1e-11);
-  EXPECT_EQ(r.degreesOfFreedom, 0);
-  EXPECT_TRUE(std::isnan(r.slopeError));
-  EXPECT_TRUE(std::isnan(r.residualSd));
-  ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0], "Two points only: the fit has no error estimate.");
-  EXPECT_NEAR(r.samples[0].concentration, std::pow(10.0, -2.5), 1e-15);
-  EXPECT_NEAR(r.samples[0].sd, 0.0, 1e-18);
-  EXPECT_TRUE(std::isnan(r.samples[0].low));
+  EXPECT_NEAR(r.slope, 59.0, 1e-12);
+  EXPECT_NEAR(r.intercept, 710.0 / 3.0, 1e-11);
+  EXPECT_EQ(r.degreesOfFreedom, 1);
+  EXPECT_NEAR(r.residualSd, std::sqrt(2.0 / 3.0), 1e-12);
+  EXPECT_NEAR(r.slopeError, std::sqrt(1.0 / 3.0), 1e-12);
+  EXPECT_TRUE(r.warnings.empty());
+  // The sample at the mean height lies at x0 = -2: (s/S) sqrt(1/1 + 1/3 + 0).
+  const double t = std::tan(0.475 * 3.14159265358979323846);
+  const double half = t * std::sqrt(2.0 / 3.0) / 59.0 * std::sqrt(4.0 / 3.0);
+  ASSERT_EQ(r.samples.size(), 1u);
+  EXPECT_NEAR(std::log10(r.samples[0].concentration), -2.0, 1e-12);
+  EXPECT_NEAR(std::log10(r.samples[0].low), -2.0 - half, 1e-9);
+  EXPECT_NEAR(std::log10(r.samples[0].high), -2.0 + half, 1e-9);
 }
 
 TEST(CalibrationFit, RefusesWhatCannotBeFitted) {
+  const std::string kTooFew =
+      "The calibration needs standards of three different concentrations at least: two leave no degree of "
+      "freedom for the uncertainties.";
   const struct {
     const char* what;
     std::vector<CalibrationEntry> entries;
     std::string error;
   } cases[] = {
-      {"nothing", {}, "The calibration needs standards of two different concentrations at least."},
-      {"samples only", {Sample("a", {1})}, "The calibration needs standards of two different concentrations at least."},
-      {"one concentration",
-       {Standard(1e-3, {50, 51}), Standard(1e-3, {52})},
-       "The calibration needs standards of two different concentrations at least."},
+      {"nothing", {}, kTooFew},
+      {"samples only", {Sample("a", {1})}, kTooFew},
+      {"one concentration", {Standard(1e-3, {50, 51}), Standard(1e-3, {52})}, kTooFew},
+      // Four points, but a line through two concentrations says nothing of its scatter.
+      {"two concentrations", {Standard(1e-3, {50, 51}), Standard(1e-2, {110, 111}), Standard(1e-3, {49})}, kTooFew},
       {"zero",
-       {Standard(1e-3, {50}), Standard(0.0, {10})},
-       "Standard 2 (std.wvd): the concentration must be a number above 0."},
+       {Standard(1e-3, {50}), Standard(0.0, {10}), Standard(1e-2, {70})},
+       "Entry 2 (std.wvd): a standard needs a concentration above 0."},
       {"negative",
-       {Standard(-1e-3, {50}), Standard(1e-2, {10})},
-       "Standard 1 (std.wvd): the concentration must be a number above 0."},
+       {Standard(-1e-3, {50}), Standard(1e-2, {10}), Standard(1e-1, {70})},
+       "Entry 1 (std.wvd): a standard needs a concentration above 0."},
       {"not a number",
        {Standard(1e-3, {50}), Standard(std::nan(""), {10})},
-       "Standard 2 (std.wvd): the concentration must be a number above 0."},
-      {"no heights", {Standard(1e-3, {50}), Standard(1e-2, {})}, "Standard 2 (std.wvd) has no peak heights."},
+       "Entry 2 (std.wvd): a standard needs a concentration above 0."},
+      {"no heights", {Standard(1e-3, {50}), Standard(1e-2, {})}, "Entry 2 (std.wvd) has no peak heights."},
       {"height NaN",
        {Standard(1e-3, {50}), Standard(1e-2, {10}), Sample("x", {std::nan("")})},
-       "Sample \"x\" has a peak height that is not a number."},
+       "Entry 3 (sample.wvd) has a peak height that is not a number."},
       {"flat",
-       {Standard(1e-3, {50}), Standard(1e-2, {50})},
+       {Standard(1e-3, {50}), Standard(1e-2, {50}), Standard(1e-1, {50})},
        "The heights do not change with the concentration: the line has no slope."},
   };
   for (const auto& k : cases) {
@@ -319,8 +328,8 @@ TEST(ExtendedFit, NoisyStandardsMatchAnIndependentSearch) {
   EXPECT_EQ(cut.error, "The extended fit did not converge in 1 Gauss-Newton steps.");
 }
 
-// Two concentrations a decade apart whose heights grow twentyfold: no K makes
-// log10(1 + 10/K) twenty times log10(1 + 1/K) (the ratio never passes 10), so the fit
+// Concentrations a decade apart whose heights grow twentyfold each: no K makes
+// log10(1 + 10c/K) twenty times log10(1 + c/K) (the ratio never passes 10), so the fit
 // runs after K at infinity.
 TEST(ExtendedFit, DataThatCannotDetermineSAndK) {
   const std::string undetermined =
@@ -328,7 +337,7 @@ TEST(ExtendedFit, DataThatCannotDetermineSAndK) {
       "h = S*log10(1 + c/K) does.";
   Calibration c;
   c.model = CalibrationModel::Extended;
-  c.entries = {Standard(1.0, {10.0}), Standard(10.0, {200.0})};
+  c.entries = {Standard(1.0, {10.0}), Standard(10.0, {200.0}), Standard(100.0, {4000.0})};
   CalibrationResult r = FitCalibration(c);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, undetermined);

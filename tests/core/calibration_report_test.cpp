@@ -81,26 +81,106 @@ TEST(CalibrationReport, ExtendedFormShowsKAndItsAsymptote) {
   EXPECT_EQ(report.find("Intercept"), std::string::npos);
 }
 
-TEST(CalibrationReport, FailureAndWarnings) {
+TEST(CalibrationReport, FailureAndOneDegreeOfFreedom) {
   Calibration c;
-  c.entries = {Standard(1e-3, {50})};
+  c.entries = {Standard(1e-3, {50}), Standard(1e-2, {110})};
   EXPECT_EQ(CalibrationReport(c, FitCalibration(c)),
             "Calibration: Nernstian line h = a + S*log10(c)\n"
-            "No fit: The calibration needs standards of two different concentrations at least.\n");
+            "No fit: The calibration needs standards of three different concentrations at least: two leave no "
+            "degree of freedom for the uncertainties.\n");
 
-  // Two points: no errors, no intervals, a note at the end; an empty unit has no brackets.
+  // Three points on a line: s = 0, so the errors are 0; an empty unit has no brackets.
   c.concentrationUnit.clear();
-  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Sample("s", {89})};
+  c.entries = {Standard(1e-3, {60}), Standard(1e-2, {118}), Standard(1e-1, {176}), Sample("s", {89})};
   const std::string report = CalibrationReport(c, FitCalibration(c));
-  EXPECT_NE(report.find("\nSlope S:\t58.00 mV/decade\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("\nIntercept a:\t234.00 mV\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nSlope S:\t58.00 +/- 0.00 mV/decade\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nIntercept a:\t234.00 +/- 0.00 mV\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\nr^2:\t1.00000\n"), std::string::npos) << report;
-  EXPECT_NE(report.find("\nResidual SD:\t- mV (2 points, 0 degrees of freedom)\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nResidual SD:\t0.00 mV (3 points, 1 degrees of freedom)\n"), std::string::npos) << report;
   EXPECT_NE(report.find("\nConcentration\tPeaks\t"), std::string::npos) << report;
-  EXPECT_NE(report.find("\ns\t1\t89.00\t3.162e-03\t-\t-\t-\t\n"), std::string::npos) << report;
-  const std::string note = "\nNote: Two points only: the fit has no error estimate.\n";
-  ASSERT_GE(report.size(), note.size());
-  EXPECT_EQ(report.substr(report.size() - note.size()), note);
+  // One peak: no spread; the interval of a perfect line has no width.
+  EXPECT_NE(report.find("\ns\t1\t89.00\t3.162e-03\t-\t-\t3.162e-03 .. 3.162e-03\t\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Note:"), std::string::npos);
+}
+
+// A result made by hand, so that every field's place and form is known.
+CalibrationResult HandResult() {
+  CalibrationResult r;
+  r.ok = true;
+  r.model = CalibrationModel::Extended;
+  r.slope = 59.16;
+  r.slopeError = 0.5;
+  r.intercept = 354.96;
+  r.interceptError = std::nan("");
+  r.k = 1e-6;
+  r.kError = 2e-8;
+  r.rSquared = 0.99971281;
+  r.residualSd = 1.25;
+  r.points = 5;
+  r.degreesOfFreedom = 3;
+  r.detectionLimit = 2.0991e-5;
+  r.standards = {StandardRow{0, 1e-4, 2, 40, 40.5, -0.5, {}}};
+  SampleRow one{2, "River, \"east\"", 2, 69.5, 3.16227766e-4, 0, 0, 2.79e-4, 3.58e-4, false, ""};
+  SampleRow two{1,
+                "Tap\tA\n",
+                1,
+                128.5,
+                0.0031622777,
+                std::nan(""),
+                std::nan(""),
+                0.0027,
+                0.0037,
+                true,
+                "Outside the standards' range: extrapolated."};
+  r.samples = {one, two};
+  return r;
+}
+
+TEST(CalibrationResultLines, TabSeparatedWithSixDigits) {
+  CalibrationResult r = HandResult();
+  EXPECT_EQ(CalibrationResultLines(r),
+            "slope\t59.16\n"
+            "intercept\t354.96\n"
+            "r2\t0.999713\n"
+            "lod\t2.0991e-05\n"
+            "K\t1e-06\n"
+            "sample\tRiver, \"east\"\t0.000316228\t0\t0\t0.000279\t0.000358\n"
+            "sample\tTap A \t0.00316228\t-\t-\t0.0027\t0.0037\n");
+  r.model = CalibrationModel::Nernst;
+  r.samples.clear();
+  EXPECT_EQ(CalibrationResultLines(r), "slope\t59.16\nintercept\t354.96\nr2\t0.999713\nlod\t2.0991e-05\n");
+  EXPECT_EQ(ResultNumber(123456789), "1.23457e+08");
+  EXPECT_EQ(ResultNumber(-0.000012345678), "-1.23457e-05");
+}
+
+TEST(CalibrationCsv, QuotedFieldsInTheOrderOfTheEntries) {
+  Calibration c;
+  c.concentrationUnit = "mol/L";
+  c.entries = {Standard(1e-4, {40, 41}), Sample("Tap", {128.5}), Sample("River", {69.5, 69.5})};
+  c.entries[0].filePath = "/runs/low.wvd";
+  c.entries[1].filePath = "/runs/tap.wvd";
+  c.entries[2].filePath = "/runs/a,b.wvd";
+  EXPECT_EQ(CalibrationCsv(c, HandResult()),
+            "quantity,value,standard error,unit\r\n"
+            "model,extended,,\r\n"
+            "slope,59.16,0.5,mV/decade\r\n"
+            "intercept,354.96,,mV\r\n"
+            "K,1e-06,2e-08,mol/L\r\n"
+            "r2,0.99971281,,\r\n"
+            "residual SD,1.25,,mV\r\n"
+            "points,5,,\r\n"
+            "lod,2.0991e-05,,mol/L\r\n"
+            "\r\n"
+            "entry,file,role,name,concentration [mol/L],peaks,mean height [mV],fitted height [mV],residual [mV],"
+            "found concentration [mol/L],SD [mol/L],RSD [%],95 % low [mol/L],95 % high [mol/L],note\r\n"
+            "1,/runs/low.wvd,standard,,1e-04,2,40,40.5,-0.5,,,,,,\r\n"
+            "2,/runs/tap.wvd,sample,\"Tap\tA\n\",,1,128.5,,,0.0031622777,,,0.0027,0.0037,"
+            "Below the limit of detection. Outside the standards' range: extrapolated.\r\n"
+            "3,\"/runs/a,b.wvd\",sample,\"River, \"\"east\"\"\",,2,69.5,,,0.000316227766,0,0,0.000279,0.000358,\r\n");
+  CalibrationResult failed;
+  failed.error = "Entry 2 (x.wvd) has no peak heights.";
+  EXPECT_EQ(CalibrationCsv(c, failed),
+            "quantity,value,standard error,unit\r\nmodel,line,,\r\nno fit,Entry 2 (x.wvd) has no peak heights.,,\r\n");
 }
 
 }  // namespace

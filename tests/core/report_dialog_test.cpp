@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,6 +238,28 @@ TEST_F(ReportDialogTest, EmptySeriesShowsNoData) {
   dialog.Setup();
   EXPECT_EQ(port.box, "No data for analysis");
   EXPECT_EQ(port.calls.back(), "arrow");
+}
+
+// Add to calibration: the run's file from the save hook, handed on only when there is one.
+TEST_F(ReportDialogTest, AddToCalibrationHandsOnTheSavedFile) {
+  std::vector<std::string> steps;
+  std::optional<std::filesystem::path> saved;
+  ReportInputs inputs = Inputs();
+  inputs.calibration = {[&] {
+                          steps.push_back("save");
+                          return saved;
+                        },
+                        [&](const std::filesystem::path& file) { steps.push_back("add " + file.string()); }};
+  ReportDialog dialog(inputs, port);
+  dialog.AddToCalibration();  // the save was cancelled
+  saved = "/runs/std1.wvd";
+  dialog.AddToCalibration();
+  EXPECT_EQ(steps, (std::vector<std::string>{"save", "save", "add /runs/std1.wvd"}));
+  // Without the hooks the button does nothing.
+  ReportInputs plain = Inputs();
+  ReportDialog unhooked(plain, port);
+  unhooked.AddToCalibration();
+  EXPECT_TRUE(port.calls.empty());
 }
 
 }  // namespace

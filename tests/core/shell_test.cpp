@@ -88,3 +88,24 @@ TEST_F(ShellTest, HelpAndAboutRepaintAfterwards) {
 
 }  // namespace
 }  // namespace marvane
+
+namespace marvane {
+namespace {
+
+TEST_F(ShellTest, AnotherQuestionBeforeClosingCanKeepTheWindow) {
+  bool agree = false;
+  int asked = 0;
+  shell.AlsoAskBeforeClosing([&] {
+    ++asked;
+    return agree;
+  });
+  ops.Command(CM_EXIT);
+  EXPECT_FALSE(win.destroyed);
+  agree = true;
+  ops.Command(CM_EXIT);
+  EXPECT_TRUE(win.destroyed);
+  EXPECT_EQ(asked, 2);
+}
+
+}  // namespace
+}  // namespace marvane

@@ -1,0 +1,115 @@
+// A calibration of 20 runs of a full 16300 points each (12 standards, three runs at each
+// of four concentrations, and 8 samples), every run with 8 peaks, taken afresh from
+// its data files and fitted: goal below 30 ms. The fit alone of those 160 peak heights,
+// for the Nernstian line and for the extended form: goal below 50 us. The data files are
+// written under TMPDIR (default /tmp) and read from the page cache.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "calibrate/peak_heights.h"
+#include "calibration/calibration_fit.h"
+#include "data/data_file.h"
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+constexpr int kFullRun = 16300;
+constexpr int kPeaks = 8;
+constexpr double kPeriod = 0.5;  // s
+
+// Peaks of height h (mV) about 15 s wide at the base on a baseline with 0.5 mV of
+// deterministic noise, on the default method's 1 V axis.
+PointSeries Run(double heightMv, int seed) {
+  PointSeries s;
+  const double spacing = kFullRun * kPeriod / kPeaks;
+  for (int i = 0; i < kFullRun; ++i) {
+    const double t = i * kPeriod;
+    const double centre = (std::floor(t / spacing) + 0.5) * spacing;
+    const double z = (t - centre) / 4;
+    const double noise = 0.0005 * ((((i + seed) * 37) % 101) / 50.0 - 1);
+    s.Append(DataPoint::Make(t, heightMv / 1000.0 * std::exp(-z * z) + noise));
+  }
+  return s;
+}
+
+// The line h = 276 + 59 log10(c) over c = 10^-2.5 .. 10^-1 keeps every peak above the
+// default detection level of 120 mV.
+class Runs {
+ public:
+  Runs() {
+    std::filesystem::create_directories(folder_.path());
+    const double logs[] = {-2.5, -2.0, -1.5, -1.0};
+    for (int i = 0; i < 20; ++i) {
+      const bool standard = i < 12;
+      const double x = standard ? logs[i % 4] : -1.75 + 0.05 * (i - 12);
+      const std::filesystem::path file = folder_.path() / ("run" + std::to_string(i) + ".wvd");
+      if (!WriteDataFile(file, Run(276 + 59 * x, i), DefaultMethodRecord(), std::nullopt)) ok_ = false;
+      CalibrationEntry e;
+      e.filePath = file.string();
+      e.role = standard ? CalibrationRole::Standard : CalibrationRole::Sample;
+      e.concentration = standard ? std::pow(10.0, x) : 0.0;
+      e.sampleName = standard ? "" : "sample " + std::to_string(i - 11);
+      calibration_.entries.push_back(e);
+    }
+  }
+  bool ok() const { return ok_; }
+  Calibration& calibration() { return calibration_; }
+
+ private:
+  test::TempFolder folder_;
+  Calibration calibration_;
+  bool ok_ = true;
+};
+
+bool Ready(benchmark::State& state, Runs& runs) {
+  if (!runs.ok()) {
+    state.SkipWithError("the runs could not be written");
+    return false;
+  }
+  for (const std::string& error : TakePeakHeights(runs.calibration())) {
+    if (!error.empty()) {
+      state.SkipWithError(error.c_str());
+      return false;
+    }
+  }
+  if (runs.calibration().entries[0].heights.size() != kPeaks || !FitCalibration(runs.calibration()).ok) {
+    state.SkipWithError("the runs do not give 8 peaks each and a fit");
+    return false;
+  }
+  return true;
+}
+
+void BM_CalibrateTwentyFullRuns(benchmark::State& state) {
+  Runs runs;
+  if (!Ready(state, runs)) return;
+  for (auto _ : state) {
+    TakePeakHeights(runs.calibration());
+    benchmark::DoNotOptimize(FitCalibration(runs.calibration()));
+  }
+}
+BENCHMARK(BM_CalibrateTwentyFullRuns)->Unit(benchmark::kMillisecond);
+
+void Fit(benchmark::State& state, CalibrationModel model) {
+  Runs runs;
+  if (!Ready(state, runs)) return;
+  runs.calibration().model = model;
+  if (!FitCalibration(runs.calibration()).ok) {
+    state.SkipWithError("no fit");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(FitCalibration(runs.calibration()));
+}
+
+void BM_FitCalibrationLine(benchmark::State& state) { Fit(state, CalibrationModel::Nernst); }
+BENCHMARK(BM_FitCalibrationLine)->Unit(benchmark::kMicrosecond);
+
+void BM_FitCalibrationExtended(benchmark::State& state) { Fit(state, CalibrationModel::Extended); }
+BENCHMARK(BM_FitCalibrationExtended)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace marvane

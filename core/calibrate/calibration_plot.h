@@ -1,0 +1,37 @@
+#pragma once
+// The calibration's plot: peak height against log10 of the concentration, with every
+// standard's peak heights as squares, the fitted curve, and each sample placed on the
+// curve at its concentration (a cross) with its 95 % interval as a bar.
+
+#include <optional>
+
+#include "calibration/calibration.h"
+#include "draw/canvas.h"
+
+namespace marvane {
+
+inline const COLORREF kPlotStandardColor = COLORREF::Rgb(0, 0, 192);
+inline const COLORREF kPlotCurveColor = COLORREF::Rgb(192, 0, 0);
+inline const COLORREF kPlotSampleColor = COLORREF::Rgb(0, 128, 0);
+
+// Where the plot's values land: the frame inside the area (room left for the labels)
+// and the ranges shown, x = log10(c) and h in mV.
+struct CalibrationPlotLayout {
+  Rect frame;
+  double xMin = 0, xMax = 1;
+  double hMin = 0, hMax = 1;
+  bool hasData = false;  // a standard with heights or a placed sample to show
+
+  // The pixel of a value; x grows to the right, h upwards.
+  Point At(double x, double h) const;
+};
+
+CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
+                                            const CalibrationResult& result);
+
+// Draws the plot into area: white background, frame, ticks and labels, then the
+// standards, the curve (when the fit stands) and the samples.
+void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& calibration,
+                         const CalibrationResult& result);
+
+}  // namespace marvane

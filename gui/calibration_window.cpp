@@ -1,0 +1,196 @@
+#include "calibration_window.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QTableWidget>
+
+#include "qt_canvas.h"
+#include "ui_CALIBRATION_ENTRY.h"
+#include "ui_CALIBRATION_WINDOW.h"
+
+namespace marvane {
+
+namespace {
+
+// Every text of the core is UTF-8.
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+}  // namespace
+
+CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidget* parent)
+    : QDialog(parent), logic_(logic), ui_(std::make_unique<Ui::CALIBRATION_WINDOW>()) {
+  ui_->setupUi(this);
+  ui_->entries->horizontalHeader()->setStretchLastSection(true);
+  ui_->entries->verticalHeader()->setVisible(true);
+
+  // Each button runs the logic's action and shows what it left.
+  const auto action = [this](QPushButton* button, auto run) {
+    connect(button, &QPushButton::clicked, this, [this, run] {
+      run();
+      ShowState();
+    });
+  };
+  action(ui_->b_new, [this] { logic_.New(); });
+  action(ui_->b_open, [this] { logic_.Open(); });
+  action(ui_->b_save, [this] { logic_.Save(); });
+  action(ui_->b_save_as, [this] { logic_.SaveAs(); });
+  action(ui_->b_add, [this] { logic_.AddFile(); });
+  action(ui_->b_remove, [this] {
+    const int row = ui_->entries->currentRow();
+    if (row >= 0) logic_.RemoveEntry(static_cast<std::size_t>(row));
+  });
+  action(ui_->b_export, [this] { logic_.ExportCsv(); });
+  action(ui_->b_print, [this] { logic_.Print(); });
+  connect(ui_->b_close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ui_->unitEdit, &QLineEdit::editingFinished, this, [this] {
+    logic_.SetUnit(S(ui_->unitEdit->text()));
+    ShowState();
+  });
+  connect(ui_->lineRadio, &QRadioButton::clicked, this, [this] {
+    logic_.SetModel(CalibrationModel::Nernst);
+    ShowState();
+  });
+  connect(ui_->extendedRadio, &QRadioButton::clicked, this, [this] {
+    logic_.SetModel(CalibrationModel::Extended);
+    ShowState();
+  });
+  connect(ui_->entries, &QTableWidget::cellChanged, this, &CalibrationWindowDialog::CellChanged);
+  ShowState();
+}
+
+CalibrationWindowDialog::~CalibrationWindowDialog() = default;
+
+void CalibrationWindowDialog::ShowState() {
+  setWindowTitle(Q(logic_.Caption()));
+  const Calibration& c = logic_.calibration();
+  if (!ui_->unitEdit->hasFocus() || ui_->unitEdit->text() != Q(c.concentrationUnit))
+    ui_->unitEdit->setText(Q(c.concentrationUnit));
+  ui_->lineRadio->setChecked(c.model == CalibrationModel::Nernst);
+  ui_->extendedRadio->setChecked(c.model == CalibrationModel::Extended);
+  FillTable();
+  ui_->results->setPlainText(Q(logic_.ResultsText()));
+  DrawPlot();
+}
+
+void CalibrationWindowDialog::FillTable() {
+  filling_ = true;
+  QTableWidget* table = ui_->entries;
+  const auto titles = CalibrationColumnTitles(logic_.calibration().concentrationUnit);
+  QStringList headers;
+  for (const std::string& t : titles) headers << Q(t);
+  table->setColumnCount(kCalibrationColumns);
+  table->setHorizontalHeaderLabels(headers);
+  const std::vector<CalibrationRow> rows = logic_.Rows();
+  // Items are reused, not replaced: this also runs from inside a cell's change.
+  table->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    for (int col = 0; col < kCalibrationColumns; ++col) {
+      const CalibrationCell& cell = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)];
+      QTableWidgetItem* item = table->item(r, col);
+      if (!item) {
+        item = new QTableWidgetItem;
+        table->setItem(r, col, item);
+      }
+      item->setText(Q(cell.text));
+      Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+      if (cell.editable) flags |= Qt::ItemIsEditable;
+      item->setFlags(flags);
+    }
+  }
+  filling_ = false;
+}
+
+void CalibrationWindowDialog::CellChanged(int row, int column) {
+  if (filling_ || row < 0) return;
+  const QTableWidgetItem* item = ui_->entries->item(row, column);
+  if (!item) return;
+  logic_.EditCell(static_cast<std::size_t>(row), column, S(item->text()));
+  // A refused edit shows the value in force again.
+  ShowState();
+}
+
+void CalibrationWindowDialog::DrawPlot() {
+  const QSize size = ui_->plot->size().expandedTo(QSize(2, 2));
+  plot_ = QImage(size, QImage::Format_RGB32);
+  QtCanvas canvas(plot_);
+  logic_.DrawPlot(canvas, Rect{0, 0, size.width() - 1, size.height() - 1});
+  ui_->plot->setPixmap(QPixmap::fromImage(plot_));
+}
+
+void CalibrationWindowDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  DrawPlot();
+}
+
+void RunCalibrationWindowDialog(QWidget* parent, CalibrationWindow& logic) {
+  CalibrationWindowDialog dialog(logic, parent);
+  dialog.exec();
+}
+
+CalibrationEntryDialog::CalibrationEntryDialog(CalibrationEntryFields& fields, MessageBoxService& boxes,
+                                               QWidget* parent)
+    : QDialog(parent), fields_(fields), boxes_(boxes), ui_(std::make_unique<Ui::CALIBRATION_ENTRY>()) {
+  ui_->setupUi(this);
+  setFixedSize(size());
+  ui_->fileLabel->setText("File: " + Q(fields.file));
+  ui_->foundLabel->setText(Q(fields.found));
+  ui_->unitLabel->setText(Q(fields.unit));
+  ui_->standardRadio->setChecked(fields.standard);
+  ui_->sampleRadio->setChecked(!fields.standard);
+  ui_->concentrationEdit->setText(Q(fields.concentration));
+  ui_->nameEdit->setText(Q(fields.name));
+  ui_->peaksEdit->setText(Q(fields.peaks));
+  connect(ui_->standardRadio, &QRadioButton::toggled, this, &CalibrationEntryDialog::RoleChanged);
+  connect(ui_->ok, &QPushButton::clicked, this, &CalibrationEntryDialog::accept);
+  connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
+  RoleChanged();
+}
+
+CalibrationEntryDialog::~CalibrationEntryDialog() = default;
+
+void CalibrationEntryDialog::RoleChanged() {
+  const bool standard = ui_->standardRadio->isChecked();
+  ui_->concentrationEdit->setEnabled(standard);
+  ui_->nameEdit->setEnabled(!standard);
+}
+
+CalibrationEntryFields CalibrationEntryDialog::Shown() const {
+  CalibrationEntryFields shown;
+  shown.file = fields_.file;
+  shown.found = fields_.found;
+  shown.unit = fields_.unit;
+  shown.standard = ui_->standardRadio->isChecked();
+  shown.concentration = S(ui_->concentrationEdit->text());
+  shown.name = S(ui_->nameEdit->text());
+  shown.peaks = S(ui_->peaksEdit->text());
+  return shown;
+}
+
+void CalibrationEntryDialog::accept() {
+  const CalibrationEntryFields shown = Shown();
+  if (fields_.check) {
+    if (const std::string error = fields_.check(shown); !error.empty()) {
+      boxes_.MessageBox(error, kCalibrationEntryCaption, MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+  }
+  fields_.standard = shown.standard;
+  fields_.concentration = shown.concentration;
+  fields_.name = shown.name;
+  fields_.peaks = shown.peaks;
+  QDialog::accept();
+}
+
+bool RunCalibrationEntryDialog(QWidget* parent, CalibrationEntryFields& fields, MessageBoxService& boxes) {
+  CalibrationEntryDialog dialog(fields, boxes, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace marvane

@@ -1,0 +1,75 @@
+#pragma once
+// "Calibration": the entries as an editable table, the results and the plot, with New,
+// Open, Save, Save as, Add file, Remove, Export CSV and Print; and "Add to calibration",
+// the small dialog that says how a run joins it. The rules are the core's
+// CalibrationWindow; these classes move texts between it and the controls.
+
+#include <QDialog>
+#include <QImage>
+#include <memory>
+
+#include "calibrate/calibration_window.h"
+#include "workspace/notices.h"
+
+namespace Ui {
+class CALIBRATION_WINDOW;
+class CALIBRATION_ENTRY;
+}  // namespace Ui
+
+namespace marvane {
+
+class CalibrationWindowDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  CalibrationWindowDialog(CalibrationWindow& logic, QWidget* parent = nullptr);
+  ~CalibrationWindowDialog() override;
+
+  Ui::CALIBRATION_WINDOW& ui() { return *ui_; }
+  // The plot as last drawn.
+  const QImage& plotImage() const { return plot_; }
+
+  // Shows the logic's state again: caption, unit, model, table, results and plot.
+  void ShowState();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void FillTable();
+  void DrawPlot();
+  void CellChanged(int row, int column);
+
+  CalibrationWindow& logic_;
+  std::unique_ptr<Ui::CALIBRATION_WINDOW> ui_;
+  QImage plot_;
+  bool filling_ = false;
+};
+
+// Runs the window modally; the calibration stays with the logic when it closes.
+void RunCalibrationWindowDialog(QWidget* parent, CalibrationWindow& logic);
+
+class CalibrationEntryDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // OK's refusals go to boxes with the exclamation icon; the dialog then stays open.
+  CalibrationEntryDialog(CalibrationEntryFields& fields, MessageBoxService& boxes, QWidget* parent = nullptr);
+  ~CalibrationEntryDialog() override;
+
+  Ui::CALIBRATION_ENTRY& ui() { return *ui_; }
+  void accept() override;
+
+ private:
+  CalibrationEntryFields Shown() const;
+  void RoleChanged();
+
+  CalibrationEntryFields& fields_;
+  MessageBoxService& boxes_;
+  std::unique_ptr<Ui::CALIBRATION_ENTRY> ui_;
+};
+
+// True for OK, with the fields holding what was typed.
+bool RunCalibrationEntryDialog(QWidget* parent, CalibrationEntryFields& fields, MessageBoxService& boxes);
+
+}  // namespace marvane

@@ -1,0 +1,493 @@
+// The calibration window's logic over a fake window: adding runs through the entry
+// dialog, editing the table, the files (New, Open, Save, Save as, CSV), the report
+// parameters in force, the plot, and the part behind command 207 with the report
+// dialog's "Add to calibration".
+
+#include "calibrate/calibration_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+#include "calibrate/calibration_part.h"
+#include "calibrate/calibration_plot.h"
+#include "calibration/calibration_file.h"
+#include "calibration_runs.h"
+#include "draw/raster_canvas.h"
+#include "fake_window.h"
+#include "report/report_part.h"
+#include "test_support.h"
+#include "workspace/commands.h"
+
+namespace marvane {
+namespace {
+
+using test::FakeWindow;
+
+// What the operator types into "Add to calibration".
+FakeWindow::DialogScript Typed(bool standard, std::string value, std::string peaks = "all") {
+  return [=](DialogFields& f) {
+    auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+    fields.standard = standard;
+    (standard ? fields.concentration : fields.name) = value;
+    fields.peaks = peaks;
+    return fields.check(fields).empty();
+  };
+}
+
+class CalibrationWindowTest : public ::testing::Test {
+ protected:
+  CalibrationWindowTest() : ports(window.ports()), logic(ws, ports) {
+    // Worked by hand: x = -4, -4, -3, -2, -2 and h = 39, 41, 99, 157, 159 give S = 59,
+    // a = 276; the sample's 69.5 mV lies at x0 = (69.5 - 276) / 59 = -3.5.
+    test::WriteRun(File("low.wvd"), {39, 41});
+    test::WriteRun(File("mid.wvd"), {99});
+    test::WriteRun(File("high.wvd"), {157, 159});
+    test::WriteRun(File("river.wvd"), {30, 69.5, 69.5});
+  }
+  std::filesystem::path File(const std::string& name) const { return dir.path() / name; }
+  void AddThreeStandards() {
+    auto& script = window.dialogScripts["CALIBRATION_ENTRY"];
+    script.push_back(Typed(true, "1e-4"));
+    script.push_back(Typed(true, "1e-3"));
+    script.push_back(Typed(true, " +0.01 "));
+    ASSERT_TRUE(logic.AddRun(File("low.wvd")));
+    ASSERT_TRUE(logic.AddRun(File("mid.wvd")));
+    ASSERT_TRUE(logic.AddRun(File("high.wvd")));
+  }
+
+  test::TempFolder dir;
+  Workspace ws = test::StartedWorkspace();
+  FakeWindow window;
+  WindowPorts ports;
+  CalibrationWindow logic;
+};
+
+TEST_F(CalibrationWindowTest, RunsJoinAsStandardsAndSamples) {
+  EXPECT_FALSE(logic.result().ok);
+  AddThreeStandards();
+  CalibrationEntryFields shown;
+  window.dialogScripts["CALIBRATION_ENTRY"].push_back([&](DialogFields& f) {
+    shown = dynamic_cast<CalibrationEntryFields&>(f);
+    return Typed(false, "River", "2, 3")(f);
+  });
+  ASSERT_TRUE(logic.AddRun(File("river.wvd")));
+  EXPECT_EQ(shown.file, "river.wvd");
+  EXPECT_EQ(shown.found, "3 peaks: 30.0, 69.5, 69.5 mV");
+  EXPECT_EQ(shown.unit, "mol/L");
+  EXPECT_TRUE(window.boxes.empty());
+  EXPECT_TRUE(logic.modified());
+
+  const Calibration& c = logic.calibration();
+  ASSERT_EQ(c.entries.size(), 4u);
+  EXPECT_EQ(c.entries[2].concentration, 0.01);
+  EXPECT_EQ(c.entries[3].role, CalibrationRole::Sample);
+  EXPECT_EQ(c.entries[3].sampleName, "River");
+  EXPECT_EQ(c.entries[3].peakNumbers, (std::vector<int>{2, 3}));
+  const CalibrationResult& r = logic.result();
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, 59, 1e-9);
+  EXPECT_NEAR(r.intercept, 276, 1e-8);
+  ASSERT_EQ(r.samples.size(), 1u);
+  EXPECT_NEAR(std::log10(r.samples[0].concentration), -3.5, 1e-10);
+
+  const std::vector<CalibrationRow> rows = logic.Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0][kColumnFile].text, File("low.wvd").string());  // unsaved: the whole path
+  EXPECT_EQ(rows[0][kColumnRole].text, "standard");
+  EXPECT_EQ(rows[0][kColumnConcentration].text, "1e-04");
+  EXPECT_TRUE(rows[0][kColumnConcentration].editable);
+  EXPECT_FALSE(rows[0][kColumnName].editable);
+  EXPECT_EQ(rows[0][kColumnPeaks].text, "all");
+  EXPECT_EQ(rows[0][kColumnHeights].text, "39.00, 41.00");
+  EXPECT_FALSE(rows[0][kColumnHeights].editable);
+  EXPECT_FALSE(rows[0][kColumnFile].editable);
+  EXPECT_EQ(rows[3][kColumnConcentration].text, "");
+  EXPECT_FALSE(rows[3][kColumnConcentration].editable);
+  EXPECT_EQ(rows[3][kColumnName].text, "River");
+  EXPECT_EQ(rows[3][kColumnPeaks].text, "2, 3");
+  EXPECT_EQ(rows[3][kColumnHeights].text, "69.50, 69.50");
+  EXPECT_EQ(CalibrationColumnTitles("mol/L")[kColumnConcentration], "Concentration [mol/L]");
+}
+
+TEST_F(CalibrationWindowTest, TheEntryDialogRefusesWhatCannotStand) {
+  const struct {
+    bool standard;
+    const char* value;
+    const char* peaks;
+    std::string error;
+  } cases[] = {
+      {true, "", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {true, "0", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {true, "-1e-3", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {true, "1e-3 mol", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {true, "1e999", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {true, "1e-3", "4", "Entry 1 (river.wvd): the run has 3 peaks; there is no peak 4."},
+      {false, "S", "1, 1", "The peak 1 is given twice."},
+  };
+  for (const auto& k : cases) {
+    std::string error;
+    window.dialogScripts["CALIBRATION_ENTRY"].push_back([&](DialogFields& f) {
+      auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+      fields.standard = k.standard;
+      (k.standard ? fields.concentration : fields.name) = k.value;
+      fields.peaks = k.peaks;
+      error = fields.check(fields);
+      return false;  // the operator gives up
+    });
+    EXPECT_FALSE(logic.AddRun(File("river.wvd")));
+    EXPECT_EQ(error, k.error) << k.value << " " << k.peaks;
+  }
+  EXPECT_TRUE(logic.calibration().entries.empty());
+  EXPECT_FALSE(logic.modified());
+}
+
+TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
+  EXPECT_FALSE(logic.AddRun(File("gone.wvd")));
+  // No peaks with the parameters in force: the dialog says so on OK.
+  test::WriteRun(File("flat.wvd"), {});
+  std::string error;
+  window.dialogScripts["CALIBRATION_ENTRY"].push_back([&](DialogFields& f) {
+    auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+    EXPECT_EQ(fields.found, "No peaks");
+    fields.concentration = "1";
+    error = fields.check(fields);
+    return false;
+  });
+  EXPECT_FALSE(logic.AddRun(File("flat.wvd")));
+  ASSERT_EQ(window.dialogsRun, std::vector<std::string>{"CALIBRATION_ENTRY"});
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, "The run cannot join the calibration: " + File("gone.wvd").string() +
+                                      " could not be opened: No such file or directory.");
+  EXPECT_EQ(window.boxes[0].caption, "Calibration");
+  EXPECT_EQ(window.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_EQ(error,
+            "flat.wvd holds no peaks with the report parameters in force (width 10.0 s, cut-off 10 %, maximum).");
+  EXPECT_TRUE(logic.calibration().entries.empty());
+}
+
+TEST_F(CalibrationWindowTest, EditingTheTable) {
+  AddThreeStandards();
+  const Calibration before = logic.calibration();
+  const struct {
+    std::size_t row;
+    int column;
+    const char* text;
+    std::string box;
+  } refused[] = {
+      {0, kColumnConcentration, "abc",
+       "Entry 1 (low.wvd): a standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {0, kColumnConcentration, "0", "Entry 1 (low.wvd): a standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {1, kColumnRole, "blank", "Entry 2 (mid.wvd): the role must be standard or sample."},
+      {2, kColumnPeaks, "3", "Entry 3 (high.wvd): the run has 2 peaks; there is no peak 3."},
+      {2, kColumnPeaks, "one",
+       "Entry 3 (high.wvd): The peaks must be \"all\" or peak numbers from 1 to 1000000 "
+       "separated by commas; \"one\" is not one."},
+  };
+  for (const auto& k : refused) {
+    window.boxes.clear();
+    EXPECT_FALSE(logic.EditCell(k.row, k.column, k.text)) << k.text;
+    ASSERT_EQ(window.boxes.size(), 1u) << k.text;
+    EXPECT_EQ(window.boxes[0].text, k.box);
+    EXPECT_EQ(logic.calibration(), before) << k.text;
+  }
+  window.boxes.clear();
+  // Cells that do not belong to the row's role, or to anyone, take nothing and say nothing.
+  EXPECT_FALSE(logic.EditCell(0, kColumnName, "x"));
+  EXPECT_FALSE(logic.EditCell(0, kColumnHeights, "1"));
+  EXPECT_FALSE(logic.EditCell(0, kColumnFile, "x.wvd"));
+  EXPECT_FALSE(logic.EditCell(7, kColumnRole, "sample"));
+  EXPECT_TRUE(window.boxes.empty());
+  EXPECT_EQ(logic.calibration(), before);
+
+  ASSERT_TRUE(logic.EditCell(2, kColumnPeaks, "2"));
+  EXPECT_EQ(logic.calibration().entries[2].heights.size(), 1u);
+  // Role, concentration and name: the fit follows.
+  ASSERT_TRUE(logic.EditCell(1, kColumnRole, "sample"));
+  EXPECT_FALSE(logic.result().ok);  // two concentrations left
+  ASSERT_TRUE(logic.EditCell(1, kColumnName, "Tap"));
+  ASSERT_TRUE(logic.EditCell(1, kColumnRole, "standard"));
+  ASSERT_TRUE(logic.EditCell(1, kColumnConcentration, "2e-3"));
+  EXPECT_EQ(logic.calibration().entries[1].concentration, 2e-3);
+  EXPECT_EQ(logic.calibration().entries[1].sampleName, "Tap");
+  EXPECT_TRUE(logic.result().ok) << logic.result().error;
+  ASSERT_TRUE(logic.RemoveEntry(0));
+  EXPECT_FALSE(logic.RemoveEntry(5));
+  EXPECT_EQ(logic.calibration().entries.size(), 2u);
+  EXPECT_FALSE(logic.result().ok);
+  EXPECT_TRUE(window.boxes.empty());
+}
+
+TEST_F(CalibrationWindowTest, SaveOpenAndTheirQuestions) {
+  AddThreeStandards();
+  logic.SetUnit("mmol/L");
+  logic.SetModel(CalibrationModel::Extended);
+  EXPECT_EQ(logic.Caption(), "Calibration");
+  // Save of a calibration without a file asks for a name.
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.Save());
+  ASSERT_EQ(window.fileRequests.size(), 1u);
+  EXPECT_EQ(window.fileRequests[0].types[0].description, "Calibration   (*.cal)");
+  EXPECT_TRUE(window.fileRequests[0].confirmOverwrite);
+  EXPECT_EQ(window.fileRequests[0].directory, dir.path());  // beside the runs
+  EXPECT_FALSE(logic.modified());
+  EXPECT_EQ(logic.Caption(), "Calibration - [nitrate.cal]");
+  EXPECT_EQ(logic.Rows()[0][kColumnFile].text, "low.wvd");  // now relative to the file
+  const std::vector<std::uint8_t> bytes = test::ReadAll(File("nitrate.cal"));
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("{\"file\": \"mid.wvd\", \"role\": \"standard\", \"concentration\": 0.001, \"peaks\": \"all\"}"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"model\": \"extended\""), std::string::npos);
+  EXPECT_NE(text.find("\"unit\": \"mmol/L\""), std::string::npos);
+
+  // New with changes asks; Cancel keeps everything, No drops it.
+  logic.SetUnit("mol/L");
+  window.boxAnswers = {IDCANCEL};
+  EXPECT_FALSE(logic.New());
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, "The calibration has changes that are not saved. Save them?");
+  EXPECT_EQ(window.boxes[0].style, MB_YESNOCANCEL | MB_ICONQUESTION);
+  EXPECT_EQ(logic.calibration().entries.size(), 3u);
+  window.boxAnswers = {IDNO};
+  ASSERT_TRUE(logic.New());
+  EXPECT_TRUE(logic.calibration().entries.empty());
+  EXPECT_EQ(logic.Caption(), "Calibration");
+
+  // Open reads it back with the heights taken afresh.
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.Open());
+  EXPECT_EQ(logic.calibration().entries.size(), 3u);
+  EXPECT_EQ(logic.calibration().concentrationUnit, "mmol/L");
+  EXPECT_EQ(logic.calibration().entries[0].heights.size(), 2u);
+  EXPECT_FALSE(logic.modified());
+  EXPECT_EQ(logic.path(), File("nitrate.cal"));
+
+  // A file that is not a calibration: a message, and the calibration in force stays.
+  test::WriteAll(File("bad.cal"), {'{', '}'});
+  window.boxes.clear();
+  window.fileChoices.push_back(FileChoice{File("bad.cal"), 1});
+  EXPECT_FALSE(logic.Open());
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, "The calibration file " + File("bad.cal").string() +
+                                      " cannot be read: this is not a calibration file (it has no \"version\").\n"
+                                      "The calibration in the window stays as it was.");
+  EXPECT_EQ(logic.path(), File("nitrate.cal"));
+  EXPECT_EQ(logic.calibration().entries.size(), 3u);
+}
+
+TEST_F(CalibrationWindowTest, ARunGoneSinceIsNamedAndNothingIsLost) {
+  AddThreeStandards();
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.SaveAs());
+  std::filesystem::remove(File("mid.wvd"));
+  window.boxAnswers = {IDNO};
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.Open());
+  const std::string error =
+      "Entry 2 (mid.wvd): " + File("mid.wvd").string() + " could not be opened: No such file or directory.";
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text,
+            error + "\nThe calibration is open without a fit until the entry is mended or removed.");
+  EXPECT_EQ(logic.calibration().entries.size(), 3u);
+  EXPECT_FALSE(logic.result().ok);
+  EXPECT_EQ(logic.result().error, error);
+  EXPECT_EQ(logic.Rows()[1][kColumnHeights].text, error);
+  EXPECT_EQ(logic.Rows()[0][kColumnHeights].text, "39.00, 41.00");
+  EXPECT_NE(logic.ResultsText().find("No fit: " + error), std::string::npos) << logic.ResultsText();
+  // The run back in its place: the window's next opening takes it again.
+  test::WriteRun(File("mid.wvd"), {99});
+  logic.Refresh();
+  EXPECT_TRUE(logic.result().ok) << logic.result().error;
+
+  // A save that fails keeps the calibration unsaved and says why.
+  logic.SetUnit("g/L");
+  window.fileChoices.push_back(FileChoice{dir.path() / "no folder" / "x.cal", 1});
+  window.boxes.clear();
+  EXPECT_FALSE(logic.SaveAs());
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_NE(window.boxes[0].text.find("The calibration is kept and is still unsaved."), std::string::npos);
+  EXPECT_TRUE(logic.modified());
+  EXPECT_EQ(logic.path(), File("nitrate.cal"));
+}
+
+TEST_F(CalibrationWindowTest, TheReportParametersInForce) {
+  AddThreeStandards();
+  EXPECT_EQ(logic.ResultsText().rfind("Peaks taken with width 10.0 s, cut-off 10 %, maximum\n\nCalibration: ", 0), 0u)
+      << logic.ResultsText();
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.Save());
+  // A cut-off of 25 % detects above 60 mV: the low standard's peaks are gone.
+  ws.settings.display.cutOffLevel = Real48::Saturating(25);
+  logic.Refresh();
+  EXPECT_TRUE(logic.calibration().entries[0].heights.empty());
+  EXPECT_EQ(logic.calibration().analysis.cutOffLevel, 25);
+  EXPECT_TRUE(logic.modified());  // the file records 10 %
+  EXPECT_EQ(logic.ResultsText().rfind("Peaks taken with width 10.0 s, cut-off 25 %, maximum\nThe file was made with "
+                                      "width 10.0 s, cut-off 10 %, maximum; saving records the parameters in force.\n",
+                                      0),
+            0u)
+      << logic.ResultsText();
+  EXPECT_EQ(logic.result().error, "Entry 1 (low.wvd) has no peak heights.");
+}
+
+TEST_F(CalibrationWindowTest, ExportAndPrint) {
+  AddThreeStandards();
+  window.fileChoices.push_back(FileChoice{File("results.csv"), 1});
+  ASSERT_TRUE(logic.ExportCsv());
+  EXPECT_EQ(window.fileRequests.back().types[0].pattern, "*.csv");
+  const std::vector<std::uint8_t> bytes = test::ReadAll(File("results.csv"));
+  const std::string csv(bytes.begin(), bytes.end());
+  EXPECT_EQ(csv.rfind("quantity,value,standard error,unit\r\nmodel,line,,\r\nslope,", 0), 0u) << csv;
+
+  logic.Print();  // no printer yet: nothing happens
+  std::vector<std::string> printed;
+  logic.SetPrinter([&](const CalibrationPrintRequest& r) {
+    printed.push_back(r.title + "|" + r.text);
+    EXPECT_EQ(r.calibration, &logic.calibration());
+    EXPECT_EQ(r.result, &logic.result());
+  });
+  logic.Print();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printed[0], "Calibration|" + logic.ResultsText());
+}
+
+// The plot: standards as blue squares where their heights are, the red line between, the
+// sample's green cross on it.
+TEST_F(CalibrationWindowTest, ThePlotShowsStandardsCurveAndSamples) {
+  AddThreeStandards();
+  window.dialogScripts["CALIBRATION_ENTRY"].push_back(Typed(false, "River", "2, 3"));
+  ASSERT_TRUE(logic.AddRun(File("river.wvd")));
+  RasterCanvas canvas(400, 300);
+  const Rect area{0, 0, 400, 300};
+  logic.DrawPlot(canvas, area);
+  const CalibrationPlotLayout layout = LayOutCalibrationPlot(area, logic.calibration(), logic.result());
+  ASSERT_TRUE(layout.hasData);
+  EXPECT_LE(layout.xMin, -4.0);
+  EXPECT_GE(layout.xMax, -2.0);
+  EXPECT_LE(layout.hMin, 39.0);
+  EXPECT_GE(layout.hMax, 159.0);
+  for (const auto& [x, h] : {std::pair{-4.0, 39.0}, {-4.0, 41.0}, {-3.0, 99.0}, {-2.0, 157.0}}) {
+    const Point p = layout.At(x, h);
+    EXPECT_EQ(canvas.PixelAt(p.x, p.y), kPlotStandardColor) << x << " " << h;
+  }
+  const Point sample = layout.At(-3.5, 69.5);
+  EXPECT_EQ(canvas.PixelAt(sample.x, sample.y), kPlotSampleColor);
+  // Halfway between two standards the line h = 276 + 59 x.
+  const Point line = layout.At(-2.5, 276 - 59 * 2.5);
+  bool red = false;
+  for (int dy = -1; dy <= 1; ++dy) red = red || canvas.PixelAt(line.x, line.y + dy) == kPlotCurveColor;
+  EXPECT_TRUE(red);
+  // Outside the frame nothing of the data is drawn.
+  EXPECT_EQ(canvas.PixelAt(2, 150), COLORREF::Rgb(255, 255, 255));
+}
+
+// The part behind command 207 and the report dialog's "Add to calibration".
+class CalibrationPartTest : public ::testing::Test {
+ protected:
+  CalibrationPartTest()
+      : ports(window.ports()), document(ws, ports, ops), report(ws, ports, ops), part(ws, ports, ops, report) {
+    document.Register(ops.table);
+    report.Register(ops.table);
+    part.Register(ops.table);
+    document.SetUp();
+    document.SetFreeSpaceProbe([](const std::filesystem::path&) { return std::uintmax_t{1} << 30; });
+    ws.settings.method = test::RunMethod();
+    Rebuild(ws);
+    ws.series = test::RunSeries({39, 41});
+    ws.document.dataModified = true;
+  }
+  // The report dialog runs, and its button is pressed once.
+  void PressAddInTheReport() {
+    window.dialogScripts["REPORT"].push_back([](DialogFields& f) {
+      auto& fields = dynamic_cast<ReportFields&>(f);
+      ReportDialogPortStub port;
+      ReportDialog dialog(fields.inputs, port);
+      dialog.AddToCalibration();
+      return true;
+    });
+    ops.Command(CM_REPORT);
+  }
+  struct ReportDialogPortStub : ReportDialogPort {
+    void SetEditText(int, const std::string&) override {}
+    void SetRadioChecked(int, bool) override {}
+    void SetReportText(const std::string&) override {}
+    std::string ReportText() const override { return {}; }
+    void SetWaitCursor(bool) override {}
+    void PrintReport(const ReportPrintRequest&) override {}
+    void ShowHelpIndex() override {}
+  };
+
+  test::TempFolder dir;
+  Workspace ws = test::StartedWorkspace();
+  FakeWindow window;
+  WindowPorts ports;
+  test::FakeOperations ops;
+  DocumentPart document;
+  ReportPart report;
+  CalibrationPart part;
+};
+
+TEST_F(CalibrationPartTest, CommandOpensTheWindowOverThePartsCalibration) {
+  CalibrationWindow* shown = nullptr;
+  window.dialogScripts["CALIBRATION_WINDOW"].push_back([&](DialogFields& f) {
+    shown = &dynamic_cast<CalibrationWindowFields&>(f).window;
+    return true;
+  });
+  ops.Command(CM_CALIBRATION);
+  EXPECT_EQ(shown, &part.window());
+  EXPECT_EQ(window.dialogsRun, std::vector<std::string>{"CALIBRATION_WINDOW"});
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(CalibrationPartTest, AnUnsavedRunIsSavedFirstThenAdded) {
+  window.fileChoices.push_back(FileChoice{dir.path() / "low.wvd", 1});
+  window.dialogScripts["CALIBRATION_ENTRY"].push_back(Typed(true, "1e-4"));
+  PressAddInTheReport();
+  EXPECT_EQ(window.dialogsRun, (std::vector<std::string>{"REPORT", "CALIBRATION_ENTRY"}));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "low.wvd"));
+  EXPECT_FALSE(ws.document.dataModified);
+  const Calibration& c = part.window().calibration();
+  ASSERT_EQ(c.entries.size(), 1u);
+  EXPECT_EQ(c.entries[0].filePath, (dir.path() / "low.wvd").string());
+  ASSERT_EQ(c.entries[0].heights.size(), 2u);
+  EXPECT_NEAR(c.entries[0].heights[1], 41, 1e-9);
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, "low.wvd is entry 1 of the calibration.");
+  EXPECT_EQ(window.boxes[0].style, MB_OK | MB_ICONINFORMATION);
+
+  // Saved and unchanged: no second save, the same file joins again.
+  const std::size_t requests = window.fileRequests.size();
+  window.dialogScripts["CALIBRATION_ENTRY"].push_back(Typed(false, "again"));
+  PressAddInTheReport();
+  EXPECT_EQ(window.fileRequests.size(), requests);
+  EXPECT_EQ(part.window().calibration().entries.size(), 2u);
+}
+
+TEST_F(CalibrationPartTest, NothingJoinsWhenTheSaveIsCancelledOrThereIsNoRun) {
+  PressAddInTheReport();  // the save dialog is cancelled
+  EXPECT_EQ(window.fileRequests.size(), 1u);
+  EXPECT_EQ(window.dialogsRun, std::vector<std::string>{"REPORT"});
+  EXPECT_TRUE(part.window().calibration().entries.empty());
+  EXPECT_TRUE(ws.document.dataModified);
+
+  // A Save as that writes a text export leaves no data file either.
+  window.fileChoices.push_back(FileChoice{dir.path() / "run.txt", 2});
+  PressAddInTheReport();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "run.txt"));
+  EXPECT_TRUE(part.window().calibration().entries.empty());
+
+  ws.series.Clear();
+  window.boxes.clear();
+  PressAddInTheReport();
+  ASSERT_EQ(window.boxes.size(), 1u);
+  EXPECT_EQ(window.boxes[0].text, "There is no measured run to add to the calibration.");
+  EXPECT_EQ(window.fileRequests.size(), 2u);
+}
+
+}  // namespace
+}  // namespace marvane

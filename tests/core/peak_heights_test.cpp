@@ -1,0 +1,202 @@
+// Peak heights of a calibration taken from its data files: the file's own axes and
+// potential shift, the analysis's parameters, the chosen peak numbers, and data files
+// that are missing or damaged.
+
+#include "calibrate/peak_heights.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "calibration/calibration_fit.h"
+#include "calibration_runs.h"
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+class PeakHeightsTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Run(const std::string& name, const std::vector<double>& heights) {
+    const std::filesystem::path file = dir.path() / name;
+    test::WriteRun(file, heights);
+    return file;
+  }
+  CalibrationEntry Entry(const std::filesystem::path& file, std::vector<int> peaks = {}) {
+    CalibrationEntry e;
+    e.filePath = file.string();
+    e.peakNumbers = std::move(peaks);
+    return e;
+  }
+  test::TempFolder dir;
+};
+
+// 30 mV lies above Hi only on the file's own +-200 mV axis (24 mV; the default 1 V axis
+// would ask for 120 mV), and the stored potentials reach only 20 mV before the file's
+// shift of 10 mV is added.
+TEST_F(PeakHeightsTest, UsesTheFilesOwnAxesAndShift) {
+  const RunPeaks run = TakeRunPeaks(Run("a.wvd", {30, 150, -60}), PeakHeightAnalysis{});
+  ASSERT_TRUE(run.ok) << run.error;
+  ASSERT_EQ(run.heights.size(), 3u);
+  EXPECT_NEAR(run.heights[0], 30, 1e-9);
+  EXPECT_NEAR(run.heights[1], 150, 1e-9);
+  EXPECT_NEAR(run.heights[2], -60, 1e-9);  // a downward peak keeps its sign
+  // A cut-off of 15 % detects above 36 mV: the first peak is gone.
+  const RunPeaks higher = TakeRunPeaks(dir.path() / "a.wvd", PeakHeightAnalysis{10, 15, false});
+  ASSERT_EQ(higher.heights.size(), 2u);
+  EXPECT_NEAR(higher.heights[0], 150, 1e-9);
+}
+
+// Points on u = 0.2 - 0.04 (x - 0.5)^2 V around the maximum: the highest samples are
+// 0.19 V, the parabola's vertex 0.2 V.
+TEST_F(PeakHeightsTest, HeightMethodOfTheAnalysis) {
+  PointSeries s;
+  int i = 0;
+  for (double v : {0.0, -0.05, 0.11, 0.19, 0.19, 0.11, -0.05, 0.0}) s.Append(DataPoint::Make(i++, v));
+  const std::filesystem::path file = dir.path() / "parabola.wvd";
+  ASSERT_TRUE(WriteDataFile(file, s, DefaultMethodRecord(), std::nullopt));
+  const RunPeaks maximum = TakeRunPeaks(file, PeakHeightAnalysis{10, 10, false});
+  ASSERT_EQ(maximum.heights.size(), 1u);
+  EXPECT_NEAR(maximum.heights[0], 190, 1e-9);
+  const RunPeaks calculated = TakeRunPeaks(file, PeakHeightAnalysis{10, 10, true});
+  ASSERT_EQ(calculated.heights.size(), 1u);
+  EXPECT_NEAR(calculated.heights[0], 200, 1e-7);
+}
+
+TEST_F(PeakHeightsTest, ChosenPeaksInTheirOrder) {
+  const RunPeaks run = TakeRunPeaks(Run("s1.wvd", {40, 50, 60}), PeakHeightAnalysis{});
+  CalibrationEntry all = Entry(dir.path() / "s1.wvd");
+  std::string error;
+  ASSERT_TRUE(SelectHeights(run, 0, all, error)) << error;
+  EXPECT_EQ(all.heights.size(), 3u);
+  CalibrationEntry some = Entry(dir.path() / "s1.wvd", {3, 1});
+  ASSERT_TRUE(SelectHeights(run, 0, some, error)) << error;
+  ASSERT_EQ(some.heights.size(), 2u);
+  EXPECT_NEAR(some.heights[0], 60, 1e-9);
+  EXPECT_NEAR(some.heights[1], 40, 1e-9);
+
+  CalibrationEntry beyond = Entry(dir.path() / "s1.wvd", {2, 5});
+  beyond.heights = {1, 2};
+  EXPECT_FALSE(SelectHeights(run, 1, beyond, error));
+  EXPECT_EQ(error, "Entry 2 (s1.wvd): the run has 3 peaks; there is no peak 5.");
+  EXPECT_EQ(beyond.heights, (std::vector<double>{1, 2}));
+  const RunPeaks one = TakeRunPeaks(Run("one.wvd", {40}), PeakHeightAnalysis{});
+  CalibrationEntry second = Entry(dir.path() / "one.wvd", {2});
+  EXPECT_FALSE(SelectHeights(one, 0, second, error));
+  EXPECT_EQ(error, "Entry 1 (one.wvd): the run has 1 peak; there is no peak 2.");
+}
+
+TEST_F(PeakHeightsTest, MissingAndDamagedFilesAreNamed) {
+  const std::filesystem::path missing = dir.path() / "gone.wvd";
+  CalibrationEntry e = Entry(missing);
+  std::string error;
+  EXPECT_FALSE(SelectHeights(TakeRunPeaks(missing, PeakHeightAnalysis{}), 0, e, error));
+  EXPECT_EQ(error, "Entry 1 (gone.wvd): " + missing.string() + " could not be opened: No such file or directory.");
+
+  const std::filesystem::path cut = Run("cut.wvd", {40});
+  std::vector<std::uint8_t> bytes = test::ReadAll(cut);
+  bytes.resize(bytes.size() - 5);
+  test::WriteAll(cut, bytes);
+  const RunPeaks damaged = TakeRunPeaks(cut, PeakHeightAnalysis{});
+  EXPECT_FALSE(damaged.ok);
+  EXPECT_EQ(damaged.error, cut.string() + " is not a data file of this program, or it is damaged: it ends too early.");
+}
+
+TEST_F(PeakHeightsTest, EveryEntryAfreshAndEachFileOnce) {
+  Calibration c;
+  c.entries = {Entry(Run("std.wvd", {40, 99, 158})), Entry(dir.path() / "std.wvd", {2}), Entry(dir.path() / "gone.wvd"),
+               Entry(dir.path() / "std.wvd", {4})};
+  c.entries[2].heights = {12};  // from before: dropped, since the file is gone
+  const std::vector<std::string> errors = TakePeakHeights(c);
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_EQ(errors[0], "");
+  EXPECT_EQ(errors[1], "");
+  EXPECT_EQ(errors[2].rfind("Entry 3 (gone.wvd): ", 0), 0u) << errors[2];
+  EXPECT_EQ(errors[3], "Entry 4 (std.wvd): the run has 3 peaks; there is no peak 4.");
+  EXPECT_EQ(c.entries[0].heights.size(), 3u);
+  ASSERT_EQ(c.entries[1].heights.size(), 1u);
+  EXPECT_NEAR(c.entries[1].heights[0], 99, 1e-9);
+  EXPECT_TRUE(c.entries[2].heights.empty());
+  EXPECT_TRUE(c.entries[3].heights.empty());
+}
+
+// From the runs to the fit: x = -4, -4, -3, -2, -2 and h = 39, 41, 99, 157, 159 give
+// S = 236 / 4 = 59 and a = 99 + 3 * 59 = 276 (worked in calibration_tool_test.cpp).
+TEST_F(PeakHeightsTest, RunsToTheFit) {
+  Calibration c;
+  CalibrationEntry low = Entry(Run("low.wvd", {39, 41}));
+  low.concentration = 1e-4;
+  CalibrationEntry mid = Entry(Run("mid.wvd", {99}));
+  mid.concentration = 1e-3;
+  CalibrationEntry high = Entry(Run("high.wvd", {157, 159}));
+  high.concentration = 1e-2;
+  c.entries = {low, mid, high};
+  for (const std::string& error : TakePeakHeights(c)) EXPECT_EQ(error, "");
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, 59, 1e-9);
+  EXPECT_NEAR(r.intercept, 276, 1e-8);
+}
+
+TEST(PeakList, AsTyped) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::vector<int> peaks;
+    const char* error;
+  } cases[] = {
+      {"all", true, {}, ""},
+      {"", true, {}, ""},
+      {"  all ", true, {}, ""},
+      {"1, 2, 3", true, {1, 2, 3}, ""},
+      {"3 1,,2", true, {3, 1, 2}, ""},
+      {"1000000", true, {1000000}, ""},
+      {"0",
+       false,
+       {9},
+       "The peaks must be \"all\" or peak numbers from 1 to 1000000 separated by commas; \"0\" is not one."},
+      {"1, x",
+       false,
+       {9},
+       "The peaks must be \"all\" or peak numbers from 1 to 1000000 separated by commas; \"x\" is not one."},
+      {"1.5",
+       false,
+       {9},
+       "The peaks must be \"all\" or peak numbers from 1 to 1000000 separated by commas; \"1.5\" is not one."},
+      {"-2",
+       false,
+       {9},
+       "The peaks must be \"all\" or peak numbers from 1 to 1000000 separated by commas; \"-2\" is not one."},
+      {"2, 2", false, {9}, "The peak 2 is given twice."},
+      {"1000001",
+       false,
+       {9},
+       "The peaks must be \"all\" or peak numbers from 1 to 1000000 separated by commas; \"1000001\" is not one."},
+  };
+  for (const auto& k : cases) {
+    std::vector<int> peaks = {9};
+    std::string error;
+    EXPECT_EQ(ParsePeakList(k.text, peaks, error), k.ok) << k.text;
+    EXPECT_EQ(peaks, k.peaks) << k.text;
+    EXPECT_EQ(error, k.error) << k.text;
+  }
+  EXPECT_EQ(PeakListText({}), "all");
+  EXPECT_EQ(PeakListText({4, 1}), "4, 1");
+}
+
+TEST(PeakList, AnalysisAsReportParameters) {
+  const PeakHeightAnalysis a{2.5, 7, true};
+  const ReportParameters p = ReportParametersOf(a);
+  EXPECT_EQ(p.peakWidth, 2.5);
+  EXPECT_EQ(p.cutOffLevel, 7);
+  EXPECT_EQ(p.peakHeightMethod, kPeakHeightCalculated);
+  EXPECT_EQ(AnalysisOf(p), a);
+  EXPECT_EQ(AnalysisText(a), "width 2.5 s, cut-off 7 %, calculated");
+  EXPECT_EQ(AnalysisText(PeakHeightAnalysis{}), "width 10.0 s, cut-off 10 %, maximum");
+}
+
+}  // namespace
+}  // namespace marvane

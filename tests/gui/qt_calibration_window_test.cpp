@@ -1,0 +1,207 @@
+// The calibration window and the entry dialog on the screen: their controls found by
+// name, the table edited in place, the buttons reaching the logic, the plot drawn, and
+// OK of the entry dialog refusing what cannot stand. Also the report dialog's button.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "calibrate/calibration_plot.h"
+#include "calibration_runs.h"
+#include "calibration_window.h"
+#include "fake_window.h"
+#include "report_dialog.h"
+#include "report_test_support.h"
+
+using namespace marvane;
+
+namespace {
+
+template <typename T>
+T* Child(QWidget& parent, const char* name) {
+  T* child = parent.findChild<T*>(name);
+  if (!child) qFatal("no control %s", name);
+  return child;
+}
+
+// Answers the entry dialog as a standard of the given concentration.
+test::FakeWindow::DialogScript Standard(std::string concentration) {
+  return [concentration](DialogFields& f) {
+    auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+    fields.concentration = concentration;
+    return fields.check(fields).empty();
+  };
+}
+
+class Boxes : public MessageBoxService {
+ public:
+  int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override {
+    shown.push_back({text, caption, style});
+    return IDOK;
+  }
+  std::vector<test::ShownBox> shown;
+};
+
+}  // namespace
+
+class QtCalibrationWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void buttonsTableAndPlot() {
+    QTemporaryDir temp;
+    const std::filesystem::path folder(temp.path().toStdString());
+    Workspace ws = test::StartedWorkspace();
+    test::FakeWindow window;
+    WindowPorts ports = window.ports();
+    CalibrationWindow logic(ws, ports);
+    test::WriteRun(folder / "low.wvd", {39, 41});
+    test::WriteRun(folder / "mid.wvd", {99});
+    test::WriteRun(folder / "high.wvd", {157, 159});
+
+    CalibrationWindowDialog dialog(logic);
+    dialog.resize(900, 640);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QString("Calibration"));
+    for (const char* name :
+         {"b_new", "b_open", "b_save", "b_save_as", "b_add", "b_remove", "b_export", "b_print", "b_close"})
+      QVERIFY(Child<QPushButton>(dialog, name)->isVisible());
+    QCOMPARE(Child<QPushButton>(dialog, "b_add")->text(), QString("Add &file..."));
+
+    // Add file: the open dialog, then the entry dialog, three times.
+    for (const char* name : {"low.wvd", "mid.wvd", "high.wvd"}) {
+      window.fileChoices.push_back(FileChoice{folder / name, 1});
+    }
+    auto& script = window.dialogScripts["CALIBRATION_ENTRY"];
+    script.push_back(Standard("1e-4"));
+    script.push_back(Standard("1e-3"));
+    script.push_back(Standard("1e-2"));
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(Child<QPushButton>(dialog, "b_add"), Qt::LeftButton);
+    auto* table = Child<QTableWidget>(dialog, "entries");
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 6);
+    QCOMPARE(table->horizontalHeaderItem(2)->text(), QString("Concentration [mol/L]"));
+    QCOMPARE(table->item(1, 4)->text(), QString("all"));
+    QCOMPARE(table->item(2, 5)->text(), QString("157.00, 159.00"));
+    QVERIFY(!(table->item(2, 5)->flags() & Qt::ItemIsEditable));
+    QVERIFY(table->item(2, 2)->flags() & Qt::ItemIsEditable);
+    auto* results = Child<QPlainTextEdit>(dialog, "results");
+    QVERIFY(results->toPlainText().contains("Slope S:\t59.00 +/- "));
+
+    // An edit in place reaches the logic; a refused one shows the value in force again.
+    table->item(2, 4)->setText("2");
+    QCOMPARE(logic.calibration().entries[2].peakNumbers, std::vector<int>{2});
+    QCOMPARE(table->item(2, 5)->text(), QString("159.00"));
+    table->item(0, 2)->setText("none");
+    QCOMPARE(window.boxes.size(), std::size_t{1});
+    QCOMPARE(table->item(0, 2)->text(), QString("1e-04"));
+    QCOMPARE(logic.calibration().entries[0].concentration, 1e-4);
+
+    // The unit and the model.
+    auto* unit = Child<QLineEdit>(dialog, "unitEdit");
+    unit->setText("mmol/L");
+    emit unit->editingFinished();
+    QCOMPARE(logic.calibration().concentrationUnit, std::string("mmol/L"));
+    QCOMPARE(table->horizontalHeaderItem(2)->text(), QString("Concentration [mmol/L]"));
+    QTest::mouseClick(Child<QRadioButton>(dialog, "extendedRadio"), Qt::LeftButton);
+    QCOMPARE(logic.calibration().model, CalibrationModel::Extended);
+    QTest::mouseClick(Child<QRadioButton>(dialog, "lineRadio"), Qt::LeftButton);
+    QCOMPARE(logic.calibration().model, CalibrationModel::Nernst);
+
+    // The plot shows the standards in their colour.
+    const QImage& plot = dialog.plotImage();
+    QVERIFY(!plot.isNull());
+    const QRgb blue = qRgb(kPlotStandardColor.red(), kPlotStandardColor.green(), kPlotStandardColor.blue());
+    bool found = false;
+    for (int y = 0; y < plot.height() && !found; ++y)
+      for (int x = 0; x < plot.width() && !found; ++x) found = plot.pixel(x, y) == blue;
+    QVERIFY(found);
+
+    // Save as gives the window its file's name; Remove takes the selected row.
+    window.fileChoices.push_back(FileChoice{folder / "nitrate.cal", 1});
+    QTest::mouseClick(Child<QPushButton>(dialog, "b_save_as"), Qt::LeftButton);
+    QCOMPARE(dialog.windowTitle(), QString("Calibration - [nitrate.cal]"));
+    QVERIFY(std::filesystem::exists(folder / "nitrate.cal"));
+    table->setCurrentCell(1, 0);
+    QTest::mouseClick(Child<QPushButton>(dialog, "b_remove"), Qt::LeftButton);
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(1, 0)->text(), QString("high.wvd"));
+
+    int printed = 0;
+    logic.SetPrinter([&](const CalibrationPrintRequest&) { ++printed; });
+    QTest::mouseClick(Child<QPushButton>(dialog, "b_print"), Qt::LeftButton);
+    QCOMPARE(printed, 1);
+    QTest::mouseClick(Child<QPushButton>(dialog, "b_close"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(logic.calibration().entries.size(), std::size_t{2});  // the calibration stays
+  }
+
+  void entryDialogChecksOnOk() {
+    CalibrationEntryFields fields;
+    fields.file = "river.wvd";
+    fields.found = "3 peaks: 30.0, 69.5, 69.5 mV";
+    fields.unit = "mg/L";
+    int checks = 0;
+    fields.check = [&](const CalibrationEntryFields& shown) {
+      ++checks;
+      return shown.standard && shown.concentration != "2" ? std::string("not so") : std::string();
+    };
+    Boxes boxes;
+    CalibrationEntryDialog dialog(fields, boxes);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QString("Add to calibration"));
+    QCOMPARE(Child<QLabel>(dialog, "fileLabel")->text(), QString("File: river.wvd"));
+    QCOMPARE(Child<QLabel>(dialog, "foundLabel")->text(), QString("3 peaks: 30.0, 69.5, 69.5 mV"));
+    QCOMPARE(Child<QLabel>(dialog, "unitLabel")->text(), QString("mg/L"));
+    QVERIFY(Child<QRadioButton>(dialog, "standardRadio")->isChecked());
+    QVERIFY(!Child<QLineEdit>(dialog, "nameEdit")->isEnabled());
+    QCOMPARE(Child<QLineEdit>(dialog, "peaksEdit")->text(), QString("all"));
+
+    Child<QLineEdit>(dialog, "concentrationEdit")->setText("1");
+    QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(boxes.shown.size(), std::size_t{1});
+    QCOMPARE(boxes.shown[0].text, std::string("not so"));
+    QCOMPARE(boxes.shown[0].caption, std::string("Add to calibration"));
+    QCOMPARE(fields.concentration, std::string());  // nothing taken yet
+
+    QTest::mouseClick(Child<QRadioButton>(dialog, "sampleRadio"), Qt::LeftButton);
+    QVERIFY(Child<QLineEdit>(dialog, "nameEdit")->isEnabled());
+    QVERIFY(!Child<QLineEdit>(dialog, "concentrationEdit")->isEnabled());
+    Child<QLineEdit>(dialog, "nameEdit")->setText("River \xC3\xA9");
+    Child<QLineEdit>(dialog, "peaksEdit")->setText("2, 3");
+    QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(checks, 2);
+    QVERIFY(!fields.standard);
+    QCOMPARE(fields.name, std::string("River \xC3\xA9"));
+    QCOMPARE(fields.peaks, std::string("2, 3"));
+  }
+
+  void reportButtonAddsToTheCalibration() {
+    test::ReportWindow w;
+    ReportInputs inputs = w.Inputs();
+    std::vector<std::string> steps;
+    inputs.calibration = {[&]() -> std::optional<std::filesystem::path> {
+                            steps.push_back("save");
+                            return std::filesystem::path("/runs/run.wvd");
+                          },
+                          [&](const std::filesystem::path& p) { steps.push_back("add " + p.string()); }};
+    QtReportDialog dialog(inputs, {});
+    dialog.show();
+    auto* button = Child<QPushButton>(dialog, "b113");
+    QCOMPARE(button->text(), QString("&Add to calibration"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(steps, (std::vector<std::string>{"save", "add /runs/run.wvd"}));
+    QVERIFY(dialog.isVisible());
+  }
+};
+
+QTEST_MAIN(QtCalibrationWindowTest)
+#include "qt_calibration_window_test.moc"
