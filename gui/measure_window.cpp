@@ -359,6 +359,12 @@ void MeasureWindow::AddDialogs() {
     PrintReportText(owner, dynamic_cast<PrintReportFields&>(fields).report);
     return true;
   });
+  AddDialog("PRINT_TEXT", [](QWidget* parent, DialogFields& fields) {
+    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
+    auto& print = dynamic_cast<PrintTextFields&>(fields);
+    PrintTextDocument(owner, print.title, print.text, print.display);
+    return true;
+  });
   AddDialog("MODULES", [](QWidget* parent, DialogFields& fields) {
     return RunModuleInfoDialog(parent, dynamic_cast<ModuleInfoFields&>(fields));
   });

@@ -34,6 +34,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   calibration_.Register(table_);
   shell_.Register(table_);
   shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard(); });
+  calibration_.SetPrinter(
+      [this](const CalibrationPrintRequest& request) { print_.PrintText(request.title, request.text); });
   graph_.SetAxisDialogs([this](AxisDialog which) {
     if (which == AxisDialog::Time)
       range_.RunTimeAxisDialog(false);

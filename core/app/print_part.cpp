@@ -39,6 +39,11 @@ void PrintPart::PrintReport(const ReportPrintRequest& request) {
   ports_.dialogs.RunDialog("PRINT_REPORT", fields);
 }
 
+void PrintPart::PrintText(const std::string& title, const std::string& text) {
+  PrintTextFields fields(title, text, ws_.settings.display);
+  ports_.dialogs.RunDialog("PRINT_TEXT", fields);
+}
+
 int PrintPart::MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) {
   return ports_.boxes.MessageBox(text, caption, style);
 }

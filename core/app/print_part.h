@@ -31,6 +31,15 @@ struct PrintGraphFields : DialogFields {
   GraphPrintout page;
 };
 
+// The fields of "PRINT_TEXT": a text under its title as pages like the report's.
+struct PrintTextFields : DialogFields {
+  PrintTextFields(std::string t, std::string x, const DisplaySettings& d)
+      : title(std::move(t)), text(std::move(x)), display(d) {}
+  std::string title;
+  std::string text;
+  const DisplaySettings& display;
+};
+
 // The fields of "PRINT_REPORT": the report page on the default printer.
 struct PrintReportFields : DialogFields {
   explicit PrintReportFields(const ReportPrintout& r) : report(r) {}
@@ -44,6 +53,8 @@ class PrintPart : private GraphPrintHost {
   void Register(CommandTable& table);
   // Where the report dialog's Print goes.
   void ConnectReport(ReportPart& report);
+  // Prints text under title as pages like the report's (the calibration's results).
+  void PrintText(const std::string& title, const std::string& text);
 
   const PrintSetup& printSetup() const { return printSetup_; }
 

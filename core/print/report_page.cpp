@@ -30,12 +30,12 @@ std::string ReportPageText(const ReportPrintout& report) {
   return text;
 }
 
-void PrintReport(PrinterService& printers, PrintJobHost& host, const ReportPrintout& report) {
+void PrintTextPages(PrinterService& printers, PrintJobHost& host, std::string_view title, std::string_view text,
+                    const DisplaySettings& display) {
   PrintJob job(printers, host);
-  if (!job.BeginDocument(kReportDocumentTitle)) return;
-  const std::string text = ReportPageText(report);
+  if (!job.BeginDocument(std::string(title))) return;
   const std::vector<std::string_view> lines = SplitLines(text);
-  const PageSettings settings = PageSettingsOf(report.display);
+  const PageSettings settings = PageSettingsOf(display);
   std::size_t next = 0;
   bool more = true;
   while (more) {
@@ -53,6 +53,10 @@ void PrintReport(PrinterService& printers, PrintJobHost& host, const ReportPrint
     if (job.jobStatus() < 0) break;
   }
   job.EndDocument();
+}
+
+void PrintReport(PrinterService& printers, PrintJobHost& host, const ReportPrintout& report) {
+  PrintTextPages(printers, host, kReportDocumentTitle, ReportPageText(report), report.display);
 }
 
 }  // namespace marvane

@@ -36,4 +36,10 @@ std::string ReportPageText(const ReportPrintout& report);
 // printer's error messages; tells the operator when no printer is set up.
 void PrintReport(PrinterService& printers, PrintJobHost& host, const ReportPrintout& report);
 
+// Any text printed as the report page is: one job under title on the default printer, in the
+// page frame and print font of display, tab stops every 10 average widths, on as many pages
+// as it needs.
+void PrintTextPages(PrinterService& printers, PrintJobHost& host, std::string_view title, std::string_view text,
+                    const DisplaySettings& display);
+
 }  // namespace marvane

@@ -25,6 +25,14 @@ void PrintReportText(QWidget* parent, const ReportPrintout& report) {
   PrintReport(printers, host, report);
 }
 
+void PrintTextDocument(QWidget* parent, const std::string& title, const std::string& text,
+                       const DisplaySettings& display) {
+  if (PrintJob::Running()) return;
+  QtPrinterService printers(parent);
+  QtPrintJobHost host(parent);
+  PrintTextPages(printers, host, title, text, display);
+}
+
 bool ReportPrintRunning() { return PrintJob::Running(); }
 
 }  // namespace marvane

@@ -1,6 +1,8 @@
 #pragma once
 // What the window's command handler and the report dialog call to print.
 
+#include <string>
+
 #include "config/settings.h"
 #include "print/graph_page.h"
 #include "print/print_graph.h"
@@ -22,6 +24,11 @@ void PrintGraphPage(QWidget* parent, PrintSetup& setup, GraphPrintHost& host, co
 // Print in the report dialog: the report on the default printer with the abort dialog
 // (owned by parent) and the printer's error messages.
 void PrintReportText(QWidget* parent, const ReportPrintout& report);
+
+// Any text as a page like the report's (the calibration's results): on the default
+// printer with the abort dialog, in the page frame and print font of display.
+void PrintTextDocument(QWidget* parent, const std::string& title, const std::string& text,
+                       const DisplaySettings& display);
 
 // True while a report job runs; the report dialog's Print and Close do nothing then.
 bool ReportPrintRunning();

@@ -64,5 +64,17 @@ TEST_F(PrintPartTest, TheGraphPrintoutAndTheReportPrintoutGetTheWindowsState) {
   EXPECT_EQ(win.dialogsRun, (std::vector<std::string>{"PRINT_GRAPH", "REPORT", "PRINT_REPORT"}));
 }
 
+TEST_F(PrintPartTest, AnyTextPrintsThroughThePageTextPrintout) {
+  win.dialogScripts["PRINT_TEXT"].push_back([&](DialogFields& f) {
+    auto& p = dynamic_cast<PrintTextFields&>(f);
+    EXPECT_EQ(p.title, "Calibration");
+    EXPECT_EQ(p.text, "Slope\t59.2 mV\n");
+    EXPECT_EQ(&p.display, &ws.settings.display);
+    return true;
+  });
+  print.PrintText("Calibration", "Slope\t59.2 mV\n");
+  EXPECT_EQ(win.dialogsRun, std::vector<std::string>{"PRINT_TEXT"});
+}
+
 }  // namespace
 }  // namespace marvane
