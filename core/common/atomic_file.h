@@ -10,6 +10,13 @@
 // is refused. A file with more than one hard link is rewritten in place after the
 // temporary file has proved there is room, so that all its names keep one content; that
 // write is not atomic (see OverwriteInPlace).
+//
+// A write succeeds only when every step did: the file's permissions set, its bytes
+// written and synced, the rename done and the folder synced (a folder the file system
+// cannot sync at all, EINVAL, is the one exception). A failed sync is never retried: the
+// save is reported failed, with the target either the old or the new file. Before each
+// write, temporary files that a killed writer left in the folder (this writer's own name
+// pattern, untouched for more than a minute) are removed.
 
 #include <cstdint>
 #include <filesystem>
@@ -43,5 +50,38 @@ FileResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uin
 
 // Free bytes on the volume that holds path; nullopt when it cannot be told.
 std::optional<std::uintmax_t> FreeSpaceAt(const std::filesystem::path& path);
+
+// True for a name the writer gives its temporary files (".marvane-" and six letters or
+// digits).
+bool IsTemporaryFileName(std::string_view name);
+// Removes the regular files of folder named as the writer's temporary files and not
+// modified for more than a minute: what a writer killed part-way left behind. A living
+// writer's file is younger. Best effort; what cannot be removed stays. Returns how many
+// were removed.
+int SweepTemporaryFiles(const std::filesystem::path& folder);
+
+// The system calls of a write, for tests that make one of them fail.
+enum class WriteStep : std::uint8_t {
+  CreateTemporary,
+  SetPermissions,
+  WriteData,  // each write() call into the temporary file
+  SyncFile,
+  CloseFile,
+  Rename,
+  OpenFolder,
+  SyncFolder,
+  // A hard-linked file rewritten in place.
+  OpenTarget,
+  WriteTarget,  // each write() call into the target
+  TruncateTarget,
+  SyncTarget,
+  CloseTarget,
+};
+// Called before each step; a non-zero errno returned makes the step fail with it as if
+// the system had refused it. The call is then not made, except a close, which is made
+// anyway so that nothing stays open. Null in the program; tests set it while no other
+// thread writes, and reset it with nullptr.
+using WriteStepHook = int (*)(WriteStep step);
+void SetWriteStepHook(WriteStepHook hook);
 
 }  // namespace marvane
