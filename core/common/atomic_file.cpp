@@ -15,6 +15,15 @@
 
 namespace marvane {
 
+FileResult SystemFailure(const std::string& what, int err) {
+  const std::string reason = std::strerror(err);
+  return FileResult{false, what + ": " + reason, reason, err};
+}
+
+FileResult Refusal(const std::string& what, const std::string& reason) {
+  return FileResult{false, what + ": " + reason, reason, 0};
+}
+
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".marvane-";
@@ -29,14 +38,7 @@ int Injected(WriteStep step) {
   return hook == nullptr ? 0 : hook(step);
 }
 
-FileResult Failure(const std::string& what, int err) {
-  const std::string reason = std::strerror(err);
-  return FileResult{false, what + ": " + reason, reason, err};
-}
-
-FileResult Refusal(const std::string& what, const std::string& reason) {
-  return FileResult{false, what + ": " + reason, reason, 0};
-}
+FileResult Failure(const std::string& what, int err) { return SystemFailure(what, err); }
 
 // The umask, read once while the program loads: reading it means setting it for a
 // moment, which would race with other threads creating files, and before main no thread
@@ -107,8 +109,7 @@ class TemporaryFile {
   // Returns 0 or the errno.
   int Create(const std::filesystem::path& folder) {
     if (const int injected = Injected(WriteStep::CreateTemporary); injected != 0) return injected;
-    name_ = (folder / (std::string(kTemporaryPrefix) + std::string(kTemporaryUniqueChars, 'X'))).string();
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    fd_ = MakeTemporaryFile(folder, name_);
     if (fd_ >= 0) return 0;
     name_.clear();
     return errno;
@@ -134,19 +135,6 @@ class TemporaryFile {
   std::string name_;
   int fd_ = -1;
 };
-
-// Makes a rename in folder durable. Returns 0 or the errno. A file system that cannot
-// sync a folder at all answers EINVAL; there the rename is as durable as it can be made,
-// which is no failure of this write.
-int SyncFolder(const std::filesystem::path& folder) {
-  if (const int injected = Injected(WriteStep::OpenFolder); injected != 0) return injected;
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return errno;
-  int err = Injected(WriteStep::SyncFolder);
-  if (err == 0 && ::fsync(dir) != 0) err = errno;
-  ::close(dir);
-  return err == EINVAL ? 0 : err;
-}
 
 // A file with more than one link: a rename would put a new file under this one name and
 // leave every other name with the old content. So the bytes go into the file itself.
@@ -267,12 +255,12 @@ int OpenRegularFile(const std::filesystem::path& path, FileResult& failure) {
   return fd;
 }
 
-// Reads at most limit bytes of the regular file at path into out.
-FileResult ReadUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t limit) {
+// Reads from fd's offset to the end, at most limit bytes, into out; path names it in a
+// failure.
+FileResult ReadFromDescriptor(int fd, const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                              std::uintmax_t limit) {
   out.clear();
   FileResult result;
-  const int fd = OpenRegularFile(path, result);
-  if (fd < 0) return result;
   std::uint8_t buffer[65536];
   while (out.size() < limit) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - out.size()));
@@ -287,15 +275,23 @@ FileResult ReadUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>
     if (n == 0) break;
     out.insert(out.end(), buffer, buffer + n);
   }
+  return result;
+}
+
+// Reads at most limit bytes of the regular file at path into out.
+FileResult ReadUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t limit) {
+  out.clear();
+  FileResult result;
+  const int fd = OpenRegularFile(path, result);
+  if (fd < 0) return result;
+  result = ReadFromDescriptor(fd, path, out, limit);
   ::close(fd);
   return result;
 }
 
-}  // namespace
-
-FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes) {
-  // One byte more than allowed tells a file that is too large.
-  FileResult result = ReadUpTo(path, out, maxBytes + 1);
+// One byte more than allowed tells a file that is too large.
+FileResult RefuseTooLarge(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes,
+                          FileResult result) {
   if (result && out.size() > maxBytes) {
     out.clear();
     result = Refusal("cannot read " + path.string(), "the file is too large");
@@ -303,8 +299,40 @@ FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uin
   return result;
 }
 
+}  // namespace
+
+FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes) {
+  return RefuseTooLarge(path, out, maxBytes, ReadUpTo(path, out, maxBytes + 1));
+}
+
+FileResult ReadWholeOpenFile(int fd, const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                             std::uintmax_t maxBytes) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) {
+    const int err = errno;
+    out.clear();
+    return Failure("cannot read " + path.string(), err);
+  }
+  return RefuseTooLarge(path, out, maxBytes, ReadFromDescriptor(fd, path, out, maxBytes + 1));
+}
+
 FileResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::size_t count) {
   return ReadUpTo(path, out, count);
+}
+
+int MakeTemporaryFile(const std::filesystem::path& folder, std::string& name) {
+  name = (folder / (std::string(kTemporaryPrefix) + std::string(kTemporaryUniqueChars, 'X'))).string();
+  return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
+int SyncFolder(const std::filesystem::path& folder) {
+  if (const int injected = Injected(WriteStep::OpenFolder); injected != 0) return injected;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  int err = Injected(WriteStep::SyncFolder);
+  if (err == 0 && ::fsync(dir) != 0) err = errno;
+  ::close(dir);
+  // There the rename is as durable as the file system can make it.
+  return err == EINVAL ? 0 : err;
 }
 
 bool IsTemporaryFileName(std::string_view name) {

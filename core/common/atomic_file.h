@@ -36,6 +36,11 @@ struct FileResult {
   explicit operator bool() const { return ok; }
 };
 
+// A failure of what (as "cannot write /x/run.wvd") for the system's errno err, and a
+// refusal for a reason in plain words.
+FileResult SystemFailure(const std::string& what, int err);
+FileResult Refusal(const std::string& what, const std::string& reason);
+
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data);
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data);
 
@@ -45,11 +50,22 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_
 // and opening it never waits.
 FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out,
                          std::uintmax_t maxBytes = std::uintmax_t{1} << 30);
+// The same for a file already open as fd, from its start; path names it in a failure.
+FileResult ReadWholeOpenFile(int fd, const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                             std::uintmax_t maxBytes = std::uintmax_t{1} << 30);
 // Reads the first count bytes of a regular file, or all of a shorter one; never more.
 FileResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::size_t count);
 
 // Free bytes on the volume that holds path; nullopt when it cannot be told.
 std::optional<std::uintmax_t> FreeSpaceAt(const std::filesystem::path& path);
+
+// Makes a new empty file (mode 0600, open for reading and writing) in folder under a name
+// of the writer's temporary pattern; SweepTemporaryFiles removes it when it is left there
+// for more than a minute. Returns its descriptor and sets name, or -1 with errno set.
+int MakeTemporaryFile(const std::filesystem::path& folder, std::string& name);
+// Syncs folder, so that a rename or a new name in it is durable. Returns 0 or the errno;
+// 0 also where the file system cannot sync a folder at all (EINVAL).
+int SyncFolder(const std::filesystem::path& folder);
 
 // True for a name the writer gives its temporary files (".marvane-" and six letters or
 // digits).
