@@ -68,6 +68,8 @@ class JournalPart {
 
   // The path of the journal being written; empty before it exists.
   std::filesystem::path currentPath() const;
+  // A retired journal's writer is still at work (until a Poll finds it done).
+  bool retiring() const { return !retiring_.empty(); }
 
  private:
   void Retire();
