@@ -83,9 +83,8 @@ std::string JournalNamePrefix(const std::string& folderText) {
 }
 
 std::string JournalFileName(const std::string& folderText, std::int64_t startMs, int attempt) {
-  // Whole seconds rounded down, also before 1970, so that the milliseconds are 0 .. 999.
-  const std::int64_t seconds = startMs >= 0 ? startMs / 1000 : -((-startMs + 999) / 1000);
-  const int millis = static_cast<int>(startMs - seconds * 1000);
+  const std::int64_t seconds = FloorSeconds(startMs);
+  const int millis = static_cast<int>((startMs % 1000 + 1000) % 1000);
   const std::time_t moment = static_cast<std::time_t>(seconds);
   std::tm utc{};
   if (::gmtime_r(&moment, &utc) == nullptr) utc = {};

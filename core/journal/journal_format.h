@@ -48,6 +48,9 @@ inline constexpr std::size_t kRecordFrameBytes = 2 + 1 + 4;               // len
 inline constexpr std::size_t kPointRecordBytes = kRecordFrameBytes + 12;  // 19
 inline constexpr std::size_t kMarkRecordBytes = kRecordFrameBytes + 8;    // 15
 
+// Whole seconds of a time in milliseconds, rounded down (also before 1970).
+constexpr std::int64_t FloorSeconds(std::int64_t ms) { return ms / 1000 - (ms % 1000 < 0 ? 1 : 0); }
+
 // The CRC-32 of IEEE 802.3 (reflected, polynomial 0xEDB88320, as zlib computes it).
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 

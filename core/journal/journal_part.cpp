@@ -22,8 +22,7 @@ void Exclaim(WindowPorts& ports, const std::string& text) {
 }  // namespace
 
 std::string JournalStartText(std::int64_t startMs) {
-  const std::int64_t seconds = startMs >= 0 ? startMs / 1000 : -((-startMs + 999) / 1000);
-  const CalendarTime local = LocalTime(seconds);
+  const CalendarTime local = LocalTime(FloorSeconds(startMs));
   return CurrentDateText(local) + " " + CurrentTimeText(local);
 }
 
