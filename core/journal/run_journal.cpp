@@ -50,9 +50,10 @@ RunJournal::RunJournal(JournalPlace place, const MethodRecord& method, std::int6
       startMs_(startMs),
       options_(options),
       io_(options.io != nullptr ? *options.io : systemIo) {
-  pending_.reserve(kPendingReserve);
   pending_ = EncodeJournalHeader({startMs_, folderText_, method});
   bytesAdded_ = pending_.size();
+  pending_.reserve(kPendingReserve);
+  staged_.reserve(kPendingReserve);
   if (pending_.empty()) {
     Fail(ENAMETOOLONG, "the name of the start-up folder is too long for a journal", place_.startFolder);
     finished_ = true;
@@ -69,19 +70,36 @@ RunJournal::RunJournal(JournalPlace place, const MethodRecord& method, std::int6
 RunJournal::~RunJournal() {
   {
     std::lock_guard lock(mutex_);
+    AppendLocked({});
     stop_ = true;
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
+void RunJournal::AppendLocked(std::span<const std::uint8_t> record) {
+  if (retire_ || stop_) {
+    staged_.clear();
+    return;
+  }
+  pending_.insert(pending_.end(), staged_.begin(), staged_.end());
+  pending_.insert(pending_.end(), record.begin(), record.end());
+  bytesAdded_ += staged_.size() + record.size();
+  staged_.clear();
+}
+
 void RunJournal::AddPoint(const DataPoint& point) {
   std::array<std::uint8_t, kPointRecordBytes> record;
   EncodePointRecord(point, record);
-  std::lock_guard lock(mutex_);
-  if (retire_ || stop_) return;
-  pending_.insert(pending_.end(), record.begin(), record.end());
-  bytesAdded_ += record.size();
+  // try_lock never sleeps. While the writer holds the mutex for its short moment, the
+  // record waits in staged_ and goes with the next one: a thread put to sleep on a
+  // mutex can take a millisecond to wake, more than a tick may lose.
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    staged_.insert(staged_.end(), record.begin(), record.end());
+    return;
+  }
+  AppendLocked(record);
 }
 
 void RunJournal::AddMark(JournalRecordKind kind, std::int64_t timeMs) {
@@ -89,9 +107,7 @@ void RunJournal::AddMark(JournalRecordKind kind, std::int64_t timeMs) {
   EncodeMarkRecord(kind, timeMs, record);
   {
     std::lock_guard lock(mutex_);
-    if (retire_ || stop_) return;
-    pending_.insert(pending_.end(), record.begin(), record.end());
-    bytesAdded_ += record.size();
+    AppendLocked(record);
     markPending_ = true;
   }
   wake_.notify_all();
@@ -101,6 +117,7 @@ void RunJournal::Retire() {
   {
     std::lock_guard lock(mutex_);
     retire_ = true;
+    staged_.clear();
     pending_.clear();
   }
   wake_.notify_all();
@@ -120,6 +137,7 @@ std::filesystem::path RunJournal::path() const {
 
 bool RunJournal::WaitUntilSynced(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
+  AppendLocked({});
   const std::uint64_t target = bytesAdded_;
   markPending_ = true;
   wake_.notify_all();

@@ -71,7 +71,10 @@ class RunJournal {
   RunJournal(const RunJournal&) = delete;
   RunJournal& operator=(const RunJournal&) = delete;
 
-  // On the caller's thread: takes the mutex for a copy into memory, nothing more.
+  // AddPoint, AddMark, Retire, WaitUntilSynced and the destructor are called on one
+  // thread, the caller's.
+  //
+  // A copy into memory; never waits, not even for the mutex.
   void AddPoint(const DataPoint& point);
   // A pause, resume or stop; the writer is woken to write it at once.
   void AddMark(JournalRecordKind kind, std::int64_t timeMs);
@@ -90,6 +93,8 @@ class RunJournal {
 
  private:
   void Writer();
+  // Appends record, after what was staged, to what the writer takes; mutex_ held.
+  void AppendLocked(std::span<const std::uint8_t> record);
   bool Make();
   bool WriteUnsynced();
   bool Publish();
@@ -114,6 +119,9 @@ class RunJournal {
   std::optional<JournalFailure> failure_;
   bool failureTaken_ = false;
   std::filesystem::path path_;
+
+  // The caller's own: records added while the writer held the mutex.
+  std::vector<std::uint8_t> staged_;
 
   // The writer's own.
   int fd_ = -1;
