@@ -138,6 +138,20 @@ TEST_F(RunJournalTest, TheCallerNeverWaitsOnASync) {
   EXPECT_EQ(ReadJournal(journal.path()).points, Points(1000));
 }
 
+// Points added while the writer keeps taking them (its rounds back to back, so that it
+// often holds the mutex when a point comes) all arrive, in their order.
+TEST_F(RunJournalTest, PointsAddedWhileTheWriterWorksStayInOrder) {
+  struct NoSync : JournalIo {
+    int Sync(int) override { return 0; }
+  } io;
+  RunJournal::Options options = QuickOptions(&io);
+  options.syncInterval = 0ms;
+  RunJournal journal(Place(), method, kStart, options);
+  for (int i = 0; i < PointCapacity; ++i) journal.AddPoint(Point(i));
+  ASSERT_TRUE(journal.WaitUntilSynced(5s));
+  EXPECT_EQ(ReadJournal(journal.path()).points, Points(PointCapacity));
+}
+
 // A disk that fills up: the failure is reported once, as a full disk; what was written
 // part-way is cut off again, and once there is room the journal is whole, with every
 // point, in order. Both at the run's start (no journal made yet) and in the middle.
