@@ -1,7 +1,8 @@
 #pragma once
 // The one way the program writes a file: a temporary file in the target's folder,
 // written whole, flushed to disk and renamed over the target. A failure at any step
-// leaves an existing target as it was and removes the temporary file.
+// leaves an existing target as it was and removes the temporary file. (The run journal,
+// appended to in place by design, is the one file written otherwise: journal/.)
 //
 // A symbolic link is followed to its end and the file there is written (the temporary
 // file goes into that file's folder), so the link stays a link. A replaced file keeps
