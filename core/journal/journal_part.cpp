@@ -89,7 +89,8 @@ void JournalPart::Tell(const JournalFailure& failure) {
   ports_.status.SetControlText(ST_902, full ? "Disk full" : "No journal");
   const std::string what =
       full ? "The disk is full: the journal of this run cannot be written in " + stateFolder_.string() + "."
-           : "The journal of this run cannot be written (" + failure.path.string() + ": " + failure.reason + ").";
+           : "The journal of this run cannot be written (" +
+                 (failure.path.empty() ? "" : failure.path.string() + ": ") + failure.reason + ").";
   Exclaim(ports_, what + " The run goes on; its points are kept in memory only. Save them when the run is over.");
 }
 
