@@ -147,20 +147,20 @@ JournalLock::Outcome JournalLock::TryLock(const std::filesystem::path& path, Jou
   return Outcome::Locked;
 }
 
+int MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 std::optional<std::filesystem::path> RenameWithoutReplacing(const std::filesystem::path& from,
                                                             const std::filesystem::path& to, FileResult& failure) {
   for (int attempt = 1; attempt <= 100; ++attempt) {
     const fs::path name = attempt == 1 ? to : fs::path(to.string() + "-" + std::to_string(attempt));
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return name;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-      // A file system without the no-replace rename: a second name, then the first removed.
-      if (::link(from.c_str(), name.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return name;
-      }
-      err = errno;
-    }
+    const int err = MoveWithoutReplacing(from, name);
+    if (err == 0) return name;
     if (err == EEXIST) continue;
     failure = SystemFailure("cannot rename " + from.string(), err);
     return std::nullopt;

@@ -69,6 +69,11 @@ class JournalLock {
 // A journal of a full run is under 400 KB; this leaves room for any number of pauses.
 inline constexpr std::size_t kJournalReadLimit = std::size_t{64} << 20;
 
+// Gives from the new name to, unless something is named so (EEXIST): the rename that
+// never replaces, or on a file system without it a second link and the first removed.
+// Returns 0 or the errno.
+int MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Renames from to the first free name of to, to + "-2", to + "-3", ...: nothing is
 // replaced. Returns the name taken.
 std::optional<std::filesystem::path> RenameWithoutReplacing(const std::filesystem::path& from,

@@ -200,29 +200,28 @@ bool RunJournal::WriteUnsynced() {
   return true;
 }
 
-// Links the synced file under its journal name (the first free one), then removes the
-// temporary name.
+// Gives the synced file its journal name (the first free one). The lock goes with the
+// file.
 bool RunJournal::Publish() {
   if (published_) return true;
   for (int attempt = 1;; ++attempt) {
     const fs::path name = place_.stateFolder / JournalFileName(folderText_, startMs_, attempt);
-    if (::link(temporaryName_.c_str(), name.c_str()) == 0) {
-      ::unlink(temporaryName_.c_str());
-      published_ = true;
-      {
-        std::lock_guard lock(mutex_);
-        path_ = name;
-      }
-      if (const int err = SyncFolder(place_.stateFolder); err != 0) {
-        Fail(err, std::strerror(err), place_.stateFolder);
-        return false;
-      }
-      return true;
-    }
-    const int err = errno;
+    const int err = MoveWithoutReplacing(temporaryName_, name);
     if (err == EEXIST && attempt < 100) continue;
-    Fail(err, std::strerror(err), name);
-    return false;
+    if (err != 0) {
+      Fail(err, std::strerror(err), name);
+      return false;
+    }
+    published_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      path_ = name;
+    }
+    if (const int synced = SyncFolder(place_.stateFolder); synced != 0) {
+      Fail(synced, std::strerror(synced), place_.stateFolder);
+      return false;
+    }
+    return true;
   }
 }
 

@@ -5,7 +5,7 @@
 // failure through a status the caller polls.
 //
 // The file is made under a temporary name, locked, given its header and synced, and
-// only then linked under its journal name, so that a scanner never finds a journal
+// only then renamed to its journal name, so that a scanner never finds a journal
 // without its header or without its lock. After a failed write or sync the writer cuts
 // the file back to what was last synced and writes everything since again on its next
 // try, so a journal that could not be written for a while is whole again once the disk
@@ -126,7 +126,7 @@ class RunJournal {
   // The writer's own.
   int fd_ = -1;
   std::string temporaryName_;           // the file's name until it is published
-  bool published_ = false;              // linked under its journal name
+  bool published_ = false;              // renamed to its journal name
   std::vector<std::uint8_t> unsynced_;  // added, not yet synced: written again after a failure
   off_t syncedLength_ = 0;
   std::uint64_t syncedTotal_ = 0;
