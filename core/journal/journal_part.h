@@ -52,7 +52,8 @@ class JournalPart {
   // A save of the data file that wrote the data: retires the journal once the run has
   // stopped.
   void DataSaved();
-  // The operator let the data go.
+  // The data is dropped after the unsaved-data question let it go (New, Open of another
+  // file, Exit): on a No, and also after a Yes whose save wrote it during the run.
   void DataDiscarded();
 
   // On the window's thread (from the tick, or a timer): takes what the writers report. A
