@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz targets: a few valid files and a few damaged ones.
 //   make_fuzz_seeds OUTDIR   (fills OUTDIR/data_file_fuzz, OUTDIR/settings_fuzz,
-//                             OUTDIR/calibration_fuzz and OUTDIR/device_settings_fuzz)
+//                             OUTDIR/calibration_fuzz, OUTDIR/device_settings_fuzz and OUTDIR/journal_fuzz)
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "common/atomic_file.h"
 #include "config/settings.h"
 #include "data/data_file.h"
+#include "journal/journal_format.h"
 
 namespace {
 
@@ -100,6 +101,19 @@ marvane::MethodRecord OddMethod() {
   return m;
 }
 
+// A run of five points with a pause, a resume and the stop.
+marvane::JournalContents JournalOfARun() {
+  marvane::JournalContents j;
+  j.header.startMs = 1700000000123;
+  j.header.startFolder = "/home/lab/data";
+  j.header.method = OddMethod();
+  j.points = Series(5).points();
+  j.marks = {{marvane::JournalRecordKind::Paused, 1700000002000, 2},
+             {marvane::JournalRecordKind::Resumed, 1700000010000, 2},
+             {marvane::JournalRecordKind::Stopped, 1700000015000, 5}};
+  return j;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +131,8 @@ int main(int argc, char** argv) {
   fs::create_directories(calibration);
   const fs::path device = out / "device_settings_fuzz";
   fs::create_directories(device);
+  const fs::path journal = out / "journal_fuzz";
+  fs::create_directories(journal);
   bool ok = true;
 
   const marvane::MethodRecord standard = marvane::DefaultMethodRecord();
@@ -197,5 +213,25 @@ int main(int argc, char** argv) {
   std::string micro;
   for (int i = 0; i < 2001; ++i) micro += "\xC2\xB5";
   ok &= Put(device / "utf8_long.ini", micro);
+
+  const marvane::JournalContents run = JournalOfARun();
+  const Bytes whole = marvane::EncodeJournal(run);
+  ok &= Put(journal / "run.mrj", whole);
+  marvane::JournalContents headerOnly = run;
+  headerOnly.points.clear();
+  headerOnly.marks.clear();
+  const Bytes header = marvane::EncodeJournal(headerOnly);
+  ok &= Put(journal / "header_only.mrj", header);
+  ok &= Put(journal / "cut.mrj", Bytes(whole.begin(), whole.end() - 5));
+  Bytes damagedRecord = whole;
+  damagedRecord[header.size() + 2 * marvane::kPointRecordBytes + 5] ^= 0x10;
+  ok &= Put(journal / "damaged_record.mrj", damagedRecord);
+  Bytes otherVersion = whole;
+  otherVersion[8] = 2;
+  ok &= Put(journal / "other_version.mrj", otherVersion);
+  Bytes damagedHeader = whole;
+  damagedHeader[40] ^= 0x01;
+  ok &= Put(journal / "damaged_header.mrj", damagedHeader);
+  ok &= Put(journal / "header_cut.mrj", Bytes(header.begin(), header.begin() + 30));
   return ok ? 0 : 1;
 }

@@ -1,22 +1,21 @@
 #include "common/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <system_error>
 
 namespace marvane {
 
-namespace {
-
-constexpr const char* kTemporaryPattern = ".marvane-XXXXXX";
-
-FileResult Failure(const std::string& what, int err) {
+FileResult SystemFailure(const std::string& what, int err) {
   const std::string reason = std::strerror(err);
   return FileResult{false, what + ": " + reason, reason, err};
 }
@@ -24,6 +23,22 @@ FileResult Failure(const std::string& what, int err) {
 FileResult Refusal(const std::string& what, const std::string& reason) {
   return FileResult{false, what + ": " + reason, reason, 0};
 }
+
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".marvane-";
+constexpr std::size_t kTemporaryUniqueChars = 6;  // the XXXXXX that mkostemp fills
+constexpr long long kSweepAgeNs = 60LL * 1000 * 1000 * 1000;
+
+std::atomic<WriteStepHook> writeStepHook{nullptr};
+
+// 0, or the errno a test's hook makes this step fail with.
+int Injected(WriteStep step) {
+  const WriteStepHook hook = writeStepHook.load(std::memory_order_relaxed);
+  return hook == nullptr ? 0 : hook(step);
+}
+
+FileResult Failure(const std::string& what, int err) { return SystemFailure(what, err); }
 
 // The umask, read once while the program loads: reading it means setting it for a
 // moment, which would race with other threads creating files, and before main no thread
@@ -39,10 +54,11 @@ mode_t UmaskAtStart() {
 [[maybe_unused]] const mode_t kUmaskReadAtLoad = UmaskAtStart();
 
 // Writes all of data at fd's offset; returns 0 or the errno.
-int WriteAll(int fd, std::span<const std::uint8_t> data) {
+int WriteAll(int fd, std::span<const std::uint8_t> data, WriteStep step) {
   const std::uint8_t* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
+    if (const int injected = Injected(step); injected != 0) return injected;
     const ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -92,16 +108,18 @@ class TemporaryFile {
 
   // Returns 0 or the errno.
   int Create(const std::filesystem::path& folder) {
-    name_ = (folder / kTemporaryPattern).string();
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+    if (const int injected = Injected(WriteStep::CreateTemporary); injected != 0) return injected;
+    fd_ = MakeTemporaryFile(folder, name_);
     if (fd_ >= 0) return 0;
     name_.clear();
     return errno;
   }
   int fd() const { return fd_; }
   const std::string& name() const { return name_; }
-  // Returns 0 or the errno.
+  // Returns 0 or the errno. A failure the tests inject leaves the file open for the
+  // destructor to close.
   int Close() {
+    if (const int injected = Injected(WriteStep::CloseFile); injected != 0) return injected;
     const int result = ::close(fd_);
     fd_ = -1;
     return result == 0 ? 0 : errno;
@@ -118,14 +136,6 @@ class TemporaryFile {
   int fd_ = -1;
 };
 
-void SyncFolder(const std::filesystem::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-}
-
 // A file with more than one link: a rename would put a new file under this one name and
 // leave every other name with the old content. So the bytes go into the file itself.
 // They have just been written whole to the temporary file and flushed, which proves there
@@ -137,15 +147,23 @@ void SyncFolder(const std::filesystem::path& folder) {
 FileResult OverwriteInPlace(const std::filesystem::path& file, const std::filesystem::path& target,
                             std::span<const std::uint8_t> data, TemporaryFile& temporary) {
   temporary.Remove();
+  if (const int injected = Injected(WriteStep::OpenTarget); injected != 0) {
+    return Failure("cannot write " + target.string(), injected);
+  }
   const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
     return Failure("cannot write " + target.string(), err);
   }
-  int err = WriteAll(fd, data);
+  int err = WriteAll(fd, data, WriteStep::WriteTarget);
+  if (err == 0) err = Injected(WriteStep::TruncateTarget);
   if (err == 0 && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) err = errno;
+  if (err == 0) err = Injected(WriteStep::SyncTarget);
   if (err == 0 && ::fsync(fd) != 0) err = errno;
+  // The file is closed whatever a test injects, so that nothing stays open.
+  const int injectedClose = Injected(WriteStep::CloseTarget);
   if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) err = injectedClose;
   if (err != 0) return Failure("cannot write " + target.string(), err);
   return {};
 }
@@ -167,6 +185,7 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
   // The temporary file is hidden beside the target under a short name of its own, so
   // that a target whose name is as long as the file system allows can still be written.
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  SweepTemporaryFiles(folder);
   TemporaryFile temporary;
   if (const int err = temporary.Create(folder); err != 0) {
     return Failure("cannot create a file in the folder " + folder.string(), err);
@@ -175,21 +194,29 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
   if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
     [[maybe_unused]] const int owned = ::fchown(temporary.fd(), existing.st_uid, existing.st_gid);
   }
-  ::fchmod(temporary.fd(), exists ? (existing.st_mode & 07777) : (0666 & ~UmaskAtStart()));
-
-  int err = WriteAll(temporary.fd(), data);
+  // A file that would not get its permissions is not written: it could end up readable
+  // by others, or not writable by its owner.
+  int err = Injected(WriteStep::SetPermissions);
+  if (err == 0 && ::fchmod(temporary.fd(), exists ? (existing.st_mode & 07777) : (0666 & ~UmaskAtStart())) != 0) {
+    err = errno;
+  }
+  if (err == 0) err = WriteAll(temporary.fd(), data, WriteStep::WriteData);
+  if (err == 0) err = Injected(WriteStep::SyncFile);
   if (err == 0 && ::fsync(temporary.fd()) != 0) err = errno;
   if (const int closed = temporary.Close(); err == 0) err = closed;
   if (err != 0) return Failure("cannot write " + target.string(), err);
 
   if (exists && existing.st_nlink > 1) return OverwriteInPlace(file, target, data, temporary);
-  if (::rename(temporary.name().c_str(), file.c_str()) != 0) {
-    err = errno;
-    return Failure("cannot replace " + target.string(), err);
-  }
+  err = Injected(WriteStep::Rename);
+  if (err == 0 && ::rename(temporary.name().c_str(), file.c_str()) != 0) err = errno;
+  if (err != 0) return Failure("cannot replace " + target.string(), err);
   temporary.Release();
-  // Make the rename itself durable.
-  SyncFolder(folder);
+  // The rename itself must be durable before the data counts as saved. The target is
+  // already the new file; a failure here only says that a crash could still bring back
+  // the old one, so the data in memory stays unsaved.
+  if (const int synced = SyncFolder(folder); synced != 0) {
+    return Failure("cannot sync the folder " + folder.string() + " after writing " + target.string(), synced);
+  }
   return {};
 }
 
@@ -228,12 +255,12 @@ int OpenRegularFile(const std::filesystem::path& path, FileResult& failure) {
   return fd;
 }
 
-// Reads at most limit bytes of the regular file at path into out.
-FileResult ReadUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t limit) {
+// Reads from fd's offset to the end, at most limit bytes, into out; path names it in a
+// failure.
+FileResult ReadFromDescriptor(int fd, const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                              std::uintmax_t limit) {
   out.clear();
   FileResult result;
-  const int fd = OpenRegularFile(path, result);
-  if (fd < 0) return result;
   std::uint8_t buffer[65536];
   while (out.size() < limit) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, limit - out.size()));
@@ -248,15 +275,23 @@ FileResult ReadUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>
     if (n == 0) break;
     out.insert(out.end(), buffer, buffer + n);
   }
+  return result;
+}
+
+// Reads at most limit bytes of the regular file at path into out.
+FileResult ReadUpTo(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t limit) {
+  out.clear();
+  FileResult result;
+  const int fd = OpenRegularFile(path, result);
+  if (fd < 0) return result;
+  result = ReadFromDescriptor(fd, path, out, limit);
   ::close(fd);
   return result;
 }
 
-}  // namespace
-
-FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes) {
-  // One byte more than allowed tells a file that is too large.
-  FileResult result = ReadUpTo(path, out, maxBytes + 1);
+// One byte more than allowed tells a file that is too large.
+FileResult RefuseTooLarge(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes,
+                          FileResult result) {
   if (result && out.size() > maxBytes) {
     out.clear();
     result = Refusal("cannot read " + path.string(), "the file is too large");
@@ -264,9 +299,71 @@ FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uin
   return result;
 }
 
+}  // namespace
+
+FileResult ReadWholeFile(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::uintmax_t maxBytes) {
+  return RefuseTooLarge(path, out, maxBytes, ReadUpTo(path, out, maxBytes + 1));
+}
+
+FileResult ReadWholeOpenFile(int fd, const std::filesystem::path& path, std::vector<std::uint8_t>& out,
+                             std::uintmax_t maxBytes) {
+  if (::lseek(fd, 0, SEEK_SET) < 0) {
+    const int err = errno;
+    out.clear();
+    return Failure("cannot read " + path.string(), err);
+  }
+  return RefuseTooLarge(path, out, maxBytes, ReadFromDescriptor(fd, path, out, maxBytes + 1));
+}
+
 FileResult ReadFileStart(const std::filesystem::path& path, std::vector<std::uint8_t>& out, std::size_t count) {
   return ReadUpTo(path, out, count);
 }
+
+int MakeTemporaryFile(const std::filesystem::path& folder, std::string& name) {
+  name = (folder / (std::string(kTemporaryPrefix) + std::string(kTemporaryUniqueChars, 'X'))).string();
+  return ::mkostemp(name.data(), O_CLOEXEC);
+}
+
+int SyncFolder(const std::filesystem::path& folder) {
+  if (const int injected = Injected(WriteStep::OpenFolder); injected != 0) return injected;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return errno;
+  int err = Injected(WriteStep::SyncFolder);
+  if (err == 0 && ::fsync(dir) != 0) err = errno;
+  ::close(dir);
+  // There the rename is as durable as the file system can make it.
+  return err == EINVAL ? 0 : err;
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryUniqueChars || !name.starts_with(kTemporaryPrefix)) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTemporaryPrefix.size()), name.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}
+
+int SweepTemporaryFiles(const std::filesystem::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dirFd = ::dirfd(dir);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryFileName(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const long long ageNs =
+        (static_cast<long long>(now.tv_sec) - st.st_mtim.tv_sec) * 1000000000LL + (now.tv_nsec - st.st_mtim.tv_nsec);
+    if (ageNs <= kSweepAgeNs) continue;
+    if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+void SetWriteStepHook(WriteStepHook hook) { writeStepHook.store(hook, std::memory_order_relaxed); }
 
 std::optional<std::uintmax_t> FreeSpaceAt(const std::filesystem::path& path) {
   std::error_code ec;

@@ -287,11 +287,13 @@ std::string AxisValueText(const AxisRange& range, double value) {
   return FixedText(value / range.unitFactor, 0, range.decimals) + " " + range.unitName;
 }
 
-CalendarTime LocalNow() {
-  const std::time_t now = std::time(nullptr);
+CalendarTime LocalNow() { return LocalTime(std::time(nullptr)); }
+
+CalendarTime LocalTime(std::int64_t secondsSinceEpoch) {
+  const std::time_t moment = static_cast<std::time_t>(secondsSinceEpoch);
   std::tm local{};
   CalendarTime result;
-  if (localtime_r(&now, &local) == nullptr) return result;
+  if (localtime_r(&moment, &local) == nullptr) return result;
   result.year = local.tm_year + 1900;
   result.month = local.tm_mon + 1;
   result.day = local.tm_mday;

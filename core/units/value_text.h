@@ -54,6 +54,8 @@ struct CalendarTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 CalendarTime LocalNow();
+// The local calendar time of a moment given in seconds since 1970-01-01 UTC.
+CalendarTime LocalTime(std::int64_t secondsSinceEpoch);
 std::string CurrentDateText(const CalendarTime& now);  // "1996.03.07"
 std::string CurrentTimeText(const CalendarTime& now);  // "9:05:07"
 inline std::string CurrentDateText() { return CurrentDateText(LocalNow()); }

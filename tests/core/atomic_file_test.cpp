@@ -1,9 +1,11 @@
 #include "common/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -245,6 +247,172 @@ TEST(AtomicFile, AWriteFailingPartWayKeepsTheOldFile) {
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_EQ(Names(dir.path()), names);
   }
+}
+
+// The fault a test's hook injects: the step and the errno it fails with, or the call at
+// which the writer is killed.
+struct Injection {
+  WriteStep step = WriteStep::CreateTemporary;
+  int err = 0;
+  int calls = 0;
+  int killAt = 0;
+};
+Injection injection;
+
+int FailTheStep(WriteStep step) { return step == injection.step ? injection.err : 0; }
+int KillAtTheCall(WriteStep) {
+  if (++injection.calls == injection.killAt) std::raise(SIGKILL);
+  return 0;
+}
+
+// Sets a hook for one scope.
+class HookScope {
+ public:
+  explicit HookScope(WriteStepHook hook) { SetWriteStepHook(hook); }
+  ~HookScope() { SetWriteStepHook(nullptr); }
+  HookScope(const HookScope&) = delete;
+  HookScope& operator=(const HookScope&) = delete;
+};
+
+// Makes path look as if it was last touched two minutes ago.
+void MakeOld(const std::filesystem::path& path) {
+  timespec times[2]{};
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 120;
+  times[1] = times[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+std::vector<std::string> TemporaryNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names = Names(folder);
+  std::erase_if(names, [](const std::string& n) { return !IsTemporaryFileName(n); });
+  return names;
+}
+
+// Every step of a write that fails makes the write fail with the step's errno and leaves
+// no temporary file. Up to the rename the target is the old file; a failed sync of the
+// folder comes after the rename, so the target is then the new file, but the write is
+// still no success: a crash could bring back the old one.
+TEST(AtomicFile, EveryFailedStepFailsTheWrite) {
+  struct StepCase {
+    WriteStep step;
+    bool renamed;
+  };
+  const StepCase cases[] = {{WriteStep::CreateTemporary, false}, {WriteStep::SetPermissions, false},
+                            {WriteStep::WriteData, false},       {WriteStep::SyncFile, false},
+                            {WriteStep::CloseFile, false},       {WriteStep::Rename, false},
+                            {WriteStep::OpenFolder, true},       {WriteStep::SyncFolder, true}};
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    for (const int err : {EIO, ENOSPC}) {
+      test::TempFolder dir;
+      const auto path = dir.path() / "file";
+      WriteAll(path, Bytes("old"));
+      injection = {c.step, err};
+      HookScope hook(FailTheStep);
+      const FileResult r = WriteFileAtomically(path, "new");
+      EXPECT_FALSE(r);
+      EXPECT_EQ(r.code, err);
+      EXPECT_EQ(ReadAll(path), Bytes(c.renamed ? "new" : "old"));
+      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"file"});
+
+      // A new file is not made at all when a step before the rename fails.
+      const FileResult fresh = WriteFileAtomically(dir.path() / "fresh", "new");
+      EXPECT_FALSE(fresh);
+      EXPECT_EQ(std::filesystem::exists(dir.path() / "fresh"), c.renamed);
+      EXPECT_TRUE(TemporaryNames(dir.path()).empty());
+    }
+  }
+}
+
+// A file system that cannot sync a folder at all (EINVAL) does not fail the write.
+TEST(AtomicFile, AFolderThatCannotBeSyncedAtAllIsNoFailure) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "file";
+  injection = {WriteStep::SyncFolder, EINVAL};
+  HookScope hook(FailTheStep);
+  const FileResult r = WriteFileAtomically(path, "new");
+  EXPECT_TRUE(r) << r.error;
+  EXPECT_EQ(ReadAll(path), Bytes("new"));
+}
+
+// The in-place rewrite of a hard-linked file fails at each of its steps too, and leaves
+// no temporary file.
+TEST(AtomicFile, EveryFailedStepOfAnInPlaceRewriteFailsTheWrite) {
+  for (const WriteStep step : {WriteStep::OpenTarget, WriteStep::WriteTarget, WriteStep::TruncateTarget,
+                               WriteStep::SyncTarget, WriteStep::CloseTarget}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    test::TempFolder dir;
+    WriteAll(dir.path() / "a", Bytes("old"));
+    std::filesystem::create_hard_link(dir.path() / "a", dir.path() / "b");
+    injection = {step, EIO};
+    HookScope hook(FailTheStep);
+    const FileResult r = WriteFileAtomically(dir.path() / "a", "new");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.code, EIO);
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a", "b"}));
+  }
+}
+
+// A writer killed before any of its system calls leaves the target either the old or the
+// new file: the old one up to the rename (the sixth call: create, permissions, write,
+// sync, close, rename), the new one from then on. What it left is swept by the next write
+// into the folder once it is a minute old.
+TEST(AtomicFile, AWriterKilledAtAnyCallLeavesTheOldOrTheNewFile) {
+  int completedAt = 0;
+  for (int killAt = 1; killAt <= 20 && completedAt == 0; ++killAt) {
+    SCOPED_TRACE(killAt);
+    test::TempFolder dir;
+    const auto path = dir.path() / "file";
+    WriteAll(path, Bytes("old"));
+    const int status = test::RunInChild([&] {
+      injection = {};
+      injection.killAt = killAt;
+      SetWriteStepHook(KillAtTheCall);
+      return WriteFileAtomically(path, "new") ? 0 : 1;
+    });
+    if (status == 0) {
+      completedAt = killAt;
+      EXPECT_EQ(ReadAll(path), Bytes("new"));
+      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"file"});
+      continue;
+    }
+    ASSERT_EQ(status, -1) << "the writer was not killed and did not succeed";
+    EXPECT_EQ(ReadAll(path), Bytes(killAt <= 6 ? "old" : "new"));
+    // The temporary file exists from the second call (after it was created) to the rename.
+    const std::vector<std::string> left = TemporaryNames(dir.path());
+    EXPECT_EQ(left.size(), killAt >= 2 && killAt <= 6 ? 1u : 0u);
+
+    // A young leftover may be a living writer's and stays; an old one goes.
+    ASSERT_TRUE(WriteFileAtomically(dir.path() / "other", "x"));
+    EXPECT_EQ(TemporaryNames(dir.path()), left);
+    for (const std::string& name : left) MakeOld(dir.path() / name);
+    ASSERT_TRUE(WriteFileAtomically(dir.path() / "other", "y"));
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"file", "other"}));
+  }
+  // Eight calls: the six above, then opening and syncing the folder.
+  EXPECT_EQ(completedAt, 9);
+}
+
+// The sweep takes only regular files named as this writer names its temporary files,
+// and only those untouched for more than a minute.
+TEST(AtomicFile, TheSweepTakesOnlyTheWritersOwnOldFiles) {
+  test::TempFolder dir;
+  const auto at = [&](const char* name) { return dir.path() / name; };
+  for (const char* name : {".marvane-AbC123", ".marvane-young1", ".marvane-ab", ".marvane-AbC12!", ".marvane-AbC1234",
+                           "marvane-AbC123", "run.wvd"}) {
+    WriteAll(at(name), Bytes("left"));
+  }
+  std::filesystem::create_directory(at(".marvane-Dir123"));
+  std::filesystem::create_symlink("run.wvd", at(".marvane-Lnk123"));
+  for (const char* name : {".marvane-AbC123", ".marvane-ab", ".marvane-AbC12!", ".marvane-AbC1234", "marvane-AbC123",
+                           "run.wvd", ".marvane-Dir123", ".marvane-Lnk123"}) {
+    MakeOld(at(name));
+  }
+  ASSERT_TRUE(WriteFileAtomically(at("new.wvd"), "new"));
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{".marvane-AbC12!", ".marvane-AbC1234", ".marvane-Dir123", ".marvane-Lnk123",
+                                      ".marvane-ab", ".marvane-young1", "marvane-AbC123", "new.wvd", "run.wvd"}));
 }
 
 }  // namespace

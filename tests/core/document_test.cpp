@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/atomic_file.h"
 #include "data/data_file.h"
 #include "fake_window.h"
 #include "part_rig.h"
@@ -225,6 +228,38 @@ TEST_F(DocumentTest, TooLittleFreeSpaceWritesNothing) {
   ops.Command(CM_SAVE_AS);
   EXPECT_EQ(win.boxes.size(), 2u);
   EXPECT_TRUE(std::filesystem::exists(Path("b.wvd")));
+}
+
+int DiskFullOnWrite(WriteStep step) { return step == WriteStep::WriteData ? ENOSPC : 0; }
+
+// A disk that fills up while the file is written (the free space looked enough before):
+// Save and the text export leave the old files whole and no temporary file, and the
+// data stays unsaved.
+TEST_F(DocumentTest, ADiskFullDuringTheWriteKeepsTheOldFilesAndTheDataUnsaved) {
+  Measure(50);
+  const std::vector<std::uint8_t> oldData(1630, 7);
+  const std::vector<std::uint8_t> oldText = {'o', 'l', 'd'};
+  WriteAll(Path("run.wvd"), oldData);
+  WriteAll(Path("run.txt"), oldText);
+  SetWriteStepHook(DiskFullOnWrite);
+  win.fileChoices = {FileChoice{Path("run.wvd"), 1}, FileChoice{Path("run.txt"), 2}};
+  ops.Command(CM_SAVE_AS);
+  ops.Command(CM_SAVE_AS);
+  SetWriteStepHook(nullptr);
+
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_NE(win.boxes[0].text.find("No space left on device"), std::string::npos) << win.boxes[0].text;
+  EXPECT_NE(win.boxes[1].text.find("No space left on device"), std::string::npos) << win.boxes[1].text;
+  EXPECT_EQ(ReadAll(Path("run.wvd")), oldData);
+  EXPECT_EQ(ReadAll(Path("run.txt")), oldText);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"run.txt", "run.wvd"}));
+  EXPECT_TRUE(ws.document.dataModified);
+  EXPECT_TRUE(ws.document.untitled);
+  EXPECT_EQ(win.caption, "Marvane");
+  EXPECT_EQ(ws.series.size(), 50u);
 }
 
 TEST_F(DocumentTest, AFolderTheStoredFieldCannotHoldIsKeptForTheSessionOnly) {
