@@ -19,6 +19,8 @@ AbortDialog::AbortDialog(std::function<void()> onCommand, QWidget* parent)
 
 AbortDialog::~AbortDialog() = default;
 
+void AbortDialog::FocusCancel() { ui_->b102->setFocus(); }
+
 void AbortDialog::reject() { onCommand_(); }
 void AbortDialog::accept() { onCommand_(); }
 

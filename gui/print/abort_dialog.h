@@ -20,7 +20,8 @@ class AbortDialog : public QDialog {
   AbortDialog(std::function<void()> onCommand, QWidget* parent = nullptr);
   ~AbortDialog() override;
 
-  Ui::PIABORT& ui() { return *ui_; }
+  // Puts the keyboard focus on Cancel, once the dialog is shown.
+  void FocusCancel();
   void reject() override;
   void accept() override;
 

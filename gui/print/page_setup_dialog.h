@@ -26,7 +26,6 @@ class PageSetupDialog : public QDialog {
   ~PageSetupDialog() override;
 
   const PageSettings& copy() const { return copy_; }
-  Ui::PAGE_SETUP& ui() { return *ui_; }
 
   // Replace the font and colour choosers, for tests. The font hook gets the font and
   // the text colour and returns both, or nothing for Cancel; the colour hook gets the

@@ -10,11 +10,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPushButton>
 
 #include "common/atomic_file.h"
 #include "print/abort_dialog.h"
-#include "ui_PIABORT.h"
 
 namespace marvane {
 
@@ -223,7 +221,7 @@ void QtPrintJobHost::ShowAbortDialog(PrintJob& job) {
   dialog_->show();
   dialog_->raise();
   dialog_->activateWindow();
-  dialog_->ui().b102->setFocus();
+  dialog_->FocusCancel();
 }
 
 void QtPrintJobHost::CloseAbortDialog() {

@@ -13,12 +13,12 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "dialog_controls.h"
 #include "print/abort_dialog.h"
 #include "print/print_graph.h"
 #include "print/qt_printing.h"
 #include "print/report_page.h"
 #include "print_test_support.h"
-#include "ui_PIABORT.h"
 
 using namespace marvane;
 using marvane::test::Measurement;
@@ -86,7 +86,7 @@ class CupsPrintTest : public QObject {
     QtPrinterService printers(nullptr);
     marvane::test::RecordingJobHost host;
     host.setDispatchHook([&] {
-      if (AbortDialog* d = host.abortDialog()) d->ui().b102->click();
+      if (AbortDialog* d = host.abortDialog()) Button(*d, "b102")->click();
     });
     Measurement m;
     PrintReport(printers, host, m.Report());

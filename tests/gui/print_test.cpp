@@ -21,6 +21,7 @@
 #include <cmath>
 #include <optional>
 
+#include "dialog_controls.h"
 #include "draw/raster_canvas.h"
 #include "print/abort_dialog.h"
 #include "print/graph_page.h"
@@ -32,11 +33,8 @@
 #include "print/qt_printing.h"
 #include "print/report_page.h"
 #include "print_test_support.h"
-#include "ui_PAGE_SETUP.h"
-#include "ui_PIABORT.h"
 
 using namespace marvane;
-using marvane::test::Box;
 using marvane::test::Measurement;
 using marvane::test::RecordingHost;
 using marvane::test::RecordingJobHost;
@@ -333,12 +331,13 @@ class PrintTest : public QObject {
     QTemporaryDir dir;
     PdfPrinters printers(dir.path(), {"PDF", "Other"}, "PDF");
     RecordingJobHost host;
-    std::vector<Box>& boxes = host.boxes;
+    std::vector<marvane::test::Box>& boxes = host.boxes;
     bool sawDialog = false, sawRunning = false;
     host.setDispatchHook([&] {
       AbortDialog* d = host.abortDialog();
       sawDialog = d && d->isVisible() && d->windowTitle() == "Report printing" &&
-                  d->ui().s101->text() == "Printing in progress..." && d->ui().b102->text() == "&Cancel";
+                  Control<QLabel>(*d, "s101")->text() == "Printing in progress..." &&
+                  Button(*d, "b102")->text() == "&Cancel";
       sawRunning = ReportPrintRunning();
     });
     Measurement m;
@@ -373,7 +372,7 @@ class PrintTest : public QObject {
       QTemporaryDir dir;
       PdfPrinters printers(dir.path(), {"PDF"}, "PDF");
       RecordingJobHost host;
-      std::vector<Box>& boxes = host.boxes;
+      std::vector<marvane::test::Box>& boxes = host.boxes;
       int dispatches = 0;
       bool stayedOpen = true;
       host.setDispatchHook([&] {
@@ -382,7 +381,7 @@ class PrintTest : public QObject {
         if (byKey) {
           QTest::keyClick(d, Qt::Key_Escape);
         } else {
-          d->ui().b102->click();
+          Button(*d, "b102")->click();
         }
         stayedOpen = d->isVisible();  // the dialog waits for the job to close it
       });
@@ -405,7 +404,7 @@ class PrintTest : public QObject {
     {
       PdfPrinters none(dir.path(), {}, "");
       RecordingJobHost host;
-      std::vector<Box>& boxes = host.boxes;
+      std::vector<marvane::test::Box>& boxes = host.boxes;
       PrintReport(none, host, m.Report());
       QCOMPARE(boxes.size(), std::size_t{1});
       QCOMPARE(boxes[0].text, std::string(kNoPrinterText));
@@ -414,7 +413,7 @@ class PrintTest : public QObject {
     {
       PdfPrinters broken(dir.path() + "/missing/folder", {"PDF"}, "PDF");
       RecordingJobHost host;
-      std::vector<Box>& boxes = host.boxes;
+      std::vector<marvane::test::Box>& boxes = host.boxes;
       PrintReport(broken, host, m.Report());
       QCOMPARE(boxes.size(), std::size_t{1});
       QCOMPARE(boxes[0].text, std::string("General Printer Error"));
@@ -505,18 +504,18 @@ class PrintTest : public QObject {
     PageSettings page = PageSettingsOf(DefaultDisplaySettings());
     PageSetupDialog dialog(page);
     QCOMPARE(dialog.windowTitle(), QString("Page setup"));
-    QCOMPARE(dialog.ui().e101->text(), QString("16.0"));
-    QCOMPARE(dialog.ui().e102->text(), QString("24.0"));
-    QCOMPARE(dialog.ui().e103->text(), QString("2.0"));
-    QCOMPARE(dialog.ui().e104->text(), QString("1.0"));
-    QCOMPARE(dialog.ui().e101->maxLength(), 20);
-    QCOMPARE(dialog.ui().b105->text(), QString("&Select font"));
-    QCOMPARE(dialog.ui().b106->text(), QString("&Line color"));
-    dialog.ui().e101->setText("0.5");  // below 1: the width stays
-    dialog.ui().e102->setText("20");
-    dialog.ui().e103->setText("x");  // not a number: margin 0
-    dialog.ui().e104->setText("-1.5");
-    dialog.ui().ok->click();
+    QCOMPARE(Edit(dialog, 101)->text(), QString("16.0"));
+    QCOMPARE(Edit(dialog, 102)->text(), QString("24.0"));
+    QCOMPARE(Edit(dialog, 103)->text(), QString("2.0"));
+    QCOMPARE(Edit(dialog, 104)->text(), QString("1.0"));
+    QCOMPARE(Edit(dialog, 101)->maxLength(), 20);
+    QCOMPARE(Button(dialog, "b105")->text(), QString("&Select font"));
+    QCOMPARE(Button(dialog, "b106")->text(), QString("&Line color"));
+    Edit(dialog, 101)->setText("0.5");  // below 1: the width stays
+    Edit(dialog, 102)->setText("20");
+    Edit(dialog, 103)->setText("x");  // not a number: margin 0
+    Edit(dialog, 104)->setText("-1.5");
+    Button(dialog, "ok")->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(page.frameWidth.ToDouble(), 16.0);
     QCOMPARE(page.frameHeight.ToDouble(), 20.0);
@@ -549,19 +548,19 @@ class PrintTest : public QObject {
       PageSettings page = original;
       PageSetupDialog dialog(page);
       prepare(dialog);
-      dialog.ui().b105->click();
-      dialog.ui().b106->click();
+      Button(dialog, "b105")->click();
+      Button(dialog, "b106")->click();
       QVERIFY(dialog.copy().printFont == bold);
-      dialog.ui().cancel->click();
+      Button(dialog, "cancel")->click();
       QVERIFY(page == original);
     }
     PageSettings page = original;
     QVERIFY(QColorDialog::customColor(0) != Qt::white);
     PageSetupDialog dialog(page);
     prepare(dialog);
-    dialog.ui().b105->click();
-    dialog.ui().b106->click();
-    dialog.ui().ok->click();
+    Button(dialog, "b105")->click();
+    Button(dialog, "b106")->click();
+    Button(dialog, "ok")->click();
     QVERIFY(customWhite);
     QVERIFY(page.printFont == bold);
     QVERIFY(page.printTextColor == navy);
@@ -631,7 +630,7 @@ class PrintTest : public QObject {
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!dialog.isModal());
     dialog.show();
-    dialog.ui().b102->click();
+    Button(dialog, "b102")->click();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Return);
     dialog.close();
