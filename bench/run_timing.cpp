@@ -52,6 +52,8 @@ int main(int argc, char* argv[]) {
   // longer than the run; the valves run their program but never pause the run.
   const auto folder = std::filesystem::temp_directory_path() / ("marvane-run-timing-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
+  // The run's journal stays in this folder too, and goes with it.
+  qputenv("XDG_STATE_HOME", (folder / "state").string().c_str());
   marvane::Settings settings;
   marvane::LoadSettings(folder, settings);
   settings.method.period = marvane::Real48::Saturating(period);

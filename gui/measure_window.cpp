@@ -22,6 +22,7 @@
 #include "hardware/clock.h"
 #include "hardware_dialogs.h"
 #include "help_window.h"
+#include "journal/journal_files.h"
 #include "method_dialogs.h"
 #include "parameter_dialogs.h"
 #include "print/print_commands.h"
@@ -73,7 +74,7 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
     : QMainWindow(parent),
       device_(std::make_unique<DeviceLink>(device ? std::move(device) : MakeSimulatedDevice(startDirectory), this)),
       controller_(WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}, startDirectory,
-                  device_->device(), *device_, MonotonicClock()) {
+                  device_->device(), *device_, MonotonicClock(), DefaultStateFolder()) {
   InitResources();
   setWindowTitle(kProgramName);
   setWindowIcon(QIcon(":/icons/ICON_1.xpm"));
@@ -98,7 +99,10 @@ MeasureWindow::~MeasureWindow() {
   device_->Shutdown();
 }
 
-void MeasureWindow::SetUp() { controller_.SetUp(); }
+void MeasureWindow::SetUp() {
+  controller_.SetUp();
+  controller_.OfferRecovery();
+}
 
 void MeasureWindow::BuildMenu() {
   menuBar()->setObjectName("MENU_1");
@@ -204,6 +208,9 @@ int MeasureWindow::MessageBox(const std::string& text, const std::string& captio
     case MB_ICONINFORMATION:
       box.setIcon(QMessageBox::Information);
       break;
+    case MB_ICONQUESTION:
+      box.setIcon(QMessageBox::Question);
+      break;
     default:
       break;
   }
@@ -216,12 +223,26 @@ int MeasureWindow::MessageBox(const std::string& text, const std::string& captio
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       box.setEscapeButton(QMessageBox::Cancel);
       break;
+    case MB_YESNO:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setEscapeButton(QMessageBox::No);
+      break;
     default:
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
+  // The default button: the first, or the second with MB_DEFBUTTON2.
+  const auto ordered = [&] {
+    // The platform's order of the buttons a box was given, as the style lists them.
+    QList<QMessageBox::StandardButton> order;
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
+      if (box.button(b)) order.push_back(b);
+    return order;
+  }();
+  const int defaultIndex = (style & MB_DEFBUTTONS) == MB_DEFBUTTON2 ? 1 : 0;
+  if (defaultIndex < ordered.size()) box.setDefaultButton(ordered[defaultIndex]);
   box.exec();
-  // The close box counts as the escape button: Cancel where there is one.
+  // The close box counts as the escape button: Cancel where there is one, else No.
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
       return IDYES;
@@ -232,6 +253,7 @@ int MeasureWindow::MessageBox(const std::string& text, const std::string& captio
     case QMessageBox::Ok:
       return IDOK;
     default:
+      if ((style & MB_BUTTONS) == MB_YESNO) return IDNO;
       return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
   }
 }

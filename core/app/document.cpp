@@ -38,8 +38,13 @@ bool DocumentPart::CanDiscard() {
   }
 }
 
+void DocumentPart::LetGo() {
+  if (events_) events_->DataDiscarded();
+}
+
 void DocumentPart::ClearMeasurement() {
   ops_.Command(CM_STOP);
+  LetGo();
   ws_.method().timeMinText.set("0");
   ParseMethodTimeAxis(ws_.method(), ws_.timeAxis);
   // A series loaded from a file keeps that file's capacity; a new measurement starts
@@ -163,6 +168,7 @@ bool DocumentPart::SaveDataFile() {
   if (!saved) return false;
   ws_.document.untitled = false;
   ws_.document.dataModified = false;
+  if (events_) events_->DataSaved();
   ops_.RepaintGraph();
   return true;
 }

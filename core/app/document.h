@@ -19,6 +19,14 @@ namespace marvane {
 inline constexpr const char* kMeasuringDataType = "Measuring data   (*.wvd)";
 inline constexpr const char* kTextDataType = "Text file data      (*.txt)";
 
+// Who hears when the data was written to its file or let go (the run journal).
+class DocumentEvents {
+ public:
+  virtual ~DocumentEvents() = default;
+  virtual void DataSaved() = 0;
+  virtual void DataDiscarded() = 0;
+};
+
 class DocumentPart {
  public:
   DocumentPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops);
@@ -34,6 +42,9 @@ class DocumentPart {
   // The body of New: Stop, time axis from "0", no points, status texts and caption cleared.
   void ClearMeasurement();
   bool LoadDataFile(const std::filesystem::path& path);
+  // The data is let go after the unsaved-data question (the close routine).
+  void LetGo();
+  void SetEvents(DocumentEvents* events) { events_ = events; }
 
   int openTypeIndex() const { return openTypeIndex_; }
   int saveTypeIndex() const { return saveTypeIndex_; }
@@ -64,6 +75,7 @@ class DocumentPart {
   int openTypeIndex_ = 1;
   int saveTypeIndex_ = 1;
   FreeSpaceProbe freeSpace_;
+  DocumentEvents* events_ = nullptr;
 };
 
 }  // namespace marvane

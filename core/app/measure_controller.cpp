@@ -5,9 +5,12 @@
 namespace marvane {
 
 MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory,
-                                     DeviceLibrary& device, ReadingLoops& loops, const Clock& clock)
+                                     DeviceLibrary& device, ReadingLoops& loops, const Clock& clock,
+                                     std::filesystem::path journalFolder)
     : ports_(ports),
       ws_(std::move(startDirectory)),
+      journal_(ws_, ports_, *this, std::move(journalFolder)),
+      journalLink_(journal_),
       document_(ws_, ports_, *this),
       graph_(ws_, ports_),
       methods_(ws_, ports_, *this),
@@ -21,6 +24,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       calibration_(ws_, ports_, *this, report_),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
+  document_.SetEvents(&journalLink_);
+  run_.SetListener(&journalLink_);
   graph_.Register(table_);
   methods_.Register(table_);
   valves_.Register(table_);
@@ -84,6 +89,8 @@ void MeasureController::OnMouse(const MouseEvent& event) {
   // Undoing the zoom changes the potential axis, which the meter's range follows.
   if (!shell_.closed() && graph_.OnMouse(event)) run_.PotentialRangeChanged();
 }
+
+void MeasureController::OfferRecovery() { journal_.OfferRecovery(ws_, ports_); }
 
 void MeasureController::OnTimer() {
   if (!shell_.closed()) run_.OnTimer();

@@ -8,6 +8,7 @@
 
 #include "app/document.h"
 #include "app/graph_part.h"
+#include "app/journal_link.h"
 #include "app/print_part.h"
 #include "app/shell.h"
 #include "calibrate/calibration_part.h"
@@ -28,8 +29,9 @@ class MeasureController : public WindowOperations {
  public:
   // The device is called only on the device thread behind it (or directly in tests); the
   // reading loops hand their results back on the window's thread.
+  // journalFolder: where the run journals are kept (the user's state folder in the program).
   MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory, DeviceLibrary& device,
-                    ReadingLoops& loops, const Clock& clock);
+                    ReadingLoops& loops, const Clock& clock, std::filesystem::path journalFolder);
 
   // The constructor's work before the window is shown: the settings (or defaults) and
   // everything derived from the working method. A settings file that cannot be used
@@ -51,6 +53,8 @@ class MeasureController : public WindowOperations {
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
   void OnTimer();
+  // After the set-up: the measurements a run left without the operator's word, offered back.
+  void OfferRecovery();
 
   const Workspace& workspace() const { return ws_; }
   DocumentPart& document() { return document_; }
@@ -59,6 +63,8 @@ class MeasureController : public WindowOperations {
   WindowPorts ports_;
   Workspace ws_;
   CommandTable table_;
+  JournalPart journal_;
+  JournalLink journalLink_;
   DocumentPart document_;
   GraphPart graph_;
   MethodsPart methods_;

@@ -26,6 +26,7 @@ bool ShellPart::Close() {
   if (!document_.CanDiscard()) return false;
   if (alsoAsk_ && !alsoAsk_()) return false;
   ops_.Command(CM_STOP);
+  document_.LetGo();
   ws_.series.Clear();
   ports_.timer.KillTimer();
   closed_ = true;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "data/data_file.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
@@ -18,7 +21,7 @@ using test::WriteAll;
 
 class ControllerTest : public ::testing::Test {
  protected:
-  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock) {}
+  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock, dir.path() / "state") {}
   void Start() {
     ASSERT_NE(controller.Construct().outcome, LoadOutcome::Failed);
     controller.OnSize(900, 600);
@@ -138,12 +141,26 @@ TEST_F(ControllerTest, TheSetUpSetsTheValvesToTheStopStateAndARunGoesThroughTheP
   ASSERT_EQ(loops.loops.size(), 1u);
   loops.Deliver(0.25, 1);
   EXPECT_EQ(controller.workspace().series.size(), 1u);
-  // Exit with the run's data: the question, then Stop releases the system.
+  // The run is journalled as it goes.
+  const auto journals = [&] {
+    std::size_t n = 0;
+    if (std::filesystem::exists(dir.path() / "state"))
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path() / "state"))
+        n += e.is_regular_file() && e.path().extension() == ".mrj";
+    return n;
+  };
+  // The writer thread makes the file; give it a moment.
+  for (int i = 0; i < 200 && journals() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(journals(), 1u);
+  // Exit with the run's data: the question, then Stop releases the system, and the
+  // operator's No lets the journal go.
   host.boxAnswers = {IDNO};
   controller.Command(CM_EXIT);
   EXPECT_TRUE(host.destroyed);
   EXPECT_EQ(device.owner, "");
   EXPECT_EQ(controller.workspace().runState, RunState::Idle);
+  for (int i = 0; i < 100 && journals() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(journals(), 0u);
 }
 
 TEST_F(ControllerTest, AfterExitNothingMoreIsDone) {

@@ -159,6 +159,7 @@ class HardwareDialogsTest : public QObject {
   // The window's dialog service knows both templates by their resource names.
   void theWindowRunsThemByName() {
     QTemporaryDir dir;
+    qputenv("XDG_STATE_HOME", (dir.path() + "/state").toUtf8());
     MeasureWindow window(dir.path().toStdString());
     ModuleInfoFields modules = SomeModules();
     AnswerModal<ModuleInfoDialog>("ok");

@@ -115,6 +115,8 @@ class MeasureWindowTest : public QObject {
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
+    // The run journals of these windows stay in the test's folder, never the user's.
+    qputenv("XDG_STATE_HOME", (dir_->path() + "/state").toUtf8());
     boxes_.clear();
     answers_.clear();
     files_.clear();

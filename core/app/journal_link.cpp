@@ -1,0 +1,16 @@
+#include "app/journal_link.h"
+
+#include <chrono>
+
+namespace marvane {
+
+void JournalLink::RunStarted(const MethodRecord& method) {
+  journal_.RunStarted(method, std::chrono::system_clock::now());
+}
+
+void JournalLink::PointAdded(const DataPoint& point) {
+  journal_.PointAdded(point);
+  journal_.Poll();
+}
+
+}  // namespace marvane
