@@ -97,13 +97,16 @@ class Session:
             number += chunk
         os.close(read_end)
         env = dict(os.environ)
-        # The program's own folders, so that nothing it or Qt writes (the file dialog
-        # keeps its state in the user's configuration) lands outside the test.
-        for name in ("home", "config", "runtime"):
-            os.makedirs(os.path.join(self.root, name), mode=0o700)
-        env.update(DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8",
-                   HOME=os.path.join(self.root, "home"), XDG_CONFIG_HOME=os.path.join(self.root, "config"),
-                   XDG_RUNTIME_DIR=os.path.join(self.root, "runtime"))
+        # Folders of the test's own for everything the program and Qt keep per user: the
+        # claim of the measuring system (in the runtime folder; a shared one would make two
+        # tests at once refuse each other), the file dialog's state, any state kept for
+        # recovery. Nothing lands outside the test, and nothing left by others is found.
+        folders = {"HOME": "home", "XDG_CONFIG_HOME": "config", "XDG_RUNTIME_DIR": "runtime",
+                   "XDG_STATE_HOME": "state", "XDG_DATA_HOME": "data", "XDG_CACHE_HOME": "cache"}
+        for variable, name in folders.items():
+            env[variable] = os.path.join(self.root, name)
+            os.makedirs(env[variable], mode=0o700)
+        env.update(DISPLAY=":" + number.decode().strip(), QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
         # No desktop's theme: the file dialogs are Qt's own, whose keys this test uses.
         for name in ("QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_STYLE_OVERRIDE"):
             env.pop(name, None)
@@ -214,7 +217,7 @@ class Session:
 
 
 def drive(s):
-    """The operator's steps; returns the report text the dialog showed."""
+    """The operator's steps; returns the two files written and the report text the dialog showed."""
     main = s.window("Marvane")
 
     # Range > Measurement period: the PERIOD dialog takes 0.1; Enter is its OK.
