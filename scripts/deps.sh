@@ -9,8 +9,11 @@ if [ "${1:-}" = "--run" ]; then shift; fi
 
 # The validators of the desktop entry and the metainfo (the desktop_files_valid test).
 packages+=(desktop-file-utils appstream)
-# scripts/screenshots.sh drives the program with xdotool and takes the pictures with import.
-if [ "${1:-}" = "--screenshots" ]; then packages+=(xdotool imagemagick); shift; fi
+# The end-to-end test drives the program under Xvfb with xdotool and reads the report
+# from the clipboard with xclip.
+packages+=(xdotool xclip)
+# scripts/screenshots.sh also takes the pictures with import.
+if [ "${1:-}" = "--screenshots" ]; then packages+=(imagemagick); shift; fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #   sample-run.png     the main window with resources/samples/sample-run.wvd opened
 #   graph-setup.png    the graph setup dialog (Setup > Graph setup)
 #   valve-program.png  the valve program editor (Work > Valves, key L)
+#   report.png         the peak report of the sample run (File > Report)
 # The dialogs are taken before the sample is opened, so they show the default method.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -99,6 +100,14 @@ xdotool type --delay 20 "$sample"
 xdotool key Return
 window "Marvane - \\[.*sample-run.wvd\\]" >/dev/null
 shot "$main" sample-run
+
+# File > Report over the sample run, closed again with Esc.
+keys "$main" alt+f
+sleep 0.3
+xdotool key r
+report=$(window "Report")
+shot "$report" report
+keys "$report" Escape
 
 cp "$work"/*.png "$out/"
 echo "Written to $out"
