@@ -8,6 +8,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# A real CUPS queue printing into PDF files, for the printing test that uses one.
+bash "$here/scripts/cups_pdf.sh" >/dev/null 2>&1 || echo "No CUPS PDF queue could be set up; cups_print_test skips."
 
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVANE_WERROR=ON >/dev/null
 cmake --build "$here/build" -j "$jobs"
