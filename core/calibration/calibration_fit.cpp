@@ -179,36 +179,77 @@ constexpr const char* kExtendedUndetermined =
     "The data do not determine S and K of the extended form: the heights do not bend as "
     "h = S*log10(1 + c/K) does.";
 
-// For a fixed L the best S is linear least squares; the scan over L gives a start from
-// which Gauss-Newton finds the minimum rather than a far-off one.
+// For a fixed L the best S is linear least squares; its sum of squares as a function of
+// L is the profile that the scan for a start samples.
+struct ProfilePoint {
+  double slope = kNaN;
+  double ssr = std::numeric_limits<double>::infinity();
+};
+
+// g holds room for one value per group.
+ProfilePoint Profile(const Standards& standards, double l, std::span<double> g) {
+  double hg = 0.0;
+  double gg = 0.0;
+  for (std::size_t j = 0; j < g.size(); ++j) {
+    const Group& p = standards.groups[j];
+    g[j] = Log10OnePlusPow10(p.x - l);  // h / S at the group
+    hg += p.count * p.meanH * g[j];
+    gg += p.count * g[j] * g[j];
+  }
+  const double slope = hg / gg;
+  double ssr = standards.withinSquares;
+  for (std::size_t j = 0; j < g.size(); ++j) {
+    const Group& p = standards.groups[j];
+    const double r = p.meanH - slope * g[j];
+    ssr += p.count * r * r;
+  }
+  return {slope, std::isnan(ssr) ? std::numeric_limits<double>::infinity() : ssr};
+}
+
+// The best point of the profile on a grid of 0.05 decades, from which Gauss-Newton finds
+// the minimum rather than a far-off one. The profile is sampled at every fourth grid
+// point first; the grid between the neighbours of each of those samples that is lower
+// than both is then filled in. The curve bends over about two decades of c, so the
+// profile does not turn twice within a few tenths of a decade: a minimum lies between
+// the neighbours of its lowest sample, and the best point found is the one the whole
+// grid gives, at a third of the cost.
 Curve ExtendedStart(const Standards& standards, double minX, double maxL) {
-  Curve best{CalibrationModel::Extended, 0.0, 0.0};
-  double bestSsr = std::numeric_limits<double>::infinity();
+  constexpr int kCoarse = 4;
   // Steps of 0.05 decades, fewer over an absurd range so the scan stays short.
   const double from = minX - 6.0;
   const double span = maxL - from;
   const int steps = std::min(1000, static_cast<int>(std::ceil(span / 0.05)));
-  std::vector<double> g(standards.groups.size());  // h / S at each group, for this L
+  std::vector<double> g(standards.groups.size());
+  std::vector<ProfilePoint> profile(static_cast<std::size_t>(steps) + 1);
+  std::vector<bool> sampled(profile.size(), false);
+  auto sample = [&](int i) -> const ProfilePoint& {
+    const auto at = static_cast<std::size_t>(i);
+    if (!sampled[at]) {
+      profile[at] = Profile(standards, from + span * i / steps, g);
+      sampled[at] = true;
+    }
+    return profile[at];
+  };
+  std::vector<int> coarse;
+  for (int i = 0; i < steps; i += kCoarse) coarse.push_back(i);
+  coarse.push_back(steps);
+  for (int i : coarse) sample(i);
+  for (std::size_t k = 0; k < coarse.size(); ++k) {
+    const int left = coarse[k == 0 ? k : k - 1];
+    const int right = coarse[k + 1 == coarse.size() ? k : k + 1];
+    const double ssr = sample(coarse[k]).ssr;
+    if (ssr <= sample(left).ssr && ssr <= sample(right).ssr) {
+      for (int i = left + 1; i < right; ++i) sample(i);
+    }
+  }
+  // The first of equal sums wins, as in a scan from the lowest L.
+  Curve best{CalibrationModel::Extended, 0.0, 0.0};
+  double bestSsr = std::numeric_limits<double>::infinity();
   for (int i = 0; i <= steps; ++i) {
-    const double l = from + span * i / steps;
-    double hg = 0.0;
-    double gg = 0.0;
-    for (std::size_t j = 0; j < g.size(); ++j) {
-      const Group& p = standards.groups[j];
-      g[j] = Log10OnePlusPow10(p.x - l);
-      hg += p.count * p.meanH * g[j];
-      gg += p.count * g[j] * g[j];
-    }
-    const double slope = hg / gg;
-    double ssr = standards.withinSquares;
-    for (std::size_t j = 0; j < g.size(); ++j) {
-      const Group& p = standards.groups[j];
-      const double r = p.meanH - slope * g[j];
-      ssr += p.count * r * r;
-    }
-    if (ssr < bestSsr) {
-      bestSsr = ssr;
-      best = Curve{CalibrationModel::Extended, slope, l};
+    const auto at = static_cast<std::size_t>(i);
+    if (sampled[at] && profile[at].ssr < bestSsr) {
+      bestSsr = profile[at].ssr;
+      best = Curve{CalibrationModel::Extended, profile[at].slope, from + span * i / steps};
     }
   }
   return best;

@@ -74,6 +74,21 @@ TEST(StudentT, ClosedFormsToManyDigits) {
   EXPECT_EQ(StudentTQuantile(0.5, 4), 0.0);
 }
 
+// Far out in the tail, where the bracket reaches t ~ 3e11 before the root is polished:
+// t = cot(pi (1 - p)) for one degree of freedom, (2p - 1) / sqrt(2 p (1 - p)) for two.
+TEST(StudentT, ClosedFormsFarInTheTail) {
+  const double pi = std::acos(-1.0);
+  for (double tail : {1e-3, 1e-6, 1e-9, 1e-12}) {
+    const double p = 1.0 - tail;
+    const double q = 1.0 - p;  // exact, unlike tail itself
+    const double one = 1.0 / std::tan(pi * q);
+    EXPECT_NEAR(StudentTQuantile(p, 1), one, 1e-12 * one) << tail;
+    EXPECT_NEAR(StudentTQuantile(q, 1), -one, 1e-12 * one) << tail;
+    const double two = (2 * p - 1) / std::sqrt(2 * p * q);
+    EXPECT_NEAR(StudentTQuantile(p, 2), two, 1e-12 * two) << tail;
+  }
+}
+
 TEST(StudentT, OutsideItsDomainIsNotANumber) {
   EXPECT_TRUE(std::isnan(StudentTQuantile(0.975, 0)));
   EXPECT_TRUE(std::isnan(StudentTQuantile(0.975, -3)));
@@ -111,6 +126,37 @@ TEST(NernstFit, LeastSquaresOverEveryPeak) {
       EXPECT_NEAR(row.peakResiduals[j], peakResiduals[i][j], 1e-11);
     }
   }
+}
+
+// Peaks of one concentration count as replicates wherever they stand: the hand-worked
+// case of LineCalibration with 1e-4 split over two entries and the order turned round
+// gives the same line, and each entry its own row.
+TEST(NernstFit, PeaksOfOneConcentrationInSeveralEntries) {
+  Calibration c;
+  c.entries = {Sample("River", {99, 101}), Standard(1e-2, {128, 130}), Standard(1e-4, {12}), Standard(1e-3, {72}),
+               Standard(1e-4, {10})};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, 59.0, 1e-12);
+  EXPECT_NEAR(r.intercept, 247.4, 1e-11);
+  EXPECT_NEAR(r.slopeError, std::sqrt(0.6), 1e-12);
+  EXPECT_NEAR(r.interceptError, std::sqrt(5.88), 1e-11);
+  EXPECT_NEAR(r.residualSd, std::sqrt(2.4), 1e-12);
+  EXPECT_NEAR(r.rSquared, 1.0 - 7.2 / 13931.2, 1e-14);
+  EXPECT_EQ(r.points, 5);
+  ASSERT_EQ(r.standards.size(), 4u);
+  const struct {
+    std::size_t entry;
+    double fitted;
+    double residual;
+  } rows[] = {{1, 129.4, -0.4}, {2, 11.4, 0.6}, {3, 70.4, 1.6}, {4, 11.4, -1.4}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.standards[i].entry, rows[i].entry);
+    EXPECT_NEAR(r.standards[i].fittedHeight, rows[i].fitted, 1e-11) << i;
+    EXPECT_NEAR(r.standards[i].residual, rows[i].residual, 1e-11) << i;
+  }
+  ASSERT_EQ(r.samples.size(), 1u);
+  EXPECT_NEAR(r.samples[0].concentration, std::pow(10.0, -147.4 / 59.0), 1e-15);
 }
 
 TEST(NernstFit, SampleConcentrationSpreadAndInterval) {
@@ -326,6 +372,39 @@ TEST(ExtendedFit, NoisyStandardsMatchAnIndependentSearch) {
   const CalibrationResult cut = FitCalibration(c, CalibrationOptions{1});
   EXPECT_FALSE(cut.ok);
   EXPECT_EQ(cut.error, "The extended fit did not converge in 1 Gauss-Newton steps.");
+}
+
+// The noisy standards above, one entry per peak, highest concentration first: the same
+// fit as tests/data/calibration_expected.py gives, which sums over the points in any order.
+TEST(ExtendedFit, OneEntryPerPeakInAnyOrder) {
+  const struct {
+    double concentration;
+    double height;
+  } peaks[] = {{1e-3, 156.991}, {1e-5, 45.633}, {1e-7, 1.529},  {1e-4, 98.439}, {1e-6, 10.313},
+               {1e-3, 156.491}, {1e-7, 1.029},  {1e-5, 44.833}, {1e-6, 9.813},  {1e-4, 99.239}};
+  Calibration c;
+  c.model = CalibrationModel::Extended;
+  c.entries.push_back(Sample("s", {80.0, 81.2, 79.5}));
+  for (const auto& p : peaks) c.entries.push_back(Standard(p.concentration, {p.height}));
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slope, 58.08937111926231, 1e-7);
+  EXPECT_NEAR(r.k, 2.0133493585287925e-06, 1e-14);
+  EXPECT_NEAR(r.slopeError, 0.22115976550313896, 1e-6);
+  EXPECT_NEAR(r.kError, 3.492076171680415e-08, 1e-13);
+  EXPECT_NEAR(r.residualSd, 0.38507188092274003, 1e-8);
+  EXPECT_EQ(r.points, 10);
+  ASSERT_EQ(r.standards.size(), 10u);
+  for (const StandardRow& row : r.standards) {
+    EXPECT_NEAR(row.fittedHeight, HeightAtLog(r, std::log10(row.concentration)), 1e-12);
+    ASSERT_EQ(row.peakResiduals.size(), 1u);
+    EXPECT_NEAR(row.residual, row.peakResiduals[0], 1e-12);
+  }
+  ASSERT_EQ(r.samples.size(), 1u);
+  EXPECT_EQ(r.samples[0].entry, 0u);
+  EXPECT_NEAR(r.samples[0].concentration, 4.6417735889221195e-05, 1e-12);
+  EXPECT_NEAR(r.samples[0].low, 4.517445651889142e-05, 1e-11);
+  EXPECT_NEAR(r.samples[0].high, 4.769523246351536e-05, 1e-11);
 }
 
 // Concentrations a decade apart whose heights grow twentyfold each: no K makes
