@@ -18,9 +18,20 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kLn10 = 2.302585092994045684;
 
-struct Point {
-  double x;  // log10(c)
-  double h;  // mV
+// The standards' peaks at one concentration. The model depends on c only, so every sum
+// of squares over the peaks splits into the peaks' spread about their mean, which no
+// curve changes, and count * (mean - h(x))^2: the fit runs over a few groups, not every
+// peak.
+struct Group {
+  double x = 0.0;      // log10(c)
+  double count = 0.0;  // peaks
+  double meanH = 0.0;  // mV
+};
+
+struct Standards {
+  std::vector<Group> groups;   // by rising concentration
+  double withinSquares = 0.0;  // sum over the peaks of (h - their group's mean)^2
+  int points = 0;
 };
 
 // log10(1 + 10^u), without overflow for large u.
@@ -72,26 +83,56 @@ struct Curve {
   }
 };
 
+// The standard entries grouped by concentration; concentrations holds the distinct
+// ones, sorted.
+Standards GroupStandards(std::span<const CalibrationEntry> entries, std::span<const double> concentrations) {
+  Standards s;
+  s.groups.resize(concentrations.size());
+  for (std::size_t j = 0; j < concentrations.size(); ++j) s.groups[j].x = std::log10(concentrations[j]);
+  auto groupOf = [&](const CalibrationEntry& e) -> Group& {
+    const auto at = std::lower_bound(concentrations.begin(), concentrations.end(), e.concentration);
+    return s.groups[static_cast<std::size_t>(at - concentrations.begin())];
+  };
+  for (const CalibrationEntry& e : entries) {
+    if (e.role != CalibrationRole::Standard) continue;
+    Group& g = groupOf(e);
+    g.count += static_cast<double>(e.heights.size());
+    for (double h : e.heights) g.meanH += h;
+  }
+  for (Group& g : s.groups) {
+    g.meanH /= g.count;
+    s.points += static_cast<int>(g.count);
+  }
+  // The spread about the means in a second pass, which keeps it exact where the peaks
+  // of a concentration agree.
+  for (const CalibrationEntry& e : entries) {
+    if (e.role != CalibrationRole::Standard) continue;
+    const Group& g = groupOf(e);
+    for (double h : e.heights) s.withinSquares += (h - g.meanH) * (h - g.meanH);
+  }
+  return s;
+}
+
 using Matrix2 = std::array<double, 4>;  // row major: m00 m01 m10 m11
 
 // The normal matrix J'J of the curve over the points.
-Matrix2 NormalMatrix(const Curve& curve, std::span<const Point> points) {
+Matrix2 NormalMatrix(const Curve& curve, const Standards& standards) {
   Matrix2 n{};
-  for (const Point& p : points) {
+  for (const Group& p : standards.groups) {
     const auto g = curve.Gradient(p.x);
-    n[0] += g[0] * g[0];
-    n[1] += g[0] * g[1];
-    n[3] += g[1] * g[1];
+    n[0] += p.count * g[0] * g[0];
+    n[1] += p.count * g[0] * g[1];
+    n[3] += p.count * g[1] * g[1];
   }
   n[2] = n[1];
   return n;
 }
 
-double SumOfSquares(const Curve& curve, std::span<const Point> points) {
-  double ssr = 0.0;
-  for (const Point& p : points) {
-    const double r = p.h - curve.Height(p.x);
-    ssr += r * r;
+double SumOfSquares(const Curve& curve, const Standards& standards) {
+  double ssr = standards.withinSquares;
+  for (const Group& p : standards.groups) {
+    const double r = p.meanH - curve.Height(p.x);
+    ssr += p.count * r * r;
   }
   return ssr;
 }
@@ -104,20 +145,20 @@ bool Determined(const Matrix2& n) {
   return 1.0 - correlation2 > 1e-10;
 }
 
-std::optional<Curve> FitLine(std::span<const Point> points) {
+std::optional<Curve> FitLine(const Standards& standards) {
   double meanX = 0.0;
   double meanH = 0.0;
-  for (const Point& p : points) {
-    meanX += p.x;
-    meanH += p.h;
+  for (const Group& p : standards.groups) {
+    meanX += p.count * p.x;
+    meanH += p.count * p.meanH;
   }
-  meanX /= static_cast<double>(points.size());
-  meanH /= static_cast<double>(points.size());
+  meanX /= standards.points;
+  meanH /= standards.points;
   double sxx = 0.0;
   double sxh = 0.0;
-  for (const Point& p : points) {
-    sxx += (p.x - meanX) * (p.x - meanX);
-    sxh += (p.x - meanX) * (p.h - meanH);
+  for (const Group& p : standards.groups) {
+    sxx += p.count * (p.x - meanX) * (p.x - meanX);
+    sxh += p.count * (p.x - meanX) * (p.meanH - meanH);
   }
   if (!(sxx > 0.0)) return std::nullopt;
   const double slope = sxh / sxx;
@@ -138,46 +179,94 @@ constexpr const char* kExtendedUndetermined =
     "The data do not determine S and K of the extended form: the heights do not bend as "
     "h = S*log10(1 + c/K) does.";
 
-// For a fixed L the best S is linear least squares; the scan over L gives a start from
-// which Gauss-Newton finds the minimum rather than a far-off one.
-Curve ExtendedStart(std::span<const Point> points, double minX, double maxL) {
-  Curve best{CalibrationModel::Extended, 0.0, 0.0};
-  double bestSsr = std::numeric_limits<double>::infinity();
+// For a fixed L the best S is linear least squares; its sum of squares as a function of
+// L is the profile that the scan for a start samples.
+struct ProfilePoint {
+  double slope = kNaN;
+  double ssr = std::numeric_limits<double>::infinity();
+};
+
+// g holds room for one value per group.
+ProfilePoint Profile(const Standards& standards, double l, std::span<double> g) {
+  double hg = 0.0;
+  double gg = 0.0;
+  for (std::size_t j = 0; j < g.size(); ++j) {
+    const Group& p = standards.groups[j];
+    g[j] = Log10OnePlusPow10(p.x - l);  // h / S at the group
+    hg += p.count * p.meanH * g[j];
+    gg += p.count * g[j] * g[j];
+  }
+  const double slope = hg / gg;
+  double ssr = standards.withinSquares;
+  for (std::size_t j = 0; j < g.size(); ++j) {
+    const Group& p = standards.groups[j];
+    const double r = p.meanH - slope * g[j];
+    ssr += p.count * r * r;
+  }
+  return {slope, std::isnan(ssr) ? std::numeric_limits<double>::infinity() : ssr};
+}
+
+// The best point of the profile on a grid of 0.05 decades, from which Gauss-Newton finds
+// the minimum rather than a far-off one. The profile is sampled at every fourth grid
+// point first; the grid between the neighbours of each of those samples that is lower
+// than both is then filled in. The curve bends over about two decades of c, so the
+// profile does not turn twice within a few tenths of a decade: a minimum lies between
+// the neighbours of its lowest sample, and the best point found is the one the whole
+// grid gives, at a third of the cost.
+Curve ExtendedStart(const Standards& standards, double minX, double maxL) {
+  constexpr int kCoarse = 4;
   // Steps of 0.05 decades, fewer over an absurd range so the scan stays short.
   const double from = minX - 6.0;
   const double span = maxL - from;
   const int steps = std::min(1000, static_cast<int>(std::ceil(span / 0.05)));
-  for (int i = 0; i <= steps; ++i) {
-    const double l = from + span * i / steps;
-    double hg = 0.0;
-    double gg = 0.0;
-    for (const Point& p : points) {
-      const double g = Log10OnePlusPow10(p.x - l);
-      hg += p.h * g;
-      gg += g * g;
+  std::vector<double> g(standards.groups.size());
+  std::vector<ProfilePoint> profile(static_cast<std::size_t>(steps) + 1);
+  std::vector<bool> sampled(profile.size(), false);
+  auto sample = [&](int i) -> const ProfilePoint& {
+    const auto at = static_cast<std::size_t>(i);
+    if (!sampled[at]) {
+      profile[at] = Profile(standards, from + span * i / steps, g);
+      sampled[at] = true;
     }
-    const Curve candidate{CalibrationModel::Extended, hg / gg, l};
-    const double ssr = SumOfSquares(candidate, points);
-    if (ssr < bestSsr) {
-      bestSsr = ssr;
-      best = candidate;
+    return profile[at];
+  };
+  std::vector<int> coarse;
+  for (int i = 0; i < steps; i += kCoarse) coarse.push_back(i);
+  coarse.push_back(steps);
+  for (int i : coarse) sample(i);
+  for (std::size_t k = 0; k < coarse.size(); ++k) {
+    const int left = coarse[k == 0 ? k : k - 1];
+    const int right = coarse[k + 1 == coarse.size() ? k : k + 1];
+    const double ssr = sample(coarse[k]).ssr;
+    if (ssr <= sample(left).ssr && ssr <= sample(right).ssr) {
+      for (int i = left + 1; i < right; ++i) sample(i);
+    }
+  }
+  // The first of equal sums wins, as in a scan from the lowest L.
+  Curve best{CalibrationModel::Extended, 0.0, 0.0};
+  double bestSsr = std::numeric_limits<double>::infinity();
+  for (int i = 0; i <= steps; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (sampled[at] && profile[at].ssr < bestSsr) {
+      bestSsr = profile[at].ssr;
+      best = Curve{CalibrationModel::Extended, profile[at].slope, from + span * i / steps};
     }
   }
   return best;
 }
 
-ExtendedOutcome FitExtended(std::span<const Point> points, double minX, double maxX, int maxIterations) {
+ExtendedOutcome FitExtended(const Standards& standards, double minX, double maxX, int maxIterations) {
   // The search stays where the standards can show the bend. With K far above the
   // highest standard the curve is linear in c and fixes only S/K; fifteen decades below
   // the lowest would put that standard some 900 mV above the baseline the extended form
   // is measured from. A fit that ends near either edge chased a minimum at infinity.
   const double lowestL = minX - 15.0;
   const double highestL = maxX + 1.0;
-  double scale = 0.0;
-  for (const Point& p : points) scale += p.h * p.h;
+  double scale = standards.withinSquares;  // sum of h^2 over the peaks
+  for (const Group& p : standards.groups) scale += p.count * p.meanH * p.meanH;
 
-  Curve curve = ExtendedStart(points, minX, highestL);
-  double ssr = SumOfSquares(curve, points);
+  Curve curve = ExtendedStart(standards, minX, highestL);
+  double ssr = SumOfSquares(curve, standards);
   double lambda = 1e-3;
   bool converged = false;
   int iteration = 0;
@@ -187,11 +276,11 @@ ExtendedOutcome FitExtended(std::span<const Point> points, double minX, double m
       converged = true;  // the curve goes through every point
       break;
     }
-    const Matrix2 n = NormalMatrix(curve, points);
+    const Matrix2 n = NormalMatrix(curve, standards);
     std::array<double, 2> b{};
-    for (const Point& p : points) {
+    for (const Group& p : standards.groups) {
       const auto g = curve.Gradient(p.x);
-      const double r = p.h - curve.Height(p.x);
+      const double r = p.count * (p.meanH - curve.Height(p.x));
       b[0] += g[0] * r;
       b[1] += g[1] * r;
     }
@@ -205,7 +294,7 @@ ExtendedOutcome FitExtended(std::span<const Point> points, double minX, double m
       const double step1 = (d0 * b[1] - n[2] * b[0]) / det;
       const Curve trial{CalibrationModel::Extended, curve.p0 + step0, curve.p1 + step1};
       const double trialSsr = std::isfinite(trial.p0) && trial.p1 >= lowestL && trial.p1 <= highestL
-                                  ? SumOfSquares(trial, points)
+                                  ? SumOfSquares(trial, standards)
                                   : std::numeric_limits<double>::infinity();
       if (trialSsr <= ssr) {
         accepted = true;
@@ -226,7 +315,7 @@ ExtendedOutcome FitExtended(std::span<const Point> points, double minX, double m
     }
   }
   if (curve.p1 <= lowestL + 1.0 || curve.p1 >= highestL - 0.5 || curve.p0 == 0.0 ||
-      !Determined(NormalMatrix(curve, points))) {
+      !Determined(NormalMatrix(curve, standards))) {
     return {std::nullopt, iteration, kExtendedUndetermined};
   }
   if (!converged) {
@@ -263,41 +352,39 @@ double LogHalfWidth(const Curve& curve, const Matrix2& covariance, double s, dou
 
 CalibrationResult FitCalibration(const Calibration& calibration, const CalibrationOptions& options) {
   const CalibrationModel model = calibration.model;
-  std::vector<Point> points;
   std::vector<double> concentrations;
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
-    const std::string label = EntryLabel(i, e);
     for (double h : e.heights) {
-      if (!std::isfinite(h)) return Failure(model, label + " has a peak height that is not a number.");
+      if (!std::isfinite(h)) return Failure(model, EntryLabel(i, e) + " has a peak height that is not a number.");
     }
     if (e.role != CalibrationRole::Standard) continue;
     if (!(e.concentration > 0.0) || !std::isfinite(e.concentration)) {
-      return Failure(model, label + ": a standard needs a concentration above 0.");
+      return Failure(model, EntryLabel(i, e) + ": a standard needs a concentration above 0.");
     }
-    if (e.heights.empty()) return Failure(model, label + " has no peak heights.");
-    for (double h : e.heights) points.push_back({std::log10(e.concentration), h});
+    if (e.heights.empty()) return Failure(model, EntryLabel(i, e) + " has no peak heights.");
     concentrations.push_back(e.concentration);
   }
   std::sort(concentrations.begin(), concentrations.end());
-  const auto distinct = std::unique(concentrations.begin(), concentrations.end()) - concentrations.begin();
-  if (distinct < kMinStandardConcentrations) {
+  concentrations.erase(std::unique(concentrations.begin(), concentrations.end()), concentrations.end());
+  if (static_cast<int>(concentrations.size()) < kMinStandardConcentrations) {
     return Failure(model, kTooFewConcentrations);
   }
   const double minX = std::log10(concentrations.front());
-  const double maxX = std::log10(concentrations[static_cast<std::size_t>(distinct) - 1]);
+  const double maxX = std::log10(concentrations.back());
+  const Standards standards = GroupStandards(calibration.entries, concentrations);
 
   CalibrationResult result;
   result.model = model;
   Curve curve;
   if (model == CalibrationModel::Nernst) {
-    const std::optional<Curve> line = FitLine(points);
+    const std::optional<Curve> line = FitLine(standards);
     if (!line) return Failure(model, kTooFewConcentrations);
     if (line->p1 == 0.0)
       return Failure(model, "The heights do not change with the concentration: the line has no slope.");
     curve = *line;
   } else {
-    const ExtendedOutcome fit = FitExtended(points, minX, maxX, options.maxIterations);
+    const ExtendedOutcome fit = FitExtended(standards, minX, maxX, options.maxIterations);
     if (!fit.curve) return Failure(model, fit.error);
     curve = *fit.curve;
     result.iterations = fit.iterations;
@@ -307,19 +394,19 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
   }
 
   // Statistics of the fit.
-  const int n = static_cast<int>(points.size());
-  const double ssr = SumOfSquares(curve, points);
+  const int n = standards.points;
+  const double ssr = SumOfSquares(curve, standards);
   double meanH = 0.0;
-  for (const Point& p : points) meanH += p.h;
+  for (const Group& p : standards.groups) meanH += p.count * p.meanH;
   meanH /= n;
-  double sst = 0.0;
-  for (const Point& p : points) sst += (p.h - meanH) * (p.h - meanH);
+  double sst = standards.withinSquares;
+  for (const Group& p : standards.groups) sst += p.count * (p.meanH - meanH) * (p.meanH - meanH);
   result.points = n;
   result.degreesOfFreedom = n - 2;
   // Three concentrations at least: n - 2 >= 1.
   result.residualSd = std::sqrt(ssr / (n - 2));
   result.rSquared = sst > 0.0 ? 1.0 - ssr / sst : kNaN;
-  const Matrix2 normal = NormalMatrix(curve, points);
+  const Matrix2 normal = NormalMatrix(curve, standards);
   const double det = normal[0] * normal[3] - normal[1] * normal[2];
   const double s2 = result.residualSd * result.residualSd;
   const Matrix2 covariance{s2 * normal[3] / det, -s2 * normal[1] / det, -s2 * normal[2] / det, s2 * normal[0] / det};

@@ -71,9 +71,13 @@ double StudentTQuantile(double p, int dof) {
   if (p < 0.5) return -StudentTQuantile(1.0 - p, dof);
   // The upper tail 1 - p is computed directly, so p near 1 keeps its precision.
   const double tail = 1.0 - p;
-  auto upperTail = [dof](double t) {
-    const double nu = dof;
-    return 0.5 * RegularizedBeta(0.5 * nu, 0.5, nu / (nu + t * t));
+  const double nu = dof;
+  auto upperTail = [nu](double t) { return 0.5 * RegularizedBeta(0.5 * nu, 0.5, nu / (nu + t * t)); };
+  // The density, the tail's slope: log of Gamma((nu + 1) / 2) / (sqrt(nu pi) Gamma(nu / 2)).
+  const double logDensityScale =
+      std::lgamma(0.5 * (nu + 1.0)) - std::lgamma(0.5 * nu) - 0.5 * std::log(nu * 3.14159265358979323846);
+  auto density = [nu, logDensityScale](double t) {
+    return std::exp(logDensityScale - 0.5 * (nu + 1.0) * std::log1p(t * t / nu));
   };
   double low = 0.0;
   double high = 1.0;
@@ -82,16 +86,24 @@ double StudentTQuantile(double p, int dof) {
     high *= 2.0;
     if (high > 1e300) return std::numeric_limits<double>::infinity();
   }
-  // Bisection: the tail falls monotonically in t; 200 halvings reach the last bit.
-  for (int i = 0; i < 200 && high - low > 1e-15 * high; ++i) {
-    const double mid = 0.5 * (low + high);
-    if (upperTail(mid) > tail) {
-      low = mid;
+  // Newton's method from the bracket's low end. The tail falls and is convex for t > 0,
+  // so from below the root the steps approach it without passing it; a step that leaves
+  // the bracket all the same (rounding, a flat density) halves the bracket instead.
+  double t = low;
+  for (int i = 0; i < 200; ++i) {
+    const double excess = upperTail(t) - tail;
+    if (excess == 0.0) return t;
+    if (excess > 0.0) {
+      low = t;
     } else {
-      high = mid;
+      high = t;
     }
+    double next = t + excess / density(t);
+    if (!(next > low && next < high)) next = 0.5 * (low + high);
+    if (std::fabs(next - t) <= 1e-15 * next || high - low <= 1e-15 * high) return next;
+    t = next;
   }
-  return 0.5 * (low + high);
+  return t;
 }
 
 }  // namespace marvane

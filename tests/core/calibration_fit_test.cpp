@@ -39,6 +39,17 @@ Calibration LineCalibration() {
   return c;
 }
 
+// The line of LineCalibration's standards, worked by hand above.
+void ExpectHandWorkedLine(const CalibrationResult& r) {
+  EXPECT_NEAR(r.slope, 59.0, 1e-12);
+  EXPECT_NEAR(r.intercept, 247.4, 1e-11);
+  EXPECT_NEAR(r.slopeError, std::sqrt(0.6), 1e-12);
+  EXPECT_NEAR(r.interceptError, std::sqrt(5.88), 1e-11);
+  EXPECT_NEAR(r.residualSd, std::sqrt(2.4), 1e-12);
+  EXPECT_NEAR(r.rSquared, 1.0 - 7.2 / 13931.2, 1e-14);
+  EXPECT_EQ(r.points, 5);
+}
+
 TEST(StudentT, QuantilesMatchTheTable) {
   struct Case {
     double p;
@@ -74,6 +85,21 @@ TEST(StudentT, ClosedFormsToManyDigits) {
   EXPECT_EQ(StudentTQuantile(0.5, 4), 0.0);
 }
 
+// Far out in the tail, where the bracket reaches t ~ 3e11 before the root is polished:
+// t = cot(pi (1 - p)) for one degree of freedom, (2p - 1) / sqrt(2 p (1 - p)) for two.
+TEST(StudentT, ClosedFormsFarInTheTail) {
+  const double pi = std::acos(-1.0);
+  for (double tail : {1e-3, 1e-6, 1e-9, 1e-12}) {
+    const double p = 1.0 - tail;
+    const double q = 1.0 - p;  // exact, unlike tail itself
+    const double one = 1.0 / std::tan(pi * q);
+    EXPECT_NEAR(StudentTQuantile(p, 1), one, 1e-12 * one) << tail;
+    EXPECT_NEAR(StudentTQuantile(q, 1), -one, 1e-12 * one) << tail;
+    const double two = (2 * p - 1) / std::sqrt(2 * p * q);
+    EXPECT_NEAR(StudentTQuantile(p, 2), two, 1e-12 * two) << tail;
+  }
+}
+
 TEST(StudentT, OutsideItsDomainIsNotANumber) {
   EXPECT_TRUE(std::isnan(StudentTQuantile(0.975, 0)));
   EXPECT_TRUE(std::isnan(StudentTQuantile(0.975, -3)));
@@ -86,13 +112,7 @@ TEST(StudentT, OutsideItsDomainIsNotANumber) {
 TEST(NernstFit, LeastSquaresOverEveryPeak) {
   const CalibrationResult r = FitCalibration(LineCalibration());
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_NEAR(r.slope, 59.0, 1e-12);
-  EXPECT_NEAR(r.intercept, 247.4, 1e-11);
-  EXPECT_NEAR(r.slopeError, std::sqrt(0.6), 1e-12);
-  EXPECT_NEAR(r.interceptError, std::sqrt(5.88), 1e-11);
-  EXPECT_NEAR(r.residualSd, std::sqrt(2.4), 1e-12);
-  EXPECT_NEAR(r.rSquared, 1.0 - 7.2 / 13931.2, 1e-14);
-  EXPECT_EQ(r.points, 5);
+  ExpectHandWorkedLine(r);
   EXPECT_EQ(r.degreesOfFreedom, 3);
   EXPECT_TRUE(r.warnings.empty());
 
@@ -111,6 +131,31 @@ TEST(NernstFit, LeastSquaresOverEveryPeak) {
       EXPECT_NEAR(row.peakResiduals[j], peakResiduals[i][j], 1e-11);
     }
   }
+}
+
+// Peaks of one concentration count as replicates wherever they stand: the hand-worked
+// case of LineCalibration with 1e-4 split over two entries and the order turned round
+// gives the same line, and each entry its own row.
+TEST(NernstFit, PeaksOfOneConcentrationInSeveralEntries) {
+  Calibration c;
+  c.entries = {Sample("River", {99, 101}), Standard(1e-2, {128, 130}), Standard(1e-4, {12}), Standard(1e-3, {72}),
+               Standard(1e-4, {10})};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  ExpectHandWorkedLine(r);
+  ASSERT_EQ(r.standards.size(), 4u);
+  const struct {
+    std::size_t entry;
+    double fitted;
+    double residual;
+  } rows[] = {{1, 129.4, -0.4}, {2, 11.4, 0.6}, {3, 70.4, 1.6}, {4, 11.4, -1.4}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.standards[i].entry, rows[i].entry);
+    EXPECT_NEAR(r.standards[i].fittedHeight, rows[i].fitted, 1e-11) << i;
+    EXPECT_NEAR(r.standards[i].residual, rows[i].residual, 1e-11) << i;
+  }
+  ASSERT_EQ(r.samples.size(), 1u);
+  EXPECT_NEAR(r.samples[0].concentration, std::pow(10.0, -147.4 / 59.0), 1e-15);
 }
 
 TEST(NernstFit, SampleConcentrationSpreadAndInterval) {
@@ -295,8 +340,26 @@ TEST(ExtendedFit, PointsOnTheCurveGiveBackItsParameters) {
   EXPECT_NEAR(shifted.detectionLimit, k * std::pow(10.0, 0.1), 1e-15);
 }
 
-// S = 58, K = 2e-6 with offsets of a few tenths of a millivolt; expected values from
+// The fit of the noisy standards below and their sample at 80, 81.2 and 79.5 mV, from
 // tests/data/calibration_expected.py (a profile search over K, another method).
+void ExpectIndependentSearchFit(const CalibrationResult& r) {
+  EXPECT_NEAR(r.slope, 58.08937111926231, 1e-7);
+  EXPECT_NEAR(r.k, 2.0133493585287925e-06, 1e-14);
+  EXPECT_NEAR(r.slopeError, 0.22115976550313896, 1e-6);
+  EXPECT_NEAR(r.kError, 3.492076171680415e-08, 1e-13);
+  EXPECT_NEAR(r.rSquared, 0.9999651067525951, 1e-10);
+  EXPECT_NEAR(r.residualSd, 0.38507188092274003, 1e-8);
+  EXPECT_EQ(r.degreesOfFreedom, 8);
+  ASSERT_EQ(r.samples.size(), 1u);
+  const SampleRow& s = r.samples[0];
+  EXPECT_NEAR(s.concentration, 4.6417735889221195e-05, 1e-12);
+  EXPECT_NEAR(s.sd, 1.6884504765458631e-06, 1e-12);
+  EXPECT_NEAR(s.rsdPercent, 3.6359881453844394, 1e-6);
+  EXPECT_NEAR(s.low, 4.517445651889142e-05, 1e-11);
+  EXPECT_NEAR(s.high, 4.769523246351536e-05, 1e-11);
+}
+
+// S = 58, K = 2e-6 with offsets of a few tenths of a millivolt.
 TEST(ExtendedFit, NoisyStandardsMatchAnIndependentSearch) {
   const double heights[] = {1.529, 1.029, 9.813, 10.313, 45.633, 44.833, 99.239, 98.439, 156.491, 156.991};
   const double concentrations[] = {1e-7, 1e-6, 1e-5, 1e-4, 1e-3};
@@ -306,26 +369,39 @@ TEST(ExtendedFit, NoisyStandardsMatchAnIndependentSearch) {
   c.entries.push_back(Sample("s", {80.0, 81.2, 79.5}));
   const CalibrationResult r = FitCalibration(c);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_NEAR(r.slope, 58.08937111926231, 1e-7);
-  EXPECT_NEAR(r.k, 2.0133493585287925e-06, 1e-14);
-  EXPECT_NEAR(r.slopeError, 0.22115976550313896, 1e-6);
-  EXPECT_NEAR(r.kError, 3.492076171680415e-08, 1e-13);
-  EXPECT_NEAR(r.rSquared, 0.9999651067525951, 1e-10);
-  EXPECT_NEAR(r.residualSd, 0.38507188092274003, 1e-8);
-  EXPECT_EQ(r.degreesOfFreedom, 8);
+  ExpectIndependentSearchFit(r);
   EXPECT_GT(r.iterations, 0);
   EXPECT_NEAR(r.detectionLimit, r.k, 1e-20);
-  const SampleRow& s = r.samples.at(0);
-  EXPECT_NEAR(s.concentration, 4.6417735889221195e-05, 1e-12);
-  EXPECT_NEAR(s.sd, 1.6884504765458631e-06, 1e-12);
-  EXPECT_NEAR(s.rsdPercent, 3.6359881453844394, 1e-6);
-  EXPECT_NEAR(s.low, 4.517445651889142e-05, 1e-11);
-  EXPECT_NEAR(s.high, 4.769523246351536e-05, 1e-11);
 
   // The same data, cut short after one step, report that the fit did not converge.
   const CalibrationResult cut = FitCalibration(c, CalibrationOptions{1});
   EXPECT_FALSE(cut.ok);
   EXPECT_EQ(cut.error, "The extended fit did not converge in 1 Gauss-Newton steps.");
+}
+
+// The noisy standards above, one entry per peak, highest concentration first: the same
+// fit as tests/data/calibration_expected.py gives, which sums over the points in any order.
+TEST(ExtendedFit, OneEntryPerPeakInAnyOrder) {
+  const struct {
+    double concentration;
+    double height;
+  } peaks[] = {{1e-3, 156.991}, {1e-5, 45.633}, {1e-7, 1.529},  {1e-4, 98.439}, {1e-6, 10.313},
+               {1e-3, 156.491}, {1e-7, 1.029},  {1e-5, 44.833}, {1e-6, 9.813},  {1e-4, 99.239}};
+  Calibration c;
+  c.model = CalibrationModel::Extended;
+  c.entries.push_back(Sample("s", {80.0, 81.2, 79.5}));
+  for (const auto& p : peaks) c.entries.push_back(Standard(p.concentration, {p.height}));
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  ExpectIndependentSearchFit(r);
+  EXPECT_EQ(r.points, 10);
+  ASSERT_EQ(r.standards.size(), 10u);
+  for (const StandardRow& row : r.standards) {
+    EXPECT_NEAR(row.fittedHeight, HeightAtLog(r, std::log10(row.concentration)), 1e-12);
+    ASSERT_EQ(row.peakResiduals.size(), 1u);
+    EXPECT_NEAR(row.residual, row.peakResiduals[0], 1e-12);
+  }
+  EXPECT_EQ(r.samples.at(0).entry, 0u);
 }
 
 // Concentrations a decade apart whose heights grow twentyfold each: no K makes
