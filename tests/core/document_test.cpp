@@ -6,8 +6,8 @@
 
 #include "common/atomic_file.h"
 #include "data/data_file.h"
+#include "document_fixture.h"
 #include "fake_window.h"
-#include "part_rig.h"
 #include "test_support.h"
 #include "workspace/commands.h"
 
@@ -17,28 +17,7 @@ namespace {
 using test::ReadAll;
 using test::WriteAll;
 
-// The document part over a workspace of its own, with Stop served by the run control.
-class DocumentTest : public ::testing::Test {
- protected:
-  DocumentTest() : rig(dir.path()), win(rig.win), ops(rig.ops), ws(rig.ws), doc(ws, rig.ports, ops) {
-    doc.Register(ops.table);
-    doc.SetUp();
-  }
-  // Gives the workspace unsaved points, as a run does.
-  void Measure(int points) {
-    ws.document.dataModified = true;
-    ws.document.untitled = true;
-    for (int i = 0; i < points; ++i) ws.series.Append(DataPoint::Make(i, 0.01 * i));
-  }
-  std::filesystem::path Path(const char* name) const { return dir.path() / name; }
-
-  test::TempFolder dir;
-  test::PartRig rig;
-  test::FakeWindow& win;
-  test::FakeOperations& ops;
-  Workspace& ws;
-  DocumentPart doc;
-};
+using DocumentTest = test::DocumentFixture;
 
 TEST_F(DocumentTest, CanDiscardAnswers) {
   EXPECT_TRUE(doc.CanDiscard());  // nothing unsaved: no question

@@ -2,38 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "document_fixture.h"
 #include "fake_window.h"
-#include "part_rig.h"
 #include "test_support.h"
 #include "workspace/commands.h"
 
 namespace marvane {
 namespace {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public test::DocumentFixture {
  protected:
-  ShellTest()
-      : rig(dir.path()),
-        win(rig.win),
-        ops(rig.ops),
-        ws(rig.ws),
-        doc(ws, rig.ports, ops),
-        shell(ws, rig.ports, ops, doc) {
-    doc.Register(ops.table);
-    shell.Register(ops.table);
-  }
-  void Measure(int points) {
-    ws.document.dataModified = true;
-    for (int i = 0; i < points; ++i) ws.series.Append(DataPoint::Make(i, 0.01 * i));
-  }
-  std::filesystem::path Path(const char* name) const { return dir.path() / name; }
+  ShellTest() : shell(ws, rig.ports, ops, doc) { shell.Register(ops.table); }
 
-  test::TempFolder dir;
-  test::PartRig rig;
-  test::FakeWindow& win;
-  test::FakeOperations& ops;
-  Workspace& ws;
-  DocumentPart doc;
   ShellPart shell;
 };
 
