@@ -13,29 +13,16 @@
 #include "calibrate/peak_heights.h"
 #include "calibration/calibration_fit.h"
 #include "data/data_file.h"
+#include "peak_run.h"
 #include "test_support.h"
 
 namespace marvane {
 namespace {
 
-constexpr int kFullRun = 16300;
 constexpr int kPeaks = 8;
-constexpr double kPeriod = 0.5;  // s
 
-// Peaks of height h (mV) about 15 s wide at the base on a baseline with 0.5 mV of
-// deterministic noise, on the default method's 1 V axis.
-PointSeries Run(double heightMv, int seed) {
-  PointSeries s;
-  const double spacing = kFullRun * kPeriod / kPeaks;
-  for (int i = 0; i < kFullRun; ++i) {
-    const double t = i * kPeriod;
-    const double centre = (std::floor(t / spacing) + 0.5) * spacing;
-    const double z = (t - centre) / 4;
-    const double noise = 0.0005 * ((((i + seed) * 37) % 101) / 50.0 - 1);
-    s.Append(DataPoint::Make(t, heightMv / 1000.0 * std::exp(-z * z) + noise));
-  }
-  return s;
-}
+// Peaks of height h (mV) on the default method's 1 V axis.
+PointSeries Run(double heightMv, int seed) { return bench::PeakRun(kPeaks, heightMv / 1000.0, seed); }
 
 // The line h = 276 + 59 log10(c) over c = 10^-2.5 .. 10^-1 keeps every peak above the
 // default detection level of 120 mV.

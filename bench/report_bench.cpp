@@ -6,29 +6,16 @@
 
 #include <cmath>
 
+#include "peak_run.h"
 #include "report/peak_analysis.h"
 
 namespace marvane {
 namespace {
 
-constexpr int kFullRun = 16300;
 constexpr int kPeaks = 40;
-constexpr double kPeriod = 0.5;  // s
 
-// Peaks of 150 mV, about 15 s wide at the base, evenly spaced, on a baseline with
-// 0.5 mV of deterministic noise.
-PointSeries FullRun() {
-  PointSeries s;
-  const double spacing = kFullRun * kPeriod / kPeaks;
-  for (int i = 0; i < kFullRun; ++i) {
-    const double t = i * kPeriod;
-    const double centre = (std::floor(t / spacing) + 0.5) * spacing;
-    const double z = (t - centre) / 4;
-    const double noise = 0.0005 * (((i * 37) % 101) / 50.0 - 1);
-    s.Append(DataPoint::Make(t, 0.15 * std::exp(-z * z) + noise));
-  }
-  return s;
-}
+// Peaks of 150 mV.
+PointSeries FullRun() { return bench::PeakRun(kPeaks, 0.15); }
 
 void Analyse(benchmark::State& state, std::uint16_t method) {
   const PointSeries series = FullRun();
