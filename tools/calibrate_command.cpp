@@ -8,11 +8,12 @@
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"
+#include "tool_support.h"
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitFailed = marvane::tool::kExitFile;  // a file, or the fit, failed
+using marvane::tool::kExitUsage;
 
 constexpr const char* kCalibrateUsage =
     "Usage: marvane-tool calibrate CALFILE [--model line|extended]\n"
@@ -33,8 +34,7 @@ constexpr const char* kCalibrateUsage =
     "cannot be fitted, 2 wrong arguments.\n";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "marvane-tool calibrate: %s\n%s", message.c_str(), kCalibrateUsage);
-  return kExitUsage;
+  return marvane::tool::UsageError("marvane-tool calibrate", message, kCalibrateUsage);
 }
 
 int Failed(const std::string& message) {

@@ -18,11 +18,12 @@
 #include "data/text_export.h"
 #include "report_command.h"
 #include "schedule_command.h"
+#include "tool_support.h"
 
 namespace {
 
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
+using marvane::tool::kExitFile;
+using marvane::tool::kExitUsage;
 
 constexpr const char* kUsage =
     "Usage: marvane-tool export DATAFILE [TEXTFILE]\n"
@@ -42,10 +43,7 @@ constexpr const char* kUsage =
     "Exit status: 0 done, 1 a file is missing, damaged or cannot be written, 2 wrong\n"
     "arguments (also a TEXTFILE that is DATAFILE itself).\n";
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "marvane-tool: %s\n%s", message.c_str(), kUsage);
-  return kExitUsage;
-}
+int UsageError(const std::string& message) { return marvane::tool::UsageError("marvane-tool", message, kUsage); }
 
 bool Load(const std::string& path, marvane::LoadedData& data) {
   marvane::ReadResult read = marvane::ReadDataFile(path);

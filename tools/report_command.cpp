@@ -9,11 +9,12 @@
 #include "data/data_file.h"
 #include "data/text_export.h"
 #include "report/peak_analysis.h"
+#include "tool_support.h"
 
 namespace {
 
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
+using marvane::tool::kExitFile;
+using marvane::tool::kExitUsage;
 
 constexpr const char* kReportUsage =
     "Usage: marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
@@ -28,8 +29,7 @@ constexpr const char* kReportUsage =
     "Exit status: 0 done, 1 the file is missing or damaged, 2 wrong arguments.\n";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "marvane-tool report: %s\n%s", message.c_str(), kReportUsage);
-  return kExitUsage;
+  return marvane::tool::UsageError("marvane-tool report", message, kReportUsage);
 }
 
 }  // namespace

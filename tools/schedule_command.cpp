@@ -6,22 +6,22 @@
 
 #include "config/settings.h"
 #include "schedule/valve_program.h"
+#include "tool_support.h"
 
 namespace {
 
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
+using marvane::tool::kExitFile;
+using marvane::tool::kExitUsage;
 
 constexpr const char* kScheduleUsage =
-    "marvane-tool schedule SETTINGSFILE [--method K]\n"
+    "Usage: marvane-tool schedule SETTINGSFILE [--method K]\n"
     "schedule  the compiled valve schedule of method slot K (0 to 9; default the current\n"
     "          method) of a settings file: the cycle time, the number of cycles, then\n"
     "          the stop entry 0, the events of a cycle and the pause entry 100, each\n"
     "          as index, time in seconds and open mask in hex, separated by tabs.\n";
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "marvane-tool schedule: %s\nUsage: %s", message.c_str(), kScheduleUsage);
-  return kExitUsage;
+  return marvane::tool::UsageError("marvane-tool schedule", message, kScheduleUsage);
 }
 
 // A slot number 0 .. 9 of the command line: decimal digits only.
