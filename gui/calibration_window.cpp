@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "qt_canvas.h"
+#include "qt_text.h"
 #include "ui_CALIBRATION_ENTRY.h"
 #include "ui_CALIBRATION_WINDOW.h"
 
@@ -19,8 +20,6 @@ namespace marvane {
 namespace {
 
 // Every text of the core is UTF-8.
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 }  // namespace
 

@@ -5,16 +5,13 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "qt_text.h"
 #include "ui_CALIBRATION.h"
 #include "ui_MODULES.h"
 
 namespace marvane {
 
-namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
+namespace {}  // namespace
 
 ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* parent) : QDialog(parent) {
   Ui::MODULES form;
@@ -38,7 +35,7 @@ CalibrationDialog::CalibrationDialog(const CalibrationFields& fields, QWidget* p
   setFixedSize(size());
   edit_ = form.e101;
   // The edit holds lines apart by LF; the core's text by CR LF.
-  edit_->setPlainText(Q(fields.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  edit_->setPlainText(LinesFromCore(fields.text));
   form.cutNote->setText(Q(fields.note));
   form.cutNote->setVisible(!fields.note.empty());
   connect(form.save, &QPushButton::clicked, this, &QDialog::accept);
@@ -50,7 +47,7 @@ std::string CalibrationDialog::text() const {
   // paragraphs by U+2029.
   QString text = edit_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return text.toUtf8().toStdString();
+  return S(text);
 }
 
 bool RunModuleInfoDialog(QWidget* parent, const ModuleInfoFields& fields) {

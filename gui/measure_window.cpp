@@ -26,6 +26,7 @@
 #include "method_dialogs.h"
 #include "parameter_dialogs.h"
 #include "print/print_commands.h"
+#include "qt_text.h"
 #include "report_dialog.h"
 #include "valves_dialog.h"
 #include "workspace/commands.h"
@@ -37,9 +38,6 @@ namespace marvane {
 
 namespace {
 
-// Every text of the core is UTF-8.
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 QString PathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 std::filesystem::path PathOf(const QString& s) { return std::filesystem::path(s.toStdString()); }
 

@@ -1,5 +1,6 @@
 #include "method_dialogs.h"
 
+#include "qt_text.h"
 #include "ui_METHOD_DELETE.h"
 #include "ui_METHOD_INSERT.h"
 
@@ -34,7 +35,7 @@ MethodTextDialog::MethodTextDialog(Kind kind, QWidget* parent) : QDialog(parent)
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::string MethodTextDialog::text() const { return edit_->text().left(20).toLatin1().toStdString(); }
+std::string MethodTextDialog::text() const { return S(edit_->text().left(20)); }
 
 std::optional<std::string> RunInsertMethodDialog(QWidget* parent) {
   return Run(MethodTextDialog::Kind::Insert, parent);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <map>
 
+#include "qt_text.h"
 #include "ui_DAMPING.h"
 #include "ui_DESCRIPTION_0.h"
 #include "ui_PARAMETERS.h"
@@ -19,8 +20,6 @@ namespace marvane {
 namespace {
 
 // Every text of the core is UTF-8.
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 using SetUpForm = void (*)(QDialog*);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "qt_colors.h"
+#include "qt_text.h"
 
 namespace marvane {
 
@@ -41,7 +42,7 @@ void QtCanvas::DrawText(std::string_view text, const Rect& rect, TextAlign align
   const Rect area{std::max(r.left, clip.left), std::max(r.top, clip.top), std::min(r.right, clip.right),
                   std::min(r.bottom, clip.bottom)};
   if (area.IsEmpty() || text.empty()) return;
-  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString s = Q(text);
   QPainter painter(&image_);
   painter.setClipRect(QRect(area.left, area.top, area.width(), area.height()));
   const QFontMetrics metrics = painter.fontMetrics();

@@ -7,20 +7,10 @@
 #include <QRadioButton>
 
 #include "print/print_commands.h"
+#include "qt_text.h"
 #include "ui_REPORT.h"
 
 namespace marvane {
-
-namespace {
-
-// The core's texts end their lines with CR LF; the text box holds plain line feeds.
-QString FromCore(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).replace("\r\n", "\n");
-}
-
-std::string ToCore(QString text) { return text.replace('\n', "\r\n").toLatin1().toStdString(); }
-
-}  // namespace
 
 QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::REPORT>()), services_(std::move(services)), logic_(inputs, *this) {
@@ -29,9 +19,9 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
 
   // Only the operator's edits are notifications; the texts set at setup are not.
   connect(ui_->e101, &QLineEdit::textEdited, this,
-          [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, text.toUtf8().toStdString()); });
+          [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, S(text)); });
   connect(ui_->e102, &QLineEdit::textEdited, this,
-          [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, text.toUtf8().toStdString()); });
+          [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, S(text)); });
   connect(ui_->r104, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportMaximumRadio); });
   connect(ui_->r105, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportCalculatedRadio); });
   connect(ui_->b110, &QPushButton::clicked, this, [this] { logic_.Remake(); });
@@ -60,7 +50,7 @@ void QtReportDialog::reject() {
 
 void QtReportDialog::SetEditText(int id, const std::string& text) {
   QLineEdit* edit = id == kReportWidthEdit ? ui_->e101 : id == kReportCutOffEdit ? ui_->e102 : nullptr;
-  if (edit) edit->setText(FromCore(text));
+  if (edit) edit->setText(LinesFromCore(text));
 }
 
 void QtReportDialog::SetRadioChecked(int id, bool checked) {
@@ -68,9 +58,9 @@ void QtReportDialog::SetRadioChecked(int id, bool checked) {
   if (radio) radio->setChecked(checked);
 }
 
-void QtReportDialog::SetReportText(const std::string& text) { ui_->e106->setPlainText(FromCore(text)); }
+void QtReportDialog::SetReportText(const std::string& text) { ui_->e106->setPlainText(LinesFromCore(text)); }
 
-std::string QtReportDialog::ReportText() const { return ToCore(ui_->e106->toPlainText()); }
+std::string QtReportDialog::ReportText() const { return LinesToCore(ui_->e106->toPlainText()); }
 
 void QtReportDialog::SetWaitCursor(bool on) {
   if (on)

@@ -8,14 +8,13 @@
 #include <QTimer>
 
 #include "qt_canvas.h"
+#include "qt_text.h"
 #include "ui_VALVES.h"
 
 namespace marvane {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toLatin1().toStdString(); }
 std::size_t Index(int valve) { return static_cast<std::size_t>(valve - 1); }
 
 }  // namespace

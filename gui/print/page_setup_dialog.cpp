@@ -13,6 +13,7 @@
 
 #include "print/log_font.h"
 #include "qt_colors.h"
+#include "qt_text.h"
 #include "ui_PAGE_SETUP.h"
 
 namespace marvane {
@@ -20,7 +21,6 @@ namespace marvane {
 namespace {
 
 QString EditText(const QLineEdit* edit) { return edit->text(); }
-std::string Utf8(const QString& s) { return s.toStdString(); }
 
 // The sixteen colours the font dialog of the platform offered for text.
 struct NamedColor {
@@ -111,8 +111,7 @@ void PageSetupDialog::SelectLineColor() {
 }
 
 void PageSetupDialog::accept() {
-  TakePageEdits(copy_, Utf8(EditText(ui_->e101)), Utf8(EditText(ui_->e102)), Utf8(EditText(ui_->e103)),
-                Utf8(EditText(ui_->e104)));
+  TakePageEdits(copy_, S(EditText(ui_->e101)), S(EditText(ui_->e102)), S(EditText(ui_->e103)), S(EditText(ui_->e104)));
   target_ = copy_;
   QDialog::accept();
 }

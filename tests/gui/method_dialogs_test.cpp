@@ -27,7 +27,13 @@ void AnswerModal(const QString& text, bool ok) {
   QTimer::singleShot(0, [text, ok] {
     auto* dialog = qobject_cast<MethodTextDialog*>(QApplication::activeModalWidget());
     QVERIFY(dialog);
-    QTest::keyClicks(Edit(*dialog, 101), text);
+    // Qt Test types ASCII keys only; other characters go in as an input method would.
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 128;
+    if (ascii)
+      QTest::keyClicks(Edit(*dialog, 101), text);
+    else
+      Edit(*dialog, 101)->insert(text);
     QTest::mouseClick(Button(*dialog, ok ? "ok" : "cancel"), Qt::LeftButton);
   });
 }
@@ -60,6 +66,9 @@ class MethodDialogsTest : public QObject {
     QCOMPARE(RunInsertMethodDialog(nullptr), std::optional<std::string>(""));  // an empty name is a name
     AnswerModal("Lake", false);
     QCOMPARE(RunInsertMethodDialog(nullptr), std::nullopt);
+    // The core takes its texts as UTF-8: accented letters and signs outside Latin-1 alike.
+    AnswerModal(QString::fromUtf8("Meß é €"), true);
+    QCOMPARE(RunInsertMethodDialog(nullptr), std::optional<std::string>("Meß é €"));
     AnswerModal("2", true);
     QCOMPARE(RunDeleteMethodDialog(nullptr), std::optional<std::string>("2"));
     AnswerModal("1", false);
