@@ -124,7 +124,10 @@ void RunJournal::Retire() {
 }
 
 std::optional<JournalFailure> RunJournal::TakeFailure() {
-  std::lock_guard lock(mutex_);
+  // Called from the tick: like AddPoint it never waits for the writer; a failure found
+  // while the writer holds the lock is taken at a later call.
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  if (!lock.owns_lock()) return std::nullopt;
   if (!failure_ || failureTaken_) return std::nullopt;
   failureTaken_ = true;
   return failure_;

@@ -194,8 +194,9 @@ TEST_F(RunJournalTest, AFailedSyncIsFollowedByAWriteAgain) {
   io.syncFailures = 1;
   journal.AddPoint(Point(0));
   ASSERT_TRUE(journal.WaitUntilSynced(5s));
-  const std::optional<JournalFailure> failure = journal.TakeFailure();
-  ASSERT_TRUE(failure);
+  // Taken without waiting for the writer: asked again while the writer holds its lock.
+  std::optional<JournalFailure> failure;
+  ASSERT_TRUE(WaitFor([&] { return (failure = journal.TakeFailure()).has_value(); }));
   EXPECT_EQ(failure->code, EIO);
   EXPECT_FALSE(failure->diskFull());
   EXPECT_EQ(io.offsets(), (std::vector<off_t>{0, header, header}));
