@@ -55,10 +55,12 @@ void FlowLine::Mix(double durationMs) {
     return;
   }
   const std::size_t n = stages_.size();
-  std::vector<double> weight(n);  // e^(-a) a^m / m!
+  std::vector<double>& weight = weight_;  // e^(-a) a^m / m!
+  weight.resize(n);
   weight[0] = std::exp(-a);
   for (std::size_t m = 1; m < n; ++m) weight[m] = weight[m - 1] * a / double(m);
-  std::vector<double> before(n);
+  std::vector<double>& before = before_;
+  before.resize(n);
   for (std::size_t k = 0; k < n; ++k) before[k] = stages_[k] - entering_;
   for (std::size_t k = 0; k < n; ++k) {
     double y = 0.0;

@@ -39,6 +39,8 @@ class FlowLine {
   double mixingMs_;
   double entering_ = 0.0;  // what flows into the first stage now
   std::vector<double> stages_;
+  // Working space of Mix, kept so that a reading (once a millisecond) allocates nothing.
+  std::vector<double> weight_, before_;
   std::deque<Change> pending_;  // in the delay, in order of arrival
 };
 
