@@ -36,7 +36,7 @@ SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedD
 }
 
 void SimulatedDevice::Load() {
-  const std::filesystem::path path = workingFolder_ / kSimulationSettingsName;
+  const std::filesystem::path path = workingFolder_ / kDeviceSettingsFileName;
   notes_.clear();
   std::string text(DefaultSimulationSettingsText());
   std::error_code ec;

@@ -33,7 +33,6 @@ struct SimulatedDeviceOptions {
   std::uint64_t noiseSeed = 0;         // 0: a seed from the system
 };
 
-inline constexpr const char* kSimulationSettingsName = "rtqdev.ini";
 // The input range until parameter 45 sets one, volts.
 inline constexpr double kDefaultInputRange = 2.0;
 

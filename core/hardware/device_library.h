@@ -36,6 +36,10 @@ inline constexpr std::uint8_t StartReading = 0;
 // The name this program claims the system with.
 inline constexpr const char* OwnerName = "Marvane";
 
+// The device library's own settings, a text file in the start-up folder; Hardware
+// calibration shows and rewrites it, and DevReload makes the library read it again.
+inline constexpr const char* kDeviceSettingsFileName = "rtqdev.ini";
+
 // Texts passed either way hold at most this many bytes.
 inline constexpr std::size_t DeviceTextLimit = 255;
 

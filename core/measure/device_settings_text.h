@@ -23,9 +23,10 @@
 #include <string_view>
 #include <vector>
 
+#include "hardware/device_library.h"
+
 namespace marvane {
 
-inline constexpr const char* kDeviceSettingsFileName = "rtqdev.ini";
 // The characters of the dialog's buffer (2001 bytes with the terminator).
 inline constexpr std::size_t kCalibrationTextLimit = 2000;
 
