@@ -48,7 +48,7 @@ int UsageError(const std::string& message) { return marvane::tool::UsageError("m
 bool Load(const std::string& path, marvane::LoadedData& data) {
   marvane::ReadResult read = marvane::ReadDataFile(path);
   if (!read) {
-    std::fprintf(stderr, "marvane-tool: %s\n", marvane::ReadFailureMessage(path, read).c_str());
+    std::fprintf(stderr, "marvane-tool: %s\n", read.error.c_str());
     return false;
   }
   data = std::move(read.data);

@@ -110,7 +110,7 @@ bool DocumentPart::LoadDataFile(const std::filesystem::path& path) {
   if (!read) {
     // Nothing is loaded: the window stays in the cleared state, and the operator learns why.
     ports_.status.SetControlText(ST_STATUS, "");
-    ReportFailure(ReadFailureMessage(path, read));
+    ReportFailure(read.error);
     return false;
   }
   ops_.Command(CM_STOP);

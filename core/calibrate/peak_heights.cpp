@@ -29,7 +29,7 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysi
   RunPeaks run;
   const ReadResult read = ReadDataFile(file);
   if (!read) {
-    run.error = ReadFailureMessage(file, read);
+    run.error = read.error;  // the sentence naming the file and what is wrong
     return run;
   }
   MethodAxes axes = DefaultAxes();
