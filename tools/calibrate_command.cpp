@@ -87,8 +87,5 @@ int RunCalibrateCommand(int argc, char** argv) {
   const marvane::CalibrationResult result = marvane::FitCalibration(calibration);
   if (!result.ok) return Failed(result.error);
   const std::string lines = marvane::CalibrationResultLines(result);
-  if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() || std::fflush(stdout) != 0) {
-    return Failed("cannot write to standard output");
-  }
-  return 0;
+  return marvane::tool::WriteStdout(lines) ? 0 : kExitFailed;
 }

@@ -55,13 +55,7 @@ bool Load(const std::string& path, marvane::LoadedData& data) {
   return true;
 }
 
-bool WriteStdout(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "marvane-tool: cannot write to standard output\n");
-    return false;
-  }
-  return true;
-}
+using marvane::tool::WriteStdout;
 
 int Export(const std::vector<std::string>& args) {
   // Writing the text over the data file it comes from would lose the measurement.

@@ -80,10 +80,5 @@ int RunReportCommand(int argc, char** argv) {
 
   const marvane::PeakReport report = marvane::AnalysePeaks(
       read.data.ToSeries(), read.data.method.potentialShift.ToDouble(), axes.time, axes.potential, parameters);
-  if (std::fwrite(report.text.data(), 1, report.text.size(), stdout) != report.text.size() ||
-      std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "marvane-tool: cannot write to standard output\n");
-    return kExitFile;
-  }
-  return 0;
+  return marvane::tool::WriteStdout(report.text) ? 0 : kExitFile;
 }

@@ -95,9 +95,5 @@ int RunScheduleCommand(int argc, char** argv) {
   for (int k = 1; k <= events; ++k) AppendEntry(out, k, entries[static_cast<std::size_t>(k)]);
   AppendEntry(out, marvane::kPauseEntry, entries[marvane::kPauseEntry]);
 
-  if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "marvane-tool: cannot write to standard output\n");
-    return kExitFile;
-  }
-  return 0;
+  return marvane::tool::WriteStdout(out) ? 0 : kExitFile;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// What every command of marvane-tool shares: its exit statuses, and how it answers wrong
-// arguments.
+// What every command of marvane-tool shares: its exit statuses, how it answers wrong
+// arguments, and its output.
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace marvane::tool {
 
@@ -14,6 +15,15 @@ inline constexpr int kExitUsage = 2;  // wrong arguments
 inline int UsageError(const char* who, const std::string& message, const char* usage) {
   std::fprintf(stderr, "%s: %s\n%s", who, message.c_str(), usage);
   return kExitUsage;
+}
+
+// Writes text to standard output; says so and answers false when it cannot.
+inline bool WriteStdout(std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "marvane-tool: cannot write to standard output\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace marvane::tool
