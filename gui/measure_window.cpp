@@ -9,7 +9,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "hardware_dialogs.h"
 #include "help_window.h"
 #include "journal/journal_files.h"
+#include "message_box.h"
 #include "method_dialogs.h"
 #include "parameter_dialogs.h"
 #include "print/print_commands.h"
@@ -193,67 +193,7 @@ QAction* MeasureWindow::menuAction(int command) const { return actions_.value(co
 
 int MeasureWindow::MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) {
   if (boxHook_) return boxHook_(text, caption, style);
-  QMessageBox box(this);
-  box.setWindowTitle(Q(caption));
-  box.setText(Q(text));
-  switch (style & MB_ICONS) {
-    case MB_ICONHAND:
-      box.setIcon(QMessageBox::Critical);
-      break;
-    case MB_ICONEXCLAMATION:
-      box.setIcon(QMessageBox::Warning);
-      break;
-    case MB_ICONINFORMATION:
-      box.setIcon(QMessageBox::Information);
-      break;
-    case MB_ICONQUESTION:
-      box.setIcon(QMessageBox::Question);
-      break;
-    default:
-      break;
-  }
-  switch (style & MB_BUTTONS) {
-    case MB_OKCANCEL:
-      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-      box.setEscapeButton(QMessageBox::Cancel);
-      break;
-    case MB_YESNOCANCEL:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      box.setEscapeButton(QMessageBox::Cancel);
-      break;
-    case MB_YESNO:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      box.setEscapeButton(QMessageBox::No);
-      break;
-    default:
-      box.setStandardButtons(QMessageBox::Ok);
-      break;
-  }
-  // The default button: the first, or the second with MB_DEFBUTTON2.
-  const auto ordered = [&] {
-    // The platform's order of the buttons a box was given, as the style lists them.
-    QList<QMessageBox::StandardButton> order;
-    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
-      if (box.button(b)) order.push_back(b);
-    return order;
-  }();
-  const int defaultIndex = (style & MB_DEFBUTTONS) == MB_DEFBUTTON2 ? 1 : 0;
-  if (defaultIndex < ordered.size()) box.setDefaultButton(ordered[defaultIndex]);
-  box.exec();
-  // The close box counts as the escape button: Cancel where there is one, else No.
-  switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Yes:
-      return IDYES;
-    case QMessageBox::No:
-      return IDNO;
-    case QMessageBox::Cancel:
-      return IDCANCEL;
-    case QMessageBox::Ok:
-      return IDOK;
-    default:
-      if ((style & MB_BUTTONS) == MB_YESNO) return IDNO;
-      return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
-  }
+  return ShowMessageBox(this, text, caption, style);
 }
 
 void MeasureWindow::SetControlText(int id, const std::string& text) {
@@ -373,16 +313,13 @@ void MeasureWindow::AddDialogs() {
     PrintGraphPage(parent, print.setup, print.host, print.page);
     return true;
   });
-  // The report's Print runs from within the report dialog, which owns the abort dialog.
   AddDialog("PRINT_REPORT", [](QWidget* parent, DialogFields& fields) {
-    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
-    PrintReportText(owner, dynamic_cast<PrintReportFields&>(fields).report);
+    PrintReportText(parent, dynamic_cast<PrintReportFields&>(fields).report);
     return true;
   });
   AddDialog("PRINT_TEXT", [](QWidget* parent, DialogFields& fields) {
-    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent;
     auto& print = dynamic_cast<PrintTextFields&>(fields);
-    PrintTextDocument(owner, print.title, print.text, print.display);
+    PrintTextDocument(parent, print.title, print.text, print.display);
     return true;
   });
   AddDialog("MODULES", [](QWidget* parent, DialogFields& fields) {
@@ -408,9 +345,7 @@ void MeasureWindow::AddDialogs() {
     return true;
   });
   AddDialog("CALIBRATION_ENTRY", [this](QWidget* parent, DialogFields& fields) {
-    // It opens over the report dialog or the calibration window that asked for it.
-    QWidget* owner = QApplication::activeModalWidget();
-    return RunCalibrationEntryDialog(owner ? owner : parent, dynamic_cast<CalibrationEntryFields&>(fields), *this);
+    return RunCalibrationEntryDialog(parent, dynamic_cast<CalibrationEntryFields&>(fields), *this);
   });
   AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
@@ -423,7 +358,11 @@ bool MeasureWindow::RunDialog(std::string_view resource, DialogFields& fields) {
   if (dialogHook_)
     if (const std::optional<bool> answer = dialogHook_(resource, fields)) return *answer;
   const auto it = dialogs_.find(resource);
-  return it != dialogs_.end() && it->second(this, fields);
+  if (it == dialogs_.end()) return false;
+  // A dialog asked for from within another (the report's Print, the calibration entry)
+  // opens over that one and is owned by it; otherwise the window owns it.
+  QWidget* owner = QApplication::activeModalWidget();
+  return it->second(owner ? owner : this, fields);
 }
 
 void MeasureWindow::ShowHelpIndex() {

@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
+#include "message_box.h"
 #include "qt_canvas.h"
 #include "qt_text.h"
 #include "ui_VALVES.h"
@@ -23,8 +23,8 @@ std::size_t Index(int valve) { return static_cast<std::size_t>(valve - 1); }
 class ValvesDialog::BoxMessages : public ValveEditorMessages {
  public:
   explicit BoxMessages(QWidget* owner) : owner_(owner) {}
-  void MessageBox(const std::string& text, const std::string& caption, std::uint16_t) override {
-    QMessageBox::warning(owner_, Q(caption), Q(text));
+  void MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override {
+    ShowMessageBox(owner_, text, caption, style);
   }
 
  private:

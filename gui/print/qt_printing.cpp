@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include <QPrinterInfo>
 
 #include "common/atomic_file.h"
+#include "message_box.h"
 #include "print/abort_dialog.h"
 
 namespace marvane {
@@ -195,23 +195,7 @@ int QtPrintJobHost::MessageBox(const std::string& text, const std::string& capti
     boxHook_(text, caption, style);
     return 1;
   }
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (style & 0xF0) {
-    case 0x10:
-      icon = QMessageBox::Critical;
-      break;
-    case 0x30:
-      icon = QMessageBox::Warning;
-      break;
-    case 0x40:
-      icon = QMessageBox::Information;
-      break;
-    default:
-      break;
-  }
-  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, parent_);
-  box.exec();
-  return 1;
+  return ShowMessageBox(parent_, text, caption, style);
 }
 
 void QtPrintJobHost::ShowAbortDialog(PrintJob& job) {
