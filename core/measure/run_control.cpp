@@ -51,8 +51,10 @@ void RunControl::ReleaseSystem() {
 
 void RunControl::ConfigureMeter() {
   device_.DevSetParameter(MeterSetupParameter, MeterSetupValue);
-  device_.DevSetParameter(InputRangeParameter, 1.5 * ws_.potentialAxis.magnitude);
+  SendInputRange();
 }
+
+void RunControl::SendInputRange() { device_.DevSetParameter(InputRangeParameter, 1.5 * ws_.potentialAxis.magnitude); }
 
 void RunControl::StartTimer() { ports_.timer.StartTimer(RoundHalfEven(ws_.method().period.ToDouble() * 1000.0)); }
 
@@ -135,7 +137,7 @@ void RunControl::Stop() {
 }
 
 void RunControl::PotentialRangeChanged() {
-  if (ws_.runState != RunState::Idle) device_.DevSetParameter(InputRangeParameter, 1.5 * ws_.potentialAxis.magnitude);
+  if (ws_.runState != RunState::Idle) SendInputRange();
 }
 
 void RunControl::PeriodChanged() {

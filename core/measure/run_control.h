@@ -62,6 +62,8 @@ class RunControl : public RunAdjustments {
   bool ClaimSystem();
   void ReleaseSystem();
   void ConfigureMeter();
+  // The meter's input range: 1.5 times the potential axis's magnitude (parameter 45).
+  void SendInputRange();
   void StartTimer();
   double Now() const;  // system time in seconds, as a Real48
 
