@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "calibrate/peak_heights.h"
+#include "analysis/peak_heights.h"
 #include "calibration/calibration_fit.h"
 #include "data/data_file.h"
 #include "peak_run.h"

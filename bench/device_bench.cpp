@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "device/simulated_device.h"
-#include "hardware/device_thread.h"
+#include "device/device_thread.h"
+#include "drivers/simulated/simulated_device.h"
 #include "test_support.h"
 
 namespace marvane {

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "print/graph_page.h"
-#include "print/painter_page_canvas.h"
 #include "print/recorded_page.h"
+#include "printing/painter_page_canvas.h"
 
 namespace marvane {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
+#include "analysis/peak_analysis.h"
 #include "peak_run.h"
-#include "report/peak_analysis.h"
 
 namespace marvane {
 namespace {

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "common/latin1.h"
-#include "measure/device_settings_text.h"
+#include "device/device_settings_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const marvane::DeviceSettingsText file = marvane::DecodeDeviceSettings(bytes);
   if (!marvane::IsValidUtf8(file.shown)) std::abort();
-  if (marvane::CalibrationTextLength(file.shown) > marvane::kCalibrationTextLimit) std::abort();
+  if (marvane::DeviceSettingsTextLength(file.shown) > marvane::kDeviceSettingsTextLimit) std::abort();
 
   const marvane::EncodedSettings same = marvane::EncodeDeviceSettings(file, file.shown);
   if (!same.bytes) std::abort();

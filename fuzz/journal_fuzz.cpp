@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
+#include "journal/journal_files.h"
 #include "journal/journal_format.h"
-#include "journal/journal_part.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   marvane::JournalContents read;

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <memory>
 
-#include "calibrate/calibration_window.h"
+#include "calibration_window/calibration_window_logic.h"
 #include "workspace/notices.h"
 
 namespace Ui {

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "hardware/clock.h"
+#include "device/clock.h"
 
 namespace marvane {
 

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <memory>
 
-#include "hardware/device_thread.h"
-#include "hardware/reading_loops.h"
+#include "device/device_thread.h"
+#include "device/reading_loops.h"
 
 namespace marvane {
 

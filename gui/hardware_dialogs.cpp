@@ -29,7 +29,7 @@ ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* pare
   connect(form.ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-CalibrationDialog::CalibrationDialog(const CalibrationFields& fields, QWidget* parent) : QDialog(parent) {
+DeviceSettingsDialog::DeviceSettingsDialog(const DeviceSettingsFields& fields, QWidget* parent) : QDialog(parent) {
   Ui::CALIBRATION form;
   form.setupUi(this);
   setFixedSize(size());
@@ -42,7 +42,7 @@ CalibrationDialog::CalibrationDialog(const CalibrationFields& fields, QWidget* p
   connect(form.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::string CalibrationDialog::text() const {
+std::string DeviceSettingsDialog::text() const {
   // toPlainText() would turn no-break spaces into spaces; the raw text only separates its
   // paragraphs by U+2029.
   QString text = edit_->document()->toRawText();
@@ -55,8 +55,8 @@ bool RunModuleInfoDialog(QWidget* parent, const ModuleInfoFields& fields) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool RunCalibrationDialog(QWidget* parent, CalibrationFields& fields) {
-  CalibrationDialog dialog(fields, parent);
+bool RunDeviceSettingsDialog(QWidget* parent, DeviceSettingsFields& fields) {
+  DeviceSettingsDialog dialog(fields, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   fields.text = dialog.text();
   return true;

@@ -23,11 +23,11 @@ class ModuleInfoDialog : public QDialog {
 
 // The settings text in edit 101, with Save and exit (id 1) and Cancel (id 2, the
 // default button); Enter in the edit starts a new line.
-class CalibrationDialog : public QDialog {
+class DeviceSettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CalibrationDialog(const CalibrationFields& fields, QWidget* parent = nullptr);
+  explicit DeviceSettingsDialog(const DeviceSettingsFields& fields, QWidget* parent = nullptr);
 
   // The edit's text as the core holds it: UTF-8 with CR LF between lines, every character
   // as typed (no-break spaces stay what they are).
@@ -40,6 +40,6 @@ class CalibrationDialog : public QDialog {
 // Modal over parent; true for OK.
 bool RunModuleInfoDialog(QWidget* parent, const ModuleInfoFields& fields);
 // Modal over parent; Save and exit writes the edited text into fields and answers true.
-bool RunCalibrationDialog(QWidget* parent, CalibrationFields& fields);
+bool RunDeviceSettingsDialog(QWidget* parent, DeviceSettingsFields& fields);
 
 }  // namespace marvane

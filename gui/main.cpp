@@ -10,7 +10,7 @@
 
 #include "application.h"
 #include "command_line.h"
-#include "device/device_factory.h"
+#include "drivers/loader/device_factory.h"
 #include "measure_window.h"
 
 namespace {

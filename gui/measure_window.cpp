@@ -16,16 +16,16 @@
 #include "about_dialog.h"
 #include "calibration_window.h"
 #include "client_area.h"
-#include "device/simulated_device.h"
+#include "device/clock.h"
+#include "drivers/simulated/simulated_device.h"
 #include "graph_setup_dialog.h"
-#include "hardware/clock.h"
 #include "hardware_dialogs.h"
 #include "help_window.h"
 #include "journal/journal_files.h"
 #include "message_box.h"
 #include "method_dialogs.h"
 #include "parameter_dialogs.h"
-#include "print/print_commands.h"
+#include "printing/print_commands.h"
 #include "qt_text.h"
 #include "report_dialog.h"
 #include "valves_dialog.h"
@@ -326,7 +326,7 @@ void MeasureWindow::AddDialogs() {
     return RunModuleInfoDialog(parent, dynamic_cast<ModuleInfoFields&>(fields));
   });
   AddDialog("CALIBRATION", [](QWidget* parent, DialogFields& fields) {
-    return RunCalibrationDialog(parent, dynamic_cast<CalibrationFields&>(fields));
+    return RunDeviceSettingsDialog(parent, dynamic_cast<DeviceSettingsFields&>(fields));
   });
   const auto parameterDialog = [](const char* resource) {
     return [resource](QWidget* parent, DialogFields& fields) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/parameter_dialogs.h"
+#include "measure/parameter_dialog_logic.h"
 
 class QLineEdit;
 class QPushButton;

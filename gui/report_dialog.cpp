@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "print/print_commands.h"
+#include "printing/print_commands.h"
 #include "qt_text.h"
 #include "ui_REPORT.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "report/report_dialog.h"
+#include "report/report_dialog_logic.h"
 
 namespace Ui {
 class REPORT;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calibrate/peak_heights.h"
+#include "analysis/peak_heights.h"
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"

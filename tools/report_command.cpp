@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/peak_analysis.h"
 #include "config/method_axes.h"
 #include "data/data_file.h"
 #include "data/text_export.h"
-#include "report/peak_analysis.h"
 #include "tool_support.h"
 
 namespace {

@@ -179,7 +179,7 @@ void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& rea
              TextAlign::Right);
   c.DrawText(spaces13 + s.method.potentialMaxText.str(), Rect{0, r.top - 10, r.left - 2, r.top + 10}, TextAlign::Right);
 
-  for (int id = ST_902; id <= ST_CHARGE; ++id) readouts.SetControlText(id, "");
+  for (int id = ST_JOURNAL; id <= ST_CHARGE; ++id) readouts.SetControlText(id, "");
   ClearMarkers();
   overlayShown_ = false;
 }

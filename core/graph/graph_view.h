@@ -45,10 +45,10 @@
 #include <cstdint>
 #include <string>
 
-#include "common/control_ids.h"
 #include "config/settings.h"
 #include "data/point_series.h"
 #include "draw/canvas.h"
+#include "graph/status_texts.h"
 #include "units/value_text.h"
 
 namespace marvane {

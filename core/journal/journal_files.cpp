@@ -13,6 +13,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "units/value_text.h"
+
 namespace marvane {
 
 namespace fs = std::filesystem;
@@ -220,6 +222,11 @@ JournalScan ScanJournals(const std::filesystem::path& stateFolder, const std::fi
     return a.lock.path() > b.lock.path();
   });
   return scan;
+}
+
+std::string JournalStartText(std::int64_t startMs) {
+  const CalendarTime local = LocalTime(FloorSeconds(startMs));
+  return CurrentDateText(local) + " " + CurrentTimeText(local);
 }
 
 }  // namespace marvane

@@ -113,4 +113,7 @@ struct JournalScan {
 // (kSetAsideSuffix added). Temporary files a killed writer left are swept first.
 JournalScan ScanJournals(const std::filesystem::path& stateFolder, const std::filesystem::path& startFolder);
 
+// "2023.11.14 22:13:20", the local date and time of a journal's start.
+std::string JournalStartText(std::int64_t startMs);
+
 }  // namespace marvane

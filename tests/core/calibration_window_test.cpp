@@ -3,8 +3,6 @@
 // parameters in force, the plot, and the part behind command 207 with the report
 // dialog's "Add to calibration".
 
-#include "calibrate/calibration_window.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +11,11 @@
 #include <vector>
 
 #include "app/document.h"
-#include "calibrate/calibration_part.h"
-#include "calibrate/calibration_plot.h"
 #include "calibration/calibration_file.h"
 #include "calibration_runs.h"
+#include "calibration_window/calibration_part.h"
+#include "calibration_window/calibration_plot.h"
+#include "calibration_window/calibration_window_logic.h"
 #include "draw/raster_canvas.h"
 #include "fake_window.h"
 #include "report/report_part.h"

@@ -1,7 +1,7 @@
 // "rtqdev.ini" as Hardware calibration shows and saves it: the encodings, the line ends
 // kept, and the 2000 characters of the dialog's buffer.
 
-#include "measure/device_settings_text.h"
+#include "device/device_settings_text.h"
 
 #include <gtest/gtest.h>
 
@@ -115,9 +115,9 @@ TEST(DeviceSettingsText, LinesLeftAloneKeepTheirLineEnds) {
 }
 
 TEST(DeviceSettingsText, LineBreaksCountAsTwoCharacters) {
-  EXPECT_EQ(CalibrationTextLength(""), 0u);
-  EXPECT_EQ(CalibrationTextLength("a\r\nb\nc\rd"), 10u);
-  EXPECT_EQ(CalibrationTextLength("\xC2\xB5V\r\n"), 4u);  // µ is one character
+  EXPECT_EQ(DeviceSettingsTextLength(""), 0u);
+  EXPECT_EQ(DeviceSettingsTextLength("a\r\nb\nc\rd"), 10u);
+  EXPECT_EQ(DeviceSettingsTextLength("\xC2\xB5V\r\n"), 4u);  // µ is one character
 }
 
 // 40 lines of 48 characters with their CR LF are exactly the 2000 characters of the buffer.
@@ -164,7 +164,7 @@ TEST(DeviceSettingsText, AtMostTwoThousandCharactersAreShown) {
   // The same bytes read as Latin-1 (one bad byte at the end) are twice as many characters.
   const DeviceSettingsText latin1 = DecodeDeviceSettings(micro + "\xFF");
   EXPECT_TRUE(latin1.cut);
-  EXPECT_EQ(CalibrationTextLength(latin1.shown), 2000u);
+  EXPECT_EQ(DeviceSettingsTextLength(latin1.shown), 2000u);
 }
 
 TEST(DeviceSettingsText, SavingACutFileWritesWhatWasShown) {

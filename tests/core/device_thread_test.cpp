@@ -1,4 +1,4 @@
-#include "hardware/device_thread.h"
+#include "device/device_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "device/reading_loop.h"
 #include "fake_clock.h"
-#include "hardware/reading_loop.h"
 #include "recording_device.h"
 
 namespace marvane {

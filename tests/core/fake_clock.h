@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "hardware/clock.h"
+#include "device/clock.h"
 
 namespace marvane::test {
 

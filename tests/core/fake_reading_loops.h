@@ -4,8 +4,8 @@
 
 #include <deque>
 
-#include "hardware/reading_loop.h"
-#include "hardware/reading_loops.h"
+#include "device/reading_loop.h"
+#include "device/reading_loops.h"
 
 namespace marvane::test {
 

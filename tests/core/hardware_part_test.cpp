@@ -9,8 +9,8 @@
 
 #include <csignal>
 
+#include "device/device_settings_text.h"
 #include "fake_window.h"
-#include "measure/device_settings_text.h"
 #include "recording_device.h"
 #include "test_support.h"
 #include "workspace/commands.h"
@@ -58,7 +58,7 @@ class HardwarePartTest : public ::testing::Test {
   // shown collects what each opening showed.
   void SaveWith(std::function<std::string(const std::string&)> edit) {
     win.dialogScripts["CALIBRATION"].push_back([this, edit](DialogFields& f) {
-      auto& fields = dynamic_cast<CalibrationFields&>(f);
+      auto& fields = dynamic_cast<DeviceSettingsFields&>(f);
       shown.push_back(fields);
       fields.text = edit(fields.text);
       return true;
@@ -67,7 +67,7 @@ class HardwarePartTest : public ::testing::Test {
   // The dialog's Cancel.
   void CancelDialog() {
     win.dialogScripts["CALIBRATION"].push_back([this](DialogFields& f) {
-      shown.push_back(dynamic_cast<CalibrationFields&>(f));
+      shown.push_back(dynamic_cast<DeviceSettingsFields&>(f));
       return false;
     });
   }
@@ -83,7 +83,7 @@ class HardwarePartTest : public ::testing::Test {
   Workspace ws;
   WindowPorts ports;
   HardwarePart part;
-  std::vector<CalibrationFields> shown;
+  std::vector<DeviceSettingsFields> shown;
 };
 
 // --- Module info -------------------------------------------------------------------
@@ -149,7 +149,7 @@ TEST_F(HardwarePartTest, ModuleTextsOfLatinOneAreShownAndCutByCharacters) {
 TEST_F(HardwarePartTest, CancelInTheNoticeOpensNothing) {
   WriteSettings("[line]\r\ndelay = 3\r\n");
   win.boxAnswers = {IDCANCEL};  // the Cancel button or the close box
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   ASSERT_EQ(win.boxes.size(), 1u);
   EXPECT_EQ(win.boxes[0].text, "Do not change this data!");
   EXPECT_EQ(win.boxes[0].caption, "Hardware calibration");
@@ -161,7 +161,7 @@ TEST_F(HardwarePartTest, CancelInTheNoticeOpensNothing) {
 
 TEST_F(HardwarePartTest, WithoutTheFileTheCommandEndsSilently) {
   win.boxAnswers = {IDOK};
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   EXPECT_EQ(win.boxes.size(), 1u);  // notice 100 alone
   EXPECT_TRUE(win.dialogsRun.empty());
   EXPECT_TRUE(DeviceCalls().empty());
@@ -172,7 +172,7 @@ TEST_F(HardwarePartTest, SaveWritesTheEditedTextAndReloads) {
   WriteSettings("[line]\r\ndelay = 3\r\n");
   win.boxAnswers = {IDOK};
   SaveWith([](const std::string& text) { return text.substr(0, text.size() - 3) + "5\r\n"; });
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "[line]\r\ndelay = 3\r\n");
   EXPECT_EQ(shown[0].note, "");
@@ -187,7 +187,7 @@ TEST_F(HardwarePartTest, AFileWithoutFinalLineEndStaysWithoutOne) {
   WriteSettings("[line]\ndelay = 3");
   win.boxAnswers = {IDOK};
   SaveWith([](const std::string& text) { return text + "\r\nstages = 5"; });
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "[line]\r\ndelay = 3");
   EXPECT_EQ(Settings(), "[line]\ndelay = 3\nstages = 5");
@@ -198,7 +198,7 @@ TEST_F(HardwarePartTest, CancelInTheDialogWritesNothingAndDoesNotReload) {
   WriteSettings(before);
   win.boxAnswers = {IDOK};
   CancelDialog();
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   EXPECT_EQ(win.dialogsRun, Calls{"CALIBRATION"});
   EXPECT_EQ(Settings(), before);
   EXPECT_TRUE(DeviceCalls().empty());
@@ -213,7 +213,7 @@ TEST_F(HardwarePartTest, TheFileIsReadInTheStartUpFolderWhateverTheCurrentOne) {
   std::filesystem::current_path(elsewhere.path());
   win.boxAnswers = {IDOK};
   SaveWith([](const std::string&) { return "start = 2\r\n"; });
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   std::filesystem::current_path(current);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, "start = 1\r\n");
@@ -230,7 +230,7 @@ TEST_F(HardwarePartTest, AFailedWriteKeepsRunningAndTheOldFile) {
   CancelDialog();
   {
     FileSizeLimit limit(1024);
-    ops.Command(CM_HARDWARE_CALIBRATION);
+    ops.Command(CM_DEVICE_SETTINGS);
   }
   ASSERT_EQ(win.boxes.size(), 2u);
   EXPECT_NE(win.boxes[1].text.find(SettingsPath().string()), std::string::npos);
@@ -248,7 +248,7 @@ TEST_F(HardwarePartTest, AFailedWriteKeepsRunningAndTheOldFile) {
 TEST_F(HardwarePartTest, AFileThatCannotBeReadIsNamed) {
   std::filesystem::create_directory(SettingsPath());
   win.boxAnswers = {IDOK};
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   ASSERT_EQ(win.boxes.size(), 2u);
   EXPECT_NE(win.boxes[1].text.find(SettingsPath().string() + ": it is a folder"), std::string::npos);
   EXPECT_TRUE(win.dialogsRun.empty());
@@ -270,7 +270,7 @@ TEST_F(HardwarePartTest, ALongerFileIsShownCutAndSavedOnlyWhenTheOperatorSaysSo)
   win.boxAnswers = {IDOK, IDNO};  // notice 100, then No to cutting the file
   SaveWith([](const std::string& text) { return text; });
   CancelDialog();
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text, first40);
   EXPECT_EQ(shown[0].note,
@@ -285,7 +285,7 @@ TEST_F(HardwarePartTest, ALongerFileIsShownCutAndSavedOnlyWhenTheOperatorSaysSo)
 
   win.boxAnswers = {IDOK, IDYES};
   SaveWith([](const std::string& text) { return text; });
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   EXPECT_EQ(Settings(), first40);
   EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
 }
@@ -296,7 +296,7 @@ TEST_F(HardwarePartTest, ATextLongerThanTheBufferIsNotSaved) {
   // 1993 + 7 characters are the most; the first edit is one more.
   SaveWith([](const std::string& text) { return text + std::string(1994, 'x'); });
   SaveWith([](const std::string& text) { return text.substr(0, 2000); });
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   ASSERT_EQ(win.boxes.size(), 2u);
   EXPECT_EQ(win.boxes[1].text,
             "The text holds 2001 characters, and at most 2000 can be saved (a line break counts as two). Nothing has "
@@ -314,7 +314,7 @@ TEST_F(HardwarePartTest, ALatinOneFileKeepsItsBytesAndRefusesWhatItCannotHold) {
   win.boxAnswers = {IDOK};
   SaveWith([](const std::string& text) { return text + "; 5 \xE2\x82\xAC\r\n"; });
   SaveWith([](const std::string& text) { return text.substr(0, text.find("; 5")) + "stages = 4\r\n"; });
-  ops.Command(CM_HARDWARE_CALIBRATION);
+  ops.Command(CM_DEVICE_SETTINGS);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].text,
             "; t = 25 \xC2\xB0"

@@ -1,12 +1,12 @@
-#include "journal/journal_part.h"
+#include "app/journal_part.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
-#include "common/control_ids.h"
 #include "fake_window.h"
+#include "graph/status_texts.h"
 #include "journal_test_support.h"
 
 namespace marvane {
@@ -191,7 +191,7 @@ TEST_F(JournalPartTest, AJournalThatCannotBeWrittenIsToldOnce) {
     EXPECT_EQ(win.boxes[0].text, expected);
     EXPECT_EQ(win.boxes[0].caption, "Marvane");
     EXPECT_EQ(win.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_EQ(win.texts[ST_902], c.status);
+    EXPECT_EQ(win.texts[ST_JOURNAL], c.status);
     part->DataDiscarded();
     part.reset();
   }

@@ -1,10 +1,10 @@
 // The checks the small dialogs make on OK, and the controls their records give the window.
 
-#include "measure/parameter_dialogs.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include "measure/parameter_dialog_logic.h"
 
 namespace marvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fake_window.h"
-#include "measure/parameter_dialogs.h"
+#include "measure/parameter_dialog_logic.h"
 #include "measure/run_adjustments.h"
 
 namespace marvane::test {

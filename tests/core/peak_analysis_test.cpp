@@ -2,7 +2,7 @@
 // from the rules: thresholds 1.2 and 0.8 times the cut-off level, the scan from index 1,
 // the half-height walks and the parabola fit, the trapezoid windows, units and decimals.
 
-#include "report/peak_analysis.h"
+#include "analysis/peak_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // potential shift, the analysis's parameters, the chosen peak numbers, and data files
 // that are missing or damaged.
 
-#include "calibrate/peak_heights.h"
+#include "analysis/peak_heights.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/clock.h"
-#include "hardware/device_library.h"
+#include "device/clock.h"
+#include "device/device_library.h"
 
 namespace marvane::test {
 

@@ -2,8 +2,6 @@
 // keystroke, the radio buttons, Remake, Print, Help, and Close as the only way the
 // parameters reach the settings.
 
-#include "report/report_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_dialog_logic.h"
 #include "report_test_support.h"
 
 namespace marvane {

@@ -5,7 +5,7 @@
 // at t = 0 .. 4 s. At the default cut-off of 10 % the peak lies above Hi (0.12 V); at
 // 13 % (0.156 V) it is gone. Its area over any window is 0.075 V s on each side.
 
-#include "report/report_dialog.h"
+#include "report/report_dialog_logic.h"
 
 namespace marvane::test {
 

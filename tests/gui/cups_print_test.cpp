@@ -14,11 +14,11 @@
 #include <QtTest>
 
 #include "dialog_controls.h"
-#include "print/abort_dialog.h"
 #include "print/print_graph.h"
-#include "print/qt_printing.h"
 #include "print/report_page.h"
 #include "print_test_support.h"
+#include "printing/abort_dialog.h"
+#include "printing/qt_printing.h"
 
 using namespace marvane;
 using marvane::test::Measurement;

@@ -83,9 +83,9 @@ class HardwareDialogsTest : public QObject {
   }
 
   void calibrationTemplate() {
-    CalibrationFields fields;
+    DeviceSettingsFields fields;
     fields.text = "[line]\r\ndelay = 3\r\n";
-    CalibrationDialog dialog(fields);
+    DeviceSettingsDialog dialog(fields);
     QCOMPARE(dialog.windowTitle(), QString("Hardware calibration"));
     QCOMPARE(dialog.size(), QSize(520, 400));
     QCOMPARE(Label(dialog, "warning")->text(), QString("If you aren't sure, don't change these data !!!"));
@@ -100,10 +100,10 @@ class HardwareDialogsTest : public QObject {
   }
 
   void calibrationSaysWhenTheFileIsCut() {
-    CalibrationFields fields;
+    DeviceSettingsFields fields;
     fields.text = "a = 1";
     fields.note = "rtqdev.ini is longer than 2000 characters: only its start is shown.";
-    CalibrationDialog dialog(fields);
+    DeviceSettingsDialog dialog(fields);
     QVERIFY(!Label(dialog, "cutNote")->isHidden());
     QCOMPARE(Label(dialog, "cutNote")->text(), QString::fromStdString(fields.note));
   }
@@ -118,17 +118,17 @@ class HardwareDialogsTest : public QObject {
         "<b>not markup</b>\r\n",
     };
     for (const std::string& text : texts) {
-      CalibrationFields fields;
+      DeviceSettingsFields fields;
       fields.text = text;
-      CalibrationDialog dialog(fields);
+      DeviceSettingsDialog dialog(fields);
       QCOMPARE(dialog.text(), text);
     }
   }
 
   void enterInTheEditStartsALineAndEscapeCancels() {
-    CalibrationFields fields;
+    DeviceSettingsFields fields;
     fields.text = "a = 1";
-    CalibrationDialog dialog(fields);
+    DeviceSettingsDialog dialog(fields);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     Edit(dialog)->setFocus();
@@ -142,17 +142,17 @@ class HardwareDialogsTest : public QObject {
   }
 
   void saveAndExitGivesTheEditBackAndCancelDoesNot() {
-    CalibrationFields fields;
+    DeviceSettingsFields fields;
     fields.text = "a = 1\r\n";
-    AnswerModal<CalibrationDialog>("save", [](CalibrationDialog& d) {
+    AnswerModal<DeviceSettingsDialog>("save", [](DeviceSettingsDialog& d) {
       Edit(d)->moveCursor(QTextCursor::End);
       QTest::keyClicks(Edit(d), "b = 2");
     });
-    QVERIFY(RunCalibrationDialog(nullptr, fields));
+    QVERIFY(RunDeviceSettingsDialog(nullptr, fields));
     QCOMPARE(fields.text, std::string("a = 1\r\nb = 2"));
 
-    AnswerModal<CalibrationDialog>("cancel", [](CalibrationDialog& d) { QTest::keyClicks(Edit(d), "lost"); });
-    QVERIFY(!RunCalibrationDialog(nullptr, fields));
+    AnswerModal<DeviceSettingsDialog>("cancel", [](DeviceSettingsDialog& d) { QTest::keyClicks(Edit(d), "lost"); });
+    QVERIFY(!RunDeviceSettingsDialog(nullptr, fields));
     QCOMPARE(fields.text, std::string("a = 1\r\nb = 2"));
   }
 
@@ -165,10 +165,10 @@ class HardwareDialogsTest : public QObject {
     AnswerModal<ModuleInfoDialog>("ok");
     QVERIFY(window.RunDialog("MODULES", modules));
 
-    CalibrationFields fields;
+    DeviceSettingsFields fields;
     fields.text = "a = 1\r\n";
     QWidget* owner = &window;
-    AnswerModal<CalibrationDialog>("save", [owner](CalibrationDialog& d) {
+    AnswerModal<DeviceSettingsDialog>("save", [owner](DeviceSettingsDialog& d) {
       QCOMPARE(d.parentWidget(), owner);  // modal over the main window
       Edit(d)->selectAll();
       QTest::keyClicks(Edit(d), "b = 2");

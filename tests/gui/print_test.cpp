@@ -23,16 +23,16 @@
 
 #include "dialog_controls.h"
 #include "draw/raster_canvas.h"
-#include "print/abort_dialog.h"
 #include "print/graph_page.h"
-#include "print/log_font.h"
-#include "print/page_setup_dialog.h"
 #include "print/page_text.h"
-#include "print/painter_page_canvas.h"
-#include "print/print_commands.h"
-#include "print/qt_printing.h"
 #include "print/report_page.h"
 #include "print_test_support.h"
+#include "printing/abort_dialog.h"
+#include "printing/log_font.h"
+#include "printing/page_setup_dialog.h"
+#include "printing/painter_page_canvas.h"
+#include "printing/print_commands.h"
+#include "printing/qt_printing.h"
 
 using namespace marvane;
 using marvane::test::Measurement;

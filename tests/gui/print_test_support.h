@@ -8,8 +8,8 @@
 
 #include "print/graph_page.h"
 #include "print/print_graph.h"
-#include "print/qt_printing.h"
 #include "print/report_page.h"
+#include "printing/qt_printing.h"
 
 namespace marvane::test {
 

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "calibrate/calibration_plot.h"
 #include "calibration_runs.h"
 #include "calibration_window.h"
+#include "calibration_window/calibration_plot.h"
 #include "fake_window.h"
 #include "report_dialog.h"
 #include "report_test_support.h"

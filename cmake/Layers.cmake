@@ -1,0 +1,61 @@
+# The layer table (cmake/layers.txt) read once: for every folder, the folders it builds
+# on. The libraries of core/ and window/ take their links from it, and the test layering
+# checks every include of the tree against it.
+
+set(MARVANE_LAYER_TABLE ${CMAKE_CURRENT_LIST_DIR}/layers.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MARVANE_LAYER_TABLE})
+file(STRINGS ${MARVANE_LAYER_TABLE} _layer_lines REGEX "^[a-z_/]+:")
+set(MARVANE_LAYERS "")
+foreach(_line IN LISTS _layer_lines)
+  string(REGEX MATCH "^([a-z_/]+):(.*)$" _ "${_line}")
+  set(_folder ${CMAKE_MATCH_1})
+  string(STRIP "${CMAKE_MATCH_2}" _deps)
+  separate_arguments(_deps)
+  list(APPEND MARVANE_LAYERS ${_folder})
+  set_property(GLOBAL PROPERTY MARVANE_LAYER_DEPENDS_${_folder} ${_deps})
+endforeach()
+
+# The library of a folder of core/ or window/ is marvane_<last part of its path>.
+function(marvane_layer_target folder out)
+  get_filename_component(_name ${folder} NAME)
+  set(${out} marvane_${_name} PARENT_SCOPE)
+endfunction()
+
+# marvane_layer_library(SOURCES files...)
+# The static library of the current folder, linked to the libraries of the folders the
+# table says it builds on; its include root is its wing (core/ or window/).
+function(marvane_layer_library)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "SOURCES")
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT _folder IN_LIST MARVANE_LAYERS)
+    message(FATAL_ERROR "${_folder} is not in ${MARVANE_LAYER_TABLE}")
+  endif()
+  marvane_layer_target(${_folder} _target)
+  get_filename_component(_wing ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  list(TRANSFORM arg_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${_target} STATIC ${arg_SOURCES})
+  target_include_directories(${_target} PUBLIC ${_wing})
+  target_link_libraries(${_target} PRIVATE marvane_warnings)
+  set_target_properties(${_target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  get_filename_component(_wing_name ${_wing} NAME)
+  set_property(GLOBAL APPEND PROPERTY MARVANE_${_wing_name}_SOURCES ${arg_SOURCES})
+  get_property(_deps GLOBAL PROPERTY MARVANE_LAYER_DEPENDS_${_folder})
+  foreach(_dep IN LISTS _deps)
+    marvane_layer_target(${_dep} _dep_target)
+    target_link_libraries(${_target} PUBLIC ${_dep_target})
+  endforeach()
+endfunction()
+
+# add_subdirectory for every folder of a wing, in the table's order; returns the libraries.
+function(marvane_add_wing wing out)
+  set(_libraries "")
+  foreach(_folder IN LISTS MARVANE_LAYERS)
+    if(_folder MATCHES "^${wing}/")
+      file(RELATIVE_PATH _sub ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${_folder})
+      add_subdirectory(${_sub})
+      marvane_layer_target(${_folder} _target)
+      list(APPEND _libraries ${_target})
+    endif()
+  endforeach()
+  set(${out} ${_libraries} PARENT_SCOPE)
+endfunction()

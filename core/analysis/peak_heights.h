@@ -1,0 +1,51 @@
+#pragma once
+// The peak heights of a calibration, taken from its data files with the report's peak
+// analysis: each file's own method (its axis texts and potential shift) and the three
+// report parameters of the calibration's analysis. Heights are in mV.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/peak_analysis.h"
+#include "calibration/calibration.h"
+
+namespace marvane {
+
+// The calibration's analysis as the report's parameters, and back.
+ReportParameters ReportParametersOf(const PeakHeightAnalysis& analysis);
+PeakHeightAnalysis AnalysisOf(const ReportParameters& parameters);
+// "width 10.0 s, cut-off 10 %, maximum": the analysis as the windows show it.
+std::string AnalysisText(const PeakHeightAnalysis& analysis);
+
+// Every peak of one data file.
+struct RunPeaks {
+  bool ok = false;
+  std::string error;            // why there are none: the file missing or damaged, the analysis failed
+  std::vector<double> heights;  // mV, signed, in the order of the report (peak k at k - 1)
+};
+
+// Reads the data file and analyses its series as the Report dialog would for it: the
+// axes of the file's method parsed over the default ranges, its potential shift.
+RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis);
+
+// The heights entry takes from its run's peaks: all of them, or those of its peak
+// numbers. A number the run does not have refuses, naming the entry, and leaves entry
+// as it was.
+bool SelectHeights(const RunPeaks& run, std::size_t index, CalibrationEntry& entry, std::string& error);
+
+// Takes the heights of every entry afresh with the calibration's analysis, reading each
+// data file once. Returns one message per entry, in their order: empty where it went
+// well, else naming the entry and why (such an entry is left without heights).
+std::vector<std::string> TakePeakHeights(Calibration& calibration);
+
+// Peak numbers as typed: "all" (or nothing) for every peak, else numbers from 1 to
+// kMaxPeakNumber separated by commas or spaces, each once. On refusal peaks is left as
+// it was and error says why.
+bool ParsePeakList(std::string_view text, std::vector<int>& peaks, std::string& error);
+// "all", or the numbers as "1, 2, 3".
+std::string PeakListText(const std::vector<int>& peaks);
+
+}  // namespace marvane

@@ -1,0 +1,184 @@
+#include "device/device_thread.h"
+
+#include <future>
+#include <utility>
+
+#include "device/reading_loop.h"
+
+namespace marvane {
+
+DeviceThread::DeviceThread(std::unique_ptr<DeviceLibrary> library, Clock& clock)
+    : library_(std::move(library)), clock_(clock) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+DeviceThread::~DeviceThread() { Shutdown(); }
+
+bool DeviceThread::Enqueue(Request request) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      queue_.push_back(std::move(request));
+      wake_.notify_one();
+      return true;
+    }
+  }
+  // Too late for the library: answer at once, without it.
+  if (request.IsLoop()) {
+    request.done(ReadingResult{request.runId, 0.0, 0, true});
+  } else if (request.call) {
+    request.call(nullptr);
+  }
+  return false;
+}
+
+template <typename Result, typename Function>
+Result DeviceThread::Call(Function function, Result fallback) {
+  if (OnDeviceThread()) return library_ ? function(*library_) : fallback;
+  auto answer = std::make_shared<std::promise<Result>>();
+  std::future<Result> future = answer->get_future();
+  Enqueue(CallRequest([answer, function, fallback](DeviceLibrary* library) {
+    answer->set_value(library ? function(*library) : fallback);
+  }));
+  return future.get();
+}
+
+void DeviceThread::Wait(const std::function<void(DeviceLibrary&)>& work) {
+  Call(
+      [&work](DeviceLibrary& d) {
+        work(d);
+        return true;
+      },
+      false);
+}
+
+double DeviceThread::DevQuery(std::uint16_t module, double request) {
+  return Call([=](DeviceLibrary& d) { return d.DevQuery(module, request); }, 0.0);
+}
+
+void DeviceThread::DevSetParameter(std::uint16_t parameter, double value) {
+  Wait([=](DeviceLibrary& d) { d.DevSetParameter(parameter, value); });
+}
+
+std::string DeviceThread::DevGetInfo(std::uint16_t selector, double argument) {
+  return Call([=](DeviceLibrary& d) { return d.DevGetInfo(selector, argument); }, std::string());
+}
+
+std::string DeviceThread::DevSetInfo(std::uint16_t selector, const std::string& text) {
+  return Call([=](DeviceLibrary& d) { return d.DevSetInfo(selector, text); }, std::string());
+}
+
+double DeviceThread::DevReadValue(std::uint16_t module) {
+  return Call([=](DeviceLibrary& d) { return d.DevReadValue(module); }, 0.0);
+}
+
+void DeviceThread::DevWriteValue(std::uint16_t module, std::uint8_t value) {
+  Wait([=](DeviceLibrary& d) { d.DevWriteValue(module, value); });
+}
+
+void DeviceThread::DevReload() {
+  Wait([](DeviceLibrary& d) { d.DevReload(); });
+}
+
+void DeviceThread::Post(std::function<void(DeviceLibrary&)> work) {
+  if (!work) return;
+  Enqueue(CallRequest([work = std::move(work)](DeviceLibrary* library) {
+    if (library) work(*library);
+  }));
+}
+
+void DeviceThread::PostWriteValue(std::uint16_t module, std::uint8_t value) {
+  Post([=](DeviceLibrary& d) { d.DevWriteValue(module, value); });
+}
+
+void DeviceThread::StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) {
+  if (!done) done = [](const ReadingResult&) {};
+  Request loop;
+  loop.done = std::move(done);
+  loop.runId = runId;
+  loop.samplingWindowMs = samplingWindowMs;
+  Enqueue(std::move(loop));
+}
+
+void DeviceThread::Cancel(std::uint64_t runId) {
+  std::lock_guard lock(mutex_);
+  for (Request& r : queue_) {
+    if (r.IsLoop() && r.runId == runId) r.cancelled = true;
+  }
+  if (loopRunning_ && loopRunId_ == runId) loopCancelled_ = true;
+}
+
+void DeviceThread::Shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_) {
+      stopping_ = true;
+      for (Request& r : queue_) r.cancelled = true;
+      if (loopRunning_) loopCancelled_ = true;
+    }
+  }
+  wake_.notify_all();
+  if (OnDeviceThread()) return;  // the thread ends by itself once it returns to its queue
+  std::lock_guard join(joinMutex_);
+  if (thread_.joinable()) thread_.join();
+}
+
+void DeviceThread::Run() {
+  workerId_ = std::this_thread::get_id();
+  for (;;) {
+    Request request;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) break;  // stopping, and everything queued was served
+      request = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (request.IsLoop()) {
+      RunLoop(request);
+    } else {
+      request.call(library_.get());
+    }
+  }
+  // A driver is closed on the thread that made all its calls, after the last of them.
+  library_.reset();
+}
+
+void DeviceThread::RunLoop(Request& loop) {
+  bool cancelled = false;
+  {
+    std::lock_guard lock(mutex_);
+    cancelled = loop.cancelled || !library_;
+    loopRunning_ = !cancelled;
+    loopRunId_ = loop.runId;
+    loopCancelled_ = false;
+  }
+  ReadingResult result{loop.runId, 0.0, 0, cancelled};
+  if (!cancelled) {
+    const ReadingSum sum = ReadPotential(*library_, clock_, loop.samplingWindowMs, [this] {
+      ServeWaitingCalls();
+      return !loopCancelled_;
+    });
+    std::lock_guard lock(mutex_);
+    loopRunning_ = false;
+    result.sum = sum.sum;
+    result.count = sum.count;
+    result.cancelled = loopCancelled_;
+  }
+  loop.done(result);
+}
+
+void DeviceThread::ServeWaitingCalls() {
+  for (;;) {
+    Request request;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty() || queue_.front().IsLoop()) return;
+      request = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    request.call(library_.get());
+  }
+}
+
+}  // namespace marvane

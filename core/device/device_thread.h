@@ -1,0 +1,126 @@
+#pragma once
+// The one thread that calls the device library. A maker's driver is thus never called
+// from two threads, and the reading loop of a tick runs here instead of blocking the
+// window's thread.
+//
+// Requests are queued and served in the order they were made. A reading loop serves the
+// calls queued behind it between two of its readings, so a call made while a loop runs
+// waits about one conversion, not the whole loop. The calls that wait behind a queued
+// reading loop wait for that loop too: start a tick's loop when the previous one has
+// reported back.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "device/clock.h"
+#include "device/device_library.h"
+
+namespace marvane {
+
+struct ReadingResult {
+  std::uint64_t runId = 0;
+  double sum = 0.0;  // volts
+  std::int64_t count = 0;
+  // Ended by Cancel or Shutdown: the readings do not cover the window (count may be 0)
+  // and the result belongs to nobody.
+  bool cancelled = false;
+};
+
+// Called once for every reading loop, on the device thread (or, for a loop started after
+// Shutdown, at once on the thread that started it). It should hand the result to its own
+// thread and return: the device thread serves nothing else meanwhile.
+using ReadingDone = std::function<void(const ReadingResult&)>;
+
+class DeviceThread final : public DeviceLibrary {
+ public:
+  // Starts the thread. The library is used, and finally destroyed, on that thread only;
+  // clock times the reading loops and must outlive this object.
+  DeviceThread(std::unique_ptr<DeviceLibrary> library, Clock& clock);
+  // Shutdown. Not to be destroyed from the device thread (a ReadingDone callback).
+  ~DeviceThread() override;
+  DeviceThread(const DeviceThread&) = delete;
+  DeviceThread& operator=(const DeviceThread&) = delete;
+
+  // The device library's operations, callable from any thread: each is queued, made on
+  // the device thread and waited for. Made from the device thread itself (in a ReadingDone
+  // or a posted work), they call the library directly. After Shutdown nothing reaches the
+  // library: queries answer 0.0 (not ready) and texts "".
+  double DevQuery(std::uint16_t module, double request) override;
+  void DevSetParameter(std::uint16_t parameter, double value) override;
+  std::string DevGetInfo(std::uint16_t selector, double argument) override;
+  std::string DevSetInfo(std::uint16_t selector, const std::string& text) override;
+  double DevReadValue(std::uint16_t module) override;
+  void DevWriteValue(std::uint16_t module, std::uint8_t value) override;
+  void DevReload() override;
+
+  // Queued without waiting: work runs on the device thread in its turn (dropped after
+  // Shutdown). For valve outputs during a tick.
+  void Post(std::function<void(DeviceLibrary&)> work);
+  void PostWriteValue(std::uint16_t module, std::uint8_t value);
+
+  // Queues the reading loop of one tick (ReadPotential over samplingWindowMs) for the run
+  // runId; done gets its sum and count.
+  void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done);
+  // Ends the reading loops of runId, the running one after its current reading and the
+  // queued ones before they read; their results come back marked cancelled. Loops of runId
+  // started later run as usual.
+  void Cancel(std::uint64_t runId);
+
+  // Cancels every reading loop, serves the calls already queued, destroys the library on
+  // its thread and joins it: waits about one conversion beyond those calls. Never while a
+  // call of the library is in progress. After it returns no callback runs again.
+  void Shutdown();
+
+  bool OnDeviceThread() const { return std::this_thread::get_id() == workerId_.load(); }
+
+ private:
+  struct Request {
+    // A call: run with the library, or with nullptr when it can no longer be served.
+    std::function<void(DeviceLibrary*)> call;
+    // A reading loop when done is set.
+    ReadingDone done;
+    std::uint64_t runId = 0;
+    std::int32_t samplingWindowMs = 0;
+    bool cancelled = false;
+    bool IsLoop() const { return static_cast<bool>(done); }
+  };
+  static Request CallRequest(std::function<void(DeviceLibrary*)> call) {
+    Request r;
+    r.call = std::move(call);
+    return r;
+  }
+
+  // Queues a request; false when the thread is shutting down and took nothing.
+  bool Enqueue(Request request);
+  template <typename Result, typename Function>
+  Result Call(Function function, Result fallback);
+  void Wait(const std::function<void(DeviceLibrary&)>& work);
+  void Run();
+  void RunLoop(Request& loop);
+  // Serves the calls at the front of the queue, up to the next reading loop.
+  void ServeWaitingCalls();
+
+  std::unique_ptr<DeviceLibrary> library_;
+  Clock& clock_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Request> queue_;
+  bool stopping_ = false;
+  bool loopRunning_ = false;
+  std::uint64_t loopRunId_ = 0;
+  std::atomic<bool> loopCancelled_{false};
+
+  std::atomic<std::thread::id> workerId_{};
+  std::mutex joinMutex_;
+  std::thread thread_;
+};
+
+}  // namespace marvane

@@ -1,0 +1,25 @@
+#include "device/reading_loop.h"
+
+#include "common/real48.h"
+
+namespace marvane {
+
+std::int32_t SamplingWindowMs(double period) { return RoundHalfEven(period * 800.0); }
+
+ReadingSum ReadPotential(DeviceLibrary& device, const Clock& clock, std::int32_t samplingWindowMs,
+                         const std::function<bool()>& between) {
+  ReadingSum result;
+  const double start = clock.NowMs();
+  for (;;) {
+    device.DevWriteValue(PotentialMeterModule, StartReading);
+    ++result.count;
+    result.sum += device.DevReadValue(PotentialMeterModule);
+    // A monotonic clock: the difference is the time that passed, whatever the wall
+    // clock did and however long the program has been running.
+    if (clock.NowMs() - start > samplingWindowMs) break;
+    if (between && !between()) break;
+  }
+  return result;
+}
+
+}  // namespace marvane

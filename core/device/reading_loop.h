@@ -1,0 +1,28 @@
+#pragma once
+// The reading loop of one acquisition tick.
+
+#include <cstdint>
+#include <functional>
+
+#include "device/clock.h"
+#include "device/device_library.h"
+
+namespace marvane {
+
+struct ReadingSum {
+  double sum = 0.0;  // volts
+  std::int64_t count = 0;
+};
+
+// The length of a tick's reading loop: 80 % of the period, in whole milliseconds
+// (halves to even).
+std::int32_t SamplingWindowMs(double period);
+
+// Reads the potential meter (start a reading, read it) again and again until more than
+// samplingWindowMs milliseconds have passed on the clock since the loop began; there is
+// always at least one reading. Between two readings `between` is called (when given);
+// when it answers false the loop ends there, with the readings made so far.
+ReadingSum ReadPotential(DeviceLibrary& device, const Clock& clock, std::int32_t samplingWindowMs,
+                         const std::function<bool()>& between = {});
+
+}  // namespace marvane

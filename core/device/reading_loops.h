@@ -1,0 +1,21 @@
+#pragma once
+// Where a tick's reading loop runs. The program runs it on the device thread and hands
+// the result back on the window's thread; tests run it at once or when they say.
+
+#include <cstdint>
+
+#include "device/device_thread.h"
+
+namespace marvane {
+
+class ReadingLoops {
+ public:
+  virtual ~ReadingLoops() = default;
+  // Reads for samplingWindowMs for the run runId; done gets the sum and count on the
+  // window's thread, once, also when the loop was cancelled.
+  virtual void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) = 0;
+  // Ends the loops of runId between two readings; their results come back cancelled.
+  virtual void Cancel(std::uint64_t runId) = 0;
+};
+
+}  // namespace marvane

@@ -1,0 +1,121 @@
+#include "drivers/loader/device_factory.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "drivers/shared/driver_abi.h"
+
+namespace marvane {
+
+namespace {
+
+// A driver loaded with dlopen. Closing it and unloading the library happen in the
+// destructor, which the device thread runs after the last call.
+class DriverLibrary final : public DeviceLibrary {
+ public:
+  DriverLibrary(void* handle, const MarvaneDriverTable* table, MarvaneDriver* driver)
+      : handle_(handle), table_(table), driver_(driver) {}
+  ~DriverLibrary() override {
+    table_->close(driver_);
+    ::dlclose(handle_);
+  }
+  DriverLibrary(const DriverLibrary&) = delete;
+  DriverLibrary& operator=(const DriverLibrary&) = delete;
+
+  double DevQuery(std::uint16_t module, double request) override { return table_->query(driver_, module, request); }
+  void DevSetParameter(std::uint16_t parameter, double value) override {
+    table_->set_parameter(driver_, parameter, value);
+  }
+  std::string DevGetInfo(std::uint16_t selector, double argument) override {
+    char text[MARVANE_DRIVER_TEXT_CAPACITY] = {};
+    const std::size_t length = table_->get_info(driver_, selector, argument, text, sizeof text);
+    return Text(text, length);
+  }
+  std::string DevSetInfo(std::uint16_t selector, const std::string& text) override {
+    char answer[MARVANE_DRIVER_TEXT_CAPACITY] = {};
+    const std::size_t length = std::min(text.size(), DeviceTextLimit);
+    return Text(answer, table_->set_info(driver_, selector, text.c_str(), length, answer, sizeof answer));
+  }
+  double DevReadValue(std::uint16_t module) override { return table_->read_value(driver_, module); }
+  void DevWriteValue(std::uint16_t module, std::uint8_t value) override { table_->write_value(driver_, module, value); }
+  void DevReload() override { table_->reload(driver_); }
+
+ private:
+  // A driver that reports more than it wrote, or leaves out the terminator, is held to
+  // the buffer.
+  static std::string Text(char (&buffer)[MARVANE_DRIVER_TEXT_CAPACITY], std::size_t length) {
+    buffer[MARVANE_DRIVER_TEXT_CAPACITY - 1] = '\0';
+    return std::string(buffer, std::min({length, std::strlen(buffer), DeviceTextLimit}));
+  }
+
+  void* handle_;
+  const MarvaneDriverTable* table_;
+  MarvaneDriver* driver_;
+};
+
+bool Complete(const MarvaneDriverTable& t) {
+  return t.open && t.close && t.query && t.set_parameter && t.get_info && t.set_info && t.read_value && t.write_value &&
+         t.reload;
+}
+
+}  // namespace
+
+std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(const std::filesystem::path& path,
+                                                 const std::filesystem::path& workingFolder, std::string& error) {
+  error.clear();
+  if (path.empty()) {
+    error = "no device library named";
+    return nullptr;
+  }
+  // dlopen searches the library path for a name without a slash; an absolute path makes
+  // it load exactly the file named.
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(path, ec);
+  struct stat st {};
+  if (ec || ::stat(file.c_str(), &st) != 0) {
+    error = "cannot open device library " + path.string() + ": " + std::strerror(ec ? ec.value() : errno);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "cannot open device library " + path.string() + ": not a file";
+    return nullptr;
+  }
+  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = ::dlerror();
+    error = "cannot load device library " + path.string() + ": " + (why ? why : "unknown reason");
+    return nullptr;
+  }
+  const auto fail = [&](const std::string& why) -> std::unique_ptr<DeviceLibrary> {
+    error = path.string() + " " + why;
+    ::dlclose(handle);
+    return nullptr;
+  };
+  auto entry = reinterpret_cast<MarvaneDriverEntry>(::dlsym(handle, MARVANE_DRIVER_ENTRY));
+  if (!entry) return fail("is not a Marvane device library (no " MARVANE_DRIVER_ENTRY ")");
+  const MarvaneDriverTable* table = entry(MARVANE_DRIVER_VERSION);
+  if (!table) return fail("does not support device interface version " + std::to_string(MARVANE_DRIVER_VERSION));
+  if (table->version != MARVANE_DRIVER_VERSION || table->size < sizeof(MarvaneDriverTable) || !Complete(*table)) {
+    return fail("gives a device interface this program cannot use (version " + std::to_string(table->version) +
+                ", this program needs " + std::to_string(MARVANE_DRIVER_VERSION) + ")");
+  }
+  char reason[MARVANE_DRIVER_TEXT_CAPACITY] = {};
+  MarvaneDriver* driver = table->open(workingFolder.c_str(), reason, sizeof reason);
+  if (!driver) {
+    reason[sizeof reason - 1] = '\0';
+    return fail(std::string("could not open the measuring system: ") + (reason[0] ? reason : "no reason given"));
+  }
+  return std::make_unique<DriverLibrary>(handle, table, driver);
+}
+
+std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(const std::filesystem::path& path, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return OpenDeviceLibrary(path, ec ? std::filesystem::path(".") : here, error);
+}
+
+}  // namespace marvane

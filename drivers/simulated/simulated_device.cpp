@@ -1,0 +1,171 @@
+#include "drivers/simulated/simulated_device.h"
+
+#include <cmath>
+#include <vector>
+
+#include "common/atomic_file.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr std::uintmax_t kSettingsLimit = 1 << 20;
+
+std::uint64_t Seed(std::uint64_t requested) {
+  if (requested != 0) return requested;
+  std::random_device device;
+  return (std::uint64_t{device()} << 32) ^ device();
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text.append(text.empty() ? "" : ", ").append(item);
+  return text;
+}
+
+}  // namespace
+
+SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedDeviceOptions options)
+    : workingFolder_(std::move(workingFolder)),
+      clock_(options.clock ? *options.clock : MonotonicClock()),
+      claim_(options.claimFolder, options.process ? *options.process : CurrentProcessMark()),
+      random_(Seed(options.noiseSeed)),
+      line_(clock_.NowMs(), 0.0, 1, 1.0),
+      startMs_(clock_.NowMs()) {
+  Load();
+}
+
+void SimulatedDevice::Load() {
+  const std::filesystem::path path = workingFolder_ / kDeviceSettingsFileName;
+  notes_.clear();
+  std::string text(DefaultSimulationSettingsText());
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) {
+    // Give the operator a file to edit in Hardware calibration.
+    if (const FileResult written = WriteFileAtomically(path, text); !written) {
+      notes_[PotentialMeterModule] = "Cannot write rtqdev.ini: " + written.error;
+    }
+  } else {
+    std::vector<std::uint8_t> bytes;
+    if (const FileResult read = ReadWholeFile(path, bytes, kSettingsLimit); read) {
+      text.assign(bytes.begin(), bytes.end());
+    } else {
+      notes_[PotentialMeterModule] = "Cannot read rtqdev.ini, defaults used: " + read.error;
+    }
+  }
+  const ParsedSimulationSettings parsed = ParseSimulationSettings(text);
+  settings_ = parsed.settings;
+  for (const auto& [module, keys] : parsed.problems) {
+    std::string& note = notes_[module];
+    note = "Bad " + Join(keys) + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
+  }
+  line_.Configure(settings_.delay * 1000.0, settings_.stages, settings_.mixing * 1000.0);
+  // Another sample valve or concentration takes effect with the valves as they are.
+  UpdateInlet();
+}
+
+void SimulatedDevice::UpdateInlet() {
+  const bool flowing = (valveMask_ >> (settings_.sampleValve - 1)) & 1;
+  const double inlet = flowing ? settings_.concentration : 0.0;
+  if (inlet != inlet_) {
+    inlet_ = inlet;
+    line_.SetInlet(clock_.NowMs(), inlet);
+  }
+}
+
+bool SimulatedDevice::Present(std::uint16_t module) const {
+  switch (module) {
+    case PotentialMeterModule:
+      return settings_.potentialMeter;
+    case TimerModule:
+      // The timer module also holds the claim: without a usable claim file no run may start.
+      return settings_.timer && claim_.Usable();
+    case ValveControllerModule:
+      return settings_.valveController;
+    default:
+      return false;
+  }
+}
+
+std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
+  std::string name;
+  switch (module) {
+    case PotentialMeterModule:
+      name = settings_.potentialMeter ? "Simulated meter" : "No potential meter";
+      break;
+    case TimerModule:
+      name = !settings_.timer ? "No timer module" : claim_.Usable() ? "Simulated timer" : claim_.Problem();
+      break;
+    case ValveControllerModule:
+      name = settings_.valveController ? "Simulated valves" : "No valve controller";
+      break;
+    default:
+      return "";
+  }
+  // The dialog shows the first 20 characters: a problem comes first so that it is seen.
+  const auto note = notes_.find(module);
+  std::string text = note == notes_.end() ? name : note->second + "; " + name;
+  if (text.size() > DeviceTextLimit) text.resize(DeviceTextLimit);
+  return text;
+}
+
+double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
+  return request == ReadinessRequest && Present(module) ? ReadyAnswer : 0.0;
+}
+
+void SimulatedDevice::DevSetParameter(std::uint16_t parameter, double value) {
+  if (parameter == InputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
+  if (parameter == MeterSetupParameter) setupValue_ = value;
+}
+
+std::string SimulatedDevice::DevGetInfo(std::uint16_t selector, double argument) {
+  if (selector == OwnerSelector) return claim_.Owner();
+  if (selector == ModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
+    return ModuleText(static_cast<std::uint16_t>(std::lround(argument)));
+  }
+  return "";
+}
+
+std::string SimulatedDevice::DevSetInfo(std::uint16_t selector, const std::string& text) {
+  if (selector != OwnerSelector) return "";
+  return claim_.Set(text);
+}
+
+void SimulatedDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {
+  if (module == PotentialMeterModule) {
+    conversionStartMs_ = clock_.NowMs();
+  } else if (module == ValveControllerModule && settings_.valveController) {
+    valveMask_ = value;
+    UpdateInlet();
+  }
+}
+
+double SimulatedDevice::DevReadValue(std::uint16_t module) {
+  if (module != PotentialMeterModule) return 0.0;
+  // A reading ends one conversion after its start; until then the thread sleeps.
+  const double start = conversionStartMs_.value_or(clock_.NowMs());
+  conversionStartMs_.reset();
+  const double end = start + settings_.conversion;
+  const double wait = end - clock_.NowMs();
+  if (wait > 0) clock_.SleepFor(wait);
+  if (!settings_.potentialMeter) return 0.0;
+  return PotentialAt(end);
+}
+
+double SimulatedDevice::PotentialAt(double atMs) {
+  const double c = line_.OutletAt(atMs);
+  double mV = settings_.e0 + settings_.slope * std::log10(settings_.background + c) +
+              settings_.drift * (atMs - startMs_) / 60000.0;
+  if (settings_.noise > 0) mV += settings_.noise * gauss_(random_);
+  const double volts = mV / 1000.0;
+  return std::fmax(-inputRange_, std::fmin(inputRange_, volts));
+}
+
+void SimulatedDevice::DevReload() { Load(); }
+
+std::unique_ptr<DeviceLibrary> MakeSimulatedDevice(const std::filesystem::path& workingFolder,
+                                                   SimulatedDeviceOptions options) {
+  return std::make_unique<SimulatedDevice>(workingFolder, std::move(options));
+}
+
+}  // namespace marvane

@@ -1,0 +1,119 @@
+#include "printing/page_setup_dialog.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "printing/log_font.h"
+#include "qt_colors.h"
+#include "qt_text.h"
+#include "ui_PAGE_SETUP.h"
+
+namespace marvane {
+
+namespace {
+
+QString EditText(const QLineEdit* edit) { return edit->text(); }
+
+// The sixteen colours the font dialog of the platform offered for text.
+struct NamedColor {
+  const char* name;
+  std::uint8_t r, g, b;
+};
+constexpr NamedColor kTextColors[] = {
+    {"Black", 0, 0, 0},        {"Maroon", 128, 0, 0},    {"Green", 0, 128, 0},  {"Olive", 128, 128, 0},
+    {"Navy", 0, 0, 128},       {"Purple", 128, 0, 128},  {"Teal", 0, 128, 128}, {"Gray", 128, 128, 128},
+    {"Silver", 192, 192, 192}, {"Red", 255, 0, 0},       {"Lime", 0, 255, 0},   {"Yellow", 255, 255, 0},
+    {"Blue", 0, 0, 255},       {"Fuchsia", 255, 0, 255}, {"Aqua", 0, 255, 255}, {"White", 255, 255, 255},
+};
+
+QComboBox* ColorChoice(QWidget* parent, COLORREF current) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName("textColor");
+  const auto add = [box](const QString& name, const QColor& c) {
+    QPixmap swatch(14, 14);
+    swatch.fill(c);
+    box->addItem(QIcon(swatch), name, c);
+  };
+  for (const NamedColor& c : kTextColors) add(c.name, QColor(c.r, c.g, c.b));
+  int index = box->findData(ToQColor(current));
+  if (index < 0) {
+    add("Custom", ToQColor(current));
+    index = box->count() - 1;
+  }
+  box->setCurrentIndex(index);
+  return box;
+}
+
+}  // namespace
+
+std::optional<std::pair<LOGFONT, COLORREF>> ChooseFontAndColor(QWidget* parent, const LOGFONT& font, COLORREF color) {
+  QFontDialog dialog(FontOfPrintFont(font), parent);
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  // The colour goes with the effects (strike-out, underline), where the platform put it.
+  QComboBox* colors = nullptr;
+  const QList<QCheckBox*> effects = dialog.findChildren<QCheckBox*>();
+  QWidget* group = effects.isEmpty() ? nullptr : effects.front()->parentWidget();
+  if (group && group->layout()) {
+    auto* label = new QLabel("&Color:", group);
+    colors = ColorChoice(group, color);
+    label->setBuddy(colors);
+    group->layout()->addWidget(label);
+    group->layout()->addWidget(colors);
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const COLORREF chosen = colors ? ToColorRef(colors->currentData().value<QColor>()) : color;
+  return std::pair{PrintFontOf(dialog.selectedFont(), font), chosen};
+}
+
+PageSetupDialog::PageSetupDialog(PageSettings& page, QWidget* parent)
+    : QDialog(parent), target_(page), copy_(page), ui_(std::make_unique<Ui::PAGE_SETUP>()) {
+  ui_->setupUi(this);
+  setFixedSize(size());
+  ui_->e101->setText(QString::fromStdString(PageLengthText(copy_.frameWidth)));
+  ui_->e102->setText(QString::fromStdString(PageLengthText(copy_.frameHeight)));
+  ui_->e103->setText(QString::fromStdString(PageLengthText(copy_.leftMargin)));
+  ui_->e104->setText(QString::fromStdString(PageLengthText(copy_.topMargin)));
+  connect(ui_->b105, &QPushButton::clicked, this, &PageSetupDialog::SelectFont);
+  connect(ui_->b106, &QPushButton::clicked, this, &PageSetupDialog::SelectLineColor);
+  connect(ui_->ok, &QPushButton::clicked, this, &PageSetupDialog::accept);
+  connect(ui_->cancel, &QPushButton::clicked, this, &PageSetupDialog::reject);
+}
+
+PageSetupDialog::~PageSetupDialog() = default;
+
+void PageSetupDialog::SelectFont() {
+  const auto chosen = fontHook_ ? fontHook_(copy_.printFont, copy_.printTextColor)
+                                : ChooseFontAndColor(this, copy_.printFont, copy_.printTextColor);
+  if (!chosen) return;
+  copy_.printFont = chosen->first;
+  copy_.printTextColor = chosen->second;
+}
+
+void PageSetupDialog::SelectLineColor() {
+  // The custom colours start white every time; they are not kept.
+  for (int i = 0; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, Qt::white);
+  std::optional<COLORREF> chosen;
+  if (colorHook_) {
+    chosen = colorHook_(copy_.printLineColor);
+  } else {
+    const QColor c = QColorDialog::getColor(ToQColor(copy_.printLineColor), this);
+    if (c.isValid()) chosen = ToColorRef(c);
+  }
+  if (chosen) copy_.printLineColor = *chosen;
+}
+
+void PageSetupDialog::accept() {
+  TakePageEdits(copy_, S(EditText(ui_->e101)), S(EditText(ui_->e102)), S(EditText(ui_->e103)), S(EditText(ui_->e104)));
+  target_ = copy_;
+  QDialog::accept();
+}
+
+}  // namespace marvane

@@ -1,0 +1,38 @@
+#include "printing/print_commands.h"
+
+#include "printing/page_setup_dialog.h"
+#include "printing/qt_printing.h"
+
+namespace marvane {
+
+bool RunPageSetup(QWidget* parent, DisplaySettings& display) {
+  PageSettings page = PageSettingsOf(display);
+  PageSetupDialog dialog(page, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  StorePageSettings(display, page);
+  return true;
+}
+
+void PrintGraphPage(QWidget* parent, PrintSetup& setup, GraphPrintHost& host, const GraphPrintout& page) {
+  QtPrinterService printers(parent);
+  PrintGraph(printers, host, setup, page);
+}
+
+void PrintReportText(QWidget* parent, const ReportPrintout& report) {
+  if (PrintJob::Running()) return;
+  QtPrinterService printers(parent);
+  QtPrintJobHost host(parent);
+  PrintReport(printers, host, report);
+}
+
+void PrintTextDocument(QWidget* parent, const std::string& title, const std::string& text,
+                       const DisplaySettings& display) {
+  if (PrintJob::Running()) return;
+  QtPrinterService printers(parent);
+  QtPrintJobHost host(parent);
+  PrintTextPages(printers, host, title, text, display);
+}
+
+bool ReportPrintRunning() { return PrintJob::Running(); }
+
+}  // namespace marvane

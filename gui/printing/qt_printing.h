@@ -1,0 +1,118 @@
+#pragma once
+// The printing service on Qt: printers from QPrinterInfo (CUPS), QPrintDialog for the
+// graph printout, a QPrinter as the device of a job, and the windows a report job needs
+// (message boxes, the abort dialog, the event loop).
+//
+// A QPrinter cannot withdraw a document once painting on it has begun (abort() is not
+// supported by Qt's PDF and CUPS engines), so the device records its pages and paints
+// them on the printer when the document ends; Cancel before then puts nothing on paper.
+// Device coordinates start at the top-left corner of the printable area.
+
+#include <QAbstractPrintDialog>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "print/print_job.h"
+#include "print/recorded_page.h"
+#include "printing/painter_page_canvas.h"
+
+class QPrinter;
+class QWidget;
+
+namespace marvane {
+
+class AbortDialog;
+
+// Printers are set up for at most this resolution; pages are laid out in its pixels.
+inline constexpr int kMaxPrintResolution = 1200;
+
+class QtPrintDevice : public PrintDevice {
+ public:
+  explicit QtPrintDevice(std::unique_ptr<QPrinter> printer);
+  ~QtPrintDevice() override;
+
+  std::int16_t StartDocument(const std::string& title) override;
+  PageCanvas* Page() override;
+  std::int16_t EndPage() override;
+  // Paints the recorded pages on the printer and hands the document over.
+  std::int16_t EndDocument() override;
+  void Abort() override;
+
+  QPrinter& printer() { return *printer_; }
+  std::size_t pageCount() const { return pages_.size(); }
+
+ private:
+  std::int16_t Failure() const;
+
+  std::unique_ptr<QPrinter> printer_;
+  DevicePageMetrics metrics_;
+  std::vector<std::unique_ptr<RecordedPage>> pages_;
+  bool open_ = false;
+  bool pageOpen_ = false;
+};
+
+// The print dialog's options for its flags: no page range with PD_NOPAGENUMS, no
+// Selection with PD_NOSELECTION, no print to file with PD_HIDEPRINTTOFILE.
+QAbstractPrintDialog::PrintDialogOptions PrintDialogOptionsOf(std::uint32_t flags);
+// The printer chosen last (while it exists) with the setup chosen with it, and the
+// print range Selection if it was chosen; untouched until a printer has been chosen.
+void ApplyPrintSetup(const PrintSetup& setup, const QStringList& printers, QPrinter& printer);
+// What the dialog chose, into setup.
+void TakePrintSetup(const QPrinter& printer, PrintSetup& setup);
+
+class QtPrinterService : public PrinterService {
+ public:
+  // parent owns the print dialog.
+  explicit QtPrinterService(QWidget* parent);
+
+  bool AnyPrinter() override;
+  PrinterName DefaultPrinter() override;
+  std::unique_ptr<PrintDevice> CreateDevice(const PrinterName& printer) override;
+  std::unique_ptr<PrintDevice> PrintDialog(PrintSetup& setup) override;
+
+  // Replaces running QPrintDialog, for tests: gets the printer and the options the
+  // dialog would show; true for OK.
+  using DialogHook = std::function<bool(QPrinter& printer, QAbstractPrintDialog::PrintDialogOptions options)>;
+  void setDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
+
+ protected:
+  // The printers of the system, and a printer for one of them (nullptr when it is not
+  // there); tests put in others.
+  virtual QStringList PrinterNames();
+  virtual QString DefaultPrinterName();
+  virtual std::unique_ptr<QPrinter> MakePrinter(const QString& name);
+
+ private:
+  QWidget* parent_;
+  DialogHook dialogHook_;
+};
+
+class QtPrintJobHost : public PrintJobHost {
+ public:
+  explicit QtPrintJobHost(QWidget* parent);
+  ~QtPrintJobHost() override;
+
+  int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override;
+  void ShowAbortDialog(PrintJob& job) override;
+  void CloseAbortDialog() override;
+  void DispatchPendingMessages() override;
+
+  AbortDialog* abortDialog() const;
+  // Replaces the message boxes, for tests.
+  using BoxHook = std::function<void(const std::string& text, const std::string& caption, std::uint16_t style)>;
+  void setBoxHook(BoxHook hook) { boxHook_ = std::move(hook); }
+  // Runs at every dispatch, for tests (after the waiting events are handled).
+  void setDispatchHook(std::function<void()> hook) { dispatchHook_ = std::move(hook); }
+
+ private:
+  QWidget* parent_;
+  QPointer<AbortDialog> dialog_;
+  BoxHook boxHook_;
+  std::function<void()> dispatchHook_;
+};
+
+}  // namespace marvane

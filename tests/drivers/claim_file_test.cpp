@@ -1,0 +1,266 @@
+#include "drivers/shared/claim_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+using test::TempFolder;
+
+ProcessMark Parent() { return RunningProcessMark(::getppid()).value(); }
+
+// This process's number with another start time: a process that ended long ago and
+// whose number was given again.
+ProcessMark Ended() {
+  ProcessMark mark = CurrentProcessMark();
+  mark.startTicks += 1;
+  return mark;
+}
+
+mode_t ModeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(ProcessMark, TellsARunningProcessFromOneThatEnded) {
+  const ProcessMark self = CurrentProcessMark();
+  EXPECT_EQ(self.pid, ::getpid());
+  EXPECT_GT(self.startTicks, 0u);
+  EXPECT_TRUE(ProcessRuns(self));
+  EXPECT_TRUE(ProcessRuns(Parent()));
+  EXPECT_FALSE(ProcessRuns(Ended()));
+  ProcessMark otherBoot = self;
+  otherBoot.bootId = "another-boot";
+  EXPECT_FALSE(ProcessRuns(otherBoot));
+
+  // A child that has exited is no longer running, even before it is reaped.
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(RunningProcessMark(child).has_value());
+  ::waitpid(child, nullptr, 0);
+}
+
+TEST(ClaimFile, ClaimAndReleaseByItsHolder) {
+  TempFolder folder;
+  ClaimFile claim(folder.path(), CurrentProcessMark());
+  ASSERT_TRUE(claim.Usable()) << claim.Problem();
+  EXPECT_EQ(claim.Owner(), "");
+  EXPECT_EQ(claim.Set("Marvane"), "Marvane");
+  EXPECT_EQ(claim.Owner(), "Marvane");
+  EXPECT_TRUE(claim.HeldByMe());
+  // Another copy of the program sees the claim in the same folder.
+  EXPECT_EQ(ClaimFile(folder.path(), Parent()).Owner(), "Marvane");
+  EXPECT_EQ(claim.Set(""), "");
+  EXPECT_EQ(claim.Owner(), "");
+  EXPECT_FALSE(std::filesystem::exists(claim.Path()));
+  EXPECT_EQ(claim.Set(""), "");  // releasing a free system does nothing
+}
+
+TEST(ClaimFile, ALiveClaimOfAnotherCopyIsNeitherTakenNorCleared) {
+  TempFolder folder;
+  ClaimFile other(folder.path(), Parent());
+  ASSERT_EQ(other.Set("Marvane"), "Marvane");
+  ClaimFile mine(folder.path(), CurrentProcessMark());
+  EXPECT_EQ(mine.Owner(), "Marvane");
+  EXPECT_EQ(mine.Set("Marvane"), "Marvane");
+  EXPECT_FALSE(mine.HeldByMe());
+  EXPECT_EQ(mine.Set(""), "Marvane");  // Stop in the second copy leaves the first's claim
+  EXPECT_TRUE(other.HeldByMe());
+}
+
+TEST(ClaimFile, AClaimLeftByACopyThatEndedStaysUntilAReleaseClearsIt) {
+  TempFolder folder;
+  ASSERT_EQ(ClaimFile(folder.path(), Ended()).Set("Marvane"), "Marvane");
+  ClaimFile mine(folder.path(), CurrentProcessMark());
+  EXPECT_EQ(mine.Owner(), "Marvane");  // Run: "used by other program"
+  EXPECT_EQ(mine.Set("Marvane"), "Marvane");
+  EXPECT_FALSE(mine.HeldByMe());
+  EXPECT_EQ(mine.Set(""), "");  // Stop clears it
+  EXPECT_EQ(mine.Set("Marvane"), "Marvane");
+  EXPECT_TRUE(mine.HeldByMe());
+}
+
+TEST(ClaimFile, ANameOfAnotherProgramIsKeptWhileItRuns) {
+  TempFolder folder;
+  ASSERT_EQ(ClaimFile(folder.path(), Parent()).Set("Other program"), "Other program");
+  ClaimFile mine(folder.path(), CurrentProcessMark());
+  EXPECT_EQ(mine.Set(""), "Other program");
+  EXPECT_EQ(mine.Set("Marvane"), "Other program");
+}
+
+TEST(ClaimFile, AClaimFileThatCannotTellItsHolderCanBeCleared) {
+  TempFolder folder;
+  ClaimFile mine(folder.path(), CurrentProcessMark());
+  for (const char* text : {"", "\n\n", "Someone\npid x\n", "Someone\npid 1\nstart 2\n"}) {
+    std::ofstream(mine.Path(), std::ios::binary) << text;
+    EXPECT_NE(mine.Owner(), "") << text;
+    EXPECT_EQ(mine.Set("Marvane"), mine.Owner());  // still not free for a run
+    EXPECT_EQ(mine.Set(""), "") << text;
+  }
+}
+
+TEST(ClaimFile, TheNameIsOneLineOfAtMost255Bytes) {
+  TempFolder folder;
+  ClaimFile claim(folder.path(), CurrentProcessMark());
+  EXPECT_EQ(claim.Set("Mar\nvane"), "Mar");
+  EXPECT_EQ(claim.Owner(), "Mar");
+  EXPECT_EQ(claim.Set(std::string(300, 'n')), std::string(255, 'n'));
+  EXPECT_EQ(claim.Owner(), std::string(255, 'n'));
+  EXPECT_TRUE(claim.HeldByMe());
+}
+
+TEST(ClaimFile, TwoRunningCopiesInTheirOwnProcesses) {
+  TempFolder folder;
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ClaimFile first(folder.path(), CurrentProcessMark());
+    const char held = first.Set("Marvane") == "Marvane" && first.HeldByMe() ? 'y' : 'n';
+    char go = 0;
+    if (::write(toParent[1], &held, 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(2);
+    ::_exit(0);  // ends without releasing
+  }
+  char held = 0;
+  ASSERT_EQ(::read(toParent[0], &held, 1), 1);
+  EXPECT_EQ(held, 'y');
+
+  ClaimFile second(folder.path(), CurrentProcessMark());
+  EXPECT_EQ(second.Owner(), "Marvane");
+  EXPECT_EQ(second.Set("Marvane"), "Marvane");
+  EXPECT_FALSE(second.HeldByMe());
+  EXPECT_EQ(second.Set(""), "Marvane");
+
+  const char go = 'g';
+  ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+
+  EXPECT_EQ(second.Owner(), "Marvane");  // left behind
+  EXPECT_EQ(second.Set(""), "");         // Stop clears it once its holder has ended
+  EXPECT_EQ(second.Set("Marvane"), "Marvane");
+  EXPECT_TRUE(second.HeldByMe());
+}
+
+TEST(ClaimFile, OfManyCopiesClaimingAtOnceExactlyOneHoldsTheSystem) {
+  TempFolder folder;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 8; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      char go = 0;
+      if (::read(start[0], &go, 1) != 1) ::_exit(2);
+      ClaimFile claim(folder.path(), CurrentProcessMark());
+      // What ClaimSystem does: ask whether it is free, then take it.
+      if (claim.Owner().empty()) claim.Set("Marvane");
+      ::_exit(claim.HeldByMe() ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  const std::string go(children.size(), 'g');
+  ASSERT_EQ(::write(start[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+  int holders = 0;
+  for (pid_t child : children) {
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2);
+    if (WEXITSTATUS(status) == 0) ++holders;
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  EXPECT_EQ(holders, 1);
+}
+
+TEST(ClaimFile, TheFolderMustBeAFolderOfThisUser) {
+  TempFolder base;
+  // Missing: made, closed to others.
+  const auto made = base.path() / "made";
+  EXPECT_TRUE(ClaimFile(made, CurrentProcessMark()).Usable());
+  EXPECT_EQ(ModeOf(made), 0700u);
+  // Open to others: closed.
+  const auto open = base.path() / "open";
+  std::filesystem::create_directory(open);
+  ::chmod(open.c_str(), 0777);
+  EXPECT_TRUE(ClaimFile(open, CurrentProcessMark()).Usable());
+  EXPECT_EQ(ModeOf(open), 0700u);
+  // A link, even to a good folder, and a file are refused.
+  std::filesystem::create_directory_symlink(made, base.path() / "link");
+  std::ofstream(base.path() / "file") << "x";
+  for (const char* name : {"link", "file"}) {
+    ClaimFile refused(base.path() / name, CurrentProcessMark());
+    EXPECT_FALSE(refused.Usable()) << name;
+    EXPECT_NE(refused.Problem().find("refused"), std::string::npos);
+    EXPECT_EQ(refused.Set("Marvane"), "");
+    EXPECT_EQ(refused.Owner(), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(made / "marvane-device.claim"));
+}
+
+TEST(ClaimFile, AFolderOfAnotherUserIsRefused) {
+  TempFolder base;
+  const auto theirs = base.path() / "theirs";
+  std::filesystem::create_directory(theirs);
+  ::chmod(theirs.c_str(), 0777);
+  if (::chown(theirs.c_str(), ::geteuid() == 65534 ? 65533 : 65534, static_cast<gid_t>(-1)) != 0) {
+    GTEST_SKIP() << "changing a folder's owner needs the rights of root";
+  }
+  ClaimFile claim(theirs, CurrentProcessMark());
+  EXPECT_FALSE(claim.Usable());
+  EXPECT_NE(claim.Problem().find("another user"), std::string::npos) << claim.Problem();
+  EXPECT_EQ(claim.Set("Marvane"), "");
+  EXPECT_FALSE(std::filesystem::exists(theirs / "marvane-device.claim"));
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnvironment() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ClaimFile, TheDefaultFolderIsTheRuntimeFolderOrOneOfTheUsersOwn) {
+  TempFolder temporary;
+  ScopedEnvironment tmpdir("TMPDIR", temporary.path().c_str());
+  {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/4242");
+    EXPECT_EQ(DefaultClaimFolder(), std::filesystem::path("/run/user/4242"));
+  }
+  const auto own = temporary.path() / ("marvane-" + std::to_string(::geteuid()));
+  for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/folder"}) {
+    ScopedEnvironment runtime("XDG_RUNTIME_DIR", unusable);
+    EXPECT_EQ(DefaultClaimFolder(), own);
+  }
+  ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+  ClaimFile claim({}, CurrentProcessMark());
+  ASSERT_TRUE(claim.Usable()) << claim.Problem();
+  EXPECT_EQ(claim.Path().parent_path(), own);
+  EXPECT_EQ(ModeOf(own), 0700u);
+}
+
+}  // namespace
+}  // namespace marvane

@@ -1,0 +1,90 @@
+#include "drivers/simulated/flow_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace marvane {
+namespace {
+
+const double kE = std::exp(1.0);
+
+TEST(FlowLine, StagesInSeriesFollowTheirStepResponse) {
+  // A step of 1 at time 0 through n stages of time constant tau: the last stage holds
+  // 1 - e^(-t/tau) × sum over m < n of (t/tau)^m / m!.
+  struct Case {
+    int stages;
+    double atMs;
+    double expected;
+  };
+  const Case cases[] = {
+      {1, 1000.0, 1.0 - 1.0 / kE},         // 0.632121
+      {1, 2000.0, 1.0 - 1.0 / (kE * kE)},  // 0.864665
+      {2, 1000.0, 1.0 - 2.0 / kE},         // 0.264241
+      {3, 2000.0, 1.0 - 5.0 / (kE * kE)},  // 1 + 2 + 2 = 5: 0.323324
+      {4, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    FlowLine line(0.0, 0.0, c.stages, 1000.0);
+    line.SetInlet(0.0, 1.0);
+    EXPECT_NEAR(line.OutletAt(c.atMs), c.expected, 1e-12) << c.stages << " stages at " << c.atMs;
+  }
+}
+
+TEST(FlowLine, TheSampleArrivesOneDelayLater) {
+  FlowLine line(0.0, 3000.0, 1, 1000.0);
+  line.SetInlet(500.0, 1.0);
+  EXPECT_EQ(line.OutletAt(3499.0), 0.0);
+  EXPECT_EQ(line.OutletAt(3500.0), 0.0);
+  EXPECT_NEAR(line.OutletAt(4500.0), 1.0 - 1.0 / kE, 1e-12);
+}
+
+TEST(FlowLine, APlugRisesAndDecays) {
+  FlowLine line(0.0, 0.0, 1, 1000.0);
+  line.SetInlet(0.0, 1.0);
+  line.SetInlet(1000.0, 0.0);
+  EXPECT_NEAR(line.OutletAt(1000.0), 1.0 - 1.0 / kE, 1e-12);
+  EXPECT_NEAR(line.OutletAt(2000.0), (1.0 - 1.0 / kE) / kE, 1e-12);  // 0.232544
+}
+
+TEST(FlowLine, TheCurveDoesNotDependOnHowOftenItIsAskedFor) {
+  FlowLine often(0.0, 2000.0, 4, 800.0);
+  FlowLine seldom(0.0, 2000.0, 4, 800.0);
+  for (FlowLine* line : {&often, &seldom}) {
+    line->SetInlet(5000.0, 5e-4);
+    line->SetInlet(10000.0, 0.0);
+  }
+  for (int ms = 1; ms <= 30000; ++ms) {
+    const double value = often.OutletAt(ms);
+    if (ms % 2500 == 0) {
+      EXPECT_NEAR(seldom.OutletAt(ms), value, 1e-15) << ms;
+    }
+  }
+}
+
+TEST(FlowLine, ALongWaitSettlesEveryStage) {
+  FlowLine line(0.0, 0.0, 5, 1000.0);
+  line.SetInlet(0.0, 2.0);
+  EXPECT_EQ(line.OutletAt(1e9), 2.0);
+}
+
+TEST(FlowLine, AnEarlierTimeGivesTheLastState) {
+  FlowLine line(0.0, 0.0, 1, 1000.0);
+  line.SetInlet(0.0, 1.0);
+  const double at1000 = line.OutletAt(1000.0);
+  EXPECT_EQ(line.OutletAt(500.0), at1000);
+}
+
+TEST(FlowLine, AddedStagesStartFromTheLastOne) {
+  FlowLine line(0.0, 0.0, 1, 1000.0);
+  line.SetInlet(0.0, 1.0);
+  const double at1000 = line.OutletAt(1000.0);
+  line.Configure(0.0, 3, 1000.0);
+  EXPECT_EQ(line.OutletAt(1000.0), at1000);
+  // Every stage now lacks 1/e of the inlet's 1; one time constant later the third lacks
+  // e^-1 × 1/e × (1 + 1 + 1/2).
+  EXPECT_NEAR(line.OutletAt(2000.0), 1.0 - 2.5 / (kE * kE), 1e-12);
+}
+
+}  // namespace
+}  // namespace marvane

@@ -1,0 +1,164 @@
+#include "drivers/simulated/simulation_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "device/device_library.h"
+
+namespace marvane {
+namespace {
+
+using Problems = std::map<std::uint16_t, std::vector<std::string>>;
+
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST(SimulationSettings, TheDefaultFileGivesTheDefaults) {
+  const ParsedSimulationSettings parsed = ParseSimulationSettings(DefaultSimulationSettingsText());
+  EXPECT_EQ(parsed.settings, SimulationSettings{});
+  EXPECT_TRUE(parsed.problems.empty());
+  // As Hardware calibration shows it (CR LF line ends) it fits its 2000 characters, and
+  // no line is cut at 500, so saving it unchanged loses nothing.
+  const std::string shown = WithCrLf(DefaultSimulationSettingsText());
+  EXPECT_LE(shown.size(), 2000u);
+  EXPECT_EQ(ParseSimulationSettings(shown).settings, SimulationSettings{});
+  std::size_t longest = 0, start = 0;
+  for (std::size_t end; (end = shown.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    longest = std::max(longest, end - start);
+  }
+  EXPECT_LE(longest, 500u);
+}
+
+TEST(SimulationSettings, DefaultsMatchTheDesignOfTheLine) {
+  const SimulationSettings s;
+  EXPECT_EQ(s.sampleValve, 2);  // the valve that is open from 5 to 10 s in the default program
+  // The carrier's background reads 0 mV: 354.96 + 59.16 × log10(1e-6) = 354.96 - 354.96.
+  EXPECT_NEAR(s.e0 + s.slope * std::log10(s.background), 0.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.slope, 59.16);
+}
+
+TEST(SimulationSettings, ValuesAreTakenWithTheirSectionsCaseAndComments) {
+  const std::string text =
+      "[Sample]\n"
+      "  VALVE=3 ; the third output\n"
+      "concentration = 1e-2\n"
+      "background = +2.5e-7   # comment\n"
+      "[ELECTRODE]\r\n"
+      "e0 = -12.5\r\n"
+      "slope = -29.58\r\n"
+      "noise = 0\n"
+      "drift=-0.5\n"
+      "[line]\n"
+      "delay = 0\n"
+      "stages = 50\n"
+      "mixing = 0.25\n"
+      "[meter]\n"
+      "conversion = 0.1\n"
+      "[modules]\n"
+      "timer = ABSENT\n"
+      "valve_controller = Absent\n"
+      "potential_meter = present";  // no final line end
+  const ParsedSimulationSettings parsed = ParseSimulationSettings(text);
+  EXPECT_TRUE(parsed.problems.empty());
+  const SimulationSettings& s = parsed.settings;
+  EXPECT_EQ(s.sampleValve, 3);
+  EXPECT_DOUBLE_EQ(s.concentration, 0.01);
+  EXPECT_DOUBLE_EQ(s.background, 2.5e-7);
+  EXPECT_DOUBLE_EQ(s.e0, -12.5);
+  EXPECT_DOUBLE_EQ(s.slope, -29.58);
+  EXPECT_DOUBLE_EQ(s.noise, 0.0);
+  EXPECT_DOUBLE_EQ(s.drift, -0.5);
+  EXPECT_DOUBLE_EQ(s.delay, 0.0);
+  EXPECT_EQ(s.stages, 50);
+  EXPECT_DOUBLE_EQ(s.mixing, 0.25);
+  EXPECT_DOUBLE_EQ(s.conversion, 0.1);
+  EXPECT_FALSE(s.timer);
+  EXPECT_FALSE(s.valveController);
+  EXPECT_TRUE(s.potentialMeter);
+}
+
+TEST(SimulationSettings, ABadValueKeepsItsDefaultAndIsNamedForItsModule) {
+  struct Case {
+    const char* text;
+    const char* key;
+    std::uint16_t module;
+  };
+  const Case cases[] = {
+      {"[sample]\nvalve = 0", "valve", ValveControllerModule},
+      {"[sample]\nvalve = 9", "valve", ValveControllerModule},
+      {"[sample]\nvalve = 2.5", "valve", ValveControllerModule},
+      {"[sample]\nconcentration = -1e-3", "concentration", PotentialMeterModule},
+      {"[sample]\nbackground = 0", "background", PotentialMeterModule},
+      {"[line]\nstages = 0", "stages", PotentialMeterModule},
+      {"[line]\nstages = 51", "stages", PotentialMeterModule},
+      {"[line]\nmixing = 0", "mixing", PotentialMeterModule},
+      {"[line]\ndelay = -1", "delay", PotentialMeterModule},
+      {"[electrode]\nslope = steep", "slope", PotentialMeterModule},
+      {"[electrode]\nslope =", "slope", PotentialMeterModule},
+      {"[electrode]\ne0 = inf", "e0", PotentialMeterModule},
+      {"[electrode]\ne0 = nan", "e0", PotentialMeterModule},
+      {"[electrode]\ne0 = 1 mV", "e0", PotentialMeterModule},
+      {"[electrode]\nnoise = -0.1", "noise", PotentialMeterModule},
+      {"[meter]\nconversion = 0.05", "conversion", PotentialMeterModule},
+      {"[meter]\nconversion = 1001", "conversion", PotentialMeterModule},
+      {"[modules]\ntimer = maybe", "timer", TimerModule},
+      {"[modules]\nvalve_controller = yes", "valve_controller", ValveControllerModule},
+      {"[modules]\npotential_meter = 1", "potential_meter", PotentialMeterModule},
+  };
+  for (const Case& c : cases) {
+    const ParsedSimulationSettings parsed = ParseSimulationSettings(c.text);
+    EXPECT_EQ(parsed.settings, SimulationSettings{}) << c.text;
+    EXPECT_EQ(parsed.problems, (Problems{{c.module, {c.key}}})) << c.text;
+  }
+}
+
+TEST(SimulationSettings, ABadValueAfterAGoodOneGivesTheDefault) {
+  const ParsedSimulationSettings parsed = ParseSimulationSettings("[electrode]\nslope = 30\nslope = x\n");
+  EXPECT_DOUBLE_EQ(parsed.settings.slope, 59.16);
+  EXPECT_EQ(parsed.problems, (Problems{{PotentialMeterModule, {"slope"}}}));
+}
+
+TEST(SimulationSettings, UnknownKeysSectionsAndLinesAreNamed) {
+  const ParsedSimulationSettings parsed = ParseSimulationSettings(
+      "stray = 1\n"  // before any section
+      "[electrode]\n"
+      "slop = 30\n"        // a mistyped key
+      "just some words\n"  // line 4
+      "[meter\n"           // line 5
+      "= 5\n"              // line 6: no key
+      "[pump]\n"           // unknown section: its keys are not named one by one
+      "rate = 1\n");
+  EXPECT_EQ(parsed.settings, SimulationSettings{});
+  EXPECT_EQ(parsed.problems,
+            (Problems{{PotentialMeterModule, {"stray", "slop", "line 4", "line 5", "line 6", "[pump]"}}}));
+}
+
+TEST(SimulationSettings, AnyTextGivesSettingsWithinTheirLimits) {
+  std::mt19937 random(7);
+  const std::string alphabet = "[]=;#\r\n \t0123456789.e-+abcdefghijklmnopqrstuvwxyz_\x01\xff";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int length = static_cast<int>(random() % 400);
+    for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    // Give the random text real sections and keys to hit now and then.
+    if (round % 3 == 0) text = "[electrode]\nslope=" + text + "\n[line]\nstages=" + text;
+    const SimulationSettings s = ParseSimulationSettings(text).settings;
+    EXPECT_TRUE(s.sampleValve >= 1 && s.sampleValve <= 8);
+    EXPECT_TRUE(s.stages >= 1 && s.stages <= 50);
+    EXPECT_GT(s.background, 0.0);
+    EXPECT_GT(s.mixing, 0.0);
+    EXPECT_GE(s.conversion, 0.1);
+    EXPECT_TRUE(std::isfinite(s.e0) && std::isfinite(s.slope) && std::isfinite(s.drift));
+  }
+}
+
+}  // namespace
+}  // namespace marvane

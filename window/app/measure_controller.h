@@ -1,0 +1,82 @@
+#pragma once
+// The logic of the main window: it owns the Workspace (all state of the program) and the
+// parts that act on it, routes every command number through one command table to the
+// part that serves it, and forwards the window's messages. The Qt window is a thin shell
+// that implements the ports, forwards events here and shows what it is told to show.
+
+#include <filesystem>
+
+#include "app/document.h"
+#include "app/graph_part.h"
+#include "app/journal_link.h"
+#include "app/print_part.h"
+#include "app/shell.h"
+#include "calibration_window/calibration_part.h"
+#include "measure/hardware_part.h"
+#include "measure/parameters_part.h"
+#include "measure/range_part.h"
+#include "measure/run_control.h"
+#include "report/report_part.h"
+#include "valves/methods.h"
+#include "valves/valves_part.h"
+#include "workspace/command_table.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+class MeasureController : public WindowOperations {
+ public:
+  // The device is called only on the device thread behind it (or directly in tests); the
+  // reading loops hand their results back on the window's thread.
+  // journalFolder: where the run journals are kept (the user's state folder in the program).
+  MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory, DeviceLibrary& device,
+                    ReadingLoops& loops, const Clock& clock, std::filesystem::path journalFolder);
+
+  // The constructor's work before the window is shown: the settings (or defaults) and
+  // everything derived from the working method. A settings file that cannot be used
+  // is reported in the result; the program then ends without touching it.
+  LoadResult Construct();
+  // The set-up once the window exists, in its order.
+  void SetUp();
+
+  // One entry for every command number; numbers no part serves do nothing.
+  void Command(int id) override;
+  void RepaintGraph() override;
+  bool CanDiscard() override;
+  // The close routine (Exit, or the window's close box). True when the window is gone.
+  bool Close();
+
+  // Window messages.
+  void OnSize(int clientWidth, int clientHeight);
+  void OnPaint();
+  void OnActivate(bool byClick);
+  void OnMouse(const MouseEvent& event);
+  void OnTimer();
+  // After the set-up: the measurements a run left without the operator's word, offered back.
+  void OfferRecovery();
+
+  const Workspace& workspace() const { return ws_; }
+  DocumentPart& document() { return document_; }
+
+ private:
+  WindowPorts ports_;
+  Workspace ws_;
+  CommandTable table_;
+  JournalPart journal_;
+  JournalLink journalLink_;
+  DocumentPart document_;
+  GraphPart graph_;
+  MethodsPart methods_;
+  ValvesPart valves_;
+  RunControl run_;
+  ParametersPart parameters_;
+  RangePart range_;
+  ReportPart report_;
+  PrintPart print_;
+  HardwarePart hardware_;
+  CalibrationPart calibration_;
+  ShellPart shell_;
+};
+
+}  // namespace marvane

@@ -1,0 +1,79 @@
+#pragma once
+// Printing from the window: Page setup (105), Print of the graph (106) and the report
+// dialog's Print. The print dialog's remembered choice (`printSetup`) lives here for the
+// whole run of the program.
+
+#include <string>
+
+#include "print/graph_page.h"
+#include "print/print_graph.h"
+#include "print/print_job.h"
+#include "print/report_page.h"
+#include "report/report_part.h"
+#include "workspace/command_table.h"
+#include "workspace/dialog_fields.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+// The fields of "PAGE_SETUP": the page settings of the working display settings.
+struct PageSetupFields : DialogFields {
+  DisplaySettings display;
+};
+
+// The fields of "PRINT_GRAPH": the print dialog with setup, then the page on the printer
+// chosen, reporting through host.
+struct PrintGraphFields : DialogFields {
+  PrintGraphFields(PrintSetup& s, GraphPrintHost& h, const GraphPrintout& p) : setup(s), host(h), page(p) {}
+  PrintSetup& setup;
+  GraphPrintHost& host;
+  GraphPrintout page;
+};
+
+// The fields of "PRINT_TEXT": a text under its title as pages like the report's.
+struct PrintTextFields : DialogFields {
+  PrintTextFields(std::string t, std::string x, const DisplaySettings& d)
+      : title(std::move(t)), text(std::move(x)), display(d) {}
+  std::string title;
+  std::string text;
+  const DisplaySettings& display;
+};
+
+// The fields of "PRINT_REPORT": the report page on the default printer.
+struct PrintReportFields : DialogFields {
+  explicit PrintReportFields(const ReportPrintout& r) : report(r) {}
+  ReportPrintout report;
+};
+
+class PrintPart : private GraphPrintHost {
+ public:
+  PrintPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops);
+
+  void Register(CommandTable& table);
+  // Where the report dialog's Print goes.
+  void ConnectReport(ReportPart& report);
+  // Prints text under title as pages like the report's (the calibration's results).
+  void PrintText(const std::string& title, const std::string& text);
+
+  const PrintSetup& printSetup() const { return printSetup_; }
+
+ private:
+  void PageSetup();
+  void PrintGraph();
+  void PrintReport(const ReportPrintRequest& request);
+
+  // GraphPrintHost
+  int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override;
+  void SetWaitCursor(bool on) override;
+  void SetStatusText(const std::string& text) override;
+  void RepaintGraph() override;
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  WindowOperations& ops_;
+  PrintSetup printSetup_;
+  std::string caption_;  // the window's caption as the report page shows it
+};
+
+}  // namespace marvane

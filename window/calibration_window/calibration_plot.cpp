@@ -1,0 +1,204 @@
+#include "calibration_window/calibration_plot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "calibration/calibration_fit.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr int kLeftMargin = 56;
+constexpr int kBottomMargin = 34;
+constexpr int kTopMargin = 18;
+constexpr int kRightMargin = 12;
+constexpr int kTextHeight = 14;
+constexpr int kMarker = 3;  // half the size of a marker
+constexpr int kCurveSegments = 120;
+
+const COLORREF kBlack = COLORREF::Rgb(0, 0, 0);
+const COLORREF kWhite = COLORREF::Rgb(255, 255, 255);
+const COLORREF kGrid = COLORREF::Rgb(208, 208, 208);
+
+std::string Label(double value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// A step of 1, 2 or 5 times a power of ten giving about five intervals over span.
+double NiceStep(double span) {
+  const double raw = span / 5.0;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0})
+    if (m * power >= raw) return m * power;
+  return 10.0 * power;
+}
+
+struct Range {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+  void Take(double v) {
+    if (!std::isfinite(v)) return;
+    low = std::min(low, v);
+    high = std::max(high, v);
+  }
+  bool Empty() const { return !(low <= high); }
+  // Widened by a share of its span on both sides; a single value by a fixed amount.
+  void Pad(double share, double single) {
+    const double pad = high > low ? (high - low) * share : single;
+    low -= pad;
+    high += pad;
+  }
+};
+
+void Marker(Canvas& canvas, Point p, bool cross) {
+  if (cross) {
+    canvas.MoveTo({p.x - kMarker, p.y - kMarker});
+    canvas.LineTo({p.x + kMarker + 1, p.y + kMarker + 1});
+    canvas.MoveTo({p.x - kMarker, p.y + kMarker});
+    canvas.LineTo({p.x + kMarker + 1, p.y - kMarker - 1});
+  } else {
+    canvas.Rectangle({p.x - kMarker, p.y - kMarker, p.x + kMarker + 1, p.y + kMarker + 1}, kPlotStandardColor);
+  }
+}
+
+}  // namespace
+
+Point CalibrationPlotLayout::At(double x, double h) const {
+  const double fx = (x - xMin) / (xMax - xMin);
+  const double fy = (h - hMin) / (hMax - hMin);
+  const double px = frame.left + fx * (frame.width() - 1);
+  const double py = frame.bottom - 1 - fy * (frame.height() - 1);
+  const auto clamp = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e6, 1e6))); };
+  return {clamp(px), clamp(py)};
+}
+
+CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
+                                            const CalibrationResult& result) {
+  CalibrationPlotLayout layout;
+  const Rect a = area.Normalized();
+  layout.frame = {a.left + kLeftMargin, a.top + kTopMargin, std::max(a.left + kLeftMargin + 2, a.right - kRightMargin),
+                  std::max(a.top + kTopMargin + 2, a.bottom - kBottomMargin)};
+  Range x;
+  Range h;
+  for (const CalibrationEntry& e : calibration.entries) {
+    if (e.role != CalibrationRole::Standard || !(e.concentration > 0) || e.heights.empty()) continue;
+    x.Take(std::log10(e.concentration));
+    for (double v : e.heights) h.Take(v);
+  }
+  if (result.ok) {
+    for (const SampleRow& s : result.samples) {
+      if (!(s.concentration > 0)) continue;
+      x.Take(std::log10(s.concentration));
+      h.Take(s.meanHeight);
+    }
+  }
+  layout.hasData = !x.Empty() && !h.Empty();
+  if (!layout.hasData) return layout;
+  if (result.ok) {
+    // The curve over the range shown reaches beyond the points.
+    for (int i = 0; i <= 8; ++i) h.Take(HeightAtLog(result, x.low + (x.high - x.low) * i / 8));
+  }
+  x.Pad(0.08, 0.5);
+  h.Pad(0.08, 5.0);
+  layout.xMin = x.low;
+  layout.xMax = x.high;
+  layout.hMin = h.low;
+  layout.hMax = h.high;
+  return layout;
+}
+
+void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& calibration,
+                         const CalibrationResult& result) {
+  const Rect a = area.Normalized();
+  canvas.ClearClip();
+  canvas.SetPen(Pen{PS_NULL, kWhite});
+  canvas.Rectangle({a.left, a.top, a.right + 1, a.bottom + 1}, kWhite);
+  canvas.SetBackgroundColor(kWhite);
+  canvas.SetTextColor(kBlack);
+  const CalibrationPlotLayout layout = LayOutCalibrationPlot(a, calibration, result);
+  const Rect& f = layout.frame;
+  const std::string unit = calibration.concentrationUnit.empty() ? "" : " [" + calibration.concentrationUnit + "]";
+  if (!layout.hasData) {
+    canvas.SetPen(Pen::Solid(kBlack));
+    canvas.Rectangle(f, kWhite);
+    canvas.DrawText("No standards with peak heights yet", f, TextAlign::Center);
+    return;
+  }
+
+  // Grid and labels: whole decades on x (or the two ends when none falls inside), steps
+  // of 1, 2 or 5 on h.
+  canvas.SetPen(Pen::Solid(kGrid));
+  std::vector<double> xTicks;
+  for (double d = std::ceil(layout.xMin); d <= layout.xMax && xTicks.size() < 40; d += 1) xTicks.push_back(d);
+  if (xTicks.empty()) xTicks = {layout.xMin, layout.xMax};
+  for (double d : xTicks) {
+    const Point p = layout.At(d, layout.hMin);
+    canvas.MoveTo({p.x, f.top});
+    canvas.LineTo({p.x, f.bottom});
+    canvas.DrawText(Label(d), {p.x - 30, f.bottom + 2, p.x + 30, f.bottom + 2 + kTextHeight}, TextAlign::Center);
+  }
+  const double step = NiceStep(layout.hMax - layout.hMin);
+  for (double v = std::ceil(layout.hMin / step) * step; v <= layout.hMax; v += step) {
+    const Point p = layout.At(layout.xMin, v);
+    canvas.MoveTo({f.left, p.y});
+    canvas.LineTo({f.right, p.y});
+    canvas.DrawText(Label(std::fabs(v) < step * 1e-9 ? 0.0 : v),
+                    {a.left, p.y - kTextHeight / 2, f.left - 4, p.y + kTextHeight / 2}, TextAlign::Right);
+  }
+  canvas.DrawText("log10 c" + unit, {f.left, f.bottom + 2 + kTextHeight, f.right, a.bottom}, TextAlign::Center);
+  canvas.DrawText("h [mV]", {a.left, a.top, f.left + 80, a.top + kTextHeight}, TextAlign::Left);
+  canvas.SetPen(Pen::Solid(kBlack));
+  canvas.MoveTo({f.left, f.top});
+  canvas.LineTo({f.right - 1, f.top});
+  canvas.LineTo({f.right - 1, f.bottom - 1});
+  canvas.LineTo({f.left, f.bottom - 1});
+  canvas.LineTo({f.left, f.top});
+
+  canvas.SetClip(f);
+  if (result.ok) {
+    canvas.SetPen(Pen::Solid(kPlotCurveColor));
+    bool drawing = false;
+    for (int i = 0; i <= kCurveSegments; ++i) {
+      const double x = layout.xMin + (layout.xMax - layout.xMin) * i / kCurveSegments;
+      const double h = HeightAtLog(result, x);
+      if (!std::isfinite(h)) {
+        drawing = false;
+        continue;
+      }
+      const Point p = layout.At(x, h);
+      if (drawing) {
+        canvas.LineTo(p);
+      } else {
+        canvas.MoveTo(p);
+      }
+      drawing = true;
+    }
+  }
+  canvas.SetPen(Pen::Solid(kPlotStandardColor));
+  for (const CalibrationEntry& e : calibration.entries) {
+    if (e.role != CalibrationRole::Standard || !(e.concentration > 0)) continue;
+    for (double v : e.heights) Marker(canvas, layout.At(std::log10(e.concentration), v), false);
+  }
+  if (result.ok) {
+    canvas.SetPen(Pen::Solid(kPlotSampleColor));
+    for (const SampleRow& s : result.samples) {
+      if (!(s.concentration > 0)) continue;
+      const Point p = layout.At(std::log10(s.concentration), s.meanHeight);
+      if (s.low > 0 && s.high > 0) {
+        canvas.MoveTo({layout.At(std::log10(s.low), s.meanHeight).x, p.y});
+        canvas.LineTo({layout.At(std::log10(s.high), s.meanHeight).x + 1, p.y});
+      }
+      Marker(canvas, p, true);
+    }
+  }
+  canvas.ClearClip();
+}
+
+}  // namespace marvane

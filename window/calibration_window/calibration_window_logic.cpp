@@ -1,0 +1,390 @@
+#include "calibration_window/calibration_window_logic.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "calibration/calibration_file.h"
+#include "calibration/calibration_fit.h"
+#include "calibration/calibration_report.h"
+#include "calibration_window/calibration_plot.h"
+#include "common/atomic_file.h"
+#include "common/json.h"
+#include "units/value_text.h"
+
+namespace marvane {
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string HeightsText(const std::vector<double>& heights) {
+  std::string text;
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += FixedText(heights[i], 0, 2);
+  }
+  return text;
+}
+
+std::string FoundText(const RunPeaks& run) {
+  if (run.heights.empty()) return "No peaks";
+  std::string text = run.heights.size() == 1 ? "1 peak: " : std::to_string(run.heights.size()) + " peaks: ";
+  for (std::size_t i = 0; i < run.heights.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += FixedText(run.heights[i], 0, 1);
+  }
+  return text + " mV";
+}
+
+std::string FileName(const std::filesystem::path& file) { return file.filename().string(); }
+
+// An open dialog (the file must exist) or a save dialog (asking before an overwrite) for
+// one file type.
+FileDialogRequest Request(const std::string& type, const std::string& extension, const std::filesystem::path& folder,
+                          bool save) {
+  FileDialogRequest request;
+  request.types = {{type, "*." + extension}};
+  request.defaultExtension = extension;
+  request.directory = folder;
+  request.mustExist = !save;
+  request.confirmOverwrite = save;
+  return request;
+}
+
+}  // namespace
+
+std::array<std::string, kCalibrationColumns> CalibrationColumnTitles(const std::string& unit) {
+  return {"File",        "Role",  unit.empty() ? "Concentration" : "Concentration [" + unit + "]",
+          "Sample name", "Peaks", "Heights [mV]"};
+}
+
+bool ParseConcentration(std::string_view text, double& value) {
+  text = Trimmed(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+  double parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || !(parsed > 0)) return false;
+  value = parsed;
+  return true;
+}
+
+CalibrationWindow::CalibrationWindow(const Workspace& ws, WindowPorts& ports) : ws_(ws), ports_(ports) {
+  calibration_.analysis = AnalysisInForce();
+  savedAnalysis_ = calibration_.analysis;
+  Refit();
+}
+
+PeakHeightAnalysis CalibrationWindow::AnalysisInForce() const {
+  return AnalysisOf(ReportParametersOf(ws_.settings.display));
+}
+
+void CalibrationWindow::Refresh() {
+  calibration_.analysis = AnalysisInForce();
+  // A file made with other parameters is saved again with these.
+  if (!path_.empty() && !(calibration_.analysis == savedAnalysis_)) modified_ = true;
+  entryErrors_ = TakePeakHeights(calibration_);
+  Refit();
+}
+
+void CalibrationWindow::FollowAnalysisInForce() {
+  if (!(AnalysisInForce() == calibration_.analysis)) Refresh();
+}
+
+void CalibrationWindow::Refit() {
+  entryErrors_.resize(calibration_.entries.size());
+  for (const std::string& error : entryErrors_) {
+    if (error.empty()) continue;
+    result_ = CalibrationResult{};
+    result_.model = calibration_.model;
+    result_.error = error;
+    return;
+  }
+  result_ = FitCalibration(calibration_);
+}
+
+void CalibrationWindow::Refuse(const std::string& message) {
+  ports_.boxes.MessageBox(message, kCalibrationCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::vector<CalibrationRow> CalibrationWindow::Rows() const {
+  std::vector<CalibrationRow> rows;
+  const std::filesystem::path folder = path_.parent_path();
+  for (std::size_t i = 0; i < calibration_.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration_.entries[i];
+    const bool standard = e.role == CalibrationRole::Standard;
+    CalibrationRow row;
+    row[kColumnFile] = {StoredDataPath(e.filePath, folder), false};
+    row[kColumnRole] = {standard ? "standard" : "sample", true};
+    row[kColumnConcentration] = {standard && e.concentration > 0 ? ShortestNumberText(e.concentration) : "", standard};
+    row[kColumnName] = {standard ? "" : e.sampleName, !standard};
+    row[kColumnPeaks] = {PeakListText(e.peakNumbers), true};
+    const std::string& error = i < entryErrors_.size() ? entryErrors_[i] : std::string();
+    row[kColumnHeights] = {error.empty() ? HeightsText(e.heights) : error, false};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view text) {
+  if (row >= calibration_.entries.size()) return false;
+  CalibrationEntry& entry = calibration_.entries[row];
+  const std::string label = EntryLabel(row, entry);
+  const bool standard = entry.role == CalibrationRole::Standard;
+  switch (column) {
+    case kColumnRole: {
+      const std::string_view role = Trimmed(text);
+      if (role != "standard" && role != "sample") {
+        Refuse(label + ": the role must be standard or sample.");
+        return false;
+      }
+      const CalibrationRole wanted = role == "standard" ? CalibrationRole::Standard : CalibrationRole::Sample;
+      if (wanted == entry.role) return true;
+      entry.role = wanted;
+      break;
+    }
+    case kColumnConcentration: {
+      if (!standard) return false;
+      double value = 0;
+      if (!ParseConcentration(text, value)) {
+        Refuse(label + ": a standard needs a concentration above 0, as 1e-5 or 0.001.");
+        return false;
+      }
+      if (value == entry.concentration) return true;
+      entry.concentration = value;
+      break;
+    }
+    case kColumnName: {
+      if (standard) return false;
+      if (text == entry.sampleName) return true;
+      entry.sampleName = std::string(text);
+      break;
+    }
+    case kColumnPeaks: {
+      std::vector<int> peaks;
+      std::string error;
+      if (!ParsePeakList(text, peaks, error)) {
+        Refuse(label + ": " + error);
+        return false;
+      }
+      FollowAnalysisInForce();
+      CalibrationEntry changed = calibration_.entries[row];
+      changed.peakNumbers = peaks;
+      if (!SelectHeights(TakeRunPeaks(changed.filePath, calibration_.analysis), row, changed, error)) {
+        Refuse(error);
+        return false;
+      }
+      calibration_.entries[row] = std::move(changed);
+      entryErrors_[row].clear();
+      break;
+    }
+    default:
+      return false;
+  }
+  modified_ = true;
+  Refit();
+  return true;
+}
+
+void CalibrationWindow::SetUnit(std::string_view unit) {
+  if (unit == calibration_.concentrationUnit) return;
+  calibration_.concentrationUnit = std::string(unit);
+  modified_ = true;
+  Refit();
+}
+
+void CalibrationWindow::SetModel(CalibrationModel model) {
+  if (model == calibration_.model) return;
+  calibration_.model = model;
+  modified_ = true;
+  Refit();
+}
+
+bool CalibrationWindow::RemoveEntry(std::size_t row) {
+  if (row >= calibration_.entries.size()) return false;
+  calibration_.entries.erase(calibration_.entries.begin() + static_cast<std::ptrdiff_t>(row));
+  entryErrors_.erase(entryErrors_.begin() + static_cast<std::ptrdiff_t>(row));
+  modified_ = true;
+  Refit();
+  return true;
+}
+
+std::filesystem::path CalibrationWindow::DialogFolder() const {
+  if (!folder_.empty()) return folder_;
+  if (!path_.empty()) return path_.parent_path();
+  // A calibration is mostly kept beside its runs.
+  if (!calibration_.entries.empty()) return std::filesystem::path(calibration_.entries.front().filePath).parent_path();
+  const std::string stored = ws_.settings.display.dataDirectory.str();
+  return stored.empty() ? ws_.startDirectory : std::filesystem::path(stored);
+}
+
+bool CalibrationWindow::AddFile() {
+  FileDialogRequest request = Request("Measuring data   (*.wvd)", "wvd", DialogFolder(), false);
+  const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
+  if (!choice) return false;
+  folder_ = choice->path.parent_path();
+  return AddRun(choice->path);
+}
+
+std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, const RunPeaks& run,
+                                         const std::filesystem::path& file, CalibrationEntry& entry) const {
+  if (run.heights.empty()) {
+    return FileName(file) + " holds no peaks with the report parameters in force (" +
+           AnalysisText(calibration_.analysis) + ").";
+  }
+  CalibrationEntry made;
+  made.filePath = file.string();
+  made.role = fields.standard ? CalibrationRole::Standard : CalibrationRole::Sample;
+  if (fields.standard) {
+    if (!ParseConcentration(fields.concentration, made.concentration)) {
+      return "A standard needs a concentration above 0, as 1e-5 or 0.001.";
+    }
+  } else {
+    made.sampleName = fields.name;
+  }
+  std::string error;
+  if (!ParsePeakList(fields.peaks, made.peakNumbers, error)) return error;
+  if (!SelectHeights(run, calibration_.entries.size(), made, error)) return error;
+  entry = std::move(made);
+  return {};
+}
+
+bool CalibrationWindow::AddRun(const std::filesystem::path& file) {
+  FollowAnalysisInForce();
+  const RunPeaks run = TakeRunPeaks(file, calibration_.analysis);
+  if (!run.ok) {
+    Refuse("The run cannot join the calibration: " + run.error);
+    return false;
+  }
+  CalibrationEntryFields fields;
+  fields.file = FileName(file);
+  fields.found = FoundText(run);
+  fields.unit = calibration_.concentrationUnit;
+  fields.check = [&](const CalibrationEntryFields& shown) {
+    CalibrationEntry entry;
+    return MakeEntry(shown, run, file, entry);
+  };
+  if (!ports_.dialogs.RunDialog("CALIBRATION_ENTRY", fields)) return false;
+  CalibrationEntry entry;
+  if (const std::string error = MakeEntry(fields, run, file, entry); !error.empty()) {
+    Refuse(error);
+    return false;
+  }
+  calibration_.entries.push_back(std::move(entry));
+  entryErrors_.emplace_back();
+  modified_ = true;
+  Refit();
+  return true;
+}
+
+bool CalibrationWindow::CanDiscard() {
+  if (!modified_) return true;
+  const int answer = ports_.boxes.MessageBox("The calibration has changes that are not saved. Save them?",
+                                             kCalibrationCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDYES) return Save();
+  return answer == IDNO;
+}
+
+bool CalibrationWindow::New() {
+  if (!CanDiscard()) return false;
+  calibration_ = Calibration{};
+  entryErrors_.clear();
+  path_.clear();
+  modified_ = false;
+  Refresh();
+  savedAnalysis_ = calibration_.analysis;
+  return true;
+}
+
+bool CalibrationWindow::Open() {
+  if (!CanDiscard()) return false;
+  FileDialogRequest request = Request(kCalibrationFileType, kCalibrationExtension, DialogFolder(), false);
+  const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
+  if (!choice) return false;
+  folder_ = choice->path.parent_path();
+  CalibrationLoad load = LoadCalibration(choice->path);
+  if (!load) {
+    Refuse(load.error + "\nThe calibration in the window stays as it was.");
+    return false;
+  }
+  calibration_ = std::move(load.calibration);
+  savedAnalysis_ = calibration_.analysis;
+  path_ = choice->path;
+  modified_ = false;
+  Refresh();
+  for (const std::string& error : entryErrors_) {
+    if (error.empty()) continue;
+    Refuse(error + "\nThe calibration is open without a fit until the entry is mended or removed.");
+    break;
+  }
+  return true;
+}
+
+bool CalibrationWindow::Write(const std::filesystem::path& path) {
+  const FileResult written = SaveCalibration(path, calibration_);
+  if (!written) {
+    Refuse(written.error + "\nThe calibration is kept and is still unsaved.");
+    return false;
+  }
+  path_ = path;
+  savedAnalysis_ = calibration_.analysis;
+  modified_ = false;
+  return true;
+}
+
+bool CalibrationWindow::Save() { return path_.empty() ? SaveAs() : Write(path_); }
+
+bool CalibrationWindow::SaveAs() {
+  FileDialogRequest request = Request(kCalibrationFileType, kCalibrationExtension, DialogFolder(), true);
+  const std::optional<FileChoice> choice = ports_.files.GetSaveFileName(request);
+  if (!choice) return false;
+  folder_ = choice->path.parent_path();
+  return Write(choice->path);
+}
+
+bool CalibrationWindow::ExportCsv() {
+  FileDialogRequest request = Request(kCsvFileType, "csv", DialogFolder(), true);
+  const std::optional<FileChoice> choice = ports_.files.GetSaveFileName(request);
+  if (!choice) return false;
+  folder_ = choice->path.parent_path();
+  const FileResult written = WriteFileAtomically(choice->path, CalibrationCsv(calibration_, result_));
+  if (!written) {
+    Refuse(written.error);
+    return false;
+  }
+  return true;
+}
+
+void CalibrationWindow::Print() {
+  if (print_) print_({Caption(), ResultsText(), &calibration_, &result_});
+}
+
+std::string CalibrationWindow::Caption() const {
+  if (path_.empty()) return kCalibrationCaption;
+  return std::string(kCalibrationCaption) + " - [" + FileName(path_) + "]";
+}
+
+std::string CalibrationWindow::ResultsText() const {
+  std::string text = "Peaks taken with " + AnalysisText(calibration_.analysis) + "\n";
+  if (!path_.empty() && !(savedAnalysis_ == calibration_.analysis)) {
+    text += "The file was made with " + AnalysisText(savedAnalysis_) + "; saving records the parameters in force.\n";
+  }
+  int unread = 0;
+  for (const std::string& error : entryErrors_) unread += error.empty() ? 0 : 1;
+  if (unread > 1) {
+    text += "Entries whose peaks could not be taken:\n";
+    for (const std::string& error : entryErrors_)
+      if (!error.empty()) text += "  " + error + "\n";
+  }
+  return text + "\n" + CalibrationReport(calibration_, result_);
+}
+
+void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area) const {
+  DrawCalibrationPlot(canvas, area, calibration_, result_);
+}
+
+}  // namespace marvane

@@ -1,0 +1,161 @@
+#pragma once
+// The logic of the calibration window "CALIBRATION_WINDOW" and of the small dialog
+// "CALIBRATION_ENTRY" that adds a run to it. The window shows the entries as an editable
+// table, the results and the plot, and opens, saves and exports the calibration; the Qt
+// face only moves texts between its controls and this class.
+//
+// The calibration lives as long as the program: closing the window keeps it, and the
+// report dialog's "Add to calibration" adds to it while the window is closed. Its peak
+// heights are taken from the data files with the report parameters in force (those of
+// the working display settings): afresh whenever the window opens, and for an entry when
+// it is added or its peaks are changed.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/peak_heights.h"
+#include "calibration/calibration.h"
+#include "draw/canvas.h"
+#include "workspace/dialog_fields.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+inline constexpr const char* kCalibrationCaption = "Calibration";
+inline constexpr const char* kCalibrationEntryCaption = "Add to calibration";
+inline constexpr const char* kCsvFileType = "CSV file   (*.csv)";
+
+// The columns of the table.
+enum CalibrationColumn : int {
+  kColumnFile,
+  kColumnRole,
+  kColumnConcentration,
+  kColumnName,
+  kColumnPeaks,
+  kColumnHeights,
+  kCalibrationColumns
+};
+// The titles, the concentration's with the unit: "Concentration [mol/L]".
+std::array<std::string, kCalibrationColumns> CalibrationColumnTitles(const std::string& unit);
+
+struct CalibrationCell {
+  std::string text;
+  bool editable = false;
+};
+using CalibrationRow = std::array<CalibrationCell, kCalibrationColumns>;
+
+// A concentration as typed: a decimal number above 0 (an optional leading +, spaces
+// around it). On refusal value is left untouched.
+bool ParseConcentration(std::string_view text, double& value);
+
+// The fields of "CALIBRATION_ENTRY": what the run holds, shown, and how it joins the
+// calibration, typed by the operator.
+struct CalibrationEntryFields : DialogFields {
+  std::string file;   // the data file's name
+  std::string found;  // its peaks: "3 peaks: 150.2, 148.9, 151.0 mV"
+  std::string unit;   // the calibration's concentration unit
+  bool standard = true;
+  std::string concentration;  // a standard's
+  std::string name;           // a sample's
+  std::string peaks = "all";
+  // OK's check: what is wrong with the fields (the dialog shows it with the caption
+  // kCalibrationEntryCaption and stays open), empty when they make an entry.
+  std::function<std::string(const CalibrationEntryFields&)> check;
+};
+
+// What the window's Print hands on: the results page's title and text, and what the
+// plot is drawn from. The pointers are valid during the call.
+struct CalibrationPrintRequest {
+  std::string title;
+  std::string text;  // lines end with LF
+  const Calibration* calibration = nullptr;
+  const CalibrationResult* result = nullptr;
+};
+
+class CalibrationWindow {
+ public:
+  // ws gives the report parameters in force and the folder the file dialogs open in.
+  CalibrationWindow(const Workspace& ws, WindowPorts& ports);
+
+  // Takes every entry's heights afresh with the report parameters in force, then fits.
+  void Refresh();
+
+  std::vector<CalibrationRow> Rows() const;
+  // An edit of a cell: the role ("standard" or "sample"), a standard's concentration, a
+  // sample's name, the peaks. A value that cannot stand is refused with a message box
+  // naming the entry, and nothing changes; true when the edit was taken. The table is
+  // shown again from Rows() either way.
+  bool EditCell(std::size_t row, int column, std::string_view text);
+  void SetUnit(std::string_view unit);
+  void SetModel(CalibrationModel model);
+  bool RemoveEntry(std::size_t row);
+
+  // Add file: a data file chosen in the open dialog, then AddRun.
+  bool AddFile();
+  // Adds a data file as a standard or a sample: its peaks with the report parameters in
+  // force, then "CALIBRATION_ENTRY" for the role, concentration or name and peaks. A
+  // file that cannot be read or analysed is refused with a message naming it.
+  bool AddRun(const std::filesystem::path& file);
+
+  // New, Open, Save, Save as: New and Open ask first when there are unsaved changes.
+  // Open shows a file that cannot be read in a message and keeps the calibration in
+  // force; a data file of the opened calibration that cannot be read is named in a
+  // message, and the calibration stays open without a fit until that is mended.
+  bool New();
+  bool Open();
+  bool Save();
+  bool SaveAs();
+  // Writes the results as CSV to a file chosen in the save dialog.
+  bool ExportCsv();
+  // Hands the results page to the printer set; nothing happens until one is set.
+  void Print();
+  void SetPrinter(std::function<void(const CalibrationPrintRequest&)> print) { print_ = std::move(print); }
+
+  // True when the calibration may be dropped: nothing unsaved, the operator's No, or a
+  // save that wrote it.
+  bool CanDiscard();
+
+  // "Calibration", or "Calibration - [name.cal]" once it has a file.
+  std::string Caption() const;
+  // The analysis used, any data file that could not be read, and the report.
+  std::string ResultsText() const;
+  void DrawPlot(Canvas& canvas, const Rect& area) const;
+
+  const Calibration& calibration() const { return calibration_; }
+  const CalibrationResult& result() const { return result_; }
+  const std::filesystem::path& path() const { return path_; }
+  bool modified() const { return modified_; }
+
+ private:
+  void Refit();
+  // The analysis in force; when it differs from the calibration's, every entry is
+  // taken afresh with it.
+  void FollowAnalysisInForce();
+  PeakHeightAnalysis AnalysisInForce() const;
+  bool Write(const std::filesystem::path& path);
+  void Refuse(const std::string& message);
+  std::filesystem::path DialogFolder() const;
+  // The entry the fields make for file, with the heights selected from run; the
+  // message of what is wrong otherwise.
+  std::string MakeEntry(const CalibrationEntryFields& fields, const RunPeaks& run, const std::filesystem::path& file,
+                        CalibrationEntry& entry) const;
+
+  const Workspace& ws_;
+  WindowPorts& ports_;
+  Calibration calibration_;
+  std::vector<std::string> entryErrors_;  // per entry: why its heights could not be taken
+  CalibrationResult result_;
+  std::filesystem::path path_;        // empty until opened or saved
+  PeakHeightAnalysis savedAnalysis_;  // as the file records it
+  std::filesystem::path folder_;      // where the last file was chosen
+  bool modified_ = false;
+  std::function<void(const CalibrationPrintRequest&)> print_;
+};
+
+}  // namespace marvane

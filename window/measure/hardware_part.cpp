@@ -1,0 +1,110 @@
+#include "measure/hardware_part.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include "common/atomic_file.h"
+#include "common/latin1.h"
+#include "device/device_settings_text.h"
+#include "workspace/commands.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr std::array<std::uint16_t, 3> kModules{PotentialMeterModule, TimerModule, ValveControllerModule};
+
+}  // namespace
+
+HardwarePart::HardwarePart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device)
+    : ws_(ws), ports_(ports), ops_(ops), device_(device) {}
+
+void HardwarePart::Register(CommandTable& table) {
+  table.Add(CM_MODULE_INFO, [this](int) { ModuleInfo(); });
+  table.Add(CM_DEVICE_SETTINGS, [this](int) { EditDeviceSettings(); });
+}
+
+void HardwarePart::ModuleInfo() {
+  ModuleInfoFields fields;
+  for (std::size_t i = 0; i < kModules.size(); ++i) {
+    ModuleInfoFields::Module& module = fields.modules[i];
+    // The library's texts are bytes; a maker's driver may give Latin-1.
+    module.fullDescription = TextOfBytes(device_.DevGetInfo(ModuleTextSelector, kModules[i]));
+    module.description = std::string(Utf8Prefix(module.fullDescription, kModuleTextLimit));
+    module.readiness = device_.DevQuery(kModules[i], ReadinessRequest) == ReadyAnswer ? kModuleReady : kModuleNotReady;
+  }
+  ports_.dialogs.RunDialog("MODULES", fields);
+  ops_.RepaintGraph();
+}
+
+void HardwarePart::Tell(const std::string& text) {
+  ports_.boxes.MessageBox(text, kDeviceSettingsCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void HardwarePart::EditDeviceSettings() {
+  if (ShowNotice(ports_.boxes, kNoticeDeviceSettingsWarning) == IDCANCEL) {
+    ops_.RepaintGraph();
+    return;
+  }
+  // Read from and written to the start-up folder, where the device library keeps it.
+  const std::filesystem::path path = ws_.startDirectory / kDeviceSettingsFileName;
+  std::vector<std::uint8_t> bytes;
+  const FileResult read = ReadWholeFile(path, bytes, kDeviceSettingsReadLimit);
+  if (!read) {
+    // No file: nothing to edit, and nothing to say.
+    if (read.code == ENOENT || read.code == ENOTDIR) return;
+    Tell("The hardware settings cannot be shown.\n" + read.error);
+    ops_.RepaintGraph();
+    return;
+  }
+  const DeviceSettingsText file =
+      DecodeDeviceSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+
+  DeviceSettingsFields fields;
+  fields.text = file.shown;
+  if (file.cut)
+    fields.note = std::string(kDeviceSettingsFileName) + " is longer than " + std::to_string(kDeviceSettingsTextLimit) +
+                  " characters: only its start is shown. Saving would cut the file to the text shown.";
+
+  // Whatever keeps the text from being written brings the operator back to it, edits and
+  // all; only Cancel leaves.
+  for (;;) {
+    if (!ports_.dialogs.RunDialog("CALIBRATION", fields)) {
+      ops_.RepaintGraph();
+      return;
+    }
+    const std::size_t length = DeviceSettingsTextLength(fields.text);
+    if (length > kDeviceSettingsTextLimit) {
+      Tell("The text holds " + std::to_string(length) + " characters, and at most " +
+           std::to_string(kDeviceSettingsTextLimit) +
+           " can be saved (a line break counts as two). Nothing has been written.");
+      continue;
+    }
+    if (file.cut &&
+        ports_.boxes.MessageBox(std::string(kDeviceSettingsFileName) + " is longer than the " +
+                                    std::to_string(kDeviceSettingsTextLimit) +
+                                    " characters shown. Saving writes only the text shown and cuts off "
+                                    "the rest of the file.\n\nSave it anyway?",
+                                kDeviceSettingsCaption, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+      continue;
+    const EncodedSettings encoded = EncodeDeviceSettings(file, fields.text);
+    if (!encoded.bytes) {
+      Tell("Line " + std::to_string(encoded.badLine) + " holds a character that " + kDeviceSettingsFileName +
+           (file.encoding == TextEncoding::Latin1 ? " cannot hold: the file is Latin-1 text." : " cannot hold.") +
+           " Nothing has been written.");
+      continue;
+    }
+    const FileResult written = WriteFileAtomically(path, *encoded.bytes);
+    if (!written) {
+      // The program keeps running; the device keeps the settings it has read.
+      Tell("The hardware settings could not be saved.\n" + written.error);
+      continue;
+    }
+    break;
+  }
+  device_.DevReload();
+  ops_.RepaintGraph();
+}
+
+}  // namespace marvane

@@ -1,0 +1,66 @@
+#pragma once
+// The measuring system seen outside a run: Module info (702) shows the description and the
+// readiness of the three modules, Hardware calibration (603) lets the operator edit the
+// device library's settings file "rtqdev.ini" in the start-up folder and makes the library
+// read it again. Neither claims nor releases the system.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "device/device_library.h"
+#include "workspace/command_table.h"
+#include "workspace/dialog_fields.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+// The description shown of a module, in characters.
+inline constexpr std::size_t kModuleTextLimit = 20;
+inline constexpr const char* kModuleReady = "OK";
+inline constexpr const char* kModuleNotReady = "not ready";
+inline constexpr const char* kDeviceSettingsCaption = "Hardware calibration";
+// The most of "rtqdev.ini" that is read; a larger file is refused.
+inline constexpr std::uintmax_t kDeviceSettingsReadLimit = std::uintmax_t{1} << 20;
+
+// The fields of "MODULES": per module (20, 24, 25) the texts of the controls 101 and 102,
+// 103 and 104, 105 and 106.
+struct ModuleInfoFields : DialogFields {
+  struct Module {
+    std::string description;      // at most kModuleTextLimit characters
+    std::string readiness;        // kModuleReady or kModuleNotReady
+    std::string fullDescription;  // as the library gave it, for where the cut one is not enough
+  };
+  std::array<Module, 3> modules;
+};
+
+// The fields of "CALIBRATION": the text of edit 101 (UTF-8, CR LF between lines), which
+// Save and exit gives back edited, and a note, empty unless the file is longer than the
+// text shown.
+struct DeviceSettingsFields : DialogFields {
+  std::string text;
+  std::string note;
+};
+
+class HardwarePart {
+ public:
+  // device is the device library (in the program the device thread); it must outlive the
+  // part.
+  HardwarePart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device);
+
+  void Register(CommandTable& table);
+
+ private:
+  void ModuleInfo();
+  void EditDeviceSettings();
+  void Tell(const std::string& text);
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  WindowOperations& ops_;
+  DeviceLibrary& device_;
+};
+
+}  // namespace marvane

@@ -1,0 +1,94 @@
+#pragma once
+// A measurement run: Run (201), Pause (202) and Stop (203) with the run state, claiming
+// and releasing the measuring system, and the acquisition tick of timer 0.
+//
+// The tick's steps keep their order, but its reading loop runs on the device thread: steps
+// 1 .. 5 run when the timer fires, the readings are handed to the reading loops, and steps
+// 7 .. 16 run when their sum and count come back on the window's thread. At most one tick
+// is in flight; a timer event that comes meanwhile is held and runs right after it. Each
+// reading loop carries the run it belongs to, so a result of an earlier run is dropped.
+
+#include <cstdint>
+
+#include "device/clock.h"
+#include "device/device_library.h"
+#include "device/reading_loops.h"
+#include "measure/run_adjustments.h"
+#include "valves/valves_part.h"
+#include "workspace/command_table.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+// What else a run tells as it goes; the run journal listens. Every call comes on the
+// window's thread.
+class RunListener {
+ public:
+  virtual ~RunListener() = default;
+  virtual void RunStarted(const MethodRecord& method) = 0;
+  virtual void PointAdded(const DataPoint& point) = 0;
+  virtual void RunPaused() = 0;
+  virtual void RunResumed() = 0;
+  virtual void RunStopped() = 0;
+};
+
+class RunControl : public RunAdjustments {
+ public:
+  RunControl(Workspace& ws, WindowPorts& ports, WindowOperations& ops, ValvesPart& valves, DeviceLibrary& device,
+             ReadingLoops& loops, const Clock& clock);
+
+  void Register(CommandTable& table);
+  // The set-up's part: the run state Idle.
+  void SetUp();
+  void SetListener(RunListener* listener) { listener_ = listener; }
+
+  // Timer 0 fired.
+  void OnTimer();
+
+  // While the system is held, the meter's input range follows the potential axis.
+  void PotentialRangeChanged() override;
+  // While measuring, the timer follows the period.
+  void PeriodChanged() override;
+
+  bool tickInFlight() const { return tickInFlight_; }
+  double currentPotential() const { return currentPotential_; }
+
+ private:
+  void Run();
+  void Pause();
+  void Stop();
+
+  bool ClaimSystem();
+  void ReleaseSystem();
+  void ConfigureMeter();
+  // The meter's input range: 1.5 times the potential axis's magnitude (parameter 45).
+  void SendInputRange();
+  void StartTimer();
+  double Now() const;  // system time in seconds, as a Real48
+
+  void BeginTick();
+  void FinishTick(const ReadingResult& result, double elapsedTime);
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  WindowOperations& ops_;
+  ValvesPart& valves_;
+  DeviceLibrary& device_;
+  ReadingLoops& loops_;
+  const Clock& clock_;
+  RunListener* listener_ = nullptr;
+
+  double runStartTime_ = 0;  // moved on by the length of every pause
+  double cycleStartTime_ = 0;
+  double pauseStartTime_ = 0;
+  double currentPotential_ = 0;  // the damping filter's state, without the shift
+  int scheduleIndex_ = 0;
+  std::uint8_t cycleNumber_ = 0;  // 8 bits: wraps from 255 to 0
+
+  std::uint64_t runId_ = 0;
+  bool tickInFlight_ = false;
+  bool timerHeld_ = false;  // a timer event came while a tick was in flight
+};
+
+}  // namespace marvane

@@ -1,0 +1,43 @@
+#pragma once
+// The table of named methods as the Methods menu shows it: one item "&k - name" per table
+// slot with the current one checked, selecting a slot as the working method, inserting a
+// copy of the working method under a new name (501) and deleting one by its number (502).
+
+#include <string>
+
+#include "workspace/command_table.h"
+#include "workspace/dialog_fields.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+// The fields of "METHOD_INSERT" (the name) and "METHOD_DELETE" (the number as typed).
+struct MethodTextFields : DialogFields {
+  std::string text;
+};
+
+class MethodsPart {
+ public:
+  MethodsPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops);
+
+  // Insert (501), Delete (502) and the method items 510 .. 519.
+  void Register(CommandTable& table);
+  // The set-up's part: a blank item for every user method, before the resource's item 519.
+  void SetUp();
+
+  // Method item texts and check mark, the working method taken again from its slot with
+  // everything derived from it, and a repaint.
+  void ApplyCurrentMethod();
+
+ private:
+  void SelectMethod(int command);
+  void InsertMethod();
+  void DeleteMethod();
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  WindowOperations& ops_;
+};
+
+}  // namespace marvane
