@@ -34,7 +34,7 @@ void HardwarePart::ModuleInfo() {
     module.description = std::string(Utf8Prefix(module.fullDescription, kModuleTextLimit));
     module.readiness = device_.DevQuery(kModules[i], ReadinessRequest) == ReadyAnswer ? kModuleReady : kModuleNotReady;
   }
-  ports_.dialogs.RunDialog("MODULES", fields);
+  ports_.dialogs.Run(dialogs::kModules, fields);
   ops_.RepaintGraph();
 }
 
@@ -70,7 +70,7 @@ void HardwarePart::EditDeviceSettings() {
   // Whatever keeps the text from being written brings the operator back to it, edits and
   // all; only Cancel leaves.
   for (;;) {
-    if (!ports_.dialogs.RunDialog("CALIBRATION", fields)) {
+    if (!ports_.dialogs.Run(dialogs::kDeviceSettings, fields)) {
       ops_.RepaintGraph();
       return;
     }
