@@ -8,7 +8,6 @@
 #include "calibration/calibration_report.h"
 #include "calibration_window/calibration_plot.h"
 #include "common/atomic_file.h"
-#include "common/json.h"
 #include "units/value_text.h"
 
 namespace marvane {
