@@ -33,7 +33,7 @@ void BM_SimulatedReading(benchmark::State& state) {
   SimulatedDevice device(work.path(), SimulatedDeviceOptions{&clock, work.path(), {}, 1});
   device.DevWriteValue(ValveControllerModule, 2);
   for (auto _ : state) {
-    device.DevWriteValue(PotentialMeterModule, StartReading);
+    device.DevWriteValue(PotentialMeterModule, kStartReading);
     benchmark::DoNotOptimize(device.DevReadValue(PotentialMeterModule));
   }
 }
@@ -45,7 +45,7 @@ void BM_WaitingCallThroughTheDeviceThread(benchmark::State& state) {
   DeviceThread thread(
       std::make_unique<SimulatedDevice>(work.path(), SimulatedDeviceOptions{&clock, work.path(), {}, 1}),
       MonotonicClock());
-  for (auto _ : state) benchmark::DoNotOptimize(thread.DevQuery(TimerModule, ReadinessRequest));
+  for (auto _ : state) benchmark::DoNotOptimize(thread.DevQuery(TimerModule, kReadinessRequest));
 }
 BENCHMARK(BM_WaitingCallThroughTheDeviceThread);
 

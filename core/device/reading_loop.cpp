@@ -11,7 +11,7 @@ ReadingSum ReadPotential(DeviceLibrary& device, const Clock& clock, std::int32_t
   ReadingSum result;
   const double start = clock.NowMs();
   for (;;) {
-    device.DevWriteValue(PotentialMeterModule, StartReading);
+    device.DevWriteValue(PotentialMeterModule, kStartReading);
     ++result.count;
     result.sum += device.DevReadValue(PotentialMeterModule);
     // A monotonic clock: the difference is the time that passed, whatever the wall

@@ -105,29 +105,29 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
   // The dialog shows the first 20 characters: a problem comes first so that it is seen.
   const auto note = notes_.find(module);
   std::string text = note == notes_.end() ? name : note->second + "; " + name;
-  if (text.size() > DeviceTextLimit) text.resize(DeviceTextLimit);
+  if (text.size() > kDeviceTextLimit) text.resize(kDeviceTextLimit);
   return text;
 }
 
 double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
-  return request == ReadinessRequest && Present(module) ? ReadyAnswer : 0.0;
+  return request == kReadinessRequest && Present(module) ? kReadyAnswer : 0.0;
 }
 
 void SimulatedDevice::DevSetParameter(std::uint16_t parameter, double value) {
-  if (parameter == InputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
-  if (parameter == MeterSetupParameter) setupValue_ = value;
+  if (parameter == kInputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
+  if (parameter == kMeterSetupParameter) setupValue_ = value;
 }
 
 std::string SimulatedDevice::DevGetInfo(std::uint16_t selector, double argument) {
-  if (selector == OwnerSelector) return claim_.Owner();
-  if (selector == ModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
+  if (selector == kOwnerSelector) return claim_.Owner();
+  if (selector == kModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
     return ModuleText(static_cast<std::uint16_t>(std::lround(argument)));
   }
   return "";
 }
 
 std::string SimulatedDevice::DevSetInfo(std::uint16_t selector, const std::string& text) {
-  if (selector != OwnerSelector) return "";
+  if (selector != kOwnerSelector) return "";
   return claim_.Set(text);
 }
 

@@ -27,11 +27,10 @@ class FakeReadingLoops : public ReadingLoops {
   }
 
   // Completes the oldest loop with the given readings (a cancelled one comes back cancelled).
-  void Deliver(double sum, std::int64_t count) {
-    Loop l = std::move(loops.front());
-    loops.pop_front();
-    l.done(ReadingResult{l.runId, sum, count, l.cancelled});
-  }
+  void Deliver(double sum, std::int64_t count) { Complete(sum, count, true); }
+  // Completes the oldest loop as one that had taken its last reading just before its Cancel
+  // came: its result is not marked cancelled, and only its run id tells where it belongs.
+  void DeliverFinishedBeforeCancel(double sum, std::int64_t count) { Complete(sum, count, false); }
   // Completes the oldest loop by reading device over clock for its window.
   void Read(DeviceLibrary& device, Clock& clock) {
     const ReadingSum r = ReadPotential(device, clock, loops.front().samplingWindowMs);
@@ -39,6 +38,13 @@ class FakeReadingLoops : public ReadingLoops {
   }
 
   std::deque<Loop> loops;
+
+ private:
+  void Complete(double sum, std::int64_t count, bool markCancelled) {
+    Loop l = std::move(loops.front());
+    loops.pop_front();
+    l.done(ReadingResult{l.runId, sum, count, markCancelled && l.cancelled});
+  }
 };
 
 }  // namespace marvane::test

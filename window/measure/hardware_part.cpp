@@ -30,9 +30,10 @@ void HardwarePart::ModuleInfo() {
   for (std::size_t i = 0; i < kModules.size(); ++i) {
     ModuleInfoFields::Module& module = fields.modules[i];
     // The library's texts are bytes; a maker's driver may give Latin-1.
-    module.fullDescription = TextOfBytes(device_.DevGetInfo(ModuleTextSelector, kModules[i]));
+    module.fullDescription = TextOfBytes(device_.DevGetInfo(kModuleTextSelector, kModules[i]));
     module.description = std::string(Utf8Prefix(module.fullDescription, kModuleTextLimit));
-    module.readiness = device_.DevQuery(kModules[i], ReadinessRequest) == ReadyAnswer ? kModuleReady : kModuleNotReady;
+    module.readiness =
+        device_.DevQuery(kModules[i], kReadinessRequest) == kReadyAnswer ? kModuleReady : kModuleNotReady;
   }
   ports_.dialogs.Run(dialogs::kModules, fields);
   ops_.RepaintGraph();

@@ -32,29 +32,29 @@ double RunControl::Now() const { return RoundToReal48(clock_.NowMs() / 1000.0); 
 
 bool RunControl::ClaimSystem() {
   for (std::uint16_t module : {TimerModule, PotentialMeterModule}) {
-    if (device_.DevQuery(module, ReadinessRequest) != ReadyAnswer) {
+    if (device_.DevQuery(module, kReadinessRequest) != kReadyAnswer) {
       ShowNotice(ports_.boxes, kNoticeSystemNotReady);
       return false;
     }
   }
-  if (!device_.DevGetInfo(OwnerSelector, 0.0).empty()) {
+  if (!device_.DevGetInfo(kOwnerSelector, 0.0).empty()) {
     ShowNotice(ports_.boxes, kNoticeSystemInUse);
     return false;
   }
-  device_.DevSetInfo(OwnerSelector, OwnerName);
+  device_.DevSetInfo(kOwnerSelector, kOwnerName);
   return true;
 }
 
 void RunControl::ReleaseSystem() {
-  if (device_.DevGetInfo(OwnerSelector, 0.0) == OwnerName) device_.DevSetInfo(OwnerSelector, "");
+  if (device_.DevGetInfo(kOwnerSelector, 0.0) == kOwnerName) device_.DevSetInfo(kOwnerSelector, "");
 }
 
 void RunControl::ConfigureMeter() {
-  device_.DevSetParameter(MeterSetupParameter, MeterSetupValue);
+  device_.DevSetParameter(kMeterSetupParameter, kMeterSetupValue);
   SendInputRange();
 }
 
-void RunControl::SendInputRange() { device_.DevSetParameter(InputRangeParameter, 1.5 * ws_.potentialAxis.magnitude); }
+void RunControl::SendInputRange() { device_.DevSetParameter(kInputRangeParameter, 1.5 * ws_.potentialAxis.magnitude); }
 
 void RunControl::StartTimer() { ports_.timer.StartTimer(RoundHalfEven(ws_.method().period.ToDouble() * 1000.0)); }
 
@@ -101,7 +101,7 @@ void RunControl::Run() {
   const double now = Now();
   runStartTime_ = now;
   cycleStartTime_ = now;
-  device_.DevWriteValue(PotentialMeterModule, StartReading);
+  device_.DevWriteValue(PotentialMeterModule, kStartReading);
   currentPotential_ = RoundToReal48(device_.DevReadValue(PotentialMeterModule));
   if (listener_) listener_->RunStarted(method);
 }
