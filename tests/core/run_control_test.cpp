@@ -20,7 +20,7 @@ class RunTest : public ::testing::Test {
   void Command(int id) { rig.ops.Command(id); }
   // One tick: the timer fires, and its readings come back as one reading of volts.
   void Tick(double volts = 0.0) {
-    rig.run.OnTimer();
+    rig.run.OnTimer(rig.win.DueTick(rig.clock));
     ASSERT_EQ(loops.loops.size(), 1u);
     loops.Deliver(volts, 1);
   }
@@ -156,9 +156,9 @@ TEST_F(RunTest, PauseFromIdleHoldsTheSystemAndRunThenClaimsNoMore) {
 TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
   Command(CM_RUN);
   Wait(1);
-  rig.run.OnTimer();
-  rig.run.OnTimer();  // comes while the readings run: held
-  rig.run.OnTimer();  // coalesced with the held one
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));  // comes while the readings run: held
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));  // coalesced with the held one
   ASSERT_EQ(loops.loops.size(), 1u);
   loops.Deliver(0.2, 1);
   EXPECT_EQ(ws.series.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
 TEST_F(RunTest, AResultOfAnEarlierRunNeverLandsInANewOne) {
   Command(CM_RUN);
   Wait(1);
-  rig.run.OnTimer();
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));
   Command(CM_STOP);
   Command(CM_RUN);
   loops.Deliver(0.5, 1);  // the first run's loop comes back late
