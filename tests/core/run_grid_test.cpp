@@ -136,11 +136,11 @@ TEST_P(RunGrid, TicksUpToTwoMillisecondsLateKeepTheGrid) {
 }
 
 TEST_P(RunGrid, OneTickLateByMoreThanHalfAPeriodAtACycleEndKeepsTheGrid) {
-  // The first cycle's last tick comes 0.6 of a period late; the cycle end is the tick after,
-  // held behind it. The others come 0.3 ms late.
+  // The tick that ends the first cycle comes 0.6 of a period late, and the one after it is
+  // held behind it; the others come 0.3 ms late.
   RunUntilPaused([&](std::int64_t k) {
     const std::int64_t endOfFirst = std::llround(rig.ws.valves.cycleTime * 1000.0 / interval);
-    return k == endOfFirst - 1 ? 0.6 * interval : 0.3;
+    return k == endOfFirst ? 0.6 * interval : 0.3;
   });
   ExpectOnTheGrid();
 }
