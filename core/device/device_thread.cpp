@@ -192,18 +192,21 @@ void DeviceThread::AwaitWork(std::unique_lock<std::mutex>& lock, TickDue& due, s
       continue;
     }
     const double deadline = tickOriginMs_ + static_cast<double>(nextTick_) * tickIntervalMs_;
-    double left = deadline - clock_.NowMs();
+    const double left = deadline - clock_.NowMs();
     if (left > 0 && !queue_.empty()) return;  // a call before the tick that is not due yet
+    const std::uint64_t start = tickStart_;
     if (left > kDeadlineSleepMs) {
-      wake_.wait_for(lock, std::chrono::duration<double, std::milli>(left - kDeadlineSleepMs));
-      continue;
+      // Woken by a request or a new start: look again. Timed out: the last stretch.
+      if (wake_.wait_for(lock, std::chrono::duration<double, std::milli>(left - kDeadlineSleepMs)) ==
+              std::cv_status::no_timeout ||
+          !queue_.empty() || stopping_ || start != tickStart_)
+        continue;
     }
     if (left > 0) {
-      const std::uint64_t start = tickStart_;
       lock.unlock();
       clock_.SleepUntil(deadline);
       lock.lock();
-      if (start != tickStart_) continue;  // stopped or started anew meanwhile
+      if (stopping_ || start != tickStart_) continue;  // stopped or started anew meanwhile
     }
     // Due: the latest deadline that has passed, read as the thread woke.
     measuredMs = clock_.NowMs();
