@@ -49,6 +49,7 @@ class FakeWindow : public StatusPort,
 
   // What happened.
   std::vector<ShownBox> boxes;
+  std::function<void()> whileBoxOpen;
   std::vector<FileDialogRequest> fileRequests;
   std::vector<std::string> dialogsRun;
   std::map<int, std::string> texts;
@@ -63,6 +64,7 @@ class FakeWindow : public StatusPort,
 
   int MessageBox(const std::string& text, const std::string& cap, std::uint16_t style) override {
     boxes.push_back({text, cap, style});
+    if (whileBoxOpen) whileBoxOpen();  // what the box's own event loop runs meanwhile
     if (boxAnswers.empty()) return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
     const int a = boxAnswers.front();
     boxAnswers.pop_front();

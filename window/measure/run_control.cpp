@@ -233,7 +233,9 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime) {
     if (ws_.series.size() == kStopAtPoints) ops_.Command(CM_STOP);
     if (display.stopIfMaxTime != 0 && elapsedTime >= ws_.timeAxis.maxValue) ops_.Command(CM_STOP);
   }
-  if (timerHeld_ && ws_.runState == RunState::Measuring) {
+  if (listener_) listener_->TickEnded();
+  // A message box at the tick's end runs ticks of its own: the held one may be taken.
+  if (timerHeld_ && !tickInFlight_ && ws_.runState == RunState::Measuring) {
     timerHeld_ = false;
     BeginTick(heldTick_);
   }

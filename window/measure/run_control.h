@@ -37,6 +37,9 @@ class RunListener {
   virtual void RunPaused() = 0;
   virtual void RunResumed() = 0;
   virtual void RunStopped() = 0;
+  // A tick is over (its point recorded and drawn, its pause and stops done): what may
+  // open a message box waits for this, as a box's event loop lets further ticks run.
+  virtual void TickEnded() = 0;
 };
 
 class RunControl : public RunAdjustments {
