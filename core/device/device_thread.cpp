@@ -237,6 +237,7 @@ void DeviceThread::RunLoop(Request& loop) {
     loopRunning_ = false;
     result.sum = sum.sum;
     result.count = sum.count;
+    result.unusable = sum.unusable;
     result.cancelled = loopCancelled_;
   }
   loop.done(result);

@@ -26,11 +26,12 @@ namespace marvane {
 
 struct ReadingResult {
   std::uint64_t runId = 0;
-  double sum = 0.0;  // volts
-  std::int64_t count = 0;
+  double sum = 0.0;        // volts, of the usable readings
+  std::int64_t count = 0;  // usable readings (ReadingSum)
   // Ended by Cancel or Shutdown: the readings do not cover the window (count may be 0)
   // and the result belongs to nobody.
   bool cancelled = false;
+  std::int64_t unusable = 0;  // readings left out as not a finite number
 };
 
 // Called once for every reading loop, on the device thread (or, for a loop started after

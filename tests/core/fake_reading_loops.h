@@ -26,16 +26,17 @@ class FakeReadingLoops : public ReadingLoops {
       if (l.runId == runId) l.cancelled = true;
   }
 
-  // Completes the oldest loop with the given readings (a cancelled one comes back cancelled).
-  void Deliver(double sum, std::int64_t count) {
+  // Completes the oldest loop with the given readings (a cancelled one comes back
+  // cancelled); unusable readings were left out of sum and count.
+  void Deliver(double sum, std::int64_t count, std::int64_t unusable = 0) {
     Loop l = std::move(loops.front());
     loops.pop_front();
-    l.done(ReadingResult{l.runId, sum, count, l.cancelled});
+    l.done(ReadingResult{l.runId, sum, count, l.cancelled, unusable});
   }
   // Completes the oldest loop by reading device over clock for its window.
   void Read(DeviceLibrary& device, Clock& clock) {
     const ReadingSum r = ReadPotential(device, clock, loops.front().samplingWindowMs);
-    Deliver(r.sum, r.count);
+    Deliver(r.sum, r.count, r.unusable);
   }
 
   std::deque<Loop> loops;

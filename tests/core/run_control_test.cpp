@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "part_rig.h"
 #include "workspace/commands.h"
 
@@ -218,6 +222,41 @@ TEST_F(RunTest, WithoutValvesTheRunNeverPausesNorWritesTheOutputs) {
   // The boxes still switch by hand.
   Command(802);
   EXPECT_EQ(CallsLike("DevWriteValue(25"), std::vector<std::string>{"DevWriteValue(25,2)"});
+}
+
+// A broken meter's readings that are not numbers are left out of a point's mean; a tick
+// with none usable records no point; the operator is told once, after the tick.
+TEST_F(RunTest, ReadingsThatAreNotNumbersAreLeftOutAndToldOnce) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  std::function<double(int)> script = [&](int) { return nan; };
+  device.reading = [&](int n) { return script(n); };
+  device.clock = &rig.clock;
+  device.conversionMs = 100;  // nine readings a tick at 1 s
+  int boxesInTheTick = -1;
+  Command(CM_RUN);  // its first reading is not a number either
+  const auto tick = [&] {
+    Wait(1);
+    rig.run.OnTimer(win.DueTick(rig.clock));
+    boxesInTheTick = int(win.boxes.size());
+    loops.Read(device, rig.clock);
+  };
+  tick();
+  EXPECT_TRUE(ws.series.empty()) << "no usable reading, no point";
+  EXPECT_EQ(boxesInTheTick, 0);
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text,
+            "The measuring system gave a reading that is not a number. Such readings are left out of the points, and "
+            "a tick without a usable reading records no point.");
+  script = [&](int n) { return n % 2 ? 2.0 : nan; };
+  tick();
+  ASSERT_EQ(ws.series.size(), 1u);
+  EXPECT_DOUBLE_EQ(ws.series.points()[0].v(), 2.0);  // the usable readings' mean starts the filter
+  script = [&](int n) { return n % 3 ? -inf : 1.0; };
+  tick();
+  ASSERT_EQ(ws.series.size(), 2u);
+  for (const DataPoint& p : ws.series.points()) EXPECT_TRUE(std::isfinite(p.v()));
+  EXPECT_EQ(win.boxes.size(), 1u) << "told once a run";
 }
 
 TEST_F(RunTest, ThePotentialRangeFollowsTheAxisWhileTheSystemIsHeld) {

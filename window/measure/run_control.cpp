@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kMeasuringText = "Measuring";
 constexpr const char* kPauseText = "   Pause";
 constexpr std::size_t kStopAtPoints = 16300;
+constexpr const char* kUnusableReadingText =
+    "The measuring system gave a reading that is not a number. Such readings are left out of the points, and a "
+    "tick without a usable reading records no point.";
 
 // Seconds on the nominal clock, in whole microseconds: times that are whole numbers of
 // milliseconds (or of the Real48 steps of a duration text) then compare exactly.
@@ -122,7 +125,10 @@ void RunControl::Run() {
   StartTimer(nowMs, 0);
   cycleStartUs_ = 0;
   device_.DevWriteValue(PotentialMeterModule, StartReading);
-  currentPotential_ = RoundToReal48(device_.DevReadValue(PotentialMeterModule));
+  // A reading that is not a number does not start the filter: the first usable mean does.
+  const double first = device_.DevReadValue(PotentialMeterModule);
+  currentPotential_ = std::isfinite(first) ? RoundToReal48(first) : std::nan("");
+  unusableTold_ = false;
   if (listener_) listener_->RunStarted(method);
 }
 
@@ -206,11 +212,16 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime) {
   tickInFlight_ = false;
   // A loop of an earlier run, or one that Pause or Stop cut short, belongs to no tick.
   const bool belongs = result.runId == runId_ && !result.cancelled && result.count > 0;
+  if (result.runId == runId_ && result.unusable > 0 && !unusableTold_) {
+    unusableTold_ = true;  // once a run, at the tick's end
+    unusableToTell_ = true;
+  }
   if (belongs) {
-    // Steps 7 and 8.
+    // Steps 7 and 8, over the usable readings only.
     const DampingFactors& d = ws_.damping;
-    currentPotential_ = RoundToReal48(d.dampingFactor * currentPotential_ +
-                                      d.dampingComplement * (result.sum / static_cast<double>(result.count)));
+    const double mean = result.sum / static_cast<double>(result.count);
+    currentPotential_ = RoundToReal48(
+        std::isfinite(currentPotential_) ? d.dampingFactor * currentPotential_ + d.dampingComplement * mean : mean);
     const MethodRecord& method = ws_.method();
     ports_.status.SetControlText(
         ST_POTENTIAL, AxisValueText(ws_.potentialAxis, currentPotential_ + method.potentialShift.ToDouble()));
@@ -234,6 +245,10 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime) {
     if (display.stopIfMaxTime != 0 && elapsedTime >= ws_.timeAxis.maxValue) ops_.Command(CM_STOP);
   }
   if (listener_) listener_->TickEnded();
+  if (unusableToTell_) {
+    unusableToTell_ = false;
+    ports_.boxes.MessageBox(kUnusableReadingText, kProgramName, MB_OK | MB_ICONEXCLAMATION);
+  }
   // A message box at the tick's end runs ticks of its own: the held one may be taken.
   if (timerHeld_ && !tickInFlight_ && ws_.runState == RunState::Measuring) {
     timerHeld_ = false;

@@ -107,6 +107,8 @@ class RunControl : public RunAdjustments {
   bool tickInFlight_ = false;
   bool timerHeld_ = false;  // a timer event came while a tick was in flight
   TimerTick heldTick_;
+  bool unusableTold_ = false;    // this run's operator was told of unusable readings
+  bool unusableToTell_ = false;  // and is to be, at the end of this tick
 };
 
 }  // namespace marvane
