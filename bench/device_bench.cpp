@@ -20,6 +20,7 @@ class NoWaitClock final : public Clock {
  public:
   double NowMs() const override { return now_; }
   void SleepFor(double ms) override { now_ += ms > 0 ? ms : 0; }
+  void SleepUntil(double ms) override { now_ = ms > now_ ? ms : now_; }
 
  private:
   double now_ = 0.0;

@@ -80,9 +80,6 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
   setCentralWidget(client_);
   surface_ = QImage(1, 1, QImage::Format_RGB32);
   canvas_ = std::make_unique<QtCanvas>(surface_);
-  timer_ = new QTimer(this);
-  timer_->setTimerType(Qt::PreciseTimer);
-  connect(timer_, &QTimer::timeout, this, [this] { controller_.OnTimer(); });
   BuildMenu();
   BuildControls();
   loadResult_ = controller_.Construct();
@@ -93,7 +90,7 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
 
 MeasureWindow::~MeasureWindow() {
   // No reading comes back once the window is going; the library ends on its own thread.
-  timer_->stop();
+  device_->StopTicks();
   device_->Shutdown();
 }
 
@@ -244,9 +241,11 @@ Canvas& MeasureWindow::Surface() { return *canvas_; }
 
 void MeasureWindow::ShowSurface() { client_->update(); }
 
-void MeasureWindow::StartTimer(int milliseconds) { timer_->start(milliseconds); }
+void MeasureWindow::StartTimer(double originMs, int intervalMs) {
+  device_->StartTicks(originMs, intervalMs, [this](const TimerTick& tick) { controller_.OnTimer(tick); });
+}
 
-void MeasureWindow::KillTimer() { timer_->stop(); }
+void MeasureWindow::KillTimer() { device_->StopTicks(); }
 
 std::optional<FileChoice> MeasureWindow::GetOpenFileName(FileDialogRequest& request) {
   return fileHook_ ? fileHook_(request, false) : RunFileDialog(request, false);
@@ -371,7 +370,7 @@ void MeasureWindow::SetWaitCursor(bool on) {
 void MeasureWindow::DestroyWindow() {
   destroyed_ = true;
   closingByProgram_ = true;
-  timer_->stop();
+  device_->StopTicks();
   if (help_) help_->close();
   close();
 }

@@ -93,7 +93,7 @@ class MeasureWindow : public QMainWindow,
   void RemoveMenuItem(int command) override;
   Canvas& Surface() override;
   void ShowSurface() override;
-  void StartTimer(int milliseconds) override;
+  void StartTimer(double originMs, int intervalMs) override;
   void KillTimer() override;
   std::optional<FileChoice> GetOpenFileName(FileDialogRequest& request) override;
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) override;
@@ -133,7 +133,6 @@ class MeasureWindow : public QMainWindow,
   QMap<int, QAction*> actions_;
   QMap<int, QWidget*> controls_;
   QMenu* methodsMenu_ = nullptr;
-  QTimer* timer_ = nullptr;
   HelpWindow* help_ = nullptr;
   BoxHook boxHook_;
   FileHook fileHook_;

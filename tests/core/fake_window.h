@@ -2,6 +2,7 @@
 // A window for the main window's logic: it implements every port, records what it is told
 // and answers message boxes, file dialogs and modal dialogs from scripts.
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device/clock.h"
 #include "draw/raster_canvas.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
@@ -55,6 +57,7 @@ class FakeWindow : public StatusPort,
 
   // What happened.
   std::vector<ShownBox> boxes;
+  std::function<void()> whileBoxOpen;
   std::vector<FileDialogRequest> fileRequests;
   std::vector<Dialog> dialogsRun;
   std::map<int, std::string> texts;
@@ -62,12 +65,14 @@ class FakeWindow : public StatusPort,
   std::map<int, bool> menuChecks;
   std::string caption = "Marvane";
   int timerMs = -1;
+  double timerOriginMs = 0;
   int helpShown = 0, surfaceShown = 0, waitCursor = 0;
   bool destroyed = false;
   RasterCanvas canvas;
 
   int MessageBox(const std::string& text, const std::string& cap, std::uint16_t style) override {
     boxes.push_back({text, cap, style});
+    if (whileBoxOpen) whileBoxOpen();  // what the box's own event loop runs meanwhile
     if (boxAnswers.empty()) return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
     const int a = boxAnswers.front();
     boxAnswers.pop_front();
@@ -98,8 +103,17 @@ class FakeWindow : public StatusPort,
   }
   Canvas& Surface() override { return canvas; }
   void ShowSurface() override { ++surfaceShown; }
-  void StartTimer(int ms) override { timerMs = ms; }
+  void StartTimer(double originMs, int ms) override {
+    timerOriginMs = originMs;
+    timerMs = ms;
+  }
   void KillTimer() override { timerMs = -1; }
+  // The tick of the running timer that is due at the clock's time (the nearest deadline),
+  // taken at that time.
+  TimerTick DueTick(const Clock& clock) const {
+    const double now = clock.NowMs();
+    return TimerTick{std::llround((now - timerOriginMs) / timerMs), now};
+  }
   std::optional<FileChoice> GetOpenFileName(FileDialogRequest& r) override { return NextFile(r); }
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& r) override { return NextFile(r); }
   bool RunDialog(Dialog dialog, DialogFields& fields) override {

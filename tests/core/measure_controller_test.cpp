@@ -137,7 +137,7 @@ TEST_F(ControllerTest, TheSetUpSetsTheValvesToTheStopStateAndARunGoesThroughTheP
   controller.Command(CM_RUN);
   EXPECT_EQ(controller.workspace().runState, RunState::Measuring);
   clock.SleepFor(1000);
-  controller.OnTimer();
+  controller.OnTimer(host.DueTick(clock));
   ASSERT_EQ(loops.loops.size(), 1u);
   loops.Deliver(0.25, 1);
   EXPECT_EQ(controller.workspace().series.size(), 1u);

@@ -52,7 +52,7 @@ class MeasureController : public WindowOperations {
   void OnPaint();
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
-  void OnTimer();
+  void OnTimer(const TimerTick& tick);
   // After the set-up: the measurements a run left without the operator's word, offered back.
   void OfferRecovery();
 

@@ -45,11 +45,21 @@ class SurfacePort {
   virtual void ShowSurface() = 0;
 };
 
-// Timer 0 of the window.
+// One tick of timer 0: its number k on the timer's grid and the monotonic time, in
+// milliseconds, at which it was taken (its deadline or, when it came late, later).
+struct TimerTick {
+  std::int64_t index = 0;
+  double measuredMs = 0;
+};
+
+// Timer 0 of the window: a grid of absolute deadlines. After StartTimer tick k (1, 2, ...)
+// falls due at originMs + k * intervalMs on the monotonic clock, whenever the ticks
+// before it came; a tick that is overdue when the next one falls due is passed over.
+// After StartTimer or KillTimer no tick of an earlier start comes.
 class TimerPort {
  public:
   virtual ~TimerPort() = default;
-  virtual void StartTimer(int milliseconds) = 0;
+  virtual void StartTimer(double originMs, int intervalMs) = 0;
   virtual void KillTimer() = 0;
 };
 
