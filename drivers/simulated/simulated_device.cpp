@@ -57,7 +57,10 @@ void SimulatedDevice::Load() {
   settings_ = parsed.settings;
   for (const auto& [module, keys] : parsed.problems) {
     std::string& note = notes_[module];
-    note = "Bad " + Join(keys) + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
+    const auto more = parsed.unnamedProblems.find(module);
+    const std::string others =
+        more == parsed.unnamedProblems.end() ? "" : " and " + std::to_string(more->second) + " more";
+    note = "Bad " + Join(keys) + others + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
   }
   line_.Configure(settings_.delay * 1000.0, settings_.stages, settings_.mixing * 1000.0);
   // Another sample valve or concentration takes effect with the valves as they are.
