@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/file_names.h"
 
 namespace marvane {
 
@@ -36,7 +37,8 @@ SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedD
 }
 
 void SimulatedDevice::Load() {
-  const std::filesystem::path path = workingFolder_ / kDeviceSettingsFileName;
+  // Found whatever the case of its name, and written back under that name.
+  const std::filesystem::path path = FindFileAnyCase(workingFolder_, kDeviceSettingsFileName);
   notes_.clear();
   std::string text(DefaultSimulationSettingsText());
   std::error_code ec;

@@ -30,7 +30,7 @@ TEST(DriverLibrary, TheSimulationLoadsAsADriver) {
   EXPECT_EQ(device->DevGetInfo(ModuleTextSelector, 20.0), "Simulated meter");
   EXPECT_EQ(device->DevGetInfo(OwnerSelector, 0.0), "");
   EXPECT_EQ(device->DevSetInfo(OwnerSelector, OwnerName), "Marvane");
-  EXPECT_TRUE(std::filesystem::exists(claims.path() / "marvane-device.claim"));
+  EXPECT_TRUE(std::filesystem::exists(claims.path() / "marvane" / "marvane-device.claim"));
   device->DevSetParameter(MeterSetupParameter, MeterSetupValue);
   device->DevSetParameter(InputRangeParameter, 1.5);
   device->DevWriteValue(ValveControllerModule, 1);
