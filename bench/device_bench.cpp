@@ -10,6 +10,7 @@
 
 #include "device/device_thread.h"
 #include "drivers/simulated/simulated_device.h"
+#include "drivers/simulated/simulation_settings.h"
 #include "test_support.h"
 
 namespace marvane {
@@ -39,6 +40,15 @@ void BM_SimulatedReading(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SimulatedReading);
+
+// Start-up with a long damaged rtqdev.ini: 100,000 short bad lines read, each problem
+// counted once. Goal: < 50 ms (linear in the file; the window waits for it).
+void BM_ParseDamagedDeviceSettings(benchmark::State& state) {
+  std::string text = "[electrode]\n";
+  for (int i = 0; i < 100000; ++i) text += "bad\n";
+  for (auto _ : state) benchmark::DoNotOptimize(ParseSimulationSettings(text));
+}
+BENCHMARK(BM_ParseDamagedDeviceSettings)->Unit(benchmark::kMillisecond);
 
 void BM_WaitingCallThroughTheDeviceThread(benchmark::State& state) {
   Folder work;

@@ -122,11 +122,7 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
   }
   MethodRecord method;
   std::memcpy(static_cast<void*>(&method), bytes.data() + offset + 2, sizeof(MethodRecord));
-  offset += kSnapshotItemBytes;
-  if (offset != size) {
-    reason = "it goes on after the end of its data";
-    return false;
-  }
+  // The file is one object; what follows it (padding some transfers add) is not read.
 
   out.points = std::move(decoded);
   out.capacity = capacity;
@@ -180,11 +176,10 @@ ReadResult ReadDataFile(const std::filesystem::path& path) {
     result.error = ReadFailureMessage(path, result);
     return result;
   };
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxDataFileBytes) return refuse(true, "it is larger than any data file");
+  // One object is read: no data file is longer than kMaxDataFileBytes, so the bytes after
+  // them are never needed (nor read, however large the file).
   std::vector<std::uint8_t> bytes;
-  if (FileResult read = ReadWholeFile(path, bytes, kMaxDataFileBytes); !read) return refuse(false, read.reason);
+  if (FileResult read = ReadFileStart(path, bytes, kMaxDataFileBytes); !read) return refuse(false, read.reason);
   std::string reason;
   if (!DecodeDataFile(bytes, result.data, reason)) return refuse(true, reason);
   result.ok = true;

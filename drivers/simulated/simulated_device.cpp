@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/file_names.h"
 
 namespace marvane {
 
@@ -36,7 +37,8 @@ SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedD
 }
 
 void SimulatedDevice::Load() {
-  const std::filesystem::path path = workingFolder_ / kDeviceSettingsFileName;
+  // Found whatever the case of its name, and written back under that name.
+  const std::filesystem::path path = FindFileAnyCase(workingFolder_, kDeviceSettingsFileName);
   notes_.clear();
   std::string text(DefaultSimulationSettingsText());
   std::error_code ec;
@@ -57,7 +59,10 @@ void SimulatedDevice::Load() {
   settings_ = parsed.settings;
   for (const auto& [module, keys] : parsed.problems) {
     std::string& note = notes_[module];
-    note = "Bad " + Join(keys) + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
+    const auto more = parsed.unnamedProblems.find(module);
+    const std::string others =
+        more == parsed.unnamedProblems.end() ? "" : " and " + std::to_string(more->second) + " more";
+    note = "Bad " + Join(keys) + others + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
   }
   line_.Configure(settings_.delay * 1000.0, settings_.stages, settings_.mixing * 1000.0);
   // Another sample valve or concentration takes effect with the valves as they are.

@@ -183,6 +183,21 @@ TEST_F(HardwarePartTest, SaveWritesTheEditedTextAndReloads) {
   EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left
 }
 
+// A device settings file named in another case (copied from an older system) is edited
+// and written back under its own name, as the device library reads it.
+TEST_F(HardwarePartTest, AFileNamedInAnotherCaseIsEditedUnderItsOwnName) {
+  const auto upper = dir.path() / "RTQDEV.INI";
+  test::WriteAll(upper, {'[', 'l', 'i', 'n', 'e', ']', '\r', '\n'});
+  win.boxAnswers = {IDOK};
+  SaveWith([](const std::string& text) { return text + "delay = 5\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "[line]\r\n");
+  const std::vector<std::uint8_t> written = test::ReadAll(upper);
+  EXPECT_EQ(std::string(written.begin(), written.end()), "[line]\r\ndelay = 5\r\n");
+  EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{"RTQDEV.INI"});
+}
+
 TEST_F(HardwarePartTest, AFileWithoutFinalLineEndStaysWithoutOne) {
   WriteSettings("[line]\ndelay = 3");
   win.boxAnswers = {IDOK};

@@ -30,7 +30,7 @@ TEST(DriverLibrary, TheSimulationLoadsAsADriver) {
   EXPECT_EQ(device->DevGetInfo(kModuleTextSelector, 20.0), "Simulated meter");
   EXPECT_EQ(device->DevGetInfo(kOwnerSelector, 0.0), "");
   EXPECT_EQ(device->DevSetInfo(kOwnerSelector, kOwnerName), "Marvane");
-  EXPECT_TRUE(std::filesystem::exists(claims.path() / "marvane-device.claim"));
+  EXPECT_TRUE(std::filesystem::exists(claims.path() / "marvane" / "marvane-device.claim"));
   device->DevSetParameter(kMeterSetupParameter, kMeterSetupValue);
   device->DevSetParameter(kInputRangeParameter, 1.5);
   device->DevWriteValue(ValveControllerModule, 1);

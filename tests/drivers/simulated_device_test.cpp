@@ -70,6 +70,17 @@ TEST(SimulatedDevice, AnExistingFileIsReadAndLeftAsItIs) {
   EXPECT_EQ(ReadText(line.work.path() / "rtqdev.ini"), text);
 }
 
+// A settings file named in another case is read, and no second file is made beside it.
+TEST(SimulatedDevice, ASettingsFileNamedInAnotherCaseIsRead) {
+  TempFolder work, claims;
+  FakeClock clock{0.0};
+  std::ofstream(work.path() / "RtqDev.INI", std::ios::binary) << "[electrode]\nslope = 29.58\n";
+  SimulatedDevice device(work.path(), SimulatedDeviceOptions{&clock, claims.path(), {}, 1});
+  EXPECT_DOUBLE_EQ(device.Settings().slope, 29.58);
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "rtqdev.ini"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path()), {}), 1);
+}
+
 TEST(SimulatedDevice, ModulesAnswerReadyAndNameThemselves) {
   Line line;
   SimulatedDevice& device = *line.device;

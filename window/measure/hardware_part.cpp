@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/file_names.h"
 #include "common/latin1.h"
 #include "device/device_settings_text.h"
 #include "workspace/commands.h"
@@ -49,7 +50,8 @@ void HardwarePart::EditDeviceSettings() {
     return;
   }
   // Read from and written to the start-up folder, where the device library keeps it.
-  const std::filesystem::path path = ws_.startDirectory / kDeviceSettingsFileName;
+  // Found whatever the case of its name, as the device library finds it.
+  const std::filesystem::path path = FindFileAnyCase(ws_.startDirectory, kDeviceSettingsFileName);
   std::vector<std::uint8_t> bytes;
   const FileResult read = ReadWholeFile(path, bytes, kDeviceSettingsReadLimit);
   if (!read) {
