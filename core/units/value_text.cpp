@@ -283,6 +283,16 @@ std::string FixedText(double value, int width, int decimals) {
   return text;
 }
 
+std::string PeriodText(double seconds) {
+  std::string text = FixedText(seconds, 0, 3);
+  // Three decimals always leave the point and at least one digit after it.
+  const std::size_t point = text.find('.');
+  std::size_t end = text.size();
+  while (end > point + 2 && text[end - 1] == '0') --end;
+  text.resize(end);
+  return text;
+}
+
 std::string AxisValueText(const AxisRange& range, double value) {
   return FixedText(value / range.unitFactor, 0, range.decimals) + " " + range.unitName;
 }

@@ -47,6 +47,10 @@ bool ParsePotentialValue(std::string_view text, double& volts);
 // Fixed-point text with exactly `decimals` digits (rounded to nearest, halves to even),
 // a leading "-" for negative values, left-padded with spaces to at least `width`.
 std::string FixedText(double value, int width, int decimals);
+// A period in seconds with as many decimals as it needs, from one up to three: 1.0, 0.25,
+// 0.055 (rounded to three decimals as FixedText rounds; trailing zeros beyond the first
+// decimal dropped).
+std::string PeriodText(double seconds);
 // FixedText(value / unitFactor, 0, decimals) + " " + unitName.
 std::string AxisValueText(const AxisRange& range, double value);
 

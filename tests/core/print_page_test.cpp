@@ -266,6 +266,10 @@ TEST(GraphPage, HeaderLines) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(HeaderLine(f.Page(), i), expected[static_cast<std::size_t>(i)]) << i;
   f.method.description[3].set("");
   EXPECT_EQ(HeaderLine(f.Page(), 4), "Operator: ");
+  f.method.period = R48(0.25);
+  EXPECT_EQ(HeaderLine(f.Page(), 13), "Period:   0.25 s");
+  f.method.period = R48(0.055);
+  EXPECT_EQ(HeaderLine(f.Page(), 13), "Period:   0.055 s");
 }
 
 TEST(GraphPage, HeaderBlockAndTitlePlaces) {
