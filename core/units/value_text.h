@@ -47,9 +47,10 @@ bool ParsePotentialValue(std::string_view text, double& volts);
 // Fixed-point text with exactly `decimals` digits (rounded to nearest, halves to even),
 // a leading "-" for negative values, left-padded with spaces to at least `width`.
 std::string FixedText(double value, int width, int decimals);
-// A period in seconds with as many decimals as it needs, from one up to three: 1.0, 0.25,
-// 0.055 (rounded to three decimals as FixedText rounds; trailing zeros beyond the first
-// decimal dropped).
+// FixedText with as many decimals as the value needs, from minDecimals up to maxDecimals:
+// rounded to maxDecimals, then trailing zeros dropped down to minDecimals.
+std::string TrimmedFixedText(double value, int minDecimals, int maxDecimals);
+// A period in seconds with the decimals it needs, one to three: 1.0, 0.25, 0.055.
 std::string PeriodText(double seconds);
 // FixedText(value / unitFactor, 0, decimals) + " " + unitName.
 std::string AxisValueText(const AxisRange& range, double value);

@@ -327,6 +327,22 @@ TEST(FixedText, RoundingPaddingAndSign) {
   }
 }
 
+TEST(TrimmedFixedText, DropsTrailingZerosDownToTheLeastDecimals) {
+  struct Case {
+    double value;
+    int minDecimals;
+    int maxDecimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {12.5, 0, 6, "12.5"}, {12, 0, 6, "12"},      {12, 1, 6, "12.0"},    {0.0000004, 0, 6, "0"},
+      {-2.5, 0, 3, "-2.5"}, {100, 2, 2, "100.00"}, {0.125, 0, 2, "0.12"}, {7, 3, 1, "7.000"},  // max raised to min
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TrimmedFixedText(c.value, c.minDecimals, c.maxDecimals), c.expected)
+        << c.value << " " << c.minDecimals << " " << c.maxDecimals;
+}
+
 // Periods as the stored Real48 values the period dialog gives: the decimals they need,
 // one at least, three at most.
 TEST(PeriodText, AsManyDecimalsAsNeededFromOneToThree) {

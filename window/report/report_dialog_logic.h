@@ -84,7 +84,9 @@ class ReportDialog {
   // Takes the copies of the parameters and the axes.
   ReportDialog(ReportInputs& inputs, ReportDialogPort& port);
 
-  // Fills the edits and the radio buttons and runs the analysis once.
+  // Fills the edits and the radio buttons and runs the analysis once. The edits show the
+  // stored values with the decimals they need, and the dialog's values are those texts
+  // read back, so that the table is made with what the edits show.
   void Setup();
   // Edit 101 or 102 changed (every keystroke): a number above 0 becomes the dialog's
   // value; anything else leaves the previous value in force. The text is not rewritten.
