@@ -18,9 +18,19 @@ namespace marvane {
 
 namespace {
 
+// The origin at the top-left corner of the printable area.
+void OriginAtPrintableArea(QPrinter& printer) {
+  // Without full-page mode the origin is the top-left corner of the page layout's margins,
+  // which start at Qt's defaults rather than at what the printer can reach: the margins
+  // become the printer's minimum margins, its hardware margins.
+  printer.setFullPage(false);
+  const QPageLayout layout = printer.pageLayout();
+  printer.setPageMargins(layout.minimumMargins(), layout.units());
+}
+
 std::unique_ptr<QPrinter> PreparedPrinter(std::unique_ptr<QPrinter> printer) {
-  printer->setFullPage(false);  // the origin at the top-left corner of the printable area
   if (printer->resolution() > kMaxPrintResolution) printer->setResolution(kMaxPrintResolution);
+  OriginAtPrintableArea(*printer);
   return printer;
 }
 
