@@ -18,7 +18,14 @@ namespace marvane {
 
 namespace {
 
-// The origin at the top-left corner of the printable area.
+std::unique_ptr<QPrinter> PreparedPrinter(std::unique_ptr<QPrinter> printer) {
+  if (printer->resolution() > kMaxPrintResolution) printer->setResolution(kMaxPrintResolution);
+  OriginAtPrintableArea(*printer);
+  return printer;
+}
+
+}  // namespace
+
 void OriginAtPrintableArea(QPrinter& printer) {
   // Without full-page mode the origin is the top-left corner of the page layout's margins,
   // which start at Qt's defaults rather than at what the printer can reach: the margins
@@ -28,13 +35,14 @@ void OriginAtPrintableArea(QPrinter& printer) {
   printer.setPageMargins(layout.minimumMargins(), layout.units());
 }
 
-std::unique_ptr<QPrinter> PreparedPrinter(std::unique_ptr<QPrinter> printer) {
-  if (printer->resolution() > kMaxPrintResolution) printer->setResolution(kMaxPrintResolution);
-  OriginAtPrintableArea(*printer);
-  return printer;
+std::optional<QSizeF> DefaultPrintableArea() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return std::nullopt;
+  QPrinter printer(info, QPrinter::HighResolution);
+  OriginAtPrintableArea(printer);
+  const QRectF area = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+  return QSizeF(area.width() / 10, area.height() / 10);
 }
-
-}  // namespace
 
 // --- QtPrintDevice -------------------------------------------------------------------
 

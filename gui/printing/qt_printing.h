@@ -10,10 +10,12 @@
 
 #include <QAbstractPrintDialog>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "print/print_job.h"
@@ -54,6 +56,12 @@ class QtPrintDevice : public PrintDevice {
   bool open_ = false;
   bool pageOpen_ = false;
 };
+
+// Sets the printer's origin to the top-left corner of its printable area: no full-page
+// mode, and the page layout's margins at the printer's minimum margins.
+void OriginAtPrintableArea(QPrinter& printer);
+// The printable area of the default printer's paper in cm, or nothing without a printer.
+std::optional<QSizeF> DefaultPrintableArea();
 
 // The print dialog's options for its flags: no page range with PD_NOPAGENUMS, no
 // Selection with PD_NOSELECTION, no print to file with PD_HIDEPRINTTOFILE.
