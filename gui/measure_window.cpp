@@ -303,7 +303,9 @@ void MeasureWindow::AddDialogs() {
   AddDialog("METHOD_DELETE", textDialog(RunDeleteMethodDialog));
   AddDialog("REPORT", [this](QWidget* parent, DialogFields& fields) {
     auto& report = dynamic_cast<ReportFields&>(fields);
-    return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
+    return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this](const std::string& section) {
+                                                                   ShowHelpSection(section);
+                                                                 }});
   });
   AddDialog("PAGE_SETUP", [](QWidget* parent, DialogFields& fields) {
     return RunPageSetup(parent, dynamic_cast<PageSetupFields&>(fields).display);
@@ -314,12 +316,13 @@ void MeasureWindow::AddDialogs() {
     return true;
   });
   AddDialog("PRINT_REPORT", [](QWidget* parent, DialogFields& fields) {
-    PrintReportText(parent, dynamic_cast<PrintReportFields&>(fields).report);
+    auto& print = dynamic_cast<PrintReportFields&>(fields);
+    PrintReportText(parent, print.report, print.status);
     return true;
   });
   AddDialog("PRINT_TEXT", [](QWidget* parent, DialogFields& fields) {
     auto& print = dynamic_cast<PrintTextFields&>(fields);
-    PrintTextDocument(parent, print.title, print.text, print.display);
+    PrintTextDocument(parent, print.title, print.text, print.display, print.status);
     return true;
   });
   AddDialog("MODULES", [](QWidget* parent, DialogFields& fields) {
@@ -365,9 +368,19 @@ bool MeasureWindow::RunDialog(std::string_view resource, DialogFields& fields) {
   return it->second(owner ? owner : this, fields);
 }
 
-void MeasureWindow::ShowHelpIndex() {
-  if (!help_) help_ = new HelpWindow(this);
-  help_->ShowIndex();
+void MeasureWindow::ShowHelpIndex() { ShowHelpSection({}); }
+
+void MeasureWindow::ShowHelpSection(const std::string& section) {
+  // Over a modal dialog (the Report dialog's Help) the help window belongs to that
+  // dialog, so that it can be read and scrolled while the dialog is open; it goes with it.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner) owner = this;
+  if (help_ && help_->parentWidget() != owner) {
+    help_->deleteLater();
+    help_ = nullptr;
+  }
+  if (!help_) help_ = new HelpWindow(owner);
+  help_->ShowSection(QString::fromStdString(section));
 }
 
 void MeasureWindow::SetWaitCursor(bool on) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "app/measure_controller.h"
 #include "device_link.h"
+#include "help_window.h"
 #include "qt_canvas.h"
 #include "workspace/ports.h"
 
@@ -27,7 +29,6 @@ class QTimer;
 namespace marvane {
 
 class ClientArea;
-class HelpWindow;
 
 // The 1-based index of the file type a file dialog reports as selected.
 int FileTypeIndex(const QStringList& descriptions, const QString& selected);
@@ -98,6 +99,8 @@ class MeasureWindow : public QMainWindow,
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) override;
   bool RunDialog(std::string_view resource, DialogFields& fields) override;
   void ShowHelpIndex() override;
+  // The help document at the section of that anchor (the index for none).
+  void ShowHelpSection(const std::string& section);
   void SetWaitCursor(bool on) override;
   void DestroyWindow() override;
 
@@ -125,7 +128,7 @@ class MeasureWindow : public QMainWindow,
   QMap<int, QWidget*> controls_;
   QMenu* methodsMenu_ = nullptr;
   QTimer* timer_ = nullptr;
-  HelpWindow* help_ = nullptr;
+  QPointer<HelpWindow> help_;
   BoxHook boxHook_;
   FileHook fileHook_;
   DialogHook dialogHook_;

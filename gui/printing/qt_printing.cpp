@@ -235,6 +235,10 @@ void QtPrintJobHost::DispatchPendingMessages() {
   if (dispatchHook_) dispatchHook_();
 }
 
+void QtPrintJobHost::SetStatusText(const std::string& text) {
+  if (statusHook_) statusHook_(text);
+}
+
 AbortDialog* QtPrintJobHost::abortDialog() const { return dialog_.data(); }
 
 }  // namespace marvane

@@ -108,8 +108,11 @@ class QtPrintJobHost : public PrintJobHost {
   void ShowAbortDialog(PrintJob& job) override;
   void CloseAbortDialog() override;
   void DispatchPendingMessages() override;
+  void SetStatusText(const std::string& text) override;
 
   AbortDialog* abortDialog() const;
+  // Where the status texts go (the main window's status field); none: nowhere.
+  void setStatusHook(std::function<void(const std::string&)> hook) { statusHook_ = std::move(hook); }
   // Replaces the message boxes, for tests.
   using BoxHook = std::function<void(const std::string& text, const std::string& caption, std::uint16_t style)>;
   void setBoxHook(BoxHook hook) { boxHook_ = std::move(hook); }
@@ -121,6 +124,7 @@ class QtPrintJobHost : public PrintJobHost {
   QPointer<AbortDialog> dialog_;
   BoxHook boxHook_;
   std::function<void()> dispatchHook_;
+  std::function<void(const std::string&)> statusHook_;
 };
 
 }  // namespace marvane

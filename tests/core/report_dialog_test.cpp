@@ -33,7 +33,7 @@ class RecordingPort : public ReportDialogPort {
   std::string ReportText() const override { return box; }
   void SetWaitCursor(bool on) override { calls.push_back(on ? "wait" : "arrow"); }
   void PrintReport(const ReportPrintRequest& request) override { prints.push_back(request); }
-  void ShowHelpIndex() override { calls.push_back("help"); }
+  void ShowHelpSection(const std::string& section) override { calls.push_back("help " + section); }
 
   std::vector<std::string> calls;
   std::map<int, std::string> edits;
@@ -183,7 +183,7 @@ TEST_F(ReportDialogTest, PrintTakesTheBoxAndTheSelectedMethod) {
   EXPECT_EQ(port.prints[0].peakHeightMethod, kPeakHeightCalculated);
   EXPECT_EQ(port.box, "edited by hand\r\n");
   dialog.Help();
-  EXPECT_EQ(port.calls.back(), "help");
+  EXPECT_EQ(port.calls.back(), "help report");
 }
 
 TEST_F(ReportDialogTest, CloseWritesTheParametersBack) {

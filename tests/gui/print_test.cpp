@@ -458,7 +458,7 @@ class PrintTest : public QObject {
     });
     PrintGraph(printers, host, setup, m.Page());
     QCOMPARE(offered, printers.FileOf("PDF"));  // the default first
-    QCOMPARE(host.log, (QStringList{"wait", "status:  Printing", "repaint", "status:", "arrow"}));
+    QCOMPARE(host.log, (QStringList{"wait", "status:  Printing", "repaint", "status:  Printed 1 page", "arrow"}));
     QVERIFY(setup.chosen);
     QCOMPARE(Pdf(printers.FileOf("PDF")).pages, 1);
 

@@ -55,7 +55,7 @@ void ReportDialog::Remake() {
 
 void ReportDialog::Print() { port_.PrintReport({port_.ReportText(), parameters_.peakHeightMethod}); }
 
-void ReportDialog::Help() { port_.ShowHelpIndex(); }
+void ReportDialog::Help() { port_.ShowHelpSection(kReportHelpSection); }
 
 void ReportDialog::AddToCalibration() {
   const ReportCalibrationHooks& hooks = inputs_.calibration;

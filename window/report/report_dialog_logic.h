@@ -31,6 +31,8 @@ inline constexpr int kReportHelpButton = 112;
 inline constexpr int kReportAddToCalibrationButton = 113;
 inline constexpr int kReportCloseButton = 1;
 inline constexpr const char* kReportCaption = "Report";
+// The help document's section on the report.
+inline constexpr const char* kReportHelpSection = "report";
 // The edits are read with room for this many characters.
 inline constexpr std::size_t kReportEditChars = 19;
 
@@ -76,7 +78,8 @@ class ReportDialogPort {
   virtual std::string ReportText() const = 0;
   virtual void SetWaitCursor(bool on) = 0;
   virtual void PrintReport(const ReportPrintRequest& request) = 0;
-  virtual void ShowHelpIndex() = 0;
+  // The help document at the section of that anchor.
+  virtual void ShowHelpSection(const std::string& section) = 0;
 };
 
 class ReportDialog {
