@@ -300,7 +300,9 @@ void MeasureWindow::AddDialogs() {
   AddDialog(dialogs::kMethodInsert, textDialog(RunInsertMethodDialog));
   AddDialog(dialogs::kMethodDelete, textDialog(RunDeleteMethodDialog));
   AddDialog(dialogs::kReport, [this](QWidget* parent, ReportFields& report) {
-    return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
+    return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this](const std::string& section) {
+                                                                   ShowHelpSection(section);
+                                                                 }});
   });
   AddDialog(dialogs::kPageSetup,
             [](QWidget* parent, PageSetupFields& fields) { return RunPageSetup(parent, fields.display); });
@@ -309,11 +311,11 @@ void MeasureWindow::AddDialogs() {
     return true;
   });
   AddDialog(dialogs::kPrintReport, [](QWidget* parent, PrintReportFields& print) {
-    PrintReportText(parent, print.report);
+    PrintReportText(parent, print.report, print.status);
     return true;
   });
   AddDialog(dialogs::kPrintText, [](QWidget* parent, PrintTextFields& print) {
-    PrintTextDocument(parent, print.title, print.text, print.display);
+    PrintTextDocument(parent, print.title, print.text, print.display, print.status);
     return true;
   });
   AddDialog(dialogs::kModules, RunModuleInfoDialog);
@@ -355,9 +357,19 @@ bool MeasureWindow::RunDialog(Dialog dialog, DialogFields& fields) {
   return run(owner ? owner : this, fields);
 }
 
-void MeasureWindow::ShowHelpIndex() {
-  if (!help_) help_ = new HelpWindow(this);
-  help_->ShowIndex();
+void MeasureWindow::ShowHelpIndex() { ShowHelpSection({}); }
+
+void MeasureWindow::ShowHelpSection(const std::string& section) {
+  // Over a modal dialog (the Report dialog's Help) the help window belongs to that
+  // dialog, so that it can be read and scrolled while the dialog is open; it goes with it.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner) owner = this;
+  if (help_ && help_->parentWidget() != owner) {
+    help_->deleteLater();
+    help_ = nullptr;
+  }
+  if (!help_) help_ = new HelpWindow(owner);
+  help_->ShowSection(QString::fromStdString(section));
 }
 
 void MeasureWindow::SetWaitCursor(bool on) {

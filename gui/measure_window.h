@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "app/measure_controller.h"
 #include "device_link.h"
+#include "help_window.h"
 #include "qt_canvas.h"
 #include "workspace/ports.h"
 
@@ -28,7 +30,6 @@ class QTimer;
 namespace marvane {
 
 class ClientArea;
-class HelpWindow;
 
 // The 1-based index of the file type a file dialog reports as selected.
 int FileTypeIndex(const QStringList& descriptions, const QString& selected);
@@ -99,6 +100,8 @@ class MeasureWindow : public QMainWindow,
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) override;
   bool RunDialog(Dialog dialog, DialogFields& fields) override;
   void ShowHelpIndex() override;
+  // The help document at the section of that anchor (the index for none).
+  void ShowHelpSection(const std::string& section);
   void SetWaitCursor(bool on) override;
   void DestroyWindow() override;
 
@@ -133,7 +136,7 @@ class MeasureWindow : public QMainWindow,
   QMap<int, QAction*> actions_;
   QMap<int, QWidget*> controls_;
   QMenu* methodsMenu_ = nullptr;
-  HelpWindow* help_ = nullptr;
+  QPointer<HelpWindow> help_;
   BoxHook boxHook_;
   FileHook fileHook_;
   DialogHook dialogHook_;

@@ -35,7 +35,7 @@ std::string ExportText(const PointSeries& series, const MethodRecord& method, co
   Line(out, "Potential shift: " + FixedText(shift / potentialAxis.unitFactor, 0, potentialDecimals) + " " +
                 potentialAxis.unitName);
   Line(out, "Damping:  " + std::to_string(method.damping.get()));
-  Line(out, "Period:   " + FixedText(method.period.ToDouble(), 0, 1));
+  Line(out, "Period:   " + PeriodText(method.period.ToDouble()));
   Line(out, "");
   Line(out, "Time\tPotential");
   Line(out, "[" + timeAxis.unitName + "]\t[" + potentialAxis.unitName + "]");

@@ -418,7 +418,7 @@ class CalibrationPartTest : public ::testing::Test {
     std::string ReportText() const override { return {}; }
     void SetWaitCursor(bool) override {}
     void PrintReport(const ReportPrintRequest&) override {}
-    void ShowHelpIndex() override {}
+    void ShowHelpSection(const std::string&) override {}
   };
 
   test::TempFolder dir;

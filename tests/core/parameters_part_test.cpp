@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         ValueCase{"OptionAnyOtherTextClearsIt", [](ParametersFields& f) { f.usingValves = "yes "; }, nullptr,
                   [](const Workspace& ws) { EXPECT_EQ(ws.settings.display.usingValves, 0); }},
-        ValueCase{"BareShiftIsRefused", [](ParametersFields& f) { f.shift = "0.1"; }, "Invalid value of current",
+        ValueCase{"BareShiftIsRefused", [](ParametersFields& f) { f.shift = "0.1"; },
+                  "Invalid value of potential shift: a number with a unit, such as 5 mV",
                   [](const Workspace& ws) { EXPECT_TRUE(ws.method().potentialShift.IsZero()); }},
         ValueCase{"ShiftWithItsUnit", [](ParametersFields& f) { f.shift = "-0.25 V"; }, nullptr,
                   [](const Workspace& ws) { EXPECT_EQ(ws.method().potentialShift.ToDouble(), -0.25); }},
@@ -221,9 +222,9 @@ TEST_F(ParametersPartTest, RefusedValuesAreReportedInTheDialogsOrder) {
     f.period = "0";
     f.stopIfMaxTime = "yes";
   });
-  EXPECT_EQ(Boxes(),
-            (std::vector<std::string>{"Invalid value of time", "Invalid value of potential", "Invalid value of current",
-                                      "Invalid value of damping", "Invalid value of period"}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Invalid value of time", "Invalid value of potential",
+                                               "Invalid value of potential shift: a number with a unit, such as 5 mV",
+                                               "Invalid value of damping", "Invalid value of period"}));
   EXPECT_TRUE(ws.settings.image.table.records[0] == ws.method());
   EXPECT_TRUE(ws.method() == DefaultMethodRecord());
 }
@@ -277,7 +278,7 @@ TEST_F(ParametersPartTest, ShiftDialogRefusesWhatIsNoNumber) {
   ws.settings.image.table.records[0].damping.set(9);  // shows whether the method was stored
   for (const char* typed : {"", "5 mV", "1,5", "abc"}) Shift(typed);
   EXPECT_EQ(win.boxes.size(), 4u);
-  EXPECT_EQ(LastBox(), "Invalid value of current | Marvane");
+  EXPECT_EQ(LastBox(), "Invalid value of potential shift: a bare number in V, such as 5 | Marvane");
   EXPECT_TRUE(ws.method().potentialShift.IsZero());
   EXPECT_EQ(ws.settings.image.table.records[0].damping.get(), 9);
   EXPECT_EQ(ops.repaints, 4);  // each refusal still repaints
@@ -286,7 +287,7 @@ TEST_F(ParametersPartTest, ShiftDialogRefusesWhatIsNoNumber) {
 TEST_F(ParametersPartTest, ShiftDialogRefusesAShiftTooLargeToStore) {
   PotentialAxisTexts("-1", "1 kV");
   Shift("1e38");  // 1e41 V
-  EXPECT_EQ(LastBox(), "Invalid value of current | Marvane");
+  EXPECT_EQ(LastBox(), "Invalid value of potential shift: a bare number in kV, such as 5 | Marvane");
   EXPECT_TRUE(ws.method().potentialShift.IsZero());
   Shift("2");
   EXPECT_EQ(ws.method().potentialShift.ToDouble(), 2000.0);

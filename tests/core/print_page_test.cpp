@@ -99,6 +99,26 @@ TEST(PageSettings, OkTakesSizesOfAtLeastOneAndAnyMargin) {
 
 // --- Frame and font on a device --------------------------------------------------------
 
+// Frame and margins against the printable area of A4 (19.9 x 28.7 cm after hardware
+// margins, say): the defaults fit, a 40 cm frame does not, nor does a negative margin.
+TEST(PageSetup, FrameBeyondThePaperIsTold) {
+  PageSettings page = PageSettingsOf(DefaultDisplaySettings());  // 16 x 24 cm at 2, 1 cm
+  EXPECT_EQ(FrameBeyondPaperText(page, 19.9, 28.7), "");
+  EXPECT_EQ(FrameBeyondPaperText(page, 18.0, 25.0), "");  // exactly to the edges
+  page.frameWidth = R48(40);
+  EXPECT_EQ(FrameBeyondPaperText(page, 19.9, 28.7),
+            "The frame with its margins, 42.0 x 25.0 cm, is larger than the printable area of the paper, "
+            "19.9 x 28.7 cm. The printout will be cut off at the paper's edge.\n\nKeep these settings?");
+  page.frameWidth = R48(16);
+  page.frameHeight = R48(28);  // 29 cm from the top
+  EXPECT_NE(FrameBeyondPaperText(page, 19.9, 28.7), "");
+  page.frameHeight = R48(24);
+  page.leftMargin = R48(-1);
+  EXPECT_EQ(FrameBeyondPaperText(page, 19.9, 28.7),
+            "The frame starts outside the printable area of the paper (19.9 x 28.7 cm): a margin is below 0. "
+            "The printout will be cut off at the paper's edge.\n\nKeep these settings?");
+}
+
 TEST(PageFrame, DefaultsOnPrintersOfSomeResolutions) {
   const PageSettings p = PageSettingsOf(DefaultDisplaySettings());
   // 300 / 2.54 = 118.11: 2 cm = 236.2, 18 cm = 2125.98, 1 cm = 118.1, 25 cm = 2952.76
@@ -266,6 +286,10 @@ TEST(GraphPage, HeaderLines) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(HeaderLine(f.Page(), i), expected[static_cast<std::size_t>(i)]) << i;
   f.method.description[3].set("");
   EXPECT_EQ(HeaderLine(f.Page(), 4), "Operator: ");
+  f.method.period = R48(0.25);
+  EXPECT_EQ(HeaderLine(f.Page(), 13), "Period:   0.25 s");
+  f.method.period = R48(0.055);
+  EXPECT_EQ(HeaderLine(f.Page(), 13), "Period:   0.055 s");
 }
 
 TEST(GraphPage, HeaderBlockAndTitlePlaces) {

@@ -10,10 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "dialog_controls.h"
@@ -105,6 +109,42 @@ class TaggedPrinters : public PrinterService {
   std::string tag_;
 };
 
+// The first page of a PDF rendered at dpi into a grey image, or a null image.
+QImage RenderFirstPage(const QString& pdf, int dpi, const QString& folder) {
+  const QString base = folder + "/page";
+  QProcess render;
+  render.start("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", "-gray", pdf, base});
+  if (!render.waitForFinished(30000) || render.exitCode() != 0) return {};
+  return QImage(base + ".pgm");
+}
+
+bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 160; }
+
+// The first dark pixel from the left along row y, from the top along column x.
+int FirstDarkInRow(const QImage& image, int y) {
+  for (int x = 0; x < image.width(); ++x)
+    if (Dark(image, x, y)) return x;
+  return -1;
+}
+int FirstDarkInColumn(const QImage& image, int x) {
+  for (int y = 0; y < image.height(); ++y)
+    if (Dark(image, x, y)) return y;
+  return -1;
+}
+
+// The one file of this service's documents titled title once it holds a whole PDF.
+QString WaitForOutput(const TaggedPrinters& printers, const std::string& title) {
+  if (!QTest::qWaitFor([&] { return printers.Outputs(title).size() == 1; }, 30000)) return {};
+  const QString file = OutputFolder().filePath(printers.Outputs(title).front());
+  const bool whole = QTest::qWaitFor(
+      [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) && f.size() > 1000 && f.readAll().trimmed().endsWith("%%EOF");
+      },
+      10000);
+  return whole ? file : QString();
+}
+
 }  // namespace
 
 class CupsPrintTest : public QObject {
@@ -143,6 +183,37 @@ class CupsPrintTest : public QObject {
     QCOMPARE(QString::fromStdString(setup.printer.device), QString("PDF"));
     QCOMPARE(printers.titles, std::vector<std::string>{"Marvane"});
     QTRY_COMPARE_WITH_TIMEOUT(printers.Outputs("Marvane").size(), 1, 30000);
+  }
+
+  // The page's origin is the top-left corner of the printable area, which on the PDF
+  // queue is the whole sheet: the frame stands where the page settings put it, in the
+  // pixels of a 300 dpi render.
+  void graphFrameStandsWherePageFramePutsIt() {
+    if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("pdftoppm (poppler-utils) is not installed");
+    QtPrinterService system(nullptr);
+    system.setDialogHook([](QPrinter&, auto) { return true; });
+    TaggedPrinters printers(system);
+    marvane::test::RecordingHost host;
+    Measurement m;
+    m.series = PointSeries{};  // only the frame and the header
+    PrintSetup setup;
+    PrintGraph(printers, host, setup, m.Page());
+    QVERIFY(host.boxes.empty());
+    const QString file = WaitForOutput(printers, "Marvane");
+    QVERIFY(!file.isEmpty());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    constexpr int kDpi = 300;
+    const QImage page = RenderFirstPage(file, kDpi, folder.path());
+    QVERIFY(!page.isNull());
+    const Rect frame = PageFrame(PageSettingsOf(m.display), kDpi, kDpi);
+    const int left = FirstDarkInRow(page, (frame.top + frame.bottom) / 2);
+    const int top = FirstDarkInColumn(page, (frame.left + frame.right) / 2);
+    QVERIFY2(std::abs(left - frame.left) <= 2,
+             qPrintable(QString("left edge at %1, PageFrame at %2").arg(left).arg(frame.left)));
+    QVERIFY2(std::abs(top - frame.top) <= 2,
+             qPrintable(QString("top edge at %1, PageFrame at %2").arg(top).arg(frame.top)));
   }
 
   void aCancelledReportNeverReachesThePrinter() {

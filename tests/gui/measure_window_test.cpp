@@ -11,7 +11,10 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QtTest>
 #include <cmath>
 #include <deque>
@@ -209,6 +212,31 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(valve4->text(), QString("Valve 4"));
     QCOMPARE(valve4->geometry(), QRect(330, 48, 80, 20));
     QCOMPARE(window_->control(ST_CHARGE)->geometry(), QRect(400, 3, 200, 18));
+  }
+
+  // The help at a section starts there; Esc closes the help window.
+  void helpAtASectionAndEscClosesIt() {
+    window_->ShowHelpSection("report");
+    HelpWindow* help = window_->helpWindow();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->browser()->source().fragment(), QString("report"));
+    QTextBrowser* browser = help->browser();
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+    const QTextCursor top = browser->cursorForPosition(QPoint(4, 4));
+    QTextCursor block(top.block());
+    bool reportHeading = false;
+    for (int i = 0; i < 3 && !reportHeading; ++i, block.movePosition(QTextCursor::NextBlock))
+      reportHeading = block.block().text() == "The peak report";
+    QVERIFY2(reportHeading, qPrintable(top.block().text()));
+    help->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    // The index again from the top.
+    window_->ShowHelpIndex();
+    QVERIFY(window_->helpWindow()->isVisible());
+    QCOMPARE(window_->helpWindow()->browser()->source().fragment(), QString());
+    window_->helpWindow()->close();
   }
 
   void plainKeysActAsCommands() {

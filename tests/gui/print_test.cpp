@@ -33,6 +33,7 @@
 #include "printing/painter_page_canvas.h"
 #include "printing/print_commands.h"
 #include "printing/qt_printing.h"
+#include "workspace/notices.h"
 
 using namespace marvane;
 using marvane::test::Measurement;
@@ -459,7 +460,7 @@ class PrintTest : public QObject {
     });
     PrintGraph(printers, host, setup, m.Page());
     QCOMPARE(offered, printers.FileOf("PDF"));  // the default first
-    QCOMPARE(host.log, (QStringList{"wait", "status:  Printing", "repaint", "status:", "arrow"}));
+    QCOMPARE(host.log, (QStringList{"wait", "status:  Printing", "repaint", "status:  Printed 1 page", "arrow"}));
     QVERIFY(setup.chosen);
     QCOMPARE(Pdf(printers.FileOf("PDF")).pages, 1);
 
@@ -517,12 +518,56 @@ class PrintTest : public QObject {
     Edit(dialog, 102)->setText("20");
     Edit(dialog, 103)->setText("x");  // not a number: margin 0
     Edit(dialog, 104)->setText("-1.5");
+    int warnings = 0;  // a negative margin is beyond the paper: kept with OK in the warning
+    dialog.setPaperHook([] { return std::optional<QSizeF>(QSizeF(20, 28)); });
+    dialog.setBoxHook([&](const std::string&, const std::string&, std::uint16_t) { return ++warnings, IDOK; });
     Button(dialog, "ok")->click();
+    QCOMPARE(warnings, 1);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(page.frameWidth.ToDouble(), 16.0);
     QCOMPARE(page.frameHeight.ToDouble(), 20.0);
     QCOMPARE(page.leftMargin.ToDouble(), 0.0);
     QCOMPARE(page.topMargin.ToDouble(), -1.5);
+  }
+
+  // A frame larger than the paper is told at OK: Cancel in the box goes back to the
+  // dialog with the edits as typed and nothing taken; OK keeps the settings.
+  void pageSetupWarnsAboutAFrameLargerThanThePaper() {
+    PageSettings page = PageSettingsOf(DefaultDisplaySettings());
+    PageSetupDialog dialog(page);
+    std::vector<std::string> boxes;
+    int answer = IDCANCEL;
+    dialog.setPaperHook([] { return std::optional<QSizeF>(QSizeF(20.3, 28.7)); });
+    dialog.setBoxHook([&](const std::string& text, const std::string& caption, std::uint16_t style) {
+      boxes.push_back(caption + " | " + text + " | " + std::to_string(style));
+      return answer;
+    });
+    dialog.show();
+    Edit(dialog, 101)->setText("40");
+    Button(dialog, "ok")->click();
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QVERIFY2(boxes[0].starts_with("Page setup | The frame with its margins, 42.0 x 25.0 cm, is larger than the "
+                                  "printable area of the paper, 20.3 x 28.7 cm."),
+             boxes[0].c_str());
+    QVERIFY(boxes[0].ends_with(" | " + std::to_string(MB_OKCANCEL | MB_ICONEXCLAMATION)));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(Edit(dialog, 101)->text(), QString("40"));
+    QCOMPARE(page.frameWidth.ToDouble(), 16.0);
+    QCOMPARE(dialog.copy().frameWidth.ToDouble(), 16.0);
+    answer = IDOK;
+    Button(dialog, "ok")->click();
+    QCOMPARE(boxes.size(), std::size_t{2});
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(page.frameWidth.ToDouble(), 40.0);
+
+    // A frame that fits asks nothing.
+    PageSettings fits = PageSettingsOf(DefaultDisplaySettings());
+    PageSetupDialog quiet(fits);
+    quiet.setPaperHook([] { return std::optional<QSizeF>(QSizeF(20.3, 28.7)); });
+    quiet.setBoxHook([&](const std::string&, const std::string&, std::uint16_t) { return IDCANCEL; });
+    Button(quiet, "ok")->click();
+    QCOMPARE(boxes.size(), std::size_t{2});
+    QCOMPARE(quiet.result(), int(QDialog::Accepted));
   }
 
   void fontAndColourTakeEffectOnlyWithOk() {

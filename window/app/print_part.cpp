@@ -35,12 +35,13 @@ void PrintPart::PrintReport(const ReportPrintRequest& request) {
   caption_ = ws_.document.untitled ? std::string(kProgramName)
                                    : std::string(kProgramName) + " - [" + ws_.document.fileName + "]";
   PrintReportFields fields(
-      ReportPrintout{caption_, ws_.method(), request.peakHeightMethod, request.reportText, ws_.settings.display});
+      ReportPrintout{caption_, ws_.method(), request.peakHeightMethod, request.reportText, ws_.settings.display},
+      [this](const std::string& text) { SetStatusText(text); });
   ports_.dialogs.Run(dialogs::kPrintReport, fields);
 }
 
 void PrintPart::PrintText(const std::string& title, const std::string& text) {
-  PrintTextFields fields(title, text, ws_.settings.display);
+  PrintTextFields fields(title, text, ws_.settings.display, [this](const std::string& t) { SetStatusText(t); });
   ports_.dialogs.Run(dialogs::kPrintText, fields);
 }
 

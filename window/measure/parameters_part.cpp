@@ -92,7 +92,7 @@ void ParametersPart::ApplyParameters(const ParametersFields& f) {
   if (shift)
     m.potentialShift = *shift;
   else
-    ShowNotice(boxes, kNoticeInvalidCurrent);
+    ShowNotice(boxes, kNoticeInvalidShift);
 
   if (const auto damping = TypedDamping(f.damping)) {
     m.damping.set(*damping);
@@ -124,7 +124,7 @@ void ParametersPart::EditShift() {
   const auto shift =
       ParseNumber(fields.value, value) ? Real48::FromDouble(value * ws_.potentialAxis.unitFactor) : std::nullopt;
   if (!shift) {
-    ShowNotice(ports_.boxes, kNoticeInvalidCurrent);
+    ports_.boxes.MessageBox(InvalidBareShiftText(ws_.potentialAxis.unitName), kProgramName, MB_OK | MB_ICONEXCLAMATION);
     ops_.RepaintGraph();
     return;
   }
