@@ -38,12 +38,14 @@ SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedD
 void SimulatedDevice::Load() {
   const std::filesystem::path path = workingFolder_ / kDeviceSettingsFileName;
   notes_.clear();
+  fault_.reset();
   std::string text(DefaultSimulationSettingsText());
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec) {
     // Give the operator a file to edit in Hardware calibration.
     if (const FileResult written = WriteFileAtomically(path, text); !written) {
       notes_[PotentialMeterModule] = "Cannot write rtqdev.ini: " + written.error;
+      fault_ = SettingsComplaint{0, "", "", "the file cannot be written: " + written.error, 0};
     }
   } else {
     std::vector<std::uint8_t> bytes;
@@ -51,10 +53,12 @@ void SimulatedDevice::Load() {
       text.assign(bytes.begin(), bytes.end());
     } else {
       notes_[PotentialMeterModule] = "Cannot read rtqdev.ini, defaults used: " + read.error;
+      fault_ = SettingsComplaint{0, "", "", "the file cannot be read, so the defaults are used: " + read.error, 0};
     }
   }
   const ParsedSimulationSettings parsed = ParseSimulationSettings(text);
   settings_ = parsed.settings;
+  if (!fault_) fault_ = parsed.complaint;
   for (const auto& [module, keys] : parsed.problems) {
     std::string& note = notes_[module];
     note = "Bad " + Join(keys) + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
@@ -120,6 +124,7 @@ void SimulatedDevice::DevSetParameter(std::uint16_t parameter, double value) {
 
 std::string SimulatedDevice::DevGetInfo(std::uint16_t selector, double argument) {
   if (selector == OwnerSelector) return claim_.Owner();
+  if (selector == SettingsComplaintSelector) return fault_ ? SettingsComplaintText(*fault_) : "";
   if (selector == ModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
     return ModuleText(static_cast<std::uint16_t>(std::lround(argument)));
   }

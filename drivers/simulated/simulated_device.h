@@ -21,6 +21,7 @@
 #include "device/clock.h"
 #include "device/device_library.h"
 #include "drivers/shared/claim_file.h"
+#include "drivers/shared/driver_table.h"
 #include "drivers/simulated/flow_line.h"
 #include "drivers/simulated/simulation_settings.h"
 
@@ -36,7 +37,7 @@ struct SimulatedDeviceOptions {
 // The input range until parameter 45 sets one, volts.
 inline constexpr double kDefaultInputRange = 2.0;
 
-class SimulatedDevice final : public DeviceLibrary {
+class SimulatedDevice final : public SettingsDevice {
  public:
   SimulatedDevice(std::filesystem::path workingFolder, SimulatedDeviceOptions options);
 
@@ -47,6 +48,7 @@ class SimulatedDevice final : public DeviceLibrary {
   double DevReadValue(std::uint16_t module) override;
   void DevWriteValue(std::uint16_t module, std::uint8_t value) override;
   void DevReload() override;
+  std::optional<SettingsComplaint> SettingsFault() const override { return fault_; }
 
   const SimulationSettings& Settings() const { return settings_; }
   double InputRange() const { return inputRange_; }
@@ -67,6 +69,7 @@ class SimulatedDevice final : public DeviceLibrary {
 
   SimulationSettings settings_;
   std::map<std::uint16_t, std::string> notes_;  // per module: what went wrong with the settings
+  std::optional<SettingsComplaint> fault_;      // the first of it, whole
   FlowLine line_;
   double startMs_;
   double inputRange_ = kDefaultInputRange;

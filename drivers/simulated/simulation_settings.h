@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "device/settings_complaint.h"
 
 namespace marvane {
 
@@ -39,6 +42,8 @@ struct ParsedSimulationSettings {
   // What could not be used, by the module code it belongs to: key names ("slope"),
   // unknown sections ("[foo]") and lines that are not "key = value" ("line 7").
   std::map<std::uint16_t, std::vector<std::string>> problems;
+  // The first of them whole (line, key, value, reason), for the operator.
+  std::optional<SettingsComplaint> complaint;
 };
 
 // The settings of text; every value that is missing or cannot be used keeps its default,
