@@ -1,6 +1,5 @@
 #include "drivers/bench/bench_device.h"
 
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -15,8 +14,8 @@ constexpr std::uintmax_t kSettingsLimit = 1 << 20;
 }  // namespace
 
 BenchDevice::BenchDevice(std::filesystem::path workingFolder, BenchDeviceOptions options)
-    : workingFolder_(std::move(workingFolder)),
-      claim_(options.claimFolder, options.process ? *options.process : CurrentProcessMark()) {
+    : SettingsDevice(options.claimFolder, options.process ? *options.process : CurrentProcessMark()),
+      workingFolder_(std::move(workingFolder)) {
   Load();
 }
 
@@ -61,7 +60,7 @@ bool BenchDevice::Present(std::uint16_t module) const {
       return meter_->Ready();
     case TimerModule:
       // The timer module also holds the claim: without a usable claim file no run may start.
-      return claim_.Usable();
+      return Claim().Usable();
     case ValveControllerModule:
       return valves_->Ready();
     default:
@@ -77,7 +76,7 @@ std::string BenchDevice::ModuleText(std::uint16_t module) const {
       text = meter_->Problem().empty() ? meter_->Name() : meter_->Problem() + "; " + meter_->Name();
       break;
     case TimerModule:
-      text = claim_.Usable() ? "Host clock" : claim_.Problem();
+      text = Claim().Usable() ? "Host clock" : Claim().Problem();
       break;
     case ValveControllerModule:
       text = !valves_->Present()          ? "No valve controller"
@@ -97,22 +96,6 @@ double BenchDevice::DevQuery(std::uint16_t module, double request) {
 
 void BenchDevice::DevSetParameter(std::uint16_t, double) {
   // The input range and the meter's set-up value belong to the meter's own settings here.
-}
-
-std::string BenchDevice::DevGetInfo(std::uint16_t selector, double argument) {
-  if (selector == OwnerSelector) return claim_.Owner();
-  if (selector == SettingsComplaintSelector) {
-    const std::optional<SettingsComplaint> fault = SettingsFault();
-    return fault ? SettingsComplaintText(*fault) : "";
-  }
-  if (selector == ModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536)
-    return ModuleText(static_cast<std::uint16_t>(std::lround(argument)));
-  return "";
-}
-
-std::string BenchDevice::DevSetInfo(std::uint16_t selector, const std::string& text) {
-  if (selector != OwnerSelector) return "";
-  return claim_.Set(text);
 }
 
 void BenchDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {

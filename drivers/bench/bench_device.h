@@ -31,8 +31,6 @@ class BenchDevice final : public SettingsDevice {
 
   double DevQuery(std::uint16_t module, double request) override;
   void DevSetParameter(std::uint16_t parameter, double value) override;
-  std::string DevGetInfo(std::uint16_t selector, double argument) override;
-  std::string DevSetInfo(std::uint16_t selector, const std::string& text) override;
   // The meter's value through gain and offset, volts; NaN when no reading came (module 20
   // then answers not ready and its description says why).
   double DevReadValue(std::uint16_t module) override;
@@ -45,10 +43,9 @@ class BenchDevice final : public SettingsDevice {
  private:
   void Load();
   bool Present(std::uint16_t module) const;
-  std::string ModuleText(std::uint16_t module) const;
+  std::string ModuleText(std::uint16_t module) const override;
 
   std::filesystem::path workingFolder_;
-  ClaimFile claim_;
   BenchSettings settings_;
   std::optional<SettingsComplaint> fileFault_;  // what the file itself holds that cannot be used
   std::unique_ptr<SigrokMeter> meter_;

@@ -90,6 +90,23 @@ GVariant* OptionValue(const sr_key_info& info, const std::string& text, std::str
   }
 }
 
+// The libsigrok key and value of option name=value; null with why when it has none.
+GVariant* Option(const std::string& name, const std::string& value, uint32_t& key, std::string& why) {
+  const sr_key_info* info = sr_key_info_name_get(SR_KEY_CONFIG, name.c_str());
+  if (!info) {
+    why = "libsigrok has no option named " + name;
+    return nullptr;
+  }
+  std::string reason;
+  GVariant* data = OptionValue(*info, value, reason);
+  if (!data) {
+    why = name + " takes " + reason;
+    return nullptr;
+  }
+  key = info->key;
+  return g_variant_ref_sink(data);
+}
+
 struct ConfigList {
   GSList* list = nullptr;
   ~ConfigList() {
@@ -194,16 +211,13 @@ void SigrokMeter::Run(BenchSettings settings, std::map<std::string, std::size_t>
 
   ConfigList scan;
   for (const auto& [name, value] : settings.scanOptions) {
-    const sr_key_info* info = sr_key_info_name_get(SR_KEY_CONFIG, name.c_str());
-    std::string reason;
-    GVariant* data = info ? OptionValue(*info, value, reason) : nullptr;
-    if (!data) {
-      const std::string why = info ? name + " takes " + reason : "libsigrok has no option named " + name;
-      return Fail(why, at("device", deviceText, why));
-    }
+    std::string why;
+    uint32_t key = 0;
+    GVariant* data = Option(name, value, key, why);
+    if (!data) return Fail(why, at("device", deviceText, why));
     auto* config = static_cast<sr_config*>(g_malloc0(sizeof(sr_config)));
-    config->key = info->key;
-    config->data = g_variant_ref_sink(data);
+    config->key = key;
+    config->data = data;
     scan.list = g_slist_append(scan.list, config);
   }
   GSList* found = sr_driver_scan(driver, scan.list);
@@ -245,20 +259,16 @@ void SigrokMeter::Run(BenchSettings settings, std::map<std::string, std::size_t>
   std::string configText;
   for (const auto& [name, value] : settings.config) configText += (configText.empty() ? "" : ":") + name + "=" + value;
   for (const auto& [name, value] : settings.config) {
-    const sr_key_info* info = sr_key_info_name_get(SR_KEY_CONFIG, name.c_str());
-    std::string reason;
-    GVariant* data = info ? OptionValue(*info, value, reason) : nullptr;
-    if (!data) {
-      const std::string why = info ? name + " takes " + reason : "libsigrok has no option named " + name;
-      return Fail(why, at("config", configText, why));
-    }
-    g_variant_ref_sink(data);
+    std::string why;
+    uint32_t key = 0;
+    GVariant* data = Option(name, value, key, why);
+    if (!data) return Fail(why, at("config", configText, why));
     // On the channel's group; an option of the whole device (samplerate) on the device.
-    int set = group ? sr_config_set(s.device, group, info->key, data) : SR_ERR_NA;
-    if (set != SR_OK) set = sr_config_set(s.device, nullptr, info->key, data);
+    int set = group ? sr_config_set(s.device, group, key, data) : SR_ERR_NA;
+    if (set != SR_OK) set = sr_config_set(s.device, nullptr, key, data);
     g_variant_unref(data);
     if (set != SR_OK) {
-      const std::string why = "the meter does not take " + name + "=" + value;
+      why = "the meter does not take " + name + "=" + value;
       return Fail(why, at("config", configText, why));
     }
   }

@@ -13,15 +13,45 @@
 
 #include "device/device_library.h"
 #include "device/settings_complaint.h"
+#include "drivers/shared/claim_file.h"
 #include "drivers/shared/driver_abi.h"
 
 namespace marvane {
 
-// A device library that reads a settings file and can say what it could not use there.
+// A device library of this project: it reads a settings file and can say what it could
+// not use there, and keeps the claim in a ClaimFile. It answers the texts: the owner name
+// (the claim), the settings complaint and the modules' descriptions.
 class SettingsDevice : public DeviceLibrary {
  public:
+  SettingsDevice(std::filesystem::path claimFolder, ProcessMark self) : claim_(std::move(claimFolder), self) {}
+
+  std::string DevGetInfo(std::uint16_t selector, double argument) final {
+    if (selector == OwnerSelector) return claim_.Owner();
+    if (selector == SettingsComplaintSelector) {
+      const std::optional<SettingsComplaint> fault = SettingsFault();
+      return fault ? SettingsComplaintText(*fault) : "";
+    }
+    if (selector == ModuleTextSelector && argument >= 0 && argument < 65536) {
+      std::string text = ModuleText(static_cast<std::uint16_t>(argument + 0.5));
+      if (text.size() > DeviceTextLimit) text.resize(DeviceTextLimit);
+      return text;
+    }
+    return "";
+  }
+  std::string DevSetInfo(std::uint16_t selector, const std::string& text) final {
+    return selector == OwnerSelector ? claim_.Set(text) : "";
+  }
+
   // The first fault of the settings as last read, nullopt when all was usable.
   virtual std::optional<SettingsComplaint> SettingsFault() const = 0;
+
+ protected:
+  // The description of a module (20, 24, 25), "" for another code.
+  virtual std::string ModuleText(std::uint16_t module) const = 0;
+  const ClaimFile& Claim() const { return claim_; }
+
+ private:
+  ClaimFile claim_;
 };
 
 // Writes text, cut to capacity - 1 bytes, NUL-terminated, into out; returns its length.

@@ -26,9 +26,9 @@ std::string Join(const std::vector<std::string>& items) {
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedDeviceOptions options)
-    : workingFolder_(std::move(workingFolder)),
+    : SettingsDevice(options.claimFolder, options.process ? *options.process : CurrentProcessMark()),
+      workingFolder_(std::move(workingFolder)),
       clock_(options.clock ? *options.clock : MonotonicClock()),
-      claim_(options.claimFolder, options.process ? *options.process : CurrentProcessMark()),
       random_(Seed(options.noiseSeed)),
       line_(clock_.NowMs(), 0.0, 1, 1.0),
       startMs_(clock_.NowMs()) {
@@ -83,7 +83,7 @@ bool SimulatedDevice::Present(std::uint16_t module) const {
       return settings_.potentialMeter;
     case TimerModule:
       // The timer module also holds the claim: without a usable claim file no run may start.
-      return settings_.timer && claim_.Usable();
+      return settings_.timer && Claim().Usable();
     case ValveControllerModule:
       return settings_.valveController;
     default:
@@ -98,7 +98,7 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
       name = settings_.potentialMeter ? "Simulated meter" : "No potential meter";
       break;
     case TimerModule:
-      name = !settings_.timer ? "No timer module" : claim_.Usable() ? "Simulated timer" : claim_.Problem();
+      name = !settings_.timer ? "No timer module" : Claim().Usable() ? "Simulated timer" : Claim().Problem();
       break;
     case ValveControllerModule:
       name = settings_.valveController ? "Simulated valves" : "No valve controller";
@@ -108,9 +108,7 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
   }
   // The dialog shows the first 20 characters: a problem comes first so that it is seen.
   const auto note = notes_.find(module);
-  std::string text = note == notes_.end() ? name : note->second + "; " + name;
-  if (text.size() > DeviceTextLimit) text.resize(DeviceTextLimit);
-  return text;
+  return note == notes_.end() ? name : note->second + "; " + name;
 }
 
 double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
@@ -120,20 +118,6 @@ double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
 void SimulatedDevice::DevSetParameter(std::uint16_t parameter, double value) {
   if (parameter == InputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
   if (parameter == MeterSetupParameter) setupValue_ = value;
-}
-
-std::string SimulatedDevice::DevGetInfo(std::uint16_t selector, double argument) {
-  if (selector == OwnerSelector) return claim_.Owner();
-  if (selector == SettingsComplaintSelector) return fault_ ? SettingsComplaintText(*fault_) : "";
-  if (selector == ModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
-    return ModuleText(static_cast<std::uint16_t>(std::lround(argument)));
-  }
-  return "";
-}
-
-std::string SimulatedDevice::DevSetInfo(std::uint16_t selector, const std::string& text) {
-  if (selector != OwnerSelector) return "";
-  return claim_.Set(text);
 }
 
 void SimulatedDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {

@@ -43,8 +43,6 @@ class SimulatedDevice final : public SettingsDevice {
 
   double DevQuery(std::uint16_t module, double request) override;
   void DevSetParameter(std::uint16_t parameter, double value) override;
-  std::string DevGetInfo(std::uint16_t selector, double argument) override;
-  std::string DevSetInfo(std::uint16_t selector, const std::string& text) override;
   double DevReadValue(std::uint16_t module) override;
   void DevWriteValue(std::uint16_t module, std::uint8_t value) override;
   void DevReload() override;
@@ -57,13 +55,12 @@ class SimulatedDevice final : public SettingsDevice {
   void Load();
   void UpdateInlet();
   bool Present(std::uint16_t module) const;
-  std::string ModuleText(std::uint16_t module) const;
+  std::string ModuleText(std::uint16_t module) const override;
   // The electrode's potential at atMs, volts, within the input range.
   double PotentialAt(double atMs);
 
   std::filesystem::path workingFolder_;
   Clock& clock_;
-  ClaimFile claim_;
   std::mt19937_64 random_;
   std::normal_distribution<double> gauss_{0.0, 1.0};
 
