@@ -3,8 +3,12 @@
 // (marvane-bench-device.so) beside a session of libsigrok's own, and one valve write to
 // a local Modbus TCP server (pymodbus, tests/drivers/modbus_relay_board.py) beside
 // libmodbus's modbus_write_bits. Goal: the driver's share is a small part of each, within
-// 10 % of its yardstick (the demo sends its samples in bursts every 100 ms, so a reading
-// waits about 50 ms for the next one either way).
+// 10 % of its yardstick.
+//
+// The demo sends its samples in bursts every 100 ms, some twenty packets within 0.1 ms.
+// Readings back to back would measure how many of them fit into one burst; each reading
+// here starts 10 ms after the one before returned, between two bursts, so that both ways
+// wait for the next burst and what differs is the path the value takes to the caller.
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -12,6 +16,7 @@
 #include <modbus/modbus.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -34,17 +39,25 @@ std::unique_ptr<DeviceLibrary> OpenBenchDriver(const test::TempFolder& work, con
   return device;
 }
 
+// Waits, untimed, until the demo's last burst is over.
+void BetweenBursts(benchmark::State& state) {
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  state.ResumeTiming();
+}
+
 void BM_BenchDriverDemoReading(benchmark::State& state) {
   test::TempFolder work;
   std::unique_ptr<DeviceLibrary> device =
       OpenBenchDriver(work, "[meter]\ndevice = demo\nchannel = A0\nconfig = amplitude=0:offset=0.1\n");
   if (!device) return state.SkipWithError("the bench driver did not open");
   for (auto _ : state) {
+    BetweenBursts(state);
     device->DevWriteValue(PotentialMeterModule, StartReading);
     benchmark::DoNotOptimize(device->DevReadValue(PotentialMeterModule));
   }
 }
-BENCHMARK(BM_BenchDriverDemoReading)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_BenchDriverDemoReading)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // The yardstick: the demo's channel A0 read in a libsigrok session on a thread, the first
 // value after a start taken from its data feed.
@@ -115,9 +128,12 @@ class DirectDemo {
 
 void BM_SigrokDirectDemoReading(benchmark::State& state) {
   DirectDemo demo;
-  for (auto _ : state) benchmark::DoNotOptimize(demo.Read());
+  for (auto _ : state) {
+    BetweenBursts(state);
+    benchmark::DoNotOptimize(demo.Read());
+  }
 }
-BENCHMARK(BM_SigrokDirectDemoReading)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_SigrokDirectDemoReading)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_BenchDriverValveWrite(benchmark::State& state) {
   test::TempFolder work;

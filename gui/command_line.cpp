@@ -148,9 +148,11 @@ std::string HelpText() {
          " 2  if the command line is wrong.\n"
          "\n"
          "Drivers installed with the program:\n"
-         "  " MARVANE_DRIVER_DIR "/marvane-bench-device.so\n"
+         "  " MARVANE_DRIVER_DIR
+         "/marvane-bench-device.so\n"
          "      a meter that libsigrok drives and the valves on a Modbus relay board\n"
-         "  " MARVANE_DRIVER_DIR "/marvane-simulated-device.so\n"
+         "  " MARVANE_DRIVER_DIR
+         "/marvane-simulated-device.so\n"
          "      the simulated line as a loadable driver\n"
          "\n"
          "The operator's guide is under Help > Help index, and installed in\n"
