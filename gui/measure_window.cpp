@@ -96,6 +96,7 @@ MeasureWindow::~MeasureWindow() {
 
 void MeasureWindow::SetUp() {
   controller_.SetUp();
+  controller_.CheckDeviceSettings();
   controller_.OfferRecovery();
 }
 

@@ -12,6 +12,10 @@ if [ "${1:-}" = "--run" ]; then shift; fi
 
 # The validators of the desktop entry and the metainfo (the desktop_files_valid test).
 packages+=(desktop-file-utils appstream)
+# The bench driver reads a meter through libsigrok (its demo device is the tests' meter)
+# and switches a relay board through libmodbus; the tests' relay board is pymodbus's
+# server, which needs pyserial and its asyncio part even for TCP.
+packages+=(libsigrok-dev libmodbus-dev python3-pymodbus python3-serial python3-serial-asyncio)
 # The end-to-end test drives the program under Xvfb with xdotool and reads the report
 # from the clipboard with xclip.
 packages+=(xdotool xclip)

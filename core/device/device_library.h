@@ -22,6 +22,10 @@ inline constexpr double kReadyAnswer = 11.0;
 // code as a real) and the name of the program holding the system ("" when free).
 inline constexpr std::uint16_t kModuleTextSelector = 1;
 inline constexpr std::uint16_t kOwnerSelector = 2;
+// DevGetInfo: what the library could not use in its settings file as it last read them
+// (SettingsComplaintText), "" when it could use all of it. A loaded driver answers it
+// through the optional member of its table; one without that member is not asked.
+inline constexpr std::uint16_t kSettingsComplaintSelector = 3;
 
 // DevSetParameter: 40 is sent with 20.0 before a run (its meaning belongs to the
 // library); 45 sets the meter's input range in volts.

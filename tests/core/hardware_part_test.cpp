@@ -177,7 +177,7 @@ TEST_F(HardwarePartTest, SaveWritesTheEditedTextAndReloads) {
   EXPECT_EQ(shown[0].text, "[line]\r\ndelay = 3\r\n");
   EXPECT_EQ(shown[0].note, "");
   EXPECT_EQ(Settings(), "[line]\r\ndelay = 5\r\n");
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
   EXPECT_EQ(win.boxes.size(), 1u);
   EXPECT_EQ(ops.repaints, 1);
   EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left
@@ -302,7 +302,7 @@ TEST_F(HardwarePartTest, ALongerFileIsShownCutAndSavedOnlyWhenTheOperatorSaysSo)
   SaveWith([](const std::string& text) { return text; });
   ops.Command(CM_DEVICE_SETTINGS);
   EXPECT_EQ(Settings(), first40);
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
 }
 
 TEST_F(HardwarePartTest, ATextLongerThanTheBufferIsNotSaved) {
@@ -319,7 +319,7 @@ TEST_F(HardwarePartTest, ATextLongerThanTheBufferIsNotSaved) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].text.size(), 2001u);
   EXPECT_EQ(Settings(), "a = 1\r\n" + std::string(1993, 'x'));
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
 }
 
 TEST_F(HardwarePartTest, ALatinOneFileKeepsItsBytesAndRefusesWhatItCannotHold) {
@@ -341,7 +341,74 @@ TEST_F(HardwarePartTest, ALatinOneFileKeepsItsBytesAndRefusesWhatItCannotHold) {
   EXPECT_EQ(Settings(),
             "; t = 25 \xB0"
             "C\r\ndelay = 3\r\nstages = 4\r\n");
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
+}
+
+// --- What the library cannot use in its settings ------------------------------------
+
+constexpr const char* kCommaComplaint =
+    "line 2, concentration = 0,00005: a number is written with a decimal point, not a comma; the default is used";
+
+TEST_F(HardwarePartTest, AComplaintAfterSavingIsToldWholeAndOffersToEditAgain) {
+  WriteSettings("[sample]\r\nconcentration = 0.00005\r\n");
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDOK, IDYES};  // the notice, then "edit again"
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0,00005\r\n"; });
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0.00005\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text, "[sample]\r\nconcentration = 0,00005\r\n");  // the file as written
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[1].text, std::string("The measuring system cannot use all of its settings in rtqdev.ini:\n\n") +
+                                   kCommaComplaint + "\n\nEdit the settings again?");
+  EXPECT_EQ(win.boxes[1].caption, "Hardware calibration");
+  EXPECT_EQ(win.boxes[1].style & MB_BUTTONS, static_cast<unsigned>(MB_YESNO));
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)", "DevReload()", "DevGetInfo(3,0)"}));
+  EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0.00005\r\n");
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(HardwarePartTest, NoToTheComplaintLeavesTheFileAsWritten) {
+  WriteSettings("[sample]\r\n");
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDOK, IDNO};
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0,00005\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0,00005\r\n");
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
+}
+
+TEST_F(HardwarePartTest, AtStartUpAComplaintIsToldAndYesOpensTheSettings) {
+  WriteSettings("[sample]\r\nconcentration = 0,00005\r\n");
+  // Nothing to tell: nothing shown.
+  part.CheckDeviceSettings();
+  EXPECT_TRUE(win.boxes.empty());
+  EXPECT_EQ(DeviceCalls(), Calls{"DevGetInfo(3,0)"});
+  EXPECT_EQ(ops.repaints, 0);
+
+  device.log->Clear();
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDNO};
+  part.CheckDeviceSettings();
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_NE(win.boxes[0].text.find(kCommaComplaint), std::string::npos);
+  EXPECT_TRUE(shown.empty());
+
+  // Yes opens the settings at once (the warning notice is for the menu's way in).
+  win.boxes.clear();
+  device.log->Clear();
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDYES};
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0.00005\r\n"; });
+  part.CheckDeviceSettings();
+  EXPECT_EQ(win.boxes.size(), 1u);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "[sample]\r\nconcentration = 0,00005\r\n");
+  EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0.00005\r\n");
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevGetInfo(3,0)", "DevReload()", "DevGetInfo(3,0)"}));
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ class RecordingDevice final : public DeviceLibrary {
   std::map<std::uint16_t, double> queryAnswers;  // a module not listed answers kReadyAnswer
   std::map<std::uint16_t, std::string> moduleTexts;
   std::string owner;
+  // What DevGetInfo(kSettingsComplaintSelector) answers, one text a call; "" when used up.
+  std::vector<std::string> settingsComplaints;
   // The value of reading number n (1, 2, ...); 0 V when not set.
   std::function<double(int)> reading;
   // When set, each DevReadValue lets conversionMs pass on this clock.
@@ -96,6 +98,12 @@ class RecordingDevice final : public DeviceLibrary {
   std::string DevGetInfo(std::uint16_t selector, double argument) override {
     log->Add(Text("DevGetInfo", selector, argument));
     if (selector == kOwnerSelector) return owner;
+    if (selector == kSettingsComplaintSelector) {
+      if (settingsComplaints.empty()) return "";
+      std::string complaint = settingsComplaints.front();
+      settingsComplaints.erase(settingsComplaints.begin());
+      return complaint;
+    }
     const auto it = moduleTexts.find(static_cast<std::uint16_t>(argument));
     return selector == kModuleTextSelector && it != moduleTexts.end() ? it->second : std::string();
   }
