@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,28 @@ struct RunPeaks {
   bool ok = false;
   std::string error;            // why there are none: the file missing or damaged, the analysis failed
   std::vector<double> heights;  // mV, signed, in the order of the report (peak k at k - 1)
+  int injections = 0;           // the cycles of the run's method that began while it ran; 0 unknown
 };
+
+// The peak heights of a series for a calibration, in mV, signed, when the analysis asks
+// for heights above the baseline or for an absolute threshold (the report's rule
+// otherwise: AnalysePeaks). A peak starts where the shifted potential leaves its
+// reference by more than the threshold (thresholdMv, else the cut-off level's high
+// threshold of the axis magnitude) and ends where it comes back within two thirds of it.
+// The reference is 0 for the zero rule; for the baseline rule it is followed as the
+// plain mean of the points of the last kBaselineWindowSeconds outside peaks, and each
+// peak's height is taken from the robust mean of the points in that window before its
+// start (BaselineLevel). Nothing when a calculated height has no vertex.
+std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& series, double potentialShift,
+                                                          double axisMagnitude, const PeakHeightAnalysis& analysis);
+
+// The mean of values without their highest and lowest quarter (rounded down); values is
+// reordered. NaN for none.
+double BaselineLevel(std::vector<double>& values);
+
+// The injections of a run of method lasting duration seconds: the cycles begun, at most
+// the method's cycle count; 0 when the valve program does not compile.
+int RunInjections(const MethodRecord& method, double duration);
 
 // Reads the data file and analyses its series as the Report dialog would for it: the
 // axes of the file's method parsed over the default ranges, its potential shift.

@@ -1,5 +1,6 @@
 #include "calibration/calibration.h"
 
+#include <cmath>
 #include <filesystem>
 
 namespace marvane {
@@ -10,6 +11,40 @@ std::string EntryLabel(std::size_t index, const CalibrationEntry& entry) {
   std::string name = std::filesystem::path(entry.filePath).filename().string();
   if (name.empty()) name = entry.filePath;
   return label + " (" + name + ")";
+}
+
+Calibration NewCalibration() {
+  Calibration c;
+  c.analysis.heights = HeightRule::Baseline;
+  return c;
+}
+
+const char* RoleName(CalibrationRole role) {
+  switch (role) {
+    case CalibrationRole::Standard:
+      return "standard";
+    case CalibrationRole::Sample:
+      return "sample";
+    case CalibrationRole::Check:
+      return "check";
+    case CalibrationRole::Blank:
+      return "blank";
+  }
+  return "standard";
+}
+
+std::optional<CalibrationRole> RoleOf(std::string_view name) {
+  for (CalibrationRole role :
+       {CalibrationRole::Standard, CalibrationRole::Sample, CalibrationRole::Check, CalibrationRole::Blank}) {
+    if (name == RoleName(role)) return role;
+  }
+  return std::nullopt;
+}
+
+double NernstSlope(double temperature, int charge) {
+  constexpr double kGasConstant = 8.314462618;  // J / (mol K)
+  constexpr double kFaraday = 96485.33212;      // C / mol
+  return 1000.0 * std::log(10.0) * kGasConstant * (temperature + 273.15) / (charge * kFaraday);
 }
 
 }  // namespace marvane

@@ -145,10 +145,13 @@ TEST(CalibrationResultLines, TabSeparatedWithSixDigits) {
             "lod\t2.0991e-05\n"
             "K\t1e-06\n"
             "sample\tRiver, \"east\"\t0.000316228\t0\t0\t0.000279\t0.000358\n"
-            "sample\tTap A \t0.00316228\t-\t-\t0.0027\t0.0037\n");
+            "sample\tTap A \t0.00316228\t-\t-\t0.0027\t0.0037\n"
+            "heights\tzero\n"
+            "slope_percent\t0\tfail\n");
   r.model = CalibrationModel::Nernst;
   r.samples.clear();
-  EXPECT_EQ(CalibrationResultLines(r), "slope\t59.16\nintercept\t354.96\nr2\t0.999713\nlod\t2.0991e-05\n");
+  EXPECT_EQ(CalibrationResultLines(r),
+            "slope\t59.16\nintercept\t354.96\nr2\t0.999713\nlod\t2.0991e-05\nheights\tzero\nslope_percent\t0\tfail\n");
   EXPECT_EQ(ResultNumber(123456789), "1.23457e+08");
   EXPECT_EQ(ResultNumber(-0.000012345678), "-1.23457e-05");
 }

@@ -76,7 +76,20 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
             "lod\t2.0991e-05\n"
             "sample\tRiver\t0.000316228\t0\t0\t0.000279005\t0.000358416\n"
             "sample\tTap\t0.00316228\t-\t-\t0.00269164\t0.00371521\n"
-            "sample\tMixed one\t0.001\t0.00700036\t138.621\t0.00088693\t0.00112748\n");
+            "sample\tMixed one\t0.001\t0.00700036\t138.621\t0.00088693\t0.00112748\n"
+            // 59 of Nernst's 59.159 mV per decade at 25 degrees Celsius.
+            "heights\tzero\n"
+            "slope_percent\t99.7306\tpass\n"
+            // The peaks of each standard lie as far from their mean as the means from the line.
+            "lack_of_fit\t0\t1\t2\t1\n"
+            // River after high.wvd (157, 159) has no excess; Mixed (40, 158) after Tap (128.5)
+            // starts 118 mV below its other peak, on a step of 29.5 mV.
+            "carryover\tRiver\t0\n"
+            "carryover\tMixed one\t-400\n"
+            // The runs' methods have one cycle of 20 s in the few seconds they last.
+            "warning\tEntry 1 (low.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
+            "warning\tEntry 3 (high.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
+            "warning\tEntry 6 (mixed.wvd): 1 injection, 2 peaks: noise taken for peaks?\n");
 }
 
 // Standards on h = 59.16 log10(1 + c / 1e-6): 17.809, 61.607, 118.575 and 177.500 mV
@@ -101,7 +114,9 @@ TEST_F(CalibrateToolTest, TheExtendedModelAndTheRecordedAnalysis) {
             "intercept\t354.96\n"
             "r2\t1\n"
             "lod\t1e-06\n"
-            "K\t1e-06\n");
+            "K\t1e-06\n"
+            "heights\tzero\n"
+            "slope_percent\t100.001\tpass\n");
   // Without the recorded cut-off the lowest standard would be lost: three are left.
   const std::string fewer = Cal("fewer.cal", Calibration({entries[0], entries[1], entries[2]}));
   const test::ToolRun lost = RunTool(MARVANE_TOOL_PATH, {"calibrate", fewer}, dir.path());
