@@ -32,13 +32,17 @@ std::string AnalysisText(const PeakHeightAnalysis& analysis) {
          (analysis.heights == HeightRule::Baseline ? ", above the baseline" : "");
 }
 
-double BaselineLevel(std::vector<double>& values) {
+double BaselineLevel(std::span<const double> values, bool rising) {
   if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
-  std::sort(values.begin(), values.end());
-  const std::size_t cut = values.size() / 4;
-  double sum = 0;
-  for (std::size_t i = cut; i < values.size() - cut; ++i) sum += values[i];
-  return sum / static_cast<double>(values.size() - 2 * cut);
+  const std::size_t span = std::min<std::size_t>(kBaselineRun, values.size());
+  double best = 0;
+  for (std::size_t i = 0; i + span <= values.size(); ++i) {
+    double sum = 0;
+    for (std::size_t k = i; k < i + span; ++k) sum += values[k];
+    const double mean = sum / static_cast<double>(span);
+    if (i == 0 || (rising ? mean < best : mean > best)) best = mean;
+  }
+  return best;
 }
 
 std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& series, double potentialShift,
@@ -71,7 +75,7 @@ std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& ser
     if (baseline) {
       window.clear();
       for (std::size_t k = from; k < i; ++k) window.push_back(u(k));
-      level = BaselineLevel(window);
+      level = BaselineLevel(window, u(i) > reference);
     }
     std::size_t maxIndex = i;
     std::size_t j = i;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,14 +37,18 @@ struct RunPeaks {
 // threshold of the axis magnitude) and ends where it comes back within two thirds of it.
 // The reference is 0 for the zero rule; for the baseline rule it is followed as the
 // plain mean of the points of the last kBaselineWindowSeconds outside peaks, and each
-// peak's height is taken from the robust mean of the points in that window before its
-// start (BaselineLevel). Nothing when a calculated height has no vertex.
+// peak's height is taken from the carrier's level in that window before its start
+// (BaselineLevel). Nothing when a calculated height has no vertex.
 std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& series, double potentialShift,
                                                           double axisMagnitude, const PeakHeightAnalysis& analysis);
 
-// The mean of values without their highest and lowest quarter (rounded down); values is
-// reordered. NaN for none.
-double BaselineLevel(std::vector<double>& values);
+// The carrier's level before a peak from the points of the window before its start (in
+// their order): the trough of their running means over kBaselineRun points, the lowest
+// for a rising peak, the highest for a falling one. The trough is where the last peak's
+// tail has died away most and the rise has not yet begun; the running mean keeps one
+// spike of noise from setting it. NaN for no points.
+inline constexpr std::size_t kBaselineRun = 3;
+double BaselineLevel(std::span<const double> values, bool rising);
 
 // The injections of a run of method lasting duration seconds: the cycles begun, at most
 // the method's cycle count; 0 when the valve program does not compile.

@@ -28,9 +28,8 @@ enum class HeightRule { Zero, Baseline };
 // Drift correction of the samples by the checks measured between them (bracketing).
 enum class DriftCorrection { None, Checks };
 
-// The carrier's level before a peak: the mean of the points in this many seconds before
-// the peak's start, without their highest and lowest quarter (so the first points of the
-// rise and a spike do not move it).
+// The carrier's level before a peak is taken from the points in this many seconds before
+// the peak's start (BaselineLevel in analysis/peak_heights.h).
 inline constexpr double kBaselineWindowSeconds = 5.0;
 
 // The two models of the height h over the concentration c:
