@@ -54,8 +54,15 @@ std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& ser
   const double low = high * (2.0 / 3.0);
   const bool baseline = analysis.heights == HeightRule::Baseline;
   const std::size_t n = series.size();
-  const auto u = [&](std::size_t i) { return (series[i].v() + potentialShift) * 1000.0; };
-  const auto t = [&](std::size_t i) { return series[i].t(); };
+  // The shifted potentials in mV and the times, read once: the walks below visit each
+  // point up to three times.
+  std::vector<double> mv(n), seconds(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    mv[k] = (series[k].v() + potentialShift) * 1000.0;
+    seconds[k] = series[k].t();
+  }
+  const auto u = [&](std::size_t i) { return mv[i]; };
+  const auto t = [&](std::size_t i) { return seconds[i]; };
 
   std::vector<double> heights;
   std::vector<double> window;

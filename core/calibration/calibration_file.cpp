@@ -17,6 +17,18 @@ namespace {
 
 constexpr std::uintmax_t kMaxCalibrationFileBytes = std::uintmax_t{16} << 20;
 
+// A member that names one of two choices: true when it is absent (target kept) or names
+// one of them (target set), false for anything else.
+template <typename T>
+bool OneOfTwo(const Json* v, std::string_view first, T firstValue, std::string_view second, T secondValue, T& target) {
+  if (!v) return true;
+  if (!v->is_string()) return false;
+  const std::string& word = v->get_ref<const std::string&>();
+  if (word != first && word != second) return false;
+  target = word == first ? firstValue : secondValue;
+  return true;
+}
+
 bool InTemperatureRange(double t) { return t >= -50 && t <= 150; }
 bool IsCharge(double z) { return z != 0 && z >= -4 && z <= 4 && z == std::floor(z); }
 bool ThresholdValid(double mv) { return mv > 0 && mv < 10000; }
@@ -58,14 +70,9 @@ class Decoder {
       if (!unit->is_string()) return Fail(error, "\"unit\" must be a text");
       c.concentrationUnit = Text(*unit);
     }
-    if (const Json* model = JsonMember(root, "model")) {
-      if (model->is_string() && Text(*model) == "line") {
-        c.model = CalibrationModel::Nernst;
-      } else if (model->is_string() && Text(*model) == "extended") {
-        c.model = CalibrationModel::Extended;
-      } else {
-        return Fail(error, "\"model\" must be \"line\" or \"extended\"");
-      }
+    if (!OneOfTwo(JsonMember(root, "model"), "line", CalibrationModel::Nernst, "extended", CalibrationModel::Extended,
+                  c.model)) {
+      return Fail(error, "\"model\" must be \"line\" or \"extended\"");
     }
     if (const Json* baseline = JsonMember(root, "baseline")) {
       if (!baseline->is_number()) return Fail(error, "\"baseline\" must be a number (mV)");
@@ -86,14 +93,9 @@ class Decoder {
       }
       c.charge = static_cast<int>(Number(*charge));
     }
-    if (const Json* drift = JsonMember(root, "drift")) {
-      if (drift->is_string() && Text(*drift) == "none") {
-        c.drift = DriftCorrection::None;
-      } else if (drift->is_string() && Text(*drift) == "checks") {
-        c.drift = DriftCorrection::Checks;
-      } else {
-        return Fail(error, "\"drift\" must be \"none\" or \"checks\"");
-      }
+    if (!OneOfTwo(JsonMember(root, "drift"), "none", DriftCorrection::None, "checks", DriftCorrection::Checks,
+                  c.drift)) {
+      return Fail(error, "\"drift\" must be \"none\" or \"checks\"");
     }
     if (const Json* limits = JsonMember(root, "limits")) {
       if (!Limits(*limits, c, error)) return false;
@@ -159,23 +161,12 @@ class Decoder {
     if (!ReportValue(JsonMember(v, "cutoff"), analysis.cutOffLevel)) {
       return Fail(error, "the analysis \"cutoff\" must be a percentage above 0");
     }
-    if (const Json* height = JsonMember(v, "height")) {
-      if (height->is_string() && Text(*height) == "maximum") {
-        analysis.calculatedHeight = false;
-      } else if (height->is_string() && Text(*height) == "calculated") {
-        analysis.calculatedHeight = true;
-      } else {
-        return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
-      }
+    if (!OneOfTwo(JsonMember(v, "height"), "maximum", false, "calculated", true, analysis.calculatedHeight)) {
+      return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
     }
-    if (const Json* heights = JsonMember(v, "heights")) {
-      if (heights->is_string() && Text(*heights) == "zero") {
-        analysis.heights = HeightRule::Zero;
-      } else if (heights->is_string() && Text(*heights) == "baseline") {
-        analysis.heights = HeightRule::Baseline;
-      } else {
-        return Fail(error, "the analysis \"heights\" must be \"zero\" or \"baseline\"");
-      }
+    if (!OneOfTwo(JsonMember(v, "heights"), "zero", HeightRule::Zero, "baseline", HeightRule::Baseline,
+                  analysis.heights)) {
+      return Fail(error, "the analysis \"heights\" must be \"zero\" or \"baseline\"");
     }
     if (const Json* threshold = JsonMember(v, "threshold_mv")) {
       if (!threshold->is_number() || !ThresholdValid(Number(*threshold))) {

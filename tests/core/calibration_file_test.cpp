@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -138,12 +139,26 @@ TEST(CalibrationFile, RoundTripKeepsEveryValue) {
   EXPECT_EQ(back, c);
 }
 
+// A text the loader refuses, and the message it gives.
+struct Refusal {
+  std::string text;
+  std::string error;
+};
+
+// Each text refused with its message, the calibration read into left as it was.
+void ExpectRefusedKeepingSmall(std::span<const Refusal> cases) {
+  for (const Refusal& k : cases) {
+    Calibration kept = Small();
+    std::string error;
+    EXPECT_FALSE(DecodeCalibration(k.text, "/data", kept, error)) << k.text;
+    EXPECT_EQ(error, k.error) << k.text;
+    EXPECT_EQ(kept, Small()) << k.text;
+  }
+}
+
 TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
   const std::string head = "{\"version\": 1, \"entries\": [";
-  const struct {
-    std::string text;
-    std::string error;
-  } cases[] = {
+  const Refusal cases[] = {
       {"[]", "this is not a calibration file (the text is not a JSON object)"},
       {"{\"entries\": []}", "this is not a calibration file (it has no \"version\")"},
       {"{\"version\": 2, \"entries\": []}", "the version 2 is not known (this program reads version 1)"},
@@ -192,13 +207,7 @@ TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
       {"{\"version\": 1, \"version\": 1, \"entries\": []}",
        "line 1, column 16: the name \"version\" is given twice in one object"},
   };
-  for (const auto& k : cases) {
-    Calibration kept = Small();
-    std::string error;
-    EXPECT_FALSE(DecodeCalibration(k.text, "/data", kept, error)) << k.text;
-    EXPECT_EQ(error, k.error) << k.text;
-    EXPECT_EQ(kept, Small()) << k.text;
-  }
+  ExpectRefusedKeepingSmall(cases);
 }
 
 TEST(CalibrationFile, SaveRefusesWhatWouldNotLoadAgain) {
@@ -340,10 +349,7 @@ TEST(CalibrationFile, TheLabsKeysRoundTripAndOnlyThen) {
 
 TEST(CalibrationFile, RefusesTheLabsKeysOutOfRange) {
   const std::string head = "{\"version\": 1, ";
-  const struct {
-    std::string text;
-    std::string error;
-  } cases[] = {
+  const Refusal cases[] = {
       {head + "\"analysis\": {\"heights\": \"top\"}, \"entries\": []}",
        "the analysis \"heights\" must be \"zero\" or \"baseline\""},
       {head + "\"analysis\": {\"threshold_mv\": 0}, \"entries\": []}",
@@ -360,13 +366,7 @@ TEST(CalibrationFile, RefusesTheLabsKeysOutOfRange) {
       {head + "\"entries\": [{\"file\": \"c.wvd\", \"role\": \"check\", \"name\": \"C1\"}]}",
        "Entry 1 (c.wvd): the check has no concentration"},
   };
-  for (const auto& k : cases) {
-    Calibration kept = Small();
-    std::string error;
-    EXPECT_FALSE(DecodeCalibration(k.text, "/data", kept, error)) << k.text;
-    EXPECT_EQ(error, k.error) << k.text;
-    EXPECT_EQ(kept, Small()) << k.text;
-  }
+  ExpectRefusedKeepingSmall(cases);
   Calibration spoilt = Lab();
   spoilt.charge = 0;
   EXPECT_EQ(CheckCalibrationForSave(spoilt), "The charge number is not a whole number from -4 to 4 other than 0.");
