@@ -150,6 +150,12 @@ std::string CsvField(const std::string& text) {
 
 std::string CsvNumber(double value) { return std::isfinite(value) ? ShortestNumberText(value) : std::string(); }
 
+double MeanOf(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return sum / static_cast<double>(values.size());
+}
+
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -228,6 +234,19 @@ std::string CalibrationCsv(const Calibration& calibration, const CalibrationResu
       out += CsvRow({entry, e.filePath, "sample", row.name, "", std::to_string(row.peaks), CsvNumber(row.meanHeight),
                      "", "", CsvNumber(row.concentration), CsvNumber(row.sd), CsvNumber(row.rsdPercent),
                      CsvNumber(row.low), CsvNumber(row.high), SampleNote(row)});
+    }
+    // A check: its known and found concentration, the recovery in the note.
+    for (const CheckRow& row : result.checks) {
+      if (row.entry != i) continue;
+      out += CsvRow({entry, e.filePath, "check", row.name, CsvNumber(row.concentration), std::to_string(row.peaks),
+                     CsvNumber(row.meanHeight), CsvNumber(row.meanHeight - row.deviation), CsvNumber(row.deviation),
+                     CsvNumber(row.found), "", "", "", "",
+                     "Recovery " + Format(row.recoveryPercent, std::chars_format::fixed, 2) +
+                         " %: " + (row.pass ? "pass" : "fail")});
+    }
+    if (e.role == CalibrationRole::Blank) {
+      out += CsvRow({entry, e.filePath, "blank", "", "", std::to_string(e.heights.size()),
+                     e.heights.empty() ? "" : CsvNumber(MeanOf(e.heights)), "", "", "", "", "", "", "", ""});
     }
   }
   return out;
