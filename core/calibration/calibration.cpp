@@ -1,6 +1,5 @@
 #include "calibration/calibration.h"
 
-#include <cmath>
 #include <filesystem>
 
 namespace marvane {
@@ -39,12 +38,6 @@ std::optional<CalibrationRole> RoleOf(std::string_view name) {
     if (name == RoleName(role)) return role;
   }
   return std::nullopt;
-}
-
-double NernstSlope(double temperature, int charge) {
-  constexpr double kGasConstant = 8.314462618;  // J / (mol K)
-  constexpr double kFaraday = 96485.33212;      // C / mol
-  return 1000.0 * std::log(10.0) * kGasConstant * (temperature + 273.15) / (charge * kFaraday);
 }
 
 }  // namespace marvane

@@ -104,9 +104,6 @@ inline bool HasConcentration(CalibrationRole role) {
 }
 inline bool HasName(CalibrationRole role) { return role == CalibrationRole::Sample || role == CalibrationRole::Check; }
 
-// Nernst's slope in mV per decade at temperature (degrees Celsius) for charge z.
-double NernstSlope(double temperature, int charge);
-
 // The least number of different concentrations among the standards: with two, a line
 // goes through both and leaves no degree of freedom for the uncertainties.
 inline constexpr int kMinStandardConcentrations = 3;

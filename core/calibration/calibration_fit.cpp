@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/student_t.h"
+#include "units/nernst.h"
 
 namespace marvane {
 

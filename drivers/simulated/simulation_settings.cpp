@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "device/device_library.h"
+#include "units/nernst.h"
 
 namespace marvane {
 
@@ -174,10 +175,7 @@ void RestoreDefault(const Key& key, SimulationSettings& settings) {
 std::string_view DefaultSimulationSettingsText() { return kDefaultText; }
 
 double ElectrodeSlope(const SimulationSettings& settings) {
-  if (settings.slopeGiven) return settings.slope;
-  constexpr double kGasConstant = 8.314462618;  // J / (mol K)
-  constexpr double kFaraday = 96485.33212;      // C / mol
-  return 1000.0 * std::log(10.0) * kGasConstant * (settings.temperature + 273.15) / (settings.charge * kFaraday);
+  return settings.slopeGiven ? settings.slope : NernstSlope(settings.temperature, settings.charge);
 }
 
 ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
