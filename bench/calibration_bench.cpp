@@ -1,6 +1,7 @@
 // A calibration of 20 runs of a full 16300 points each (12 standards, three runs at each
 // of four concentrations, and 8 samples), every run with 8 peaks, taken afresh from
-// its data files and fitted: goal below 30 ms. The fit alone of those 160 peak heights,
+// its data files and fitted: goal below 30 ms; so too with heights above the baseline,
+// checks and the lack-of-fit test. The fit alone of those 160 peak heights,
 // for the Nernstian line and for the extended form: goal below 50 us. The data files are
 // written under TMPDIR (default /tmp) and read from the page cache.
 
@@ -80,6 +81,33 @@ void BM_CalibrateTwentyFullRuns(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalibrateTwentyFullRuns)->Unit(benchmark::kMillisecond);
+
+// The same runs as a laboratory calibrates them: heights above the baseline before each
+// peak found by an absolute threshold of 20 mV, four of the samples measured as checks
+// with drift correction by bracketing, and the lack-of-fit test on the replicates.
+void BM_CalibrateTwentyFullRunsBaselineChecks(benchmark::State& state) {
+  Runs runs;
+  Calibration& c = runs.calibration();
+  c.analysis.heights = HeightRule::Baseline;
+  c.analysis.thresholdMv = 20;
+  c.drift = DriftCorrection::Checks;
+  for (int i = 12; i < 20; i += 2) {
+    CalibrationEntry& e = c.entries[static_cast<std::size_t>(i)];
+    e.role = CalibrationRole::Check;
+    e.concentration = std::pow(10.0, -1.75 + 0.05 * (i - 12));
+  }
+  if (!Ready(state, runs)) return;
+  const CalibrationResult result = FitCalibration(c);
+  if (result.checks.size() != 4 || !result.lackOfFit.tested) {
+    state.SkipWithError("the checks or the lack-of-fit test are missing");
+    return;
+  }
+  for (auto _ : state) {
+    TakePeakHeights(c);
+    benchmark::DoNotOptimize(FitCalibration(c));
+  }
+}
+BENCHMARK(BM_CalibrateTwentyFullRunsBaselineChecks)->Unit(benchmark::kMillisecond);
 
 void Fit(benchmark::State& state, CalibrationModel model) {
   Runs runs;

@@ -23,7 +23,14 @@ void FitAndReport(marvane::Calibration calibration) {
     calibration.model = model;
     const marvane::CalibrationResult result = marvane::FitCalibration(calibration);
     if (result.ok != result.error.empty()) std::abort();
-    if (result.ok && result.standards.size() + result.samples.size() != calibration.entries.size()) std::abort();
+    std::size_t blanks = 0;
+    for (const marvane::CalibrationEntry& e : calibration.entries) blanks += e.role == marvane::CalibrationRole::Blank;
+    // Every entry has its row: a standard, a sample or a check; a blank only feeds a limit.
+    if (result.ok &&
+        result.standards.size() + result.samples.size() + result.checks.size() + blanks != calibration.entries.size()) {
+      std::abort();
+    }
+    if (result.ok && marvane::CalibrationResultLines(result).empty()) std::abort();
     if (marvane::CalibrationReport(calibration, result).empty()) std::abort();
   }
 }

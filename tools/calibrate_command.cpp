@@ -1,5 +1,6 @@
 #include "calibrate_command.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ constexpr int kExitFailed = marvane::tool::kExitFile;  // a file, or the fit, fa
 using marvane::tool::kExitUsage;
 
 constexpr const char* kCalibrateUsage =
-    "Usage: marvane-tool calibrate CALFILE [--model line|extended]\n"
+    "Usage: marvane-tool calibrate CALFILE [--model line|extended] [--precision N]\n"
     "\n"
     "Fits the calibration file CALFILE: the peak heights of its standards and samples are\n"
     "taken from their data files with the peak analysis the file records (by default a\n"
@@ -28,7 +29,14 @@ constexpr const char* kCalibrateUsage =
     "(mV), r2, lod (in the calibration's unit), with the extended model also K; then for\n"
     "each sample: sample, its name, the concentration, the standard deviation, the\n"
     "relative standard deviation in percent and the 95 % interval's low and high ends.\n"
-    "A value that does not exist (the spread of one peak) is written as -.\n"
+    "Then: heights and the rule (baseline or zero); slope_percent, the slope in percent\n"
+    "of Nernst's at the file's temperature and charge, and pass or fail; with replicate\n"
+    "peaks lack_of_fit, F, its two degrees of freedom and p; with blanks lod_blank and\n"
+    "the concentration; for each check: check, its name, the concentration found, the\n"
+    "recovery in percent and pass or fail; for each entry measured after a higher one:\n"
+    "carryover, its name and the percentage; for each warning: warning and its text.\n"
+    "Numbers have N significant digits (--precision, 1 to 17, default 6). A value that\n"
+    "does not exist (the spread of one peak) is written as -.\n"
     "\n"
     "Exit status: 0 done, 1 the calibration or a data file is missing or damaged, or it\n"
     "cannot be fitted, 2 wrong arguments.\n";
@@ -49,6 +57,7 @@ int RunCalibrateCommand(int argc, char** argv) {
   std::string calibrationFile;
   bool modelGiven = false;
   marvane::CalibrationModel model = marvane::CalibrationModel::Nernst;
+  int precision = marvane::kDefaultResultPrecision;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -69,6 +78,15 @@ int RunCalibrateCommand(int argc, char** argv) {
       modelGiven = true;
       continue;
     }
+    if (arg == "--precision") {
+      if (i + 1 == args.size()) return UsageError("--precision needs a value");
+      const std::string& value = args[++i];
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), precision);
+      if (ec != std::errc() || end != value.data() + value.size() || precision < 1 || precision > 17) {
+        return UsageError("--precision takes a whole number from 1 to 17, not '" + value + "'");
+      }
+      continue;
+    }
     if (arg.starts_with("-") && arg != "-") return UsageError("unknown option '" + arg + "'");
     if (!calibrationFile.empty()) return UsageError("calibrate takes one CALFILE");
     calibrationFile = arg;
@@ -86,6 +104,6 @@ int RunCalibrateCommand(int argc, char** argv) {
 
   const marvane::CalibrationResult result = marvane::FitCalibration(calibration);
   if (!result.ok) return Failed(result.error);
-  const std::string lines = marvane::CalibrationResultLines(result);
+  const std::string lines = marvane::CalibrationResultLines(result, precision);
   return marvane::tool::WriteStdout(lines) ? 0 : kExitFailed;
 }

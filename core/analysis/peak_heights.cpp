@@ -1,12 +1,16 @@
 #include "analysis/peak_heights.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
 #include "calibration/calibration_file.h"
 #include "config/method_axes.h"
 #include "data/data_file.h"
+#include "schedule/valve_program.h"
 #include "units/value_text.h"
 
 namespace marvane {
@@ -21,8 +25,90 @@ PeakHeightAnalysis AnalysisOf(const ReportParameters& parameters) {
 }
 
 std::string AnalysisText(const PeakHeightAnalysis& analysis) {
-  return "width " + FixedText(analysis.peakWidth, 0, 1) + " s, cut-off " + FixedText(analysis.cutOffLevel, 0, 0) +
-         " %, " + (analysis.calculatedHeight ? "calculated" : "maximum");
+  const std::string found = analysis.thresholdMv > 0 ? "threshold " + ShortestNumberText(analysis.thresholdMv) + " mV"
+                                                     : "cut-off " + FixedText(analysis.cutOffLevel, 0, 0) + " %";
+  return "width " + FixedText(analysis.peakWidth, 0, 1) + " s, " + found + ", " +
+         (analysis.calculatedHeight ? "calculated" : "maximum") +
+         (analysis.heights == HeightRule::Baseline ? ", above the baseline" : "");
+}
+
+double BaselineLevel(std::span<const double> values, bool rising) {
+  if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+  const std::size_t span = std::min<std::size_t>(kBaselineRun, values.size());
+  double best = 0;
+  for (std::size_t i = 0; i + span <= values.size(); ++i) {
+    double sum = 0;
+    for (std::size_t k = i; k < i + span; ++k) sum += values[k];
+    const double mean = sum / static_cast<double>(span);
+    if (i == 0 || (rising ? mean < best : mean > best)) best = mean;
+  }
+  return best;
+}
+
+std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& series, double potentialShift,
+                                                          double axisMagnitude, const PeakHeightAnalysis& analysis) {
+  // Today's factors of the cut-off level (AnalysePeaks): 1.2 and 0.8 % of the magnitude a
+  // percent; an absolute threshold keeps the same proportion.
+  const double high =
+      analysis.thresholdMv > 0 ? analysis.thresholdMv : analysis.cutOffLevel * 0.012 * axisMagnitude * 1000.0;
+  const double low = high * (2.0 / 3.0);
+  const bool baseline = analysis.heights == HeightRule::Baseline;
+  const std::size_t n = series.size();
+  // The shifted potentials in mV and the times, read once: the walks below visit each
+  // point up to three times.
+  std::vector<double> mv(n), seconds(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    mv[k] = (series[k].v() + potentialShift) * 1000.0;
+    seconds[k] = series[k].t();
+  }
+  const auto u = [&](std::size_t i) { return mv[i]; };
+  const auto t = [&](std::size_t i) { return seconds[i]; };
+
+  std::vector<double> heights;
+  std::vector<double> window;
+  std::size_t from = 0;  // the first point that may lie in the baseline window
+  double sum = 0;        // of u over [from, i)
+  std::size_t i = 0;
+  while (i < n) {
+    // The plain mean follows the carrier; it only decides where peaks start.
+    while (from < i && t(from) < t(i) - kBaselineWindowSeconds) sum -= u(from++);
+    const double reference = !baseline ? 0.0 : from < i ? sum / static_cast<double>(i - from) : u(i);
+    if (!(std::fabs(u(i) - reference) > high) || (baseline && from == i)) {
+      sum += u(i);
+      ++i;
+      continue;
+    }
+    double level = 0;
+    if (baseline) {
+      window.clear();
+      for (std::size_t k = from; k < i; ++k) window.push_back(u(k));
+      level = BaselineLevel(window, u(i) > reference);
+    }
+    std::size_t maxIndex = i;
+    std::size_t j = i;
+    while (j + 1 < n && !(std::fabs(u(j + 1) - level) < low)) {
+      ++j;
+      if (std::fabs(u(j) - level) > std::fabs(u(maxIndex) - level)) maxIndex = j;
+    }
+    const PeakFitResult fit =
+        analysis.calculatedHeight ? PeakFit(series, potentialShift - level / 1000.0, maxIndex) : PeakFitResult{};
+    if (fit.outcome == PeakFitOutcome::Failed) return std::nullopt;
+    // The parabola's vertex where it has one among its points, else the maximum.
+    heights.push_back(fit.outcome == PeakFitOutcome::Fitted ? fit.vertex.height * 1000.0 : u(maxIndex) - level);
+    // The baseline starts afresh after the peak's end.
+    i = j + 1;
+    from = i;
+    sum = 0;
+  }
+  return heights;
+}
+
+int RunInjections(const MethodRecord& method, double duration) {
+  CompiledValves valves;
+  if (!CompileValveProgram(method.valveProgram, valves) || !(valves.cycleTime > 0) || !(duration >= 0)) return 0;
+  const double begun = std::floor(duration / valves.cycleTime) + 1;
+  const double limit = valves.cycleCount > 0 ? valves.cycleCount : begun;
+  return static_cast<int>(std::min(begun, limit));
 }
 
 RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis) {
@@ -34,15 +120,26 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysi
   }
   MethodAxes axes = DefaultAxes();
   ParseMethodAxes(read.data.method, axes);
-  const PeakReport report = AnalysePeaks(read.data.ToSeries(), read.data.method.potentialShift.ToDouble(), axes.time,
-                                         axes.potential, ReportParametersOf(analysis));
-  if (report.outcome == PeakAnalysisOutcome::CalculationError) {
+  const PointSeries series = read.data.ToSeries();
+  const double shift = read.data.method.potentialShift.ToDouble();
+  if (series.size() > 0)
+    run.injections = RunInjections(read.data.method, series[series.size() - 1].t() - series[0].t());
+  const auto failed = [&] {
     run.error = "the peak analysis of " + file.filename().string() + " ends with \"" + kCalculationErrorText +
                 "\" (points of a peak at one time)";
     return run;
+  };
+  if (analysis.heights == HeightRule::Zero && analysis.thresholdMv == 0) {
+    const PeakReport report = AnalysePeaks(series, shift, axes.time, axes.potential, ReportParametersOf(analysis));
+    if (report.outcome == PeakAnalysisOutcome::CalculationError) return failed();
+    run.heights.reserve(report.peaks.size());
+    for (const Peak& p : report.peaks) run.heights.push_back(p.height * 1000.0);
+  } else {
+    std::optional<std::vector<double>> heights =
+        CalibrationPeakHeights(series, shift, axes.potential.magnitude, analysis);
+    if (!heights) return failed();
+    run.heights = std::move(*heights);
   }
-  run.heights.reserve(report.peaks.size());
-  for (const Peak& p : report.peaks) run.heights.push_back(p.height * 1000.0);
   run.ok = true;
   return run;
 }
@@ -54,6 +151,7 @@ bool SelectHeights(const RunPeaks& run, std::size_t index, CalibrationEntry& ent
   }
   if (entry.peakNumbers.empty()) {
     entry.heights = run.heights;
+    entry.injections = run.injections;
     return true;
   }
   std::vector<double> heights;
@@ -69,6 +167,7 @@ bool SelectHeights(const RunPeaks& run, std::size_t index, CalibrationEntry& ent
     heights.push_back(run.heights[static_cast<std::size_t>(number) - 1]);
   }
   entry.heights = std::move(heights);
+  entry.injections = run.injections;
   return true;
 }
 

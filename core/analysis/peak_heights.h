@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +27,32 @@ struct RunPeaks {
   bool ok = false;
   std::string error;            // why there are none: the file missing or damaged, the analysis failed
   std::vector<double> heights;  // mV, signed, in the order of the report (peak k at k - 1)
+  int injections = 0;           // the cycles of the run's method that began while it ran; 0 unknown
 };
+
+// The peak heights of a series for a calibration, in mV, signed, when the analysis asks
+// for heights above the baseline or for an absolute threshold (the report's rule
+// otherwise: AnalysePeaks). A peak starts where the shifted potential leaves its
+// reference by more than the threshold (thresholdMv, else the cut-off level's high
+// threshold of the axis magnitude) and ends where it comes back within two thirds of it.
+// The reference is 0 for the zero rule; for the baseline rule it is followed as the
+// plain mean of the points of the last kBaselineWindowSeconds outside peaks, and each
+// peak's height is taken from the carrier's level in that window before its start
+// (BaselineLevel). Nothing when a calculated height has no vertex.
+std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& series, double potentialShift,
+                                                          double axisMagnitude, const PeakHeightAnalysis& analysis);
+
+// The carrier's level before a peak from the points of the window before its start (in
+// their order): the trough of their running means over kBaselineRun points, the lowest
+// for a rising peak, the highest for a falling one. The trough is where the last peak's
+// tail has died away most and the rise has not yet begun; the running mean keeps one
+// spike of noise from setting it. NaN for no points.
+inline constexpr std::size_t kBaselineRun = 3;
+double BaselineLevel(std::span<const double> values, bool rising);
+
+// The injections of a run of method lasting duration seconds: the cycles begun, at most
+// the method's cycle count; 0 when the valve program does not compile.
+int RunInjections(const MethodRecord& method, double duration);
 
 // Reads the data file and analyses its series as the Report dialog would for it: the
 // axes of the file's method parsed over the default ranges, its potential shift.

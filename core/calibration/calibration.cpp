@@ -12,4 +12,32 @@ std::string EntryLabel(std::size_t index, const CalibrationEntry& entry) {
   return label + " (" + name + ")";
 }
 
+Calibration NewCalibration() {
+  Calibration c;
+  c.analysis.heights = HeightRule::Baseline;
+  return c;
+}
+
+const char* RoleName(CalibrationRole role) {
+  switch (role) {
+    case CalibrationRole::Standard:
+      return "standard";
+    case CalibrationRole::Sample:
+      return "sample";
+    case CalibrationRole::Check:
+      return "check";
+    case CalibrationRole::Blank:
+      return "blank";
+  }
+  return "standard";
+}
+
+std::optional<CalibrationRole> RoleOf(std::string_view name) {
+  for (CalibrationRole role :
+       {CalibrationRole::Standard, CalibrationRole::Sample, CalibrationRole::Check, CalibrationRole::Blank}) {
+    if (name == RoleName(role)) return role;
+  }
+  return std::nullopt;
+}
+
 }  // namespace marvane

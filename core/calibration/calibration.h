@@ -7,12 +7,30 @@
 // concentrations in the calibration's own unit text, which the numerics never interpret.
 
 #include <cstddef>
+#include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marvane {
 
-enum class CalibrationRole { Standard, Sample };
+// Standards are fitted; samples are found; checks are standards measured among the
+// samples to see the calibration hold (and to correct drift); blanks are the carrier
+// alone, for the limit of detection.
+enum class CalibrationRole { Standard, Sample, Check, Blank };
+
+// Where a peak's height is measured from: the zero of the shifted potential (the report's
+// rule, and the meaning of a calibration file that does not say), or the carrier's level
+// just before the peak rises, so that an electrode's offset and drift cancel.
+enum class HeightRule { Zero, Baseline };
+
+// Drift correction of the samples by the checks measured between them (bracketing).
+enum class DriftCorrection { None, Checks };
+
+// The carrier's level before a peak is taken from the points in this many seconds before
+// the peak's start (BaselineLevel in analysis/peak_heights.h).
+inline constexpr double kBaselineWindowSeconds = 5.0;
 
 // The two models of the height h over the concentration c:
 //   Nernst    h = a + S*log10(c)         (S in mV per decade, a in mV)
@@ -22,11 +40,16 @@ enum class CalibrationRole { Standard, Sample };
 enum class CalibrationModel { Nernst, Extended };
 
 // How the peak heights are taken from a data file: the three parameters of the peak
-// report (width of the area window, cut-off level, height method).
+// report (width of the area window, cut-off level, height method), where heights are
+// measured from, and an absolute threshold in place of the cut-off level.
 struct PeakHeightAnalysis {
   double peakWidth = 10;          // s
   double cutOffLevel = 10;        // % of the potential axis magnitude
   bool calculatedHeight = false;  // the vertex of the fitted parabola; false: the maximum
+  HeightRule heights = HeightRule::Zero;
+  // Above 0: a peak is an excursion from the reference (zero or baseline) of more than this
+  // many mV, and ends below two thirds of it; 0: the cut-off level decides.
+  double thresholdMv = 0;
   friend bool operator==(const PeakHeightAnalysis&, const PeakHeightAnalysis&) = default;
 };
 
@@ -34,9 +57,12 @@ struct CalibrationEntry {
   std::string filePath;          // the data file the peaks come from (UTF-8)
   std::vector<int> peakNumbers;  // the report's peak numbers used; empty means all peaks
   CalibrationRole role = CalibrationRole::Standard;
-  double concentration = 0.0;   // standards: the known concentration
-  std::string sampleName;       // samples: the operator's name for it
+  double concentration = 0.0;   // standards and checks: the known concentration
+  std::string sampleName;       // samples and checks: the operator's name for it
   std::vector<double> heights;  // mV, one per peak used (each replicate a point)
+  // The injections of the entry's run (its method's cycles) when the heights were taken;
+  // 0 when not known. All peaks of a run whose count differs draw a warning.
+  int injections = 0;
   friend bool operator==(const CalibrationEntry&, const CalibrationEntry&) = default;
 };
 
@@ -49,12 +75,34 @@ struct Calibration {
   double baselineHeight = 0.0;
   // The analysis the heights were taken with; recorded in the file.
   PeakHeightAnalysis analysis;
+  // For the slope check against Nernst's 1000 ln(10) R T / (z F) mV per decade.
+  double temperature = 25.0;  // degrees Celsius
+  int charge = 1;             // the ion's charge number z, signed, not 0
+  DriftCorrection drift = DriftCorrection::None;
+  double checkLimitPercent = 5.0;  // a check passes within 100 % +- this recovery
+  double slopeLowPercent = 95.0;   // the slope check passes within these percentages
+  double slopeHighPercent = 105.0;
   friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
 // How messages name an entry: "Entry 2 (std2.wvd)", numbered from 1 in the order of the
 // calibration, with the data file's name (without its folder) when it has one.
 std::string EntryLabel(std::size_t index, const CalibrationEntry& entry);
+
+// A new calibration as the window and the tool start one: heights from the baseline.
+Calibration NewCalibration();
+
+// The role as the file and the windows name it: "standard", "sample", "check", "blank".
+const char* RoleName(CalibrationRole role);
+
+// The role of a name as RoleName gives it; nothing for any other text.
+std::optional<CalibrationRole> RoleOf(std::string_view name);
+
+// Standards and checks have a known concentration; samples and checks a name.
+inline bool HasConcentration(CalibrationRole role) {
+  return role == CalibrationRole::Standard || role == CalibrationRole::Check;
+}
+inline bool HasName(CalibrationRole role) { return role == CalibrationRole::Sample || role == CalibrationRole::Check; }
 
 // The least number of different concentrations among the standards: with two, a line
 // goes through both and leaves no degree of freedom for the uncertainties.
@@ -84,7 +132,43 @@ struct SampleRow {
   double high = 0.0;
   bool belowDetection = false;  // concentration under the limit of detection
   std::string note;
+  double driftCorrection = 0.0;  // mV taken off each height by the checks around it
 };
+
+// A check standard after the fit: found with the (uncorrected) heights, its recovery.
+struct CheckRow {
+  std::size_t entry = 0;
+  std::string name;
+  double concentration = 0.0;  // the known one
+  int peaks = 0;
+  double meanHeight = 0.0;
+  double deviation = 0.0;        // meanHeight minus the fitted height at concentration, mV
+  double found = 0.0;            // NaN where the model has no inverse
+  double recoveryPercent = 0.0;  // 100 * found / concentration
+  bool pass = false;
+};
+
+// The carry-over into an entry measured right after one of higher concentration: its first
+// peak's excess over its others, in percent of the step between the two entries' means.
+struct CarryOverRow {
+  std::size_t entry = 0;
+  std::string name;  // the entry's name, else its label ("Entry 3 (std3.wvd)")
+  double percent = 0.0;
+  bool flagged = false;  // above kCarryOverLimitPercent
+};
+inline constexpr double kCarryOverLimitPercent = 1.0;
+
+// The lack-of-fit F test from replicate peaks: the spread of the concentrations' means
+// about the curve against the spread of the peaks about their means.
+struct LackOfFit {
+  bool tested = false;  // replicates at one concentration at least, and a curve with freedom left
+  double f = 0.0;
+  int dfLackOfFit = 0;  // concentrations - 2
+  int dfPureError = 0;  // peaks - concentrations
+  double p = 0.0;
+  bool flagged = false;  // p < kLackOfFitAlpha
+};
+inline constexpr double kLackOfFitAlpha = 0.05;
 
 struct CalibrationResult {
   bool ok = false;
@@ -104,9 +188,19 @@ struct CalibrationResult {
   int iterations = 0;  // Gauss-Newton steps of the extended fit
 
   double detectionLimit = 0.0;  // concentration unit; NaN when the line has no slope
+  // 3 x the blanks' SD above their mean, through the model; NaN without two blank peaks.
+  double blankDetectionLimit = std::numeric_limits<double>::quiet_NaN();
+
+  HeightRule heights = HeightRule::Zero;  // the rule the heights were taken with
+  double nernstSlope = 0.0;               // mV per decade at the calibration's temperature and z
+  double slopePercent = 0.0;              // slope over nernstSlope, in percent
+  bool slopePass = false;
+  LackOfFit lackOfFit;
 
   std::vector<StandardRow> standards;
   std::vector<SampleRow> samples;
+  std::vector<CheckRow> checks;
+  std::vector<CarryOverRow> carryOver;
   std::vector<std::string> warnings;  // the fit stands, but the operator should know
 };
 

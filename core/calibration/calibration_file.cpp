@@ -17,6 +17,23 @@ namespace {
 
 constexpr std::uintmax_t kMaxCalibrationFileBytes = std::uintmax_t{16} << 20;
 
+// A member that names one of two choices: true when it is absent (target kept) or names
+// one of them (target set), false for anything else.
+template <typename T>
+bool OneOfTwo(const Json* v, std::string_view first, T firstValue, std::string_view second, T secondValue, T& target) {
+  if (!v) return true;
+  if (!v->is_string()) return false;
+  const std::string& word = v->get_ref<const std::string&>();
+  if (word != first && word != second) return false;
+  target = word == first ? firstValue : secondValue;
+  return true;
+}
+
+bool InTemperatureRange(double t) { return t >= -50 && t <= 150; }
+bool IsCharge(double z) { return z != 0 && z >= -4 && z <= 4 && z == std::floor(z); }
+bool ThresholdValid(double mv) { return mv > 0 && mv < 10000; }
+bool SlopeLimitsValid(double low, double high) { return low > 0 && low < high && std::isfinite(high); }
+
 const char* ModelName(CalibrationModel model) { return model == CalibrationModel::Nernst ? "line" : "extended"; }
 
 std::string ResolvedPath(const std::string& stored, const std::filesystem::path& folder) {
@@ -53,14 +70,9 @@ class Decoder {
       if (!unit->is_string()) return Fail(error, "\"unit\" must be a text");
       c.concentrationUnit = Text(*unit);
     }
-    if (const Json* model = JsonMember(root, "model")) {
-      if (model->is_string() && Text(*model) == "line") {
-        c.model = CalibrationModel::Nernst;
-      } else if (model->is_string() && Text(*model) == "extended") {
-        c.model = CalibrationModel::Extended;
-      } else {
-        return Fail(error, "\"model\" must be \"line\" or \"extended\"");
-      }
+    if (!OneOfTwo(JsonMember(root, "model"), "line", CalibrationModel::Nernst, "extended", CalibrationModel::Extended,
+                  c.model)) {
+      return Fail(error, "\"model\" must be \"line\" or \"extended\"");
     }
     if (const Json* baseline = JsonMember(root, "baseline")) {
       if (!baseline->is_number()) return Fail(error, "\"baseline\" must be a number (mV)");
@@ -68,6 +80,25 @@ class Decoder {
     }
     if (const Json* analysis = JsonMember(root, "analysis")) {
       if (!Analysis(*analysis, c.analysis, error)) return false;
+    }
+    if (const Json* temperature = JsonMember(root, "temperature")) {
+      if (!temperature->is_number() || !InTemperatureRange(Number(*temperature))) {
+        return Fail(error, "\"temperature\" must be a number of degrees Celsius from -50 to 150");
+      }
+      c.temperature = Number(*temperature);
+    }
+    if (const Json* charge = JsonMember(root, "charge")) {
+      if (!charge->is_number() || !IsCharge(Number(*charge))) {
+        return Fail(error, "\"charge\" must be a whole number from -4 to 4 other than 0");
+      }
+      c.charge = static_cast<int>(Number(*charge));
+    }
+    if (!OneOfTwo(JsonMember(root, "drift"), "none", DriftCorrection::None, "checks", DriftCorrection::Checks,
+                  c.drift)) {
+      return Fail(error, "\"drift\" must be \"none\" or \"checks\"");
+    }
+    if (const Json* limits = JsonMember(root, "limits")) {
+      if (!Limits(*limits, c, error)) return false;
     }
     const Json* entries = JsonMember(root, "entries");
     if (!entries) return Fail(error, "the calibration has no \"entries\"");
@@ -103,6 +134,25 @@ class Decoder {
     return true;
   }
 
+  static bool Limits(const Json& v, Calibration& c, std::string& error) {
+    if (!v.is_object()) return Fail(error, "\"limits\" must be an object");
+    if (const Json* recovery = JsonMember(v, "recovery")) {
+      if (!recovery->is_number() || !(Number(*recovery) > 0) || !(Number(*recovery) < 100)) {
+        return Fail(error, "the limit \"recovery\" must be a percentage above 0 and below 100");
+      }
+      c.checkLimitPercent = Number(*recovery);
+    }
+    if (const Json* slope = JsonMember(v, "slope")) {
+      if (!slope->is_array() || slope->size() != 2 || !(*slope)[0].is_number() || !(*slope)[1].is_number() ||
+          !SlopeLimitsValid(Number((*slope)[0]), Number((*slope)[1]))) {
+        return Fail(error, "the limit \"slope\" must be two percentages [low, high] with 0 < low < high");
+      }
+      c.slopeLowPercent = Number((*slope)[0]);
+      c.slopeHighPercent = Number((*slope)[1]);
+    }
+    return true;
+  }
+
   static bool Analysis(const Json& v, PeakHeightAnalysis& analysis, std::string& error) {
     if (!v.is_object()) return Fail(error, "\"analysis\" must be an object");
     if (!ReportValue(JsonMember(v, "width"), analysis.peakWidth)) {
@@ -111,14 +161,18 @@ class Decoder {
     if (!ReportValue(JsonMember(v, "cutoff"), analysis.cutOffLevel)) {
       return Fail(error, "the analysis \"cutoff\" must be a percentage above 0");
     }
-    if (const Json* height = JsonMember(v, "height")) {
-      if (height->is_string() && Text(*height) == "maximum") {
-        analysis.calculatedHeight = false;
-      } else if (height->is_string() && Text(*height) == "calculated") {
-        analysis.calculatedHeight = true;
-      } else {
-        return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
+    if (!OneOfTwo(JsonMember(v, "height"), "maximum", false, "calculated", true, analysis.calculatedHeight)) {
+      return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
+    }
+    if (!OneOfTwo(JsonMember(v, "heights"), "zero", HeightRule::Zero, "baseline", HeightRule::Baseline,
+                  analysis.heights)) {
+      return Fail(error, "the analysis \"heights\" must be \"zero\" or \"baseline\"");
+    }
+    if (const Json* threshold = JsonMember(v, "threshold_mv")) {
+      if (!threshold->is_number() || !ThresholdValid(Number(*threshold))) {
+        return Fail(error, "the analysis \"threshold_mv\" must be a number of mV above 0 and below 10000");
       }
+      analysis.thresholdMv = Number(*threshold);
     }
     return true;
   }
@@ -133,22 +187,23 @@ class Decoder {
     entry.filePath = ResolvedPath(Text(*file), folder_);
     const std::string label = EntryLabel(index, entry);
     const Json* role = JsonMember(v, "role");
-    if (role && role->is_string() && Text(*role) == "standard") {
-      entry.role = CalibrationRole::Standard;
+    const std::optional<CalibrationRole> known = role && role->is_string() ? RoleOf(Text(*role)) : std::nullopt;
+    if (!known) return Fail(error, label + ": \"role\" must be \"standard\", \"sample\", \"check\" or \"blank\"");
+    entry.role = *known;
+    const std::string roleName = RoleName(entry.role);
+    if (HasConcentration(entry.role)) {
       const Json* c = JsonMember(v, "concentration");
-      if (!c) return Fail(error, label + ": the standard has no concentration");
+      if (!c) return Fail(error, label + ": the " + roleName + " has no concentration");
       if (!c->is_number() || !(Number(*c) > 0)) {
-        return Fail(error, label + ": a standard needs a concentration above 0, not " + Shown(*c));
+        return Fail(error, label + ": a " + roleName + " needs a concentration above 0, not " + Shown(*c));
       }
       entry.concentration = Number(*c);
-    } else if (role && role->is_string() && Text(*role) == "sample") {
-      entry.role = CalibrationRole::Sample;
+    }
+    if (HasName(entry.role)) {
       if (const Json* name = JsonMember(v, "name")) {
-        if (!name->is_string()) return Fail(error, label + ": the sample's \"name\" must be a text");
+        if (!name->is_string()) return Fail(error, label + ": the " + roleName + "'s \"name\" must be a text");
         entry.sampleName = Text(*name);
       }
-    } else {
-      return Fail(error, label + ": \"role\" must be \"standard\" or \"sample\"");
     }
     const Json* peaks = JsonMember(v, "peaks");
     if (!peaks || (peaks->is_string() && Text(*peaks) == "all")) return true;
@@ -192,18 +247,29 @@ std::string EncodeCalibration(const Calibration& calibration, const std::filesys
   analysis["width"] = calibration.analysis.peakWidth;
   analysis["cutoff"] = calibration.analysis.cutOffLevel;
   analysis["height"] = calibration.analysis.calculatedHeight ? "calculated" : "maximum";
+  // What a file written before these keys means is left out, so that its bytes stay.
+  if (calibration.analysis.heights == HeightRule::Baseline) analysis["heights"] = "baseline";
+  if (calibration.analysis.thresholdMv > 0) analysis["threshold_mv"] = calibration.analysis.thresholdMv;
   root["analysis"] = std::move(analysis);
+  const Calibration defaults;
+  if (calibration.temperature != defaults.temperature) root["temperature"] = calibration.temperature;
+  if (calibration.charge != defaults.charge) root["charge"] = calibration.charge;
+  if (calibration.drift == DriftCorrection::Checks) root["drift"] = "checks";
+  if (calibration.checkLimitPercent != defaults.checkLimitPercent ||
+      calibration.slopeLowPercent != defaults.slopeLowPercent ||
+      calibration.slopeHighPercent != defaults.slopeHighPercent) {
+    Json limits = Json::object();
+    limits["recovery"] = calibration.checkLimitPercent;
+    limits["slope"] = Json::array({calibration.slopeLowPercent, calibration.slopeHighPercent});
+    root["limits"] = std::move(limits);
+  }
   Json entries = Json::array();
   for (const CalibrationEntry& e : calibration.entries) {
     Json entry = Json::object();
     entry["file"] = StoredDataPath(e.filePath, folder);
-    if (e.role == CalibrationRole::Standard) {
-      entry["role"] = "standard";
-      entry["concentration"] = e.concentration;
-    } else {
-      entry["role"] = "sample";
-      entry["name"] = e.sampleName;
-    }
+    entry["role"] = RoleName(e.role);
+    if (HasConcentration(e.role)) entry["concentration"] = e.concentration;
+    if (HasName(e.role)) entry["name"] = e.sampleName;
     entry["peaks"] = PeaksValue(e.peakNumbers);
     entries.push_back(std::move(entry));
   }
@@ -219,16 +285,25 @@ std::string CheckCalibrationForSave(const Calibration& calibration) {
       !Real48::FromDouble(a.cutOffLevel)) {
     return "The width or the cut-off level of the peak analysis is not a number above 0.";
   }
+  if (!(a.thresholdMv == 0 || ThresholdValid(a.thresholdMv))) {
+    return "The threshold of the peak analysis is not a number of mV above 0 and below 10000.";
+  }
+  if (!InTemperatureRange(calibration.temperature)) return "The temperature is not from -50 to 150 degrees Celsius.";
+  if (!IsCharge(calibration.charge)) return "The charge number is not a whole number from -4 to 4 other than 0.";
+  if (!(calibration.checkLimitPercent > 0 && calibration.checkLimitPercent < 100) ||
+      !SlopeLimitsValid(calibration.slopeLowPercent, calibration.slopeHighPercent)) {
+    return "The limits of the checks or of the slope are not percentages in order.";
+  }
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
     const std::string label = EntryLabel(i, e);
     if (e.filePath.empty()) return label + " has no data file.";
     if (!IsValidUtf8(e.filePath)) return label + ": the data file's name is not UTF-8 text.";
-    if (e.role == CalibrationRole::Standard && !(e.concentration > 0 && std::isfinite(e.concentration))) {
-      return label + ": a standard needs a concentration above 0.";
+    if (HasConcentration(e.role) && !(e.concentration > 0 && std::isfinite(e.concentration))) {
+      return label + ": a " + RoleName(e.role) + " needs a concentration above 0.";
     }
-    if (e.role == CalibrationRole::Sample && !IsValidUtf8(e.sampleName)) {
-      return label + ": the sample's name is not UTF-8 text.";
+    if (HasName(e.role) && !IsValidUtf8(e.sampleName)) {
+      return label + ": the " + RoleName(e.role) + "'s name is not UTF-8 text.";
     }
     std::set<int> seen;
     for (int p : e.peakNumbers) {

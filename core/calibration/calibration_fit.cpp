@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calibration/student_t.h"
+#include "units/nernst.h"
 
 namespace marvane {
 
@@ -348,6 +349,122 @@ double LogHalfWidth(const Curve& curve, const Matrix2& covariance, double s, dou
   return t * std::sqrt(heightVariance) / std::fabs(curve.PerDecade(x0));
 }
 
+// The sample standard deviation (n - 1); NaN for fewer than two values.
+double SampleSd(std::span<const double> values) {
+  if (values.size() < 2) return kNaN;
+  const double mean = Mean(values);
+  double squares = 0.0;
+  for (double v : values) squares += (v - mean) * (v - mean);
+  return std::sqrt(squares / static_cast<double>(values.size() - 1));
+}
+
+// What the checks say the heights at entry index have drifted by, in mV: between two
+// checks their deviations interpolated by position, after the last one its deviation,
+// before the first none.
+double DriftAt(const Calibration& calibration, const std::vector<CheckRow>& checks, std::size_t index) {
+  if (calibration.drift != DriftCorrection::Checks) return 0.0;
+  const CheckRow* before = nullptr;
+  const CheckRow* after = nullptr;
+  for (const CheckRow& c : checks) {
+    if (!std::isfinite(c.deviation)) continue;
+    if (c.entry < index) before = &c;
+    if (c.entry > index && !after) after = &c;
+  }
+  if (!before) return 0.0;
+  if (!after) return before->deviation;
+  const double share = static_cast<double>(index - before->entry) / static_cast<double>(after->entry - before->entry);
+  return before->deviation + share * (after->deviation - before->deviation);
+}
+
+std::string PeakCount(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The slope check, the lack-of-fit test, the checks, the blanks' limit of detection, the
+// carry-over and the warnings about the peaks found: all that the fit itself does not need.
+void AddQualityChecks(const Calibration& calibration, const Curve& curve, const Standards& standards,
+                      CalibrationResult& result) {
+  result.nernstSlope = NernstSlope(calibration.temperature, calibration.charge);
+  result.slopePercent = 100.0 * result.slope / result.nernstSlope;
+  result.slopePass =
+      result.slopePercent >= calibration.slopeLowPercent && result.slopePercent <= calibration.slopeHighPercent;
+
+  LackOfFit& lof = result.lackOfFit;
+  const int groups = static_cast<int>(standards.groups.size());
+  lof.dfLackOfFit = groups - 2;
+  lof.dfPureError = standards.points - groups;
+  lof.f = lof.p = kNaN;
+  if (lof.dfLackOfFit >= 1 && lof.dfPureError >= 1) {
+    lof.tested = true;
+    const double pureError = standards.withinSquares;
+    const double lackOfFit = std::max(0.0, SumOfSquares(curve, standards) - pureError);
+    if (pureError > 0) {
+      lof.f = (lackOfFit / lof.dfLackOfFit) / (pureError / lof.dfPureError);
+      lof.p = FUpperTail(lof.f, lof.dfLackOfFit, lof.dfPureError);
+    } else {
+      lof.f = lackOfFit > 0 ? std::numeric_limits<double>::infinity() : kNaN;
+      lof.p = lackOfFit > 0 ? 0.0 : kNaN;
+    }
+    lof.flagged = lof.p < kLackOfFitAlpha;
+  }
+
+  const double direction = curve.PerDecade(standards.groups.back().x) < 0 ? -1.0 : 1.0;
+  std::vector<double> blanks;
+  bool anyCheck = false;
+  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration.entries[i];
+    const std::string label = EntryLabel(i, e);
+    const int injections = e.injections;
+    const int peaks = static_cast<int>(e.heights.size());
+    if (e.peakNumbers.empty() && injections > 0 && peaks != injections) {
+      result.warnings.push_back(label + ": " + PeakCount(injections, "injection", "injections") + ", " +
+                                PeakCount(peaks, "peak", "peaks") +
+                                (peaks < injections ? ": peaks merged?" : ": noise taken for peaks?"));
+    }
+    if (e.role == CalibrationRole::Blank) blanks.insert(blanks.end(), e.heights.begin(), e.heights.end());
+    if (e.role == CalibrationRole::Check) {
+      anyCheck = true;
+      CheckRow row;
+      row.entry = i;
+      row.name = e.sampleName;
+      row.concentration = e.concentration;
+      row.peaks = peaks;
+      row.meanHeight = row.deviation = row.found = row.recoveryPercent = kNaN;
+      if (peaks > 0) {
+        row.meanHeight = Mean(e.heights);
+        row.deviation = row.meanHeight - curve.Height(std::log10(e.concentration));
+        const std::optional<double> x = curve.InverseLog(row.meanHeight);
+        row.found = x ? std::pow(10.0, *x) : kNaN;
+        row.recoveryPercent = 100.0 * row.found / e.concentration;
+      }
+      row.pass = std::fabs(row.recoveryPercent - 100.0) <= calibration.checkLimitPercent;
+      result.checks.push_back(std::move(row));
+    }
+    // Carry-over from the entry before, when that one stood higher on the curve.
+    if (i == 0 || peaks < 2 || calibration.entries[i - 1].heights.empty()) continue;
+    const double step = Mean(calibration.entries[i - 1].heights) - Mean(e.heights);
+    if (!(step * direction > 0)) continue;
+    const double others = Mean(std::span<const double>(e.heights).subspan(1));
+    CarryOverRow carry;
+    carry.entry = i;
+    carry.name = e.sampleName.empty() ? label : e.sampleName;
+    carry.percent = 100.0 * (e.heights.front() - others) / step;
+    carry.flagged = carry.percent > kCarryOverLimitPercent;
+    result.carryOver.push_back(carry);
+  }
+  result.blankDetectionLimit = kNaN;
+  const double blankSd = SampleSd(blanks);
+  if (std::isfinite(blankSd)) {
+    if (const std::optional<double> x = curve.InverseLog(Mean(blanks) + 3.0 * blankSd * direction))
+      result.blankDetectionLimit = std::pow(10.0, *x);
+  } else if (!blanks.empty()) {
+    result.warnings.push_back("The blanks have fewer than two peaks: no limit of detection from them.");
+  }
+  if (calibration.drift == DriftCorrection::Checks && !anyCheck) {
+    result.warnings.push_back("Drift correction by the checks is asked for, but there are no checks.");
+  }
+}
+
 }  // namespace
 
 CalibrationResult FitCalibration(const Calibration& calibration, const CalibrationOptions& options) {
@@ -357,6 +474,9 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
     const CalibrationEntry& e = calibration.entries[i];
     for (double h : e.heights) {
       if (!std::isfinite(h)) return Failure(model, EntryLabel(i, e) + " has a peak height that is not a number.");
+    }
+    if (e.role == CalibrationRole::Check && !(e.concentration > 0.0 && std::isfinite(e.concentration))) {
+      return Failure(model, EntryLabel(i, e) + ": a check needs a concentration above 0.");
     }
     if (e.role != CalibrationRole::Standard) continue;
     if (!(e.concentration > 0.0) || !std::isfinite(e.concentration)) {
@@ -428,8 +548,12 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
   result.detectionLimit = std::pow(10.0, (calibration.baselineHeight - curve.LineIntercept()) / curve.Slope());
   const double t = StudentTQuantile(0.975, n - 2);
 
+  result.heights = calibration.analysis.heights;
+  AddQualityChecks(calibration, curve, standards, result);
+
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
+    if (e.role == CalibrationRole::Check || e.role == CalibrationRole::Blank) continue;
     if (e.role == CalibrationRole::Standard) {
       StandardRow row;
       row.entry = i;
@@ -453,7 +577,10 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
       result.samples.push_back(std::move(row));
       continue;
     }
-    row.meanHeight = Mean(e.heights);
+    row.driftCorrection = DriftAt(calibration, result.checks, i);
+    std::vector<double> heights = e.heights;
+    for (double& h : heights) h -= row.driftCorrection;
+    row.meanHeight = Mean(heights);
     const std::optional<double> x0 = curve.InverseLog(row.meanHeight);
     if (!x0) {
       row.note = "The height lies at or below the zero of the extended form.";
@@ -462,10 +589,10 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
     }
     row.concentration = std::pow(10.0, *x0);
     std::vector<double> perPeak;
-    for (double h : e.heights) {
+    for (double h : heights) {
       if (const std::optional<double> x = curve.InverseLog(h)) perPeak.push_back(std::pow(10.0, *x));
     }
-    if (perPeak.size() != e.heights.size()) {
+    if (perPeak.size() != heights.size()) {
       row.note = "A peak height lies at or below the zero of the extended form; no spread is given.";
     } else if (perPeak.size() >= 2) {
       const double mean = Mean(perPeak);

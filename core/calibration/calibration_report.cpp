@@ -82,6 +82,50 @@ std::string CalibrationReport(const Calibration& calibration, const CalibrationR
   return out;
 }
 
+std::string QualityReport(const Calibration& calibration, const CalibrationResult& result) {
+  const std::string& unit = calibration.concentrationUnit;
+  const auto verdict = [](bool pass) { return std::string(pass ? "pass" : "fail"); };
+  const auto percent = [](double value) { return Format(value, std::chars_format::fixed, 1); };
+  std::string out = "\nQuality\n";
+  out += std::string("Heights from:\t") +
+         (result.heights == HeightRule::Baseline ? "the baseline before each peak" : "zero") + "\n";
+  out += "Temperature:\t" + Format(calibration.temperature, std::chars_format::fixed, 1) +
+         " C, z = " + std::to_string(calibration.charge) + "\n";
+  out += "Slope check:\t" + percent(result.slopePercent) + " % of " + Millivolts(result.nernstSlope) +
+         " mV/decade (limits " + percent(calibration.slopeLowPercent) + " .. " + percent(calibration.slopeHighPercent) +
+         " %)\t" + verdict(result.slopePass) + "\n";
+  const LackOfFit& lof = result.lackOfFit;
+  if (lof.tested) {
+    out += "Lack of fit:\tF = " + Format(lof.f, std::chars_format::general, 4) + " (" +
+           std::to_string(lof.dfLackOfFit) + ", " + std::to_string(lof.dfPureError) +
+           "), p = " + Format(lof.p, std::chars_format::general, 3) + "\t" + (lof.flagged ? "not linear" : "pass") +
+           "\n";
+  } else {
+    out += "Lack of fit:\tnot tested (needs replicate peaks)\n";
+  }
+  if (std::isfinite(result.blankDetectionLimit)) {
+    out += "Limit of detection from the blanks:\t" + Concentration(result.blankDetectionLimit) + Spaced(unit) + "\n";
+  }
+  if (!result.checks.empty()) {
+    out += "\nChecks (limit +/- " + percent(calibration.checkLimitPercent) + " %" +
+           (calibration.drift == DriftCorrection::Checks ? ", samples corrected for drift" : "") + ")\n";
+    out += "Check\tPeaks\tConcentration" + Bracketed(unit) + "\tFound" + Bracketed(unit) +
+           "\tRecovery [%]\tDeviation [mV]\tResult\n";
+    for (const CheckRow& row : result.checks) {
+      out += row.name + "\t" + std::to_string(row.peaks) + "\t" + Concentration(row.concentration) + "\t" +
+             Concentration(row.found) + "\t" + Format(row.recoveryPercent, std::chars_format::fixed, 2) + "\t" +
+             Millivolts(row.deviation) + "\t" + verdict(row.pass) + "\n";
+    }
+  }
+  if (!result.carryOver.empty()) {
+    out += "\nCarry-over (limit " + percent(kCarryOverLimitPercent) + " %)\n";
+    out += "Entry\tCarry-over [%]\tResult\n";
+    for (const CarryOverRow& row : result.carryOver)
+      out += row.name + "\t" + Format(row.percent, std::chars_format::fixed, 2) + "\t" + verdict(!row.flagged) + "\n";
+  }
+  return out;
+}
+
 }  // namespace marvane
 
 namespace marvane {
@@ -106,6 +150,12 @@ std::string CsvField(const std::string& text) {
 
 std::string CsvNumber(double value) { return std::isfinite(value) ? ShortestNumberText(value) : std::string(); }
 
+double MeanOf(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return sum / static_cast<double>(values.size());
+}
+
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -117,18 +167,35 @@ std::string CsvRow(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::string ResultNumber(double value) { return Format(value, std::chars_format::general, 6); }
+std::string ResultNumber(double value, int precision) { return Format(value, std::chars_format::general, precision); }
 
-std::string CalibrationResultLines(const CalibrationResult& result) {
-  std::string out = "slope\t" + ResultNumber(result.slope) + "\n";
-  out += "intercept\t" + ResultNumber(result.intercept) + "\n";
-  out += "r2\t" + ResultNumber(result.rSquared) + "\n";
-  out += "lod\t" + ResultNumber(result.detectionLimit) + "\n";
-  if (result.model == CalibrationModel::Extended) out += "K\t" + ResultNumber(result.k) + "\n";
+std::string CalibrationResultLines(const CalibrationResult& result, int precision) {
+  const auto number = [precision](double value) { return ResultNumber(value, precision); };
+  const auto verdict = [](bool pass) { return pass ? "pass" : "fail"; };
+  std::string out = "slope\t" + number(result.slope) + "\n";
+  out += "intercept\t" + number(result.intercept) + "\n";
+  out += "r2\t" + number(result.rSquared) + "\n";
+  out += "lod\t" + number(result.detectionLimit) + "\n";
+  if (result.model == CalibrationModel::Extended) out += "K\t" + number(result.k) + "\n";
   for (const SampleRow& row : result.samples) {
-    out += "sample\t" + OneLine(row.name) + "\t" + ResultNumber(row.concentration) + "\t" + ResultNumber(row.sd) +
-           "\t" + ResultNumber(row.rsdPercent) + "\t" + ResultNumber(row.low) + "\t" + ResultNumber(row.high) + "\n";
+    out += "sample\t" + OneLine(row.name) + "\t" + number(row.concentration) + "\t" + number(row.sd) + "\t" +
+           number(row.rsdPercent) + "\t" + number(row.low) + "\t" + number(row.high) + "\n";
   }
+  out += std::string("heights\t") + (result.heights == HeightRule::Baseline ? "baseline" : "zero") + "\n";
+  out += "slope_percent\t" + number(result.slopePercent) + "\t" + verdict(result.slopePass) + "\n";
+  const LackOfFit& lof = result.lackOfFit;
+  if (lof.tested) {
+    out += "lack_of_fit\t" + number(lof.f) + "\t" + std::to_string(lof.dfLackOfFit) + "\t" +
+           std::to_string(lof.dfPureError) + "\t" + number(lof.p) + "\n";
+  }
+  if (std::isfinite(result.blankDetectionLimit)) out += "lod_blank\t" + number(result.blankDetectionLimit) + "\n";
+  for (const CheckRow& row : result.checks) {
+    out += "check\t" + OneLine(row.name) + "\t" + number(row.found) + "\t" + number(row.recoveryPercent) + "\t" +
+           verdict(row.pass) + "\n";
+  }
+  for (const CarryOverRow& row : result.carryOver)
+    out += "carryover\t" + OneLine(row.name) + "\t" + number(row.percent) + "\n";
+  for (const std::string& warning : result.warnings) out += "warning\t" + OneLine(warning) + "\n";
   return out;
 }
 
@@ -167,6 +234,19 @@ std::string CalibrationCsv(const Calibration& calibration, const CalibrationResu
       out += CsvRow({entry, e.filePath, "sample", row.name, "", std::to_string(row.peaks), CsvNumber(row.meanHeight),
                      "", "", CsvNumber(row.concentration), CsvNumber(row.sd), CsvNumber(row.rsdPercent),
                      CsvNumber(row.low), CsvNumber(row.high), SampleNote(row)});
+    }
+    // A check: its known and found concentration, the recovery in the note.
+    for (const CheckRow& row : result.checks) {
+      if (row.entry != i) continue;
+      out += CsvRow({entry, e.filePath, "check", row.name, CsvNumber(row.concentration), std::to_string(row.peaks),
+                     CsvNumber(row.meanHeight), CsvNumber(row.meanHeight - row.deviation), CsvNumber(row.deviation),
+                     CsvNumber(row.found), "", "", "", "",
+                     "Recovery " + Format(row.recoveryPercent, std::chars_format::fixed, 2) +
+                         " %: " + (row.pass ? "pass" : "fail")});
+    }
+    if (e.role == CalibrationRole::Blank) {
+      out += CsvRow({entry, e.filePath, "blank", "", "", std::to_string(e.heights.size()),
+                     e.heights.empty() ? "" : CsvNumber(MeanOf(e.heights)), "", "", "", "", "", "", "", ""});
     }
   }
   return out;

@@ -106,4 +106,12 @@ double StudentTQuantile(double p, int dof) {
   return t;
 }
 
+double FUpperTail(double f, int d1, int d2) {
+  if (d1 < 1 || d2 < 1 || std::isnan(f)) return kNaN;
+  if (f <= 0) return 1.0;
+  if (std::isinf(f)) return 0.0;
+  // P(F > f) = I_{d2/(d2+d1 f)}(d2/2, d1/2).
+  return RegularizedBeta(0.5 * d2, 0.5 * d1, d2 / (d2 + d1 * f));
+}
+
 }  // namespace marvane

@@ -12,4 +12,8 @@ double StudentTCdf(double t, int dof);
 // The two-sided 95 % factor is StudentTQuantile(0.975, dof).
 double StudentTQuantile(double p, int dof);
 
+// P(F > f) for F with d1 and d2 degrees of freedom (Fisher's F); NaN when a degree of
+// freedom is below 1 or f is NaN.
+double FUpperTail(double f, int d1, int d2);
+
 }  // namespace marvane

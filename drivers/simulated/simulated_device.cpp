@@ -148,9 +148,27 @@ double SimulatedDevice::DevReadValue(std::uint16_t module) {
 
 double SimulatedDevice::PotentialAt(double atMs) {
   const double c = line_.OutletAt(atMs);
-  double mV = settings_.e0 + settings_.slope * std::log10(settings_.background + c) +
-              settings_.drift * (atMs - startMs_) / 60000.0;
-  if (settings_.noise > 0) mV += settings_.noise * gauss_(random_);
+  const double ideal =
+      settings_.offset + settings_.e0 + ElectrodeSlope(settings_) * std::log10(settings_.background + c);
+  // Each step solved exactly over the time since the last reading, so that the pace of
+  // the readings does not change the curve or the noise of the points.
+  if (!lastReadingMs_) {
+    respondedMv_ = ideal;
+    noiseMv_ = settings_.noise > 0 ? settings_.noise * gauss_(random_) : 0.0;
+  } else {
+    const double h = std::fmax(0.0, atMs - *lastReadingMs_);
+    respondedMv_ =
+        settings_.response > 0 ? ideal + (respondedMv_ - ideal) * std::exp(-h / (settings_.response * 1000.0)) : ideal;
+    if (settings_.noise > 0) {
+      const double keep = std::exp(-h / kNoiseCorrelationMs);
+      noiseMv_ = noiseMv_ * keep + settings_.noise * std::sqrt(1.0 - keep * keep) * gauss_(random_);
+    } else {
+      noiseMv_ = 0.0;
+    }
+    if (settings_.wander > 0) wanderMv_ += settings_.wander * std::sqrt(h / 60000.0) * gauss_(random_);
+  }
+  lastReadingMs_ = atMs;
+  const double mV = respondedMv_ + noiseMv_ + wanderMv_ + settings_.drift * (atMs - startMs_) / 60000.0;
   const double volts = mV / 1000.0;
   return std::fmax(-inputRange_, std::fmin(inputRange_, volts));
 }

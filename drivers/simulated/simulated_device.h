@@ -2,8 +2,9 @@
 // The simulated flow-injection line, the default measuring system. The valve mask decides
 // what flows: while the sample valve is open the sample enters the carrier stream, travels
 // to the electrode with a transport delay and disperses in a few mixing stages. The
-// electrode answers E = e0 + slope * log10(background + c) with white noise and a slow
-// drift, clipped to the input range (parameter 45). The line follows the clock, not the
+// electrode answers E = offset + e0 + slope * log10(background + c), followed with a
+// first-order response time, with correlated noise and a drift (a linear part and a
+// random wander), clipped to the input range (parameter 45). The line follows the clock, not the
 // calls, so readings at any pace trace the same curve; each reading takes the conversion
 // time, slept on the clock.
 //
@@ -74,6 +75,12 @@ class SimulatedDevice final : public SettingsDevice {
   std::uint8_t valveMask_ = 0;
   double inlet_ = 0.0;  // the concentration let into the line now
   std::optional<double> conversionStartMs_;
+  // The electrode's state between readings: the potential it has reached (response), the
+  // noise and the wander of the drift, and the time of the last reading.
+  std::optional<double> lastReadingMs_;
+  double respondedMv_ = 0.0;
+  double noiseMv_ = 0.0;
+  double wanderMv_ = 0.0;
 };
 
 std::unique_ptr<DeviceLibrary> MakeSimulatedDevice(const std::filesystem::path& workingFolder,

@@ -6,6 +6,7 @@
 
 #include "device/device_library.h"
 #include "drivers/shared/settings_lines.h"
+#include "units/nernst.h"
 
 namespace marvane {
 
@@ -32,12 +33,21 @@ constexpr std::string_view kDefaultText =
     "mixing = 0.8\n"
     "\n"
     "[electrode]\n"
-    "; E = e0 + slope * log10(background + concentration), mV and mV per decade\n"
+    "; E = offset + e0 + slope * log10(background + concentration), mV and mV per decade;\n"
+    "; without slope, Nernst's at the temperature (degrees Celsius) and the ion's charge\n"
     "e0 = 354.96\n"
-    "slope = 59.16\n"
-    "; white noise, mV rms, and drift, mV per minute\n"
+    "; slope = 59.16\n"
+    "temperature = 25\n"
+    "charge = 1\n"
+    "; the carrier's potential is moved by offset, mV\n"
+    "offset = 0\n"
+    "; the electrode follows with a first-order response time, s\n"
+    "response = 0.5\n"
+    "; noise, mV rms of the recorded points (correlated over 10 s), drift, mV per\n"
+    "; minute, and its random wander, mV per square root of a minute\n"
     "noise = 0.1\n"
     "drift = 0.2\n"
+    "wander = 0.05\n"
     "\n"
     "[meter]\n"
     "; time of one reading, ms (0.1 to 1000)\n"
@@ -88,6 +98,11 @@ const Key kKeys[] = {
     Real("electrode", "slope", kMeter, -1000.0, 1000.0, true, &S::slope),
     Real("electrode", "noise", kMeter, 0.0, 10000.0, true, &S::noise),
     Real("electrode", "drift", kMeter, -10000.0, 10000.0, true, &S::drift),
+    Real("electrode", "temperature", kMeter, -50.0, 150.0, true, &S::temperature),
+    Whole("electrode", "charge", kMeter, -4, 4, &S::charge),
+    Real("electrode", "wander", kMeter, 0.0, 1000.0, true, &S::wander),
+    Real("electrode", "response", kMeter, 0.0, 600.0, true, &S::response),
+    Real("electrode", "offset", kMeter, -10000.0, 10000.0, true, &S::offset),
     Real("meter", "conversion", kMeter, 0.1, 1000.0, true, &S::conversion),
     Presence("potential_meter", PotentialMeterModule, &S::potentialMeter),
     Presence("timer", TimerModule, &S::timer),
@@ -112,6 +127,11 @@ bool Apply(const Key& key, std::string_view text, SimulationSettings& settings, 
     settings.*key.whole = static_cast<int>(*value);
   else
     settings.*key.real = *value;
+  if (key.real == &SimulationSettings::slope) settings.slopeGiven = true;
+  if (key.whole == &SimulationSettings::charge && settings.charge == 0) {
+    reason = "a charge of 0 has no Nernstian slope";
+    return false;
+  }
   return true;
 }
 
@@ -120,6 +140,7 @@ void RestoreDefault(const Key& key, SimulationSettings& settings) {
   switch (key.kind) {
     case Kind::Real:
       settings.*key.real = defaults.*key.real;
+      if (key.real == &SimulationSettings::slope) settings.slopeGiven = false;
       break;
     case Kind::Whole:
       settings.*key.whole = defaults.*key.whole;
@@ -133,6 +154,10 @@ void RestoreDefault(const Key& key, SimulationSettings& settings) {
 }  // namespace
 
 std::string_view DefaultSimulationSettingsText() { return kDefaultText; }
+
+double ElectrodeSlope(const SimulationSettings& settings) {
+  return settings.slopeGiven ? settings.slope : NernstSlope(settings.temperature, settings.charge);
+}
 
 ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
   ParsedSimulationSettings parsed;

@@ -25,9 +25,15 @@ struct SimulationSettings {
   double mixing = 0.8;  // time constant of each stage, s
   // [electrode]
   double e0 = 354.96;    // mV; with the slope, 0 mV at the background
-  double slope = 59.16;  // mV per decade
-  double noise = 0.1;    // mV rms
-  double drift = 0.2;    // mV per minute
+  double slope = 59.16;  // mV per decade, when slopeGiven; else Nernst's at temperature and charge
+  bool slopeGiven = false;
+  double temperature = 25.0;  // degrees Celsius
+  int charge = 1;             // of the ion, signed
+  double noise = 0.1;         // mV rms of the recorded points (correlated over kNoiseCorrelationMs)
+  double drift = 0.2;         // mV per minute, the linear part
+  double wander = 0.05;       // mV per square root of a minute: the random walk on the drift
+  double response = 0.5;      // s, the electrode's first-order time constant
+  double offset = 0.0;        // mV added to every potential: where the carrier sits
   // [meter]
   double conversion = 1.0;  // ms per reading
   // [modules]
@@ -52,6 +58,15 @@ struct ParsedSimulationSettings {
   // The first of them whole (line, key, value, reason), for the operator.
   std::optional<SettingsComplaint> complaint;
 };
+
+// The electrode's noise is correlated over this time (an Ornstein-Uhlenbeck process), far
+// longer than the period of a point: the points' rms is the noise setting whatever the
+// period and the conversion time (98 % of it at a period of 1 s).
+inline constexpr double kNoiseCorrelationMs = 10000.0;
+
+// The electrode's slope in mV per decade: the one set, else Nernst's at the temperature
+// and charge.
+double ElectrodeSlope(const SimulationSettings& settings);
 
 // The settings of text; every value that is missing or cannot be used keeps its default,
 // and each one that cannot be used is listed in problems.

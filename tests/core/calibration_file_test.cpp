@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -138,12 +139,26 @@ TEST(CalibrationFile, RoundTripKeepsEveryValue) {
   EXPECT_EQ(back, c);
 }
 
+// A text the loader refuses, and the message it gives.
+struct Refusal {
+  std::string text;
+  std::string error;
+};
+
+// Each text refused with its message, the calibration read into left as it was.
+void ExpectRefusedKeepingSmall(std::span<const Refusal> cases) {
+  for (const Refusal& k : cases) {
+    Calibration kept = Small();
+    std::string error;
+    EXPECT_FALSE(DecodeCalibration(k.text, "/data", kept, error)) << k.text;
+    EXPECT_EQ(error, k.error) << k.text;
+    EXPECT_EQ(kept, Small()) << k.text;
+  }
+}
+
 TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
   const std::string head = "{\"version\": 1, \"entries\": [";
-  const struct {
-    std::string text;
-    std::string error;
-  } cases[] = {
+  const Refusal cases[] = {
       {"[]", "this is not a calibration file (the text is not a JSON object)"},
       {"{\"entries\": []}", "this is not a calibration file (it has no \"version\")"},
       {"{\"version\": 2, \"entries\": []}", "the version 2 is not known (this program reads version 1)"},
@@ -163,8 +178,8 @@ TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
       {head + "5]}", "Entry 1 is not an object"},
       {head + "{\"role\": \"sample\"}]}", "Entry 1 has no \"file\" (the data file's name)"},
       {head + "{\"file\": \"\", \"role\": \"sample\"}]}", "Entry 1 has no \"file\" (the data file's name)"},
-      {head + "{\"file\": \"a.wvd\", \"role\": \"blank\"}]}",
-       "Entry 1 (a.wvd): \"role\" must be \"standard\" or \"sample\""},
+      {head + "{\"file\": \"a.wvd\", \"role\": \"control\"}]}",
+       "Entry 1 (a.wvd): \"role\" must be \"standard\", \"sample\", \"check\" or \"blank\""},
       {head + "{\"file\": \"a.wvd\", \"role\": \"sample\"}, {\"file\": \"runs/b.wvd\", \"role\": \"standard\"}]}",
        "Entry 2 (b.wvd): the standard has no concentration"},
       {head + "{\"file\": \"b.wvd\", \"role\": \"standard\", \"concentration\": 0}]}",
@@ -192,13 +207,7 @@ TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
       {"{\"version\": 1, \"version\": 1, \"entries\": []}",
        "line 1, column 16: the name \"version\" is given twice in one object"},
   };
-  for (const auto& k : cases) {
-    Calibration kept = Small();
-    std::string error;
-    EXPECT_FALSE(DecodeCalibration(k.text, "/data", kept, error)) << k.text;
-    EXPECT_EQ(error, k.error) << k.text;
-    EXPECT_EQ(kept, Small()) << k.text;
-  }
+  ExpectRefusedKeepingSmall(cases);
 }
 
 TEST(CalibrationFile, SaveRefusesWhatWouldNotLoadAgain) {
@@ -275,6 +284,95 @@ TEST(CalibrationFile, SaveAndLoadThroughAFile) {
   const CalibrationLoad missing = LoadCalibration(dir.path() / "none.cal");
   EXPECT_FALSE(missing);
   EXPECT_NE(missing.error.find((dir.path() / "none.cal").string()), std::string::npos) << missing.error;
+}
+
+}  // namespace
+}  // namespace marvane
+
+namespace marvane {
+namespace {
+
+// A calibration of a day with checks: every key beyond the first version's.
+Calibration Lab() {
+  Calibration c = Small();
+  c.analysis.heights = HeightRule::Baseline;
+  c.analysis.thresholdMv = 5;
+  c.temperature = 21.5;
+  c.charge = -2;
+  c.drift = DriftCorrection::Checks;
+  c.checkLimitPercent = 3;
+  c.slopeLowPercent = 90;
+  c.slopeHighPercent = 102.5;
+  CalibrationEntry check;
+  check.filePath = "/data/nitrate/check.wvd";
+  check.role = CalibrationRole::Check;
+  check.sampleName = "C1";
+  check.concentration = 3e-4;
+  CalibrationEntry blank;
+  blank.filePath = "/data/nitrate/blank.wvd";
+  blank.role = CalibrationRole::Blank;
+  c.entries.push_back(check);
+  c.entries.push_back(blank);
+  return c;
+}
+
+TEST(CalibrationFile, TheLabsKeysRoundTripAndOnlyThen) {
+  const std::string text = EncodeCalibration(Lab(), "/data");
+  EXPECT_NE(text.find("\"analysis\": {\"width\": 2.5, \"cutoff\": 7, \"height\": \"calculated\", \"heights\": "
+                      "\"baseline\", \"threshold_mv\": 5},\n"
+                      "  \"temperature\": 21.5,\n"
+                      "  \"charge\": -2,\n"
+                      "  \"drift\": \"checks\",\n"
+                      "  \"limits\": {\"recovery\": 3, \"slope\": [90, 102.5]},\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("{\"file\": \"nitrate/check.wvd\", \"role\": \"check\", \"concentration\": 3e-04, \"name\": "
+                      "\"C1\", \"peaks\": \"all\"},\n"
+                      "    {\"file\": \"nitrate/blank.wvd\", \"role\": \"blank\", \"peaks\": \"all\"}\n"),
+            std::string::npos)
+      << text;
+  Calibration back;
+  std::string error;
+  ASSERT_TRUE(DecodeCalibration(text, "/data", back, error)) << error;
+  EXPECT_EQ(back, Lab());
+  // A file without the keys keeps the first version's meaning: heights from zero.
+  ASSERT_TRUE(DecodeCalibration("{\"version\": 1, \"entries\": []}", "/data", back, error)) << error;
+  EXPECT_EQ(back.analysis.heights, HeightRule::Zero);
+  EXPECT_EQ(back.analysis.thresholdMv, 0);
+  EXPECT_EQ(back.temperature, 25);
+  EXPECT_EQ(back.charge, 1);
+  EXPECT_EQ(back.drift, DriftCorrection::None);
+  // A new calibration takes the baseline.
+  EXPECT_EQ(NewCalibration().analysis.heights, HeightRule::Baseline);
+  EXPECT_EQ(CheckCalibrationForSave(Lab()), "");
+}
+
+TEST(CalibrationFile, RefusesTheLabsKeysOutOfRange) {
+  const std::string head = "{\"version\": 1, ";
+  const Refusal cases[] = {
+      {head + "\"analysis\": {\"heights\": \"top\"}, \"entries\": []}",
+       "the analysis \"heights\" must be \"zero\" or \"baseline\""},
+      {head + "\"analysis\": {\"threshold_mv\": 0}, \"entries\": []}",
+       "the analysis \"threshold_mv\" must be a number of mV above 0 and below 10000"},
+      {head + "\"temperature\": 200, \"entries\": []}",
+       "\"temperature\" must be a number of degrees Celsius from -50 to 150"},
+      {head + "\"charge\": 0, \"entries\": []}", "\"charge\" must be a whole number from -4 to 4 other than 0"},
+      {head + "\"charge\": 1.5, \"entries\": []}", "\"charge\" must be a whole number from -4 to 4 other than 0"},
+      {head + "\"drift\": \"blanks\", \"entries\": []}", "\"drift\" must be \"none\" or \"checks\""},
+      {head + "\"limits\": {\"recovery\": 0}, \"entries\": []}",
+       "the limit \"recovery\" must be a percentage above 0 and below 100"},
+      {head + "\"limits\": {\"slope\": [105, 95]}, \"entries\": []}",
+       "the limit \"slope\" must be two percentages [low, high] with 0 < low < high"},
+      {head + "\"entries\": [{\"file\": \"c.wvd\", \"role\": \"check\", \"name\": \"C1\"}]}",
+       "Entry 1 (c.wvd): the check has no concentration"},
+  };
+  ExpectRefusedKeepingSmall(cases);
+  Calibration spoilt = Lab();
+  spoilt.charge = 0;
+  EXPECT_EQ(CheckCalibrationForSave(spoilt), "The charge number is not a whole number from -4 to 4 other than 0.");
+  spoilt = Lab();
+  spoilt.entries[2].concentration = 0;
+  EXPECT_EQ(CheckCalibrationForSave(spoilt), "Entry 3 (check.wvd): a check needs a concentration above 0.");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calibration/student_t.h"
+#include "units/nernst.h"
 
 namespace marvane {
 namespace {
@@ -423,6 +424,155 @@ TEST(ExtendedFit, DataThatCannotDetermineSAndK) {
   r = FitCalibration(c);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.error, undetermined);
+}
+
+}  // namespace
+}  // namespace marvane
+
+namespace marvane {
+namespace {
+
+CalibrationEntry Check(std::string name, double concentration, std::vector<double> heights) {
+  CalibrationEntry e = Standard(concentration, std::move(heights));
+  e.filePath = "check.wvd";
+  e.role = CalibrationRole::Check;
+  e.sampleName = std::move(name);
+  return e;
+}
+
+TEST(CalibrationQuality, NernstsSlopeAtTheTemperatureAndCharge) {
+  EXPECT_NEAR(NernstSlope(25, 1), 59.159, 0.001);
+  EXPECT_NEAR(NernstSlope(37, 2), 30.77, 0.01);
+  EXPECT_NEAR(NernstSlope(25, -1), -NernstSlope(25, 1), 1e-12);
+  Calibration c = LineCalibration();
+  CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.slopePercent, 100.0 * 59.0 / NernstSlope(25, 1), 1e-9);
+  EXPECT_TRUE(r.slopePass);  // 99.7 %
+  c.temperature = 50;        // Nernst's 64.1 mV: 92 %
+  r = FitCalibration(c);
+  EXPECT_NEAR(r.nernstSlope, NernstSlope(50, 1), 1e-12);
+  EXPECT_FALSE(r.slopePass);
+  c.slopeLowPercent = 90;
+  EXPECT_TRUE(FitCalibration(c).slopePass);
+}
+
+// LineCalibration: the peaks spread by SS = 2 + 0 + 2 = 4 about their means on 5 - 3 = 2
+// degrees of freedom; the line leaves SSR = 7.2, so the lack of fit is 3.2 on 3 - 2 = 1.
+// F = 3.2 / (4 / 2) = 1.6, and P(F(1, 2) > 1.6) = 1 - sqrt(1.6 / 3.6) = 1/3.
+TEST(CalibrationQuality, LackOfFitFromReplicates) {
+  Calibration c = LineCalibration();
+  CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.lackOfFit.tested);
+  EXPECT_NEAR(r.lackOfFit.f, 1.6, 1e-12);
+  EXPECT_EQ(r.lackOfFit.dfLackOfFit, 1);
+  EXPECT_EQ(r.lackOfFit.dfPureError, 2);
+  EXPECT_NEAR(r.lackOfFit.p, 1.0 / 3.0, 1e-10);
+  EXPECT_FALSE(r.lackOfFit.flagged);
+  // The middle standard bent away by 10 mV: the means no longer lie on a line.
+  c.entries[1].heights = {82};
+  r = FitCalibration(c);
+  EXPECT_LT(r.lackOfFit.p, 0.05);
+  EXPECT_TRUE(r.lackOfFit.flagged);
+  // Without replicates there is nothing to test against.
+  c.entries = {Standard(1e-4, {10}), Standard(1e-3, {72}), Standard(1e-2, {128})};
+  EXPECT_FALSE(FitCalibration(c).lackOfFit.tested);
+  EXPECT_NEAR(FUpperTail(1.6, 1, 2), 1.0 / 3.0, 1e-12);
+  EXPECT_NEAR(FUpperTail(0, 3, 4), 1.0, 0);
+  EXPECT_TRUE(std::isnan(FUpperTail(1, 0, 4)));
+}
+
+// The line h = 247.4 + 59 log10(c) gives 70.4 mV at 1e-3. The checks stand 1 and 3 mV
+// above it; the samples between and after them read high by the drift the checks show.
+TEST(CalibrationQuality, ChecksRecoverAndBracketTheDrift) {
+  Calibration c = LineCalibration();
+  c.entries.pop_back();
+  c.entries.push_back(Sample("First", {70.4}));       // 3: before any check, not corrected
+  c.entries.push_back(Check("C1", 1e-3, {71.4}));     // 4: deviation 1 mV
+  c.entries.push_back(Sample("Mid", {72.4, 72.4}));   // 5: halfway, 2 mV
+  c.entries.push_back(Check("C2", 1e-3, {73.4}));     // 6: deviation 3 mV
+  c.entries.push_back(Sample("Last", {73.4, 73.4}));  // 7: after the last check, 3 mV
+  c.drift = DriftCorrection::Checks;
+  CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.checks.size(), 2u);
+  EXPECT_EQ(r.checks[0].name, "C1");
+  EXPECT_NEAR(r.checks[0].deviation, 1.0, 1e-9);
+  EXPECT_NEAR(r.checks[0].recoveryPercent, 100.0 * std::pow(10.0, 1.0 / 59.0), 1e-8);  // 103.98 %
+  EXPECT_TRUE(r.checks[0].pass);
+  EXPECT_NEAR(r.checks[1].recoveryPercent, 100.0 * std::pow(10.0, 3.0 / 59.0), 1e-8);  // 112.4 %
+  EXPECT_FALSE(r.checks[1].pass);
+  ASSERT_EQ(r.samples.size(), 3u);
+  const double drifts[] = {0, 2, 3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(r.samples[i].driftCorrection, drifts[i], 1e-9) << r.samples[i].name;
+    EXPECT_NEAR(r.samples[i].concentration, 1e-3, 1e-12) << r.samples[i].name;
+  }
+  // Without the correction the samples keep the drift; a wider limit passes the second check.
+  c.drift = DriftCorrection::None;
+  c.checkLimitPercent = 15;
+  r = FitCalibration(c);
+  EXPECT_NEAR(r.samples[1].concentration, 1e-3 * std::pow(10.0, 2.0 / 59.0), 1e-12);
+  EXPECT_TRUE(r.checks[1].pass);
+  // Correction asked for with no checks is named.
+  Calibration none = LineCalibration();
+  none.drift = DriftCorrection::Checks;
+  EXPECT_EQ(FitCalibration(none).warnings,
+            std::vector<std::string>{"Drift correction by the checks is asked for, but there are no checks."});
+}
+
+TEST(CalibrationQuality, BlanksGiveALimitOfDetection) {
+  Calibration c = LineCalibration();
+  CalibrationEntry blank;
+  blank.filePath = "blank.wvd";
+  blank.role = CalibrationRole::Blank;
+  blank.heights = {0.5, -0.5, 1.0, -1.0};  // mean 0, SD sqrt(2.5 / 3)
+  c.entries.push_back(blank);
+  CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_NEAR(r.blankDetectionLimit, std::pow(10.0, (3.0 * std::sqrt(2.5 / 3.0) - 247.4) / 59.0), 1e-18);
+  EXPECT_EQ(r.samples.size(), 1u);  // a blank is no sample
+  c.entries.back().heights = {0.5};
+  r = FitCalibration(c);
+  EXPECT_TRUE(std::isnan(r.blankDetectionLimit));
+  EXPECT_EQ(r.warnings,
+            std::vector<std::string>{"The blanks have fewer than two peaks: no limit of detection from them."});
+  c.entries.pop_back();
+  EXPECT_TRUE(std::isnan(FitCalibration(c).blankDetectionLimit));
+}
+
+TEST(CalibrationQuality, CarryOverAfterAHigherEntry) {
+  Calibration c = LineCalibration();
+  c.entries.pop_back();
+  c.entries.push_back(Sample("High", {182, 182}));   // 3: after 129 mV, higher: none
+  c.entries.push_back(Sample("Low", {66, 64, 64}));  // 4: 2 mV over its others on a step of 117.33
+  c.entries.push_back(Sample("One", {10}));          // 5: one peak: none
+  CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  // Each standard follows a lower one; only Low follows a higher entry.
+  ASSERT_EQ(r.carryOver.size(), 1u);
+  EXPECT_EQ(r.carryOver[0].entry, 4u);
+  EXPECT_EQ(r.carryOver[0].name, "Low");
+  EXPECT_NEAR(r.carryOver[0].percent, 100.0 * 2.0 / (182.0 - 194.0 / 3.0), 1e-9);  // 1.7 %
+  EXPECT_TRUE(r.carryOver[0].flagged);
+  // Half of that stays within the limit.
+  c.entries[4].heights = {65, 64, 64};
+  r = FitCalibration(c);
+  ASSERT_EQ(r.carryOver.size(), 1u);
+  EXPECT_FALSE(r.carryOver[0].flagged) << r.carryOver[0].percent;
+}
+
+TEST(CalibrationQuality, PeaksAndInjectionsThatDisagreeAreNamed) {
+  Calibration c = LineCalibration();
+  c.entries[3].injections = 3;  // River: 2 peaks
+  c.entries[1].injections = 1;  // one peak of one injection: fine
+  c.entries[0].injections = 1;
+  c.entries[0].peakNumbers = {1, 2};  // chosen peaks: no warning
+  EXPECT_EQ(FitCalibration(c).warnings,
+            std::vector<std::string>{"Entry 4 (sample.wvd): 3 injections, 2 peaks: peaks merged?"});
+  c.entries[3].injections = 1;
+  EXPECT_EQ(FitCalibration(c).warnings,
+            std::vector<std::string>{"Entry 4 (sample.wvd): 1 injection, 2 peaks: noise taken for peaks?"});
 }
 
 }  // namespace

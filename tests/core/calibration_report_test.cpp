@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calibration/calibration_fit.h"
+#include "units/value_text.h"
 
 namespace marvane {
 namespace {
@@ -145,12 +146,62 @@ TEST(CalibrationResultLines, TabSeparatedWithSixDigits) {
             "lod\t2.0991e-05\n"
             "K\t1e-06\n"
             "sample\tRiver, \"east\"\t0.000316228\t0\t0\t0.000279\t0.000358\n"
-            "sample\tTap A \t0.00316228\t-\t-\t0.0027\t0.0037\n");
+            "sample\tTap A \t0.00316228\t-\t-\t0.0027\t0.0037\n"
+            "heights\tzero\n"
+            "slope_percent\t0\tfail\n");
   r.model = CalibrationModel::Nernst;
   r.samples.clear();
-  EXPECT_EQ(CalibrationResultLines(r), "slope\t59.16\nintercept\t354.96\nr2\t0.999713\nlod\t2.0991e-05\n");
+  EXPECT_EQ(CalibrationResultLines(r),
+            "slope\t59.16\nintercept\t354.96\nr2\t0.999713\nlod\t2.0991e-05\nheights\tzero\nslope_percent\t0\tfail\n");
   EXPECT_EQ(ResultNumber(123456789), "1.23457e+08");
   EXPECT_EQ(ResultNumber(-0.000012345678), "-1.23457e-05");
+}
+
+// The line h = 276 + 59 log10(c) of the tool's tests: a check at 1e-3 standing 1 mV above
+// it, found at 10^(1/59) times its concentration; blanks with their mean height.
+TEST(CalibrationCsv, ChecksAndBlanksHaveTheirRows) {
+  Calibration c;
+  CalibrationEntry check = Standard(1e-3, {100});
+  check.role = CalibrationRole::Check;
+  check.sampleName = "C1";
+  check.filePath = "c.wvd";
+  CalibrationEntry blank;
+  blank.role = CalibrationRole::Blank;
+  blank.filePath = "b.wvd";
+  blank.heights = {1, 2};
+  c.entries = {Standard(1e-4, {40}), Standard(1e-3, {99}), Standard(1e-2, {158}), check, blank};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::string csv = CalibrationCsv(c, r);
+  EXPECT_NE(csv.find("\r\n4,c.wvd,check,C1,0.001,1,100,99,1," + ShortestNumberText(r.checks[0].found) +
+                     ",,,,,Recovery 103.98 %: pass\r\n5,b.wvd,blank,,,2,1.5,,,,,,,,\r\n"),
+            std::string::npos)
+      << csv;
+}
+
+// The same calibration's quality part: 59 of Nernst's 59.16 mV, no replicates, one check.
+TEST(QualityReport, RuleSlopeLinearityChecksAndCarryOver) {
+  Calibration c;
+  c.analysis.heights = HeightRule::Baseline;
+  CalibrationEntry check = Standard(1e-3, {100, 98});
+  check.role = CalibrationRole::Check;
+  check.sampleName = "C1";
+  c.entries = {Standard(1e-4, {40}), Standard(1e-3, {99}), Standard(1e-2, {158}), check};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(QualityReport(c, r),
+            "\nQuality\n"
+            "Heights from:\tthe baseline before each peak\n"
+            "Temperature:\t25.0 C, z = 1\n"
+            "Slope check:\t99.7 % of 59.16 mV/decade (limits 95.0 .. 105.0 %)\tpass\n"
+            "Lack of fit:\tnot tested (needs replicate peaks)\n"
+            "\nChecks (limit +/- 5.0 %)\n"
+            "Check\tPeaks\tConcentration [mol/L]\tFound [mol/L]\tRecovery [%]\tDeviation [mV]\tResult\n"
+            "C1\t2\t1.000e-03\t1.000e-03\t100.00\t0.00\tpass\n"
+            // C1 after the 1e-2 standard: its first peak 2 mV above its second, on a step of 59 mV.
+            "\nCarry-over (limit 1.0 %)\n"
+            "Entry\tCarry-over [%]\tResult\n"
+            "C1\t3.39\tfail\n");
 }
 
 TEST(CalibrationCsv, QuotedFieldsInTheOrderOfTheEntries) {

@@ -76,7 +76,56 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
             "lod\t2.0991e-05\n"
             "sample\tRiver\t0.000316228\t0\t0\t0.000279005\t0.000358416\n"
             "sample\tTap\t0.00316228\t-\t-\t0.00269164\t0.00371521\n"
-            "sample\tMixed one\t0.001\t0.00700036\t138.621\t0.00088693\t0.00112748\n");
+            "sample\tMixed one\t0.001\t0.00700036\t138.621\t0.00088693\t0.00112748\n"
+            // 59 of Nernst's 59.159 mV per decade at 25 degrees Celsius.
+            "heights\tzero\n"
+            "slope_percent\t99.7306\tpass\n"
+            // The peaks of each standard lie as far from their mean as the means from the line.
+            "lack_of_fit\t0\t1\t2\t1\n"
+            // River after high.wvd (157, 159) has no excess; Mixed (40, 158) after Tap (128.5)
+            // starts 118 mV below its other peak, on a step of 29.5 mV.
+            "carryover\tRiver\t0\n"
+            "carryover\tMixed one\t-400\n"
+            // The runs' methods have one cycle of 20 s in the few seconds they last.
+            "warning\tEntry 1 (low.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
+            "warning\tEntry 3 (high.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
+            "warning\tEntry 6 (mixed.wvd): 1 injection, 2 peaks: noise taken for peaks?\n");
+}
+
+// The line of FitAndSamplesOneLineEach with a check and blanks, heights from the baseline,
+// to three digits. Tap (128.5 mV) as a check of 10^-2.5 is recovered in full; the blanks
+// (30 and 32 mV: mean 31, SD sqrt(2)) give 10^((31 + 3 sqrt(2) - 276) / 59) = 8.305e-5.
+TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
+  test::WriteRun(Run("blank.wvd"), {30, 32});
+  std::vector<std::string> entries = Standards();
+  entries.push_back(
+      "{\"file\": \"runs/tap.wvd\", \"role\": \"check\", \"name\": \"Tap\", \"concentration\": 0.0031622777}");
+  entries.push_back("{\"file\": \"runs/blank.wvd\", \"role\": \"blank\"}");
+  const std::string cal = Cal("day.cal", Calibration(entries, ", \"analysis\": {\"heights\": \"baseline\"}"));
+  const test::ToolRun r = RunTool(MARVANE_TOOL_PATH, {"calibrate", cal, "--precision", "3"}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "slope\t59\n"
+            "intercept\t276\n"
+            "r2\t1\n"
+            "lod\t2.1e-05\n"
+            "heights\tbaseline\n"
+            "slope_percent\t99.7\tpass\n"
+            "lack_of_fit\t0\t1\t2\t1\n"
+            "lod_blank\t8.31e-05\n"
+            "check\tTap\t0.00316\t100\tpass\n"
+            // The blanks after the check: their first peak 2 mV below the other, on 97.5 mV.
+            "carryover\tEntry 5 (blank.wvd)\t-2.05\n"
+            "warning\tEntry 1 (low.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
+            "warning\tEntry 3 (high.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
+            "warning\tEntry 5 (blank.wvd): 1 injection, 2 peaks: noise taken for peaks?\n");
+  for (const char* bad : {"0", "18", "x", "3.5"}) {
+    const test::ToolRun refused = RunTool(MARVANE_TOOL_PATH, {"calibrate", cal, "--precision", bad}, dir.path());
+    EXPECT_EQ(refused.exitCode, 2) << bad;
+    EXPECT_NE(refused.err.find("--precision takes a whole number from 1 to 17, not '" + std::string(bad) + "'"),
+              std::string::npos)
+        << refused.err;
+  }
 }
 
 // Standards on h = 59.16 log10(1 + c / 1e-6): 17.809, 61.607, 118.575 and 177.500 mV
@@ -101,7 +150,9 @@ TEST_F(CalibrateToolTest, TheExtendedModelAndTheRecordedAnalysis) {
             "intercept\t354.96\n"
             "r2\t1\n"
             "lod\t1e-06\n"
-            "K\t1e-06\n");
+            "K\t1e-06\n"
+            "heights\tzero\n"
+            "slope_percent\t100.001\tpass\n");
   // Without the recorded cut-off the lowest standard would be lost: three are left.
   const std::string fewer = Cal("fewer.cal", Calibration({entries[0], entries[1], entries[2]}));
   const test::ToolRun lost = RunTool(MARVANE_TOOL_PATH, {"calibrate", fewer}, dir.path());

@@ -165,7 +165,8 @@ TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
   EXPECT_EQ(window.boxes[0].caption, "Calibration");
   EXPECT_EQ(window.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
   EXPECT_EQ(error,
-            "flat.wvd holds no peaks with the report parameters in force (width 10.0 s, cut-off 10 %, maximum).");
+            "flat.wvd holds no peaks with the report parameters in force (width 10.0 s, cut-off 10 %, maximum, above "
+            "the baseline).");
   EXPECT_TRUE(logic.calibration().entries.empty());
 }
 
@@ -181,7 +182,7 @@ TEST_F(CalibrationWindowTest, EditingTheTable) {
       {0, kColumnConcentration, "abc",
        "Entry 1 (low.wvd): a standard needs a concentration above 0, as 1e-5 or 0.001."},
       {0, kColumnConcentration, "0", "Entry 1 (low.wvd): a standard needs a concentration above 0, as 1e-5 or 0.001."},
-      {1, kColumnRole, "blank", "Entry 2 (mid.wvd): the role must be standard or sample."},
+      {1, kColumnRole, "control", "Entry 2 (mid.wvd): the role must be standard, sample, check or blank."},
       {2, kColumnPeaks, "3", "Entry 3 (high.wvd): the run has 2 peaks; there is no peak 3."},
       {2, kColumnPeaks, "one",
        "Entry 3 (high.wvd): The peaks must be \"all\" or peak numbers from 1 to 1000000 "
@@ -316,7 +317,10 @@ TEST_F(CalibrationWindowTest, ARunGoneSinceIsNamedAndNothingIsLost) {
 
 TEST_F(CalibrationWindowTest, TheReportParametersInForce) {
   AddThreeStandards();
-  EXPECT_EQ(logic.ResultsText().rfind("Peaks taken with width 10.0 s, cut-off 10 %, maximum\n\nCalibration: ", 0), 0u)
+  // A new calibration measures its heights from the baseline before each peak.
+  EXPECT_EQ(logic.ResultsText().rfind(
+                "Peaks taken with width 10.0 s, cut-off 10 %, maximum, above the baseline\n\nCalibration: ", 0),
+            0u)
       << logic.ResultsText();
   window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
   ASSERT_TRUE(logic.Save());
@@ -326,8 +330,9 @@ TEST_F(CalibrationWindowTest, TheReportParametersInForce) {
   EXPECT_TRUE(logic.calibration().entries[0].heights.empty());
   EXPECT_EQ(logic.calibration().analysis.cutOffLevel, 25);
   EXPECT_TRUE(logic.modified());  // the file records 10 %
-  EXPECT_EQ(logic.ResultsText().rfind("Peaks taken with width 10.0 s, cut-off 25 %, maximum\nThe file was made with "
-                                      "width 10.0 s, cut-off 10 %, maximum; saving records the parameters in force.\n",
+  EXPECT_EQ(logic.ResultsText().rfind("Peaks taken with width 10.0 s, cut-off 25 %, maximum, above the baseline\n"
+                                      "The file was made with width 10.0 s, cut-off 10 %, maximum, above the "
+                                      "baseline; saving records the parameters in force.\n",
                                       0),
             0u)
       << logic.ResultsText();

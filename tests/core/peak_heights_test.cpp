@@ -200,3 +200,97 @@ TEST(PeakList, AnalysisAsReportParameters) {
 
 }  // namespace
 }  // namespace marvane
+
+namespace marvane {
+namespace {
+
+TEST(BaselineLevel, TheTroughOfRunningMeans) {
+  const struct {
+    std::vector<double> values;
+    bool rising;
+    double level;
+  } cases[] = {
+      {{5}, true, 5},
+      {{3, 1}, true, 2},            // fewer points than a run: their mean
+      {{1, 2, 3, 4, 10}, true, 2},  // the first three, before the rise
+      {{1, 2, 3, 4, 10}, false, 17.0 / 3},
+      {{12, 11, 10, 10, 10, 11}, true, 10},   // a tail dying away, then the rise
+      {{10, 10, 0, 10, 10}, true, 20.0 / 3},  // one spike moves it by a third
+  };
+  for (const auto& k : cases) EXPECT_NEAR(BaselineLevel(k.values, k.rising), k.level, 1e-12) << k.level;
+  EXPECT_TRUE(std::isnan(BaselineLevel({}, true)));
+}
+
+// A carrier that stands at another level before each peak (40, 45 and 50 mV: an offset and
+// drift, each step within two thirds of the threshold of 10 mV used below), with peaks of 50 mV up, 80 mV down and 150
+// mV up, one point a second, the shift 0.
+PointSeries CarrierWithPeaks() {
+  PointSeries s;
+  const auto add = [&](double mv) { s.Append(DataPoint::Make(static_cast<double>(s.size()), mv / 1000.0)); };
+  const struct { double carrier, height; } peaks[] = {{40, 50}, {45, -80}, {50, 150}};
+  for (const auto& p : peaks) {
+    for (int i = 0; i < 10; ++i) add(p.carrier);
+    for (double share : {0.25, 0.75, 1.0, 0.75, 0.25}) add(p.carrier + share * p.height);
+  }
+  for (int i = 0; i < 5; ++i) add(50);
+  return s;
+}
+
+TEST(CalibrationPeakHeights, FromTheBaselineBeforeEachPeak) {
+  PeakHeightAnalysis analysis;
+  analysis.heights = HeightRule::Baseline;
+  analysis.thresholdMv = 10;
+  const PointSeries series = CarrierWithPeaks();
+  std::optional<std::vector<double>> h = CalibrationPeakHeights(series, 0, 1.0, analysis);
+  ASSERT_TRUE(h);
+  ASSERT_EQ(h->size(), 3u);
+  EXPECT_NEAR((*h)[0], 50, 1e-9);
+  EXPECT_NEAR((*h)[1], -80, 1e-9);
+  EXPECT_NEAR((*h)[2], 150, 1e-9);
+  // The parabola's vertex, fitted to the peak above the same baseline: the report's fit of
+  // the first peak with the carrier taken off, and the same share of each peak.
+  analysis.calculatedHeight = true;
+  h = CalibrationPeakHeights(series, 0, 1.0, analysis);
+  ASSERT_TRUE(h && h->size() == 3u);
+  const PeakFitResult first = PeakFit(series, -0.040, 12);
+  ASSERT_EQ(first.outcome, PeakFitOutcome::Fitted);
+  EXPECT_NEAR((*h)[0], first.vertex.height * 1000, 1e-9);
+  EXPECT_NEAR((*h)[0] / 50, (*h)[2] / 150, 1e-9);
+  EXPECT_NE((*h)[0], 50);
+  // A threshold above the smallest peak passes it by.
+  analysis.calculatedHeight = false;
+  analysis.thresholdMv = 60;
+  h = CalibrationPeakHeights(series, 0, 1.0, analysis);
+  ASSERT_TRUE(h);
+  ASSERT_EQ(h->size(), 2u);
+  EXPECT_NEAR((*h)[0], -80, 1e-9);
+  EXPECT_NEAR((*h)[1], 150, 1e-9);
+  // The percentage of the axis, as the report's cut-off: 2 % of 1 V starts a peak 24 mV off.
+  analysis.thresholdMv = 0;
+  analysis.cutOffLevel = 2;
+  h = CalibrationPeakHeights(series, 0, 1.0, analysis);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(h->size(), 3u);
+}
+
+TEST(CalibrationPeakHeights, FromZeroTheCarrierMergesThePeaks) {
+  // The report's rule with the same threshold: the carrier never comes back near zero.
+  PeakHeightAnalysis analysis;
+  analysis.thresholdMv = 10;
+  const std::optional<std::vector<double>> h = CalibrationPeakHeights(CarrierWithPeaks(), 0, 1.0, analysis);
+  ASSERT_TRUE(h);
+  ASSERT_EQ(h->size(), 1u);  // one peak, from the first point above 10 mV to the end
+  EXPECT_NEAR(h->front(), 200, 1e-9);
+}
+
+TEST(RunInjections, TheCyclesBegunUpToTheCount) {
+  const MethodRecord method = DefaultMethodRecord();  // three cycles of 20 s
+  EXPECT_EQ(RunInjections(method, 0), 1);
+  EXPECT_EQ(RunInjections(method, 19.9), 1);
+  EXPECT_EQ(RunInjections(method, 45), 3);
+  EXPECT_EQ(RunInjections(method, 100), 3);
+  EXPECT_EQ(RunInjections(method, -1), 0);
+}
+
+}  // namespace
+}  // namespace marvane

@@ -1,86 +1,244 @@
-// A calibration measured as an operator would on the simulated line: runs of the default
-// method with standards of 1e-5, 1e-4 and 1e-3 mol/L (three cycles each) and a sample of
-// 3e-4 mol/L, recorded by the run control, their peaks taken by the report's analysis at a
-// cut-off of 2 %, and fitted. Where the sample swamps the carrier's background the slope is
-// Nernstian, and the sample is found again.
+// Calibrations measured as an operator would on the simulated line: runs of the default
+// method recorded by the run control, their peaks taken and fitted.
+//
+// A day's series: an electrode that drifts (with a random wander) and whose carrier sits
+// at +40 mV, standards, checks, samples 20 minutes later and a check after them. With
+// heights above the baseline before each peak and an absolute threshold, every sample is
+// found within 1 % of what the simulation was set to and the checks recover within their
+// limits, through marvane-tool calibrate and through the calibration window alike.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "analysis/peak_analysis.h"
+#include "analysis/peak_heights.h"
+#include "calibration/calibration_file.h"
 #include "calibration/calibration_fit.h"
+#include "calibration_window/calibration_window_logic.h"
+#include "data/data_file.h"
 #include "drivers/simulated/simulated_device.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
 #include "fake_window.h"
 #include "measure/run_control.h"
 #include "test_support.h"
+#include "tool_test_support.h"
 #include "valves/valves_part.h"
 #include "workspace/commands.h"
 
 namespace marvane {
 namespace {
 
-// The peak heights (mV) of one run of the default method with the sample at concentration.
-std::vector<double> MeasurePeaks(double concentration) {
-  test::TempFolder work, claims;
-  std::ofstream(work.path() / "rtqdev.ini", std::ios::binary)
-      << "[sample]\nconcentration = " << concentration << "\n[electrode]\nnoise = 0.1\n";
-  test::FakeClock clock(0);
-  SimulatedDevice device(work.path(), SimulatedDeviceOptions{&clock, claims.path(), {}, 7});
-  test::FakeWindow win;
-  test::FakeOperations ops;
-  test::FakeReadingLoops loops;
+Workspace DefaultWorkspace() {
   Workspace ws;
   ws.settings.image = DefaultSettingsFile();
   ws.settings.method = ws.settings.image.table.records[0];
   ws.settings.display = ws.settings.image.display;
   Rebuild(ws);
-  WindowPorts ports = win.ports();
-  ValvesPart valves(ws, ports, ops, device);
-  RunControl run(ws, ports, ops, valves, device, loops, clock);
-  valves.Register(ops.table);
-  run.Register(ops.table);
-  ops.Command(CM_RUN);
-  // Ticks every second until the run pauses by itself after the program's three cycles.
-  for (int second = 1; ws.runState == RunState::Measuring && second < 100; ++second) {
-    clock.Set(second * 1000.0);
-    run.OnTimer(win.DueTick(clock));
-    loops.Read(device, clock);
-  }
-  EXPECT_EQ(ws.runState, RunState::Paused);
-  ReportParameters parameters;
-  parameters.cutOffLevel = 2;
-  const PeakReport report =
-      AnalysePeaks(ws.series, ws.method().potentialShift.ToDouble(), ws.timeAxis, ws.potentialAxis, parameters);
-  std::vector<double> heights;
-  for (const Peak& p : report.peaks) heights.push_back(p.height * 1000.0);
-  return heights;
+  return ws;
 }
 
-TEST(SimulatedCalibration, StandardsGiveTheNernstianSlopeAndTheSampleIsFoundAgain) {
-  Calibration calibration;
-  for (double c : {1e-5, 1e-4, 1e-3}) {
-    CalibrationEntry standard;
-    standard.concentration = c;
-    standard.heights = MeasurePeaks(c);
-    ASSERT_EQ(standard.heights.size(), 3u) << c;  // one peak per cycle
-    calibration.entries.push_back(standard);
+// One simulated line measured all day on one clock: its electrode keeps its drift, wander
+// and noise from run to run.
+class SimulatedLine {
+ public:
+  explicit SimulatedLine(std::string electrode) : electrode_(std::move(electrode)) {
+    Configure(0);
+    device_ = std::make_unique<SimulatedDevice>(work_.path(), SimulatedDeviceOptions{&clock_, claims_.path(), {}, 7});
   }
+
+  // A run of the default method (three cycles) with the sample at concentration, written
+  // to file; the series as the run control recorded it.
+  PointSeries Measure(double concentration, const std::filesystem::path& file = {}) {
+    Configure(concentration);
+    device_->DevReload();
+    test::FakeWindow win;
+    test::FakeOperations ops;
+    test::FakeReadingLoops loops;
+    Workspace ws = DefaultWorkspace();
+    WindowPorts ports = win.ports();
+    ValvesPart valves(ws, ports, ops, *device_);
+    RunControl run(ws, ports, ops, valves, *device_, loops, clock_);
+    valves.Register(ops.table);
+    run.Register(ops.table);
+    ops.Command(CM_RUN);
+    // Ticks every second until the run pauses by itself after the program's three cycles.
+    const double start = clock_.NowMs();
+    for (int second = 1; ws.runState == RunState::Measuring && second < 200; ++second) {
+      clock_.Set(start + second * 1000.0);
+      run.OnTimer(win.DueTick(clock_));
+      loops.Read(*device_, clock_);
+    }
+    EXPECT_EQ(ws.runState, RunState::Paused);
+    // Stopped, the run gives the line back; the operator takes a minute to change the sample.
+    ops.Command(CM_STOP);
+    Wait(1);
+    if (!file.empty()) {
+      EXPECT_TRUE(WriteDataFile(file, ws.series, ws.method(), std::nullopt)) << file;
+    }
+    return ws.series;
+  }
+
+  // Time passes with the carrier flowing and nothing recorded.
+  void Wait(double minutes) { clock_.Set(clock_.NowMs() + minutes * 60000.0); }
+
+ private:
+  void Configure(double concentration) {
+    std::ofstream(work_.path() / "rtqdev.ini", std::ios::binary)
+        << "[sample]\nconcentration = " << concentration << "\n[electrode]\n"
+        << electrode_;
+  }
+
+  std::string electrode_;
+  test::TempFolder work_, claims_;
+  test::FakeClock clock_{0};
+  std::unique_ptr<SimulatedDevice> device_;
+};
+
+// The peak heights (mV) of a series by the calibration's rule.
+std::vector<double> Heights(const PointSeries& series, const PeakHeightAnalysis& analysis) {
+  const Workspace ws = DefaultWorkspace();
+  const std::optional<std::vector<double>> heights =
+      CalibrationPeakHeights(series, ws.method().potentialShift.ToDouble(), ws.potentialAxis.magnitude, analysis);
+  EXPECT_TRUE(heights.has_value());
+  return heights.value_or(std::vector<double>{});
+}
+
+TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinOnePercent) {
+  test::TempFolder day;
+  // The default noise, response and wander; a drift of 0.5 mV per minute and a carrier
+  // 40 mV above zero.
+  SimulatedLine line("offset = 40\ndrift = 0.5\n");
+  struct Run {
+    std::string file;
+    CalibrationRole role;
+    double concentration;
+    std::string name;
+  };
+  const std::vector<Run> before = {
+      {"std1.wvd", CalibrationRole::Standard, 1e-4, ""},  {"std2.wvd", CalibrationRole::Standard, 2e-4, ""},
+      {"std3.wvd", CalibrationRole::Standard, 5e-4, ""},  {"std4.wvd", CalibrationRole::Standard, 1e-3, ""},
+      {"check1.wvd", CalibrationRole::Check, 3e-4, "C1"},
+  };
+  const std::vector<Run> after = {
+      {"s1.wvd", CalibrationRole::Sample, 3e-4, "S1"},
+      {"s2.wvd", CalibrationRole::Sample, 1.5e-4, "S2"},
+      {"s3.wvd", CalibrationRole::Sample, 7e-4, "S3"},
+      {"check2.wvd", CalibrationRole::Check, 3e-4, "C2"},
+  };
+  Calibration calibration = NewCalibration();
+  calibration.model = CalibrationModel::Extended;
+  calibration.analysis.thresholdMv = 20;
+  calibration.drift = DriftCorrection::Checks;
+  std::map<std::string, double> setTo;
+  const auto measure = [&](const std::vector<Run>& runs) {
+    for (const Run& r : runs) {
+      line.Measure(r.concentration, day.path() / r.file);
+      CalibrationEntry e;
+      e.filePath = (day.path() / r.file).string();
+      e.role = r.role;
+      e.concentration = HasConcentration(r.role) ? r.concentration : 0.0;
+      e.sampleName = r.name;
+      calibration.entries.push_back(e);
+      if (r.role == CalibrationRole::Sample) setTo[r.name] = r.concentration;
+    }
+  };
+  measure(before);
+  line.Wait(20);
+  measure(after);
+  const std::filesystem::path cal = day.path() / "day.cal";
+  ASSERT_TRUE(SaveCalibration(cal, calibration));
+
+  // Through marvane-tool calibrate.
+  if (test::ToolBuilt()) {
+    const test::ToolRun r =
+        test::RunTool(MARVANE_TOOL_PATH, {"calibrate", "--precision", "8", cal.string()}, day.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string text;
+    int samples = 0, checks = 0;
+    while (std::getline(lines, text)) {
+      std::istringstream fields(text);
+      std::string kind, name;
+      std::getline(fields, kind, '\t');
+      if (kind == "warning") ADD_FAILURE() << text;
+      if (kind != "sample" && kind != "check") continue;
+      std::getline(fields, name, '\t');
+      double found = 0, second = 0;
+      fields >> found >> second;
+      if (kind == "sample") {
+        ++samples;
+        EXPECT_NEAR(found / setTo.at(name), 1.0, 0.01) << text;
+      } else {
+        ++checks;
+        EXPECT_NEAR(second, 100.0, 5.0) << text;
+        EXPECT_NE(text.find("\tpass"), std::string::npos) << text;
+      }
+    }
+    EXPECT_EQ(samples, 3) << r.out;
+    EXPECT_EQ(checks, 2) << r.out;
+    EXPECT_NE(r.out.find("heights\tbaseline\n"), std::string::npos) << r.out;
+  }
+
+  // Through the calibration window.
+  Workspace ws = DefaultWorkspace();
+  test::FakeWindow window;
+  WindowPorts ports = window.ports();
+  CalibrationWindow logic(ws, ports);
+  window.fileChoices.push_back(FileChoice{cal, 1});
+  ASSERT_TRUE(logic.Open());
+  const CalibrationResult& result = logic.result();
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_TRUE(result.warnings.empty()) << result.warnings.front();
+  ASSERT_EQ(result.samples.size(), 3u);
+  for (const SampleRow& row : result.samples) {
+    EXPECT_NEAR(row.concentration / setTo.at(row.name), 1.0, 0.01) << row.name;
+    EXPECT_EQ(result.standards.size(), 4u);
+  }
+  ASSERT_EQ(result.checks.size(), 2u);
+  for (const CheckRow& row : result.checks) EXPECT_TRUE(row.pass) << row.name << " " << row.recoveryPercent;
+  EXPECT_TRUE(result.slopePass) << result.slopePercent;
+  EXPECT_NE(logic.ResultsText().find("Checks (limit +/- 5.0 %, samples corrected for drift)"), std::string::npos);
+}
+
+// The same kind of series taken from zero, as the report does: the offset and the drift go
+// into the heights, and the sample measured 20 minutes after the standards is found far
+// off (62 % too high here); from the baseline it is found within 1 %.
+TEST(SimulatedCalibration, HeightsFromZeroCarryTheDriftIntoTheSamples) {
+  SimulatedLine line("offset = 10\ndrift = 0.5\n");
+  PeakHeightAnalysis zero;
+  zero.thresholdMv = 20;
+  PeakHeightAnalysis baseline = zero;
+  baseline.heights = HeightRule::Baseline;
+  Calibration fromZero, fromBaseline;
+  fromZero.model = fromBaseline.model = CalibrationModel::Extended;
+  for (double c : {1e-4, 2e-4, 5e-4, 1e-3}) {
+    const PointSeries series = line.Measure(c);
+    CalibrationEntry e;
+    e.concentration = c;
+    e.heights = Heights(series, zero);
+    fromZero.entries.push_back(e);
+    e.heights = Heights(series, baseline);
+    ASSERT_EQ(e.heights.size(), 3u) << c;
+    fromBaseline.entries.push_back(e);
+  }
+  line.Wait(20);
+  const PointSeries series = line.Measure(3e-4);
   CalibrationEntry sample;
   sample.role = CalibrationRole::Sample;
-  sample.sampleName = "S1";
-  sample.heights = MeasurePeaks(3e-4);
-  ASSERT_EQ(sample.heights.size(), 3u);
-  calibration.entries.push_back(sample);
-
-  const CalibrationResult result = FitCalibration(calibration);
-  ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_NEAR(result.slope, 59.16, 3.0);
-  ASSERT_EQ(result.samples.size(), 1u);
-  EXPECT_NEAR(result.samples[0].concentration, 3e-4, 0.1 * 3e-4);
+  sample.heights = Heights(series, zero);
+  fromZero.entries.push_back(sample);
+  sample.heights = Heights(series, baseline);
+  fromBaseline.entries.push_back(sample);
+  const CalibrationResult drifted = FitCalibration(fromZero);
+  const CalibrationResult kept = FitCalibration(fromBaseline);
+  ASSERT_TRUE(drifted.ok && kept.ok) << drifted.error << kept.error;
+  EXPECT_GT(std::fabs(drifted.samples[0].concentration / 3e-4 - 1.0), 0.1);
+  EXPECT_NEAR(kept.samples[0].concentration / 3e-4, 1.0, 0.01);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ namespace {
 using test::FakeClock;
 using test::TempFolder;
 
-// No noise, no drift: every reading is the curve itself.
-constexpr const char* kQuiet = "[electrode]\nnoise = 0\ndrift = 0\n";
+// No noise, no drift or wander, an instant response and the slope set: every reading is
+// the curve itself.
+constexpr const char* kQuiet = "[electrode]\nslope = 59.16\nnoise = 0\ndrift = 0\nwander = 0\nresponse = 0\n";
 
 // The electrode's answer to concentration c with the default e0, slope and background.
 double Nernst(double c) { return (354.96 + 59.16 * std::log10(1e-6 + c)) / 1000.0; }
@@ -224,29 +225,39 @@ TEST(SimulatedDevice, TheInputRangeClipsThePotential) {
   line.device->DevSetParameter(kMeterSetupParameter, kMeterSetupValue);  // no effect on the range
   EXPECT_DOUBLE_EQ(line.device->InputRange(), 0.1);
 
-  Line negative("[electrode]\nnoise = 0\ndrift = 0\ne0 = -500\n");
+  Line negative("[electrode]\nnoise = 0\ndrift = 0\nresponse = 0\ne0 = -500\n");
   negative.device->DevSetParameter(kInputRangeParameter, 0.3);
   EXPECT_DOUBLE_EQ(negative.ReadAt(1000.0), -0.3);  // -500 mV
 }
 
 TEST(SimulatedDevice, TheElectrodeDrifts) {
-  Line line("[electrode]\nnoise = 0\ndrift = 1\n");
+  Line line("[electrode]\nslope = 59.16\nnoise = 0\ndrift = 1\nwander = 0\n");
   EXPECT_NEAR(line.ReadAt(60000.0), 0.001, 1e-12);    // 1 mV after a minute
   EXPECT_NEAR(line.ReadAt(150000.0), 0.0025, 1e-12);  // 2.5 mV after 2.5 minutes
 }
 
-TEST(SimulatedDevice, TheNoiseHasItsRmsValue) {
-  Line line("[electrode]\nnoise = 0.1\ndrift = 0\n");
-  const int n = 20000;
-  double sum = 0.0, squares = 0.0;
-  for (int i = 1; i <= n; ++i) {
-    const double v = line.ReadAt(i) * 1000.0;  // mV
-    sum += v;
-    squares += v * v;
+// The noise is that of the recorded points, each the mean of the readings of one period:
+// the same rms at a period of 0.1 s and of 1 s, and at any pace of reading.
+TEST(SimulatedDevice, TheNoiseIsTheRmsOfThePoints) {
+  for (const double periodMs : {100.0, 1000.0}) {
+    for (const double readingMs : {2.0, 10.0}) {
+      Line line("[electrode]\nnoise = 0.1\ndrift = 0\nwander = 0\n");
+      const int perPoint = static_cast<int>(periodMs / readingMs);
+      const int points = static_cast<int>(4000000.0 / periodMs);  // 4000 s
+      double sum = 0.0, squares = 0.0;
+      double at = 0.0;
+      for (int p = 0; p < points; ++p) {
+        double point = 0.0;
+        for (int r = 0; r < perPoint; ++r) point += line.ReadAt(at += readingMs) * 1000.0;  // mV
+        point /= perPoint;
+        sum += point;
+        squares += point * point;
+      }
+      const double mean = sum / points;
+      // 4000 s hold some 200 correlation times: the rms is known to about 5 %.
+      EXPECT_NEAR(std::sqrt(squares / points - mean * mean), 0.1, 0.015) << periodMs << " " << readingMs;
+    }
   }
-  const double mean = sum / n;
-  EXPECT_NEAR(mean, 0.0, 0.004);  // four standard errors: 4 × 0.1 / sqrt(20000) = 0.0028
-  EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 0.1, 0.005);
 }
 
 TEST(SimulatedDevice, ReloadReadsTheFileAgain) {

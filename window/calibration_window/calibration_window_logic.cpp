@@ -72,14 +72,20 @@ bool ParseConcentration(std::string_view text, double& value) {
   return true;
 }
 
-CalibrationWindow::CalibrationWindow(const Workspace& ws, WindowPorts& ports) : ws_(ws), ports_(ports) {
+CalibrationWindow::CalibrationWindow(const Workspace& ws, WindowPorts& ports)
+    : ws_(ws), ports_(ports), calibration_(NewCalibration()) {
   calibration_.analysis = AnalysisInForce();
   savedAnalysis_ = calibration_.analysis;
   Refit();
 }
 
 PeakHeightAnalysis CalibrationWindow::AnalysisInForce() const {
-  return AnalysisOf(ReportParametersOf(ws_.settings.display));
+  // The report's three parameters; where heights are measured from and an absolute
+  // threshold are the calibration's own.
+  PeakHeightAnalysis analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
+  analysis.heights = calibration_.analysis.heights;
+  analysis.thresholdMv = calibration_.analysis.thresholdMv;
+  return analysis;
 }
 
 void CalibrationWindow::Refresh() {
@@ -115,12 +121,13 @@ std::vector<CalibrationRow> CalibrationWindow::Rows() const {
   const std::filesystem::path folder = path_.parent_path();
   for (std::size_t i = 0; i < calibration_.entries.size(); ++i) {
     const CalibrationEntry& e = calibration_.entries[i];
-    const bool standard = e.role == CalibrationRole::Standard;
+    const bool known = HasConcentration(e.role);
+    const bool named = HasName(e.role);
     CalibrationRow row;
     row[kColumnFile] = {StoredDataPath(e.filePath, folder), false};
-    row[kColumnRole] = {standard ? "standard" : "sample", true};
-    row[kColumnConcentration] = {standard && e.concentration > 0 ? ShortestNumberText(e.concentration) : "", standard};
-    row[kColumnName] = {standard ? "" : e.sampleName, !standard};
+    row[kColumnRole] = {RoleName(e.role), true};
+    row[kColumnConcentration] = {known && e.concentration > 0 ? ShortestNumberText(e.concentration) : "", known};
+    row[kColumnName] = {named ? e.sampleName : "", named};
     row[kColumnPeaks] = {PeakListText(e.peakNumbers), true};
     const std::string& error = i < entryErrors_.size() ? entryErrors_[i] : std::string();
     row[kColumnHeights] = {error.empty() ? HeightsText(e.heights) : error, false};
@@ -133,24 +140,22 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
   if (row >= calibration_.entries.size()) return false;
   CalibrationEntry& entry = calibration_.entries[row];
   const std::string label = EntryLabel(row, entry);
-  const bool standard = entry.role == CalibrationRole::Standard;
   switch (column) {
     case kColumnRole: {
-      const std::string_view role = Trimmed(text);
-      if (role != "standard" && role != "sample") {
-        Refuse(label + ": the role must be standard or sample.");
+      const std::optional<CalibrationRole> wanted = RoleOf(Trimmed(text));
+      if (!wanted) {
+        Refuse(label + ": the role must be standard, sample, check or blank.");
         return false;
       }
-      const CalibrationRole wanted = role == "standard" ? CalibrationRole::Standard : CalibrationRole::Sample;
-      if (wanted == entry.role) return true;
-      entry.role = wanted;
+      if (*wanted == entry.role) return true;
+      entry.role = *wanted;
       break;
     }
     case kColumnConcentration: {
-      if (!standard) return false;
+      if (!HasConcentration(entry.role)) return false;
       double value = 0;
       if (!ParseConcentration(text, value)) {
-        Refuse(label + ": a standard needs a concentration above 0, as 1e-5 or 0.001.");
+        Refuse(label + ": a " + RoleName(entry.role) + " needs a concentration above 0, as 1e-5 or 0.001.");
         return false;
       }
       if (value == entry.concentration) return true;
@@ -158,7 +163,7 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
       break;
     }
     case kColumnName: {
-      if (standard) return false;
+      if (!HasName(entry.role)) return false;
       if (text == entry.sampleName) return true;
       entry.sampleName = std::string(text);
       break;
@@ -290,7 +295,8 @@ bool CalibrationWindow::CanDiscard() {
 
 bool CalibrationWindow::New() {
   if (!CanDiscard()) return false;
-  calibration_ = Calibration{};
+  calibration_ = NewCalibration();
+  calibration_.analysis = AnalysisInForce();
   entryErrors_.clear();
   path_.clear();
   modified_ = false;
@@ -379,7 +385,8 @@ std::string CalibrationWindow::ResultsText() const {
     for (const std::string& error : entryErrors_)
       if (!error.empty()) text += "  " + error + "\n";
   }
-  return text + "\n" + CalibrationReport(calibration_, result_);
+  return text + "\n" + CalibrationReport(calibration_, result_) +
+         (result_.ok ? QualityReport(calibration_, result_) : std::string());
 }
 
 void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area) const {
