@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include "graph/graph_setup.h"
-#include "graph/graph_view.h"
 #include "qt_canvas.h"
 #include "qt_colors.h"
 #include "ui_GRAPH_SETUP.h"
