@@ -13,8 +13,6 @@
 
 namespace marvane {
 
-namespace {}  // namespace
-
 GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
     : QDialog(parent),
       target_(style),

@@ -111,7 +111,8 @@ void PageSetupDialog::SelectLineColor() {
 }
 
 void PageSetupDialog::accept() {
-  TakePageEdits(copy_, S(EditText(ui_->e101)), S(EditText(ui_->e102)), S(EditText(ui_->e103)), S(EditText(ui_->e104)));
+  TakePageEdits(copy_, CoreText(EditText(ui_->e101)), CoreText(EditText(ui_->e102)), CoreText(EditText(ui_->e103)),
+                CoreText(EditText(ui_->e104)));
   target_ = copy_;
   QDialog::accept();
 }
