@@ -17,12 +17,6 @@
 
 namespace marvane {
 
-namespace {
-
-// Every text of the core is UTF-8.
-
-}  // namespace
-
 CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidget* parent)
     : QDialog(parent), logic_(logic), ui_(std::make_unique<Ui::CALIBRATION_WINDOW>()) {
   ui_->setupUi(this);
@@ -49,7 +43,7 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   action(ui_->b_print, [this] { logic_.Print(); });
   connect(ui_->b_close, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui_->unitEdit, &QLineEdit::editingFinished, this, [this] {
-    logic_.SetUnit(S(ui_->unitEdit->text()));
+    logic_.SetUnit(CoreText(ui_->unitEdit->text()));
     ShowState();
   });
   connect(ui_->lineRadio, &QRadioButton::clicked, this, [this] {
@@ -67,14 +61,14 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
 CalibrationWindowDialog::~CalibrationWindowDialog() = default;
 
 void CalibrationWindowDialog::ShowState() {
-  setWindowTitle(Q(logic_.Caption()));
+  setWindowTitle(QtText(logic_.Caption()));
   const Calibration& c = logic_.calibration();
-  if (!ui_->unitEdit->hasFocus() || ui_->unitEdit->text() != Q(c.concentrationUnit))
-    ui_->unitEdit->setText(Q(c.concentrationUnit));
+  if (!ui_->unitEdit->hasFocus() || ui_->unitEdit->text() != QtText(c.concentrationUnit))
+    ui_->unitEdit->setText(QtText(c.concentrationUnit));
   ui_->lineRadio->setChecked(c.model == CalibrationModel::Nernst);
   ui_->extendedRadio->setChecked(c.model == CalibrationModel::Extended);
   FillTable();
-  ui_->results->setPlainText(Q(logic_.ResultsText()));
+  ui_->results->setPlainText(QtText(logic_.ResultsText()));
   DrawPlot();
 }
 
@@ -83,7 +77,7 @@ void CalibrationWindowDialog::FillTable() {
   QTableWidget* table = ui_->entries;
   const auto titles = CalibrationColumnTitles(logic_.calibration().concentrationUnit);
   QStringList headers;
-  for (const std::string& t : titles) headers << Q(t);
+  for (const std::string& t : titles) headers << QtText(t);
   table->setColumnCount(kCalibrationColumns);
   table->setHorizontalHeaderLabels(headers);
   const std::vector<CalibrationRow> rows = logic_.Rows();
@@ -97,7 +91,7 @@ void CalibrationWindowDialog::FillTable() {
         item = new QTableWidgetItem;
         table->setItem(r, col, item);
       }
-      item->setText(Q(cell.text));
+      item->setText(QtText(cell.text));
       Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
       if (cell.editable) flags |= Qt::ItemIsEditable;
       item->setFlags(flags);
@@ -110,7 +104,7 @@ void CalibrationWindowDialog::CellChanged(int row, int column) {
   if (filling_ || row < 0) return;
   const QTableWidgetItem* item = ui_->entries->item(row, column);
   if (!item) return;
-  logic_.EditCell(static_cast<std::size_t>(row), column, S(item->text()));
+  logic_.EditCell(static_cast<std::size_t>(row), column, CoreText(item->text()));
   // A refused edit shows the value in force again.
   ShowState();
 }
@@ -138,14 +132,14 @@ CalibrationEntryDialog::CalibrationEntryDialog(CalibrationEntryFields& fields, M
     : QDialog(parent), fields_(fields), boxes_(boxes), ui_(std::make_unique<Ui::CALIBRATION_ENTRY>()) {
   ui_->setupUi(this);
   setFixedSize(size());
-  ui_->fileLabel->setText("File: " + Q(fields.file));
-  ui_->foundLabel->setText(Q(fields.found));
-  ui_->unitLabel->setText(Q(fields.unit));
+  ui_->fileLabel->setText("File: " + QtText(fields.file));
+  ui_->foundLabel->setText(QtText(fields.found));
+  ui_->unitLabel->setText(QtText(fields.unit));
   ui_->standardRadio->setChecked(fields.standard);
   ui_->sampleRadio->setChecked(!fields.standard);
-  ui_->concentrationEdit->setText(Q(fields.concentration));
-  ui_->nameEdit->setText(Q(fields.name));
-  ui_->peaksEdit->setText(Q(fields.peaks));
+  ui_->concentrationEdit->setText(QtText(fields.concentration));
+  ui_->nameEdit->setText(QtText(fields.name));
+  ui_->peaksEdit->setText(QtText(fields.peaks));
   connect(ui_->standardRadio, &QRadioButton::toggled, this, &CalibrationEntryDialog::RoleChanged);
   connect(ui_->ok, &QPushButton::clicked, this, &CalibrationEntryDialog::accept);
   connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -166,9 +160,9 @@ CalibrationEntryFields CalibrationEntryDialog::Shown() const {
   shown.found = fields_.found;
   shown.unit = fields_.unit;
   shown.standard = ui_->standardRadio->isChecked();
-  shown.concentration = S(ui_->concentrationEdit->text());
-  shown.name = S(ui_->nameEdit->text());
-  shown.peaks = S(ui_->peaksEdit->text());
+  shown.concentration = CoreText(ui_->concentrationEdit->text());
+  shown.name = CoreText(ui_->nameEdit->text());
+  shown.peaks = CoreText(ui_->peaksEdit->text());
   return shown;
 }
 

@@ -7,14 +7,11 @@
 #include <QTimer>
 
 #include "graph/graph_setup.h"
-#include "graph/graph_view.h"
 #include "qt_canvas.h"
 #include "qt_colors.h"
 #include "ui_GRAPH_SETUP.h"
 
 namespace marvane {
-
-namespace {}  // namespace
 
 GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
     : QDialog(parent),

@@ -11,8 +11,6 @@
 
 namespace marvane {
 
-namespace {}  // namespace
-
 ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* parent) : QDialog(parent) {
   Ui::MODULES form;
   form.setupUi(this);
@@ -21,10 +19,10 @@ ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* pare
       {{form.s101, form.s102}, {form.s103, form.s104}, {form.s105, form.s106}}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ModuleInfoFields::Module& module = fields.modules[i];
-    rows[i].first->setText(Q(module.description));
+    rows[i].first->setText(QtText(module.description));
     // The whole text where the twenty characters cut it.
-    if (module.fullDescription != module.description) rows[i].first->setToolTip(Q(module.fullDescription));
-    rows[i].second->setText(Q(module.readiness));
+    if (module.fullDescription != module.description) rows[i].first->setToolTip(QtText(module.fullDescription));
+    rows[i].second->setText(QtText(module.readiness));
   }
   connect(form.ok, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -36,7 +34,7 @@ DeviceSettingsDialog::DeviceSettingsDialog(const DeviceSettingsFields& fields, Q
   edit_ = form.e101;
   // The edit holds lines apart by LF; the core's text by CR LF.
   edit_->setPlainText(LinesFromCore(fields.text));
-  form.cutNote->setText(Q(fields.note));
+  form.cutNote->setText(QtText(fields.note));
   form.cutNote->setVisible(!fields.note.empty());
   connect(form.save, &QPushButton::clicked, this, &QDialog::accept);
   connect(form.cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -47,7 +45,7 @@ std::string DeviceSettingsDialog::text() const {
   // paragraphs by U+2029.
   QString text = edit_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return S(text);
+  return CoreText(text);
 }
 
 bool RunModuleInfoDialog(QWidget* parent, const ModuleInfoFields& fields) {

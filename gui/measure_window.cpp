@@ -195,11 +195,11 @@ int MeasureWindow::MessageBox(const std::string& text, const std::string& captio
 }
 
 void MeasureWindow::SetControlText(int id, const std::string& text) {
-  if (auto* label = qobject_cast<QLabel*>(control(id))) label->setText(Q(text));
+  if (auto* label = qobject_cast<QLabel*>(control(id))) label->setText(QtText(text));
 }
 
 std::string MeasureWindow::ControlText(int id) const {
-  if (auto* label = qobject_cast<QLabel*>(control(id))) return S(label->text());
+  if (auto* label = qobject_cast<QLabel*>(control(id))) return CoreText(label->text());
   return {};
 }
 
@@ -207,7 +207,7 @@ void MeasureWindow::SetCheckBox(int id, bool checked) {
   if (auto* box = qobject_cast<QCheckBox*>(control(id))) box->setChecked(checked);
 }
 
-void MeasureWindow::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+void MeasureWindow::SetCaption(const std::string& caption) { setWindowTitle(QtText(caption)); }
 
 void MeasureWindow::CheckMenuItem(int command, bool checked) {
   if (QAction* a = menuAction(command)) a->setChecked(checked);
@@ -216,7 +216,7 @@ void MeasureWindow::CheckMenuItem(int command, bool checked) {
 void MeasureWindow::InsertMenuItem(int beforeCommand, int command, const std::string& text) {
   QAction* before = menuAction(beforeCommand);
   if (!before || actions_.contains(command)) return;
-  auto* action = new QAction(Q(text), methodsMenu_);
+  auto* action = new QAction(QtText(text), methodsMenu_);
   action->setData(command);
   action->setCheckable(true);
   connect(action, &QAction::triggered, this, [this, command, action] {
@@ -228,7 +228,7 @@ void MeasureWindow::InsertMenuItem(int beforeCommand, int command, const std::st
 }
 
 void MeasureWindow::SetMenuItemText(int command, const std::string& text) {
-  if (QAction* a = menuAction(command)) a->setText(Q(text));
+  if (QAction* a = menuAction(command)) a->setText(QtText(text));
 }
 
 void MeasureWindow::RemoveMenuItem(int command) {
@@ -261,12 +261,12 @@ std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& reques
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
-  for (const FileType& t : request.types) filters << Q(t.description);
+  for (const FileType& t : request.types) filters << QtText(t.description);
   dialog.setNameFilters(filters);
   // A file typed without an extension gets the extension of the type selected.
   auto suffixFor = [&](int typeIndex) {
-    const QString pattern = Q(request.types[static_cast<std::size_t>(typeIndex - 1)].pattern);
-    return pattern.startsWith("*.") ? pattern.mid(2) : Q(request.defaultExtension);
+    const QString pattern = QtText(request.types[static_cast<std::size_t>(typeIndex - 1)].pattern);
+    return pattern.startsWith("*.") ? pattern.mid(2) : QtText(request.defaultExtension);
   };
   const int index = std::clamp(request.typeIndex, 1, static_cast<int>(filters.size()));
   // The dialog keeps its filters with runs of blanks made single, and selects by that text.

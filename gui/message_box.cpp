@@ -9,8 +9,8 @@ namespace marvane {
 
 int ShowMessageBox(QWidget* parent, const std::string& text, const std::string& caption, std::uint16_t style) {
   QMessageBox box(parent);
-  box.setWindowTitle(Q(caption));
-  box.setText(Q(text));
+  box.setWindowTitle(QtText(caption));
+  box.setText(QtText(text));
   switch (style & MB_ICONS) {
     case MB_ICONHAND:
       box.setIcon(QMessageBox::Critical);

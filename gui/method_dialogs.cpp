@@ -35,7 +35,7 @@ MethodTextDialog::MethodTextDialog(Kind kind, QWidget* parent) : QDialog(parent)
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-std::string MethodTextDialog::text() const { return S(edit_->text().left(20)); }
+std::string MethodTextDialog::text() const { return CoreText(edit_->text().left(20)); }
 
 std::optional<std::string> RunInsertMethodDialog(QWidget* parent) {
   return Run(MethodTextDialog::Kind::Insert, parent);

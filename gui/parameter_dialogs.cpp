@@ -57,10 +57,10 @@ ParameterDialog::ParameterDialog(std::string_view resource, TextDialogFields& fi
       edit = findChild<QLineEdit*>(QString("e%1").arg(t.id));
       if (edit) {
         edit->setMaxLength(static_cast<int>(t.maxLength));
-        edit->setText(Q(*t.text));
+        edit->setText(QtText(*t.text));
       }
     } else if (auto* label = findChild<QLabel*>(QString("s%1").arg(t.id))) {
-      label->setText(Q(*t.text));
+      label->setText(QtText(*t.text));
     }
     edits_.push_back(edit);
   }
@@ -75,11 +75,11 @@ void ParameterDialog::accept() {
   std::vector<std::string> held;
   for (std::size_t i = 0; i < texts_.size(); ++i) {
     held.push_back(*texts_[i].text);
-    if (edits_[i]) *texts_[i].text = S(edits_[i]->text().left(static_cast<qsizetype>(texts_[i].maxLength)));
+    if (edits_[i]) *texts_[i].text = CoreText(edits_[i]->text().left(static_cast<qsizetype>(texts_[i].maxLength)));
   }
   if (const std::optional<DialogRefusal> refusal = fields_.Check()) {
     for (std::size_t i = 0; i < texts_.size(); ++i) *texts_[i].text = held[i];
-    QMessageBox::warning(this, Q(refusal->caption), Q(refusal->text));
+    QMessageBox::warning(this, QtText(refusal->caption), QtText(refusal->text));
     return;  // stays open with the texts as typed
   }
   QDialog::accept();

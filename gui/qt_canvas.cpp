@@ -42,7 +42,7 @@ void QtCanvas::DrawText(std::string_view text, const Rect& rect, TextAlign align
   const Rect area{std::max(r.left, clip.left), std::max(r.top, clip.top), std::min(r.right, clip.right),
                   std::min(r.bottom, clip.bottom)};
   if (area.IsEmpty() || text.empty()) return;
-  const QString s = Q(text);
+  const QString s = QtText(text);
   QPainter painter(&image_);
   painter.setClipRect(QRect(area.left, area.top, area.width(), area.height()));
   const QFontMetrics metrics = painter.fontMetrics();

@@ -19,9 +19,9 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
 
   // Only the operator's edits are notifications; the texts set at setup are not.
   connect(ui_->e101, &QLineEdit::textEdited, this,
-          [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, S(text)); });
+          [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, CoreText(text)); });
   connect(ui_->e102, &QLineEdit::textEdited, this,
-          [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, S(text)); });
+          [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, CoreText(text)); });
   connect(ui_->r104, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportMaximumRadio); });
   connect(ui_->r105, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportCalculatedRadio); });
   connect(ui_->b110, &QPushButton::clicked, this, [this] { logic_.Remake(); });

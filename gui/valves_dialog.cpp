@@ -54,10 +54,10 @@ ValvesDialog::ValvesDialog(ValveProgram& program, CompiledValves& valves, QWidge
   for (int v = 1; v <= kProgramValves; ++v) {
     stopBoxes_[Index(v)]->setChecked(f.stopOpen[Index(v)]);
     pauseBoxes_[Index(v)]->setChecked(f.pauseOpen[Index(v)]);
-    switchEdits_[Index(v)]->setText(Q(f.switchTimes[Index(v)]));
+    switchEdits_[Index(v)]->setText(QtText(f.switchTimes[Index(v)]));
   }
-  ui_->e125->setText(Q(f.cycleTimeText));
-  ui_->e126->setText(Q(f.cycleCountText));
+  ui_->e125->setText(QtText(f.cycleTimeText));
+  ui_->e126->setText(QtText(f.cycleCountText));
 
   connect(ui_->ok, &QPushButton::clicked, this, &ValvesDialog::accept);
   connect(ui_->cancel, &QPushButton::clicked, this, &ValvesDialog::reject);
@@ -75,10 +75,10 @@ ValveEditorFields ValvesDialog::Fields() const {
   for (int v = 1; v <= kProgramValves; ++v) {
     f.stopOpen[Index(v)] = stopBoxes_[Index(v)]->isChecked();
     f.pauseOpen[Index(v)] = pauseBoxes_[Index(v)]->isChecked();
-    f.switchTimes[Index(v)] = S(switchEdits_[Index(v)]->text());
+    f.switchTimes[Index(v)] = CoreText(switchEdits_[Index(v)]->text());
   }
-  f.cycleTimeText = S(ui_->e125->text());
-  f.cycleCountText = S(ui_->e126->text());
+  f.cycleTimeText = CoreText(ui_->e125->text());
+  f.cycleCountText = CoreText(ui_->e126->text());
   return f;
 }
 

@@ -26,14 +26,9 @@ void Split(double magnitude, std::uint64_t& significand, int& exponentByte) {
 
 }  // namespace
 
-double RoundHalfEvenDouble(double value) {
-  if (!std::isfinite(value)) return value;
-  const double floor = std::floor(value);
-  const double diff = value - floor;
-  if (diff < 0.5) return floor;
-  if (diff > 0.5) return floor + 1.0;
-  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
-}
+// The processor's own rounding, which rounds halves to even in the default mode; the
+// program never leaves it. The graph rounds every point of every repaint through this.
+double RoundHalfEvenDouble(double value) { return std::nearbyint(value); }
 
 std::int32_t RoundHalfEven(double value) {
   if (std::isnan(value)) return 0;

@@ -1,10 +1,11 @@
 #pragma once
-// Rules of the graph setup dialog that are not drawing.
+// Rules of the graph setup dialog: its fields and the sample graph it shows.
 
 #include <cstdint>
 #include <string_view>
 
 #include "config/settings.h"
+#include "draw/canvas.h"
 
 namespace marvane {
 
@@ -22,5 +23,10 @@ inline bool IsValidPartition(std::int16_t parts) { return parts >= kMinAxisParts
 int MarkStyleButton(std::int16_t markStyle);
 // The mark style of a radio button 103 .. 106; -1 for any other id.
 std::int16_t MarkStyleOfButton(int buttonId);
+
+// The sample graph of the dialog: a framed square of the background colour with three
+// grid lines each way and a sine wave in the line colour, at fixed pixels
+// (136, 38) .. (234, 128) offset by origin.
+void DrawStylePreview(Canvas& canvas, const GraphStyle& style, Point origin = {});
 
 }  // namespace marvane

@@ -1,12 +1,12 @@
 #include "graph/graph_view.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <iterator>
 
 #include "common/real48.h"
 #include "config/method_axes.h"
+#include "graph/status_texts.h"
 
 namespace marvane {
 
@@ -19,32 +19,16 @@ constexpr std::int64_t kClampY = 32000;
 // overflow; the arms are horizontal and vertical, so the pixels on the plot stay exact.
 constexpr std::int64_t kMarkerLimit = std::int64_t{1} << 30;
 constexpr std::size_t kMaxText = kAxisTextMax;
-const Rect kToolbarStrip{600, 22, 1300, 47};
+// The strip of the toolbar's button row right of the buttons.
+const Rect kToolbarStrip{600, kButtonRowTop, 1300, kButtonRowTop + kButtonRowHeight};
 
 COLORREF Black() { return COLORREF::Rgb(0, 0, 0); }
 
-// Round to nearest, halves to even, saturating at the ends of 32 bits: RoundHalfEven,
-// through the processor's own rounding (the program never leaves the default mode), as
-// this runs for every point of every repaint.
-std::int64_t Round(double value) {
-  const double r = std::nearbyint(value);
-  if (!(r < 2147483647.0)) return std::isnan(r) ? 0 : 2147483647;
-  if (r < -2147483648.0) return -2147483648LL;
-  return static_cast<std::int64_t>(r);
-}
+// RoundHalfEven, widened so that the pixel arithmetic around it cannot overflow.
+std::int64_t Round(double value) { return RoundHalfEven(value); }
 
 std::int32_t Limit(std::int64_t v, std::int64_t limit) {
   return static_cast<std::int32_t>(std::clamp(v, -limit, limit));
-}
-
-// RoundToReal48, answered at once for the values that are Real48 values already: normal
-// doubles within the Real48 exponents whose last 13 fraction bits are zero. The halving
-// search meets only such values.
-double AsReal48(double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  const auto exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-  if ((bits & 0x1FFF) == 0 && exponent >= -128 && exponent <= 126) return x;
-  return RoundToReal48(x);
 }
 
 // x limited to lo .. hi, the lower limit tested first (so lo wins when hi < lo).
@@ -234,8 +218,8 @@ int GraphView::NearestPointIndex(const PointSeries& series, const AxisRange& tim
   double dir = -1;
   std::int64_t k = 0;
   for (int step = 0; step < 14; ++step) {
-    half = AsReal48(half / 2);
-    pos = AsReal48(pos + dir * half);
+    half = RoundToReal48(half / 2);
+    pos = RoundToReal48(pos + dir * half);
     k = std::clamp<std::int64_t>(Round(pos), 0, lastIndex);
     dir = timeOf(k) < target ? +1 : -1;
   }
@@ -450,29 +434,6 @@ std::string ChargeText(const PointSeries& series, std::size_t i1, std::size_t i2
   if (std::fabs(s) > 10) decimals = 2;
   if (std::fabs(s) > 100) decimals = 1;
   return "Charge  " + FixedText(s, 0, decimals) + kRows[row].unit;
-}
-
-void DrawStylePreview(Canvas& c, const GraphStyle& style, Point origin) {
-  const auto at = [&](std::int32_t x, std::int32_t y) { return Point{origin.x + x, origin.y + y}; };
-  c.SetInvert(false);
-  c.ClearClip();
-  c.SetBackgroundColor(style.backgroundColor);
-  c.SetPen(Pen::Solid(Black()));
-  c.Rectangle(Rect{origin.x + 136, origin.y + 38, origin.x + 234, origin.y + 128}, style.backgroundColor);
-
-  c.SetPen(Pen{style.markStyle.get(), style.markColor});
-  for (std::int32_t y : {61, 83, 105}) {
-    c.MoveTo(at(137, y));
-    c.LineTo(at(233, y));
-  }
-  for (std::int32_t x : {161, 185, 209}) {
-    c.MoveTo(at(x, 39));
-    c.LineTo(at(x, 127));
-  }
-
-  c.SetPen(Pen::Solid(style.lineColor));
-  c.MoveTo(at(137, 83));
-  for (std::int32_t i = 0; i <= 96; ++i) c.LineTo(at(137 + i, 83 - RoundHalfEven(30 * std::sin(i / 15.0))));
 }
 
 }  // namespace marvane

@@ -228,9 +228,4 @@ class GraphView {
 // shown potentials (with the shift): "Charge  " + the value + " Vs", " mVs" or " uVs".
 std::string ChargeText(const PointSeries& series, std::size_t i1, std::size_t i2, double potentialShift);
 
-// The sample graph of the graph setup dialog: a framed square of the background colour
-// with three grid lines each way and a sine wave in the line colour, at fixed pixels
-// (136, 38) .. (234, 128) offset by origin.
-void DrawStylePreview(Canvas& canvas, const GraphStyle& style, Point origin = {});
-
 }  // namespace marvane

@@ -1,8 +1,13 @@
 #pragma once
 // The ids of the main window's status texts, as the toolbar table creates them. The graph
 // writes its readouts into some of them; the run control and the file commands the rest.
+// Also the row of toolbar buttons, whose strip right of the buttons the graph paints.
 
 namespace marvane {
+
+// The row of toolbar buttons: its top and the height of its buttons.
+inline constexpr int kButtonRowTop = 22;
+inline constexpr int kButtonRowHeight = 25;
 
 enum StatusText : int {
   ST_STATUS = 901,     // run status and the file and print progress words

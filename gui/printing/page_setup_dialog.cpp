@@ -115,7 +115,8 @@ void PageSetupDialog::SelectLineColor() {
 
 void PageSetupDialog::accept() {
   PageSettings taken = copy_;
-  TakePageEdits(taken, S(EditText(ui_->e101)), S(EditText(ui_->e102)), S(EditText(ui_->e103)), S(EditText(ui_->e104)));
+  TakePageEdits(taken, CoreText(EditText(ui_->e101)), CoreText(EditText(ui_->e102)), CoreText(EditText(ui_->e103)),
+                CoreText(EditText(ui_->e104)));
   const std::optional<QSizeF> paper = paperHook_ ? paperHook_() : DefaultPrintableArea();
   if (paper) {
     const std::string warning = FrameBeyondPaperText(taken, paper->width(), paper->height());

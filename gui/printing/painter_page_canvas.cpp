@@ -47,7 +47,7 @@ TextMetrics DevicePageMetrics::MetricsOf(const LOGFONT& font) const {
 }
 
 std::int32_t DevicePageMetrics::TextExtentOf(const LOGFONT& font, std::string_view text) const {
-  return MetricsFor(font).horizontalAdvance(Q(text));
+  return MetricsFor(font).horizontalAdvance(QtText(text));
 }
 
 // --- PainterPageCanvas ---------------------------------------------------------------
@@ -169,7 +169,7 @@ void PainterPageCanvas::DrawText(std::string_view text, const Rect& rect, TextAl
   painter_.fillRect(QRect(x, r.top, width, m.height), ToQColor(background_));
   painter_.setFont(metrics_.FontOf(font_));
   painter_.setPen(ToQColor(textColor_));
-  painter_.drawText(QPoint(x, r.top + m.ascent), Q(text));
+  painter_.drawText(QPoint(x, r.top + m.ascent), QtText(text));
   painter_.restore();
 }
 
@@ -182,7 +182,7 @@ void PainterPageCanvas::TextOut(Point p, std::string_view text) {
   painter_.setBackgroundMode(Qt::TransparentMode);
   painter_.setFont(metrics_.FontOf(font_));
   painter_.setPen(ToQColor(textColor_));
-  painter_.drawText(QPoint(p.x, p.y + metrics_.MetricsOf(font_).ascent), Q(text));
+  painter_.drawText(QPoint(p.x, p.y + metrics_.MetricsOf(font_).ascent), QtText(text));
 }
 
 }  // namespace marvane

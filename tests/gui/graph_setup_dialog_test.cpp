@@ -12,7 +12,7 @@
 
 #include "dialog_controls.h"
 #include "draw/raster_canvas.h"
-#include "graph/graph_view.h"
+#include "graph/graph_setup.h"
 
 using namespace marvane;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/raster_canvas.h"
+#include "graph/graph_setup.h"
 #include "graph/graph_view.h"
 
 using namespace marvane;
