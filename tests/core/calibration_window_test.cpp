@@ -96,7 +96,8 @@ TEST_F(CalibrationWindowTest, RunsJoinAsStandardsAndSamples) {
 
   const std::vector<CalibrationRow> rows = logic.Rows();
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0][kColumnFile].text, File("low.wvd").string());  // unsaved: the whole path
+  EXPECT_EQ(rows[0][kColumnFile].text, "low.wvd");                    // the file by its name
+  EXPECT_EQ(rows[0][kColumnFile].toolTip, File("low.wvd").string());  // the full path on hover
   EXPECT_EQ(rows[0][kColumnRole].text, "standard");
   EXPECT_EQ(rows[0][kColumnConcentration].text, "1e-04");
   EXPECT_TRUE(rows[0][kColumnConcentration].editable);
@@ -235,7 +236,8 @@ TEST_F(CalibrationWindowTest, SaveOpenAndTheirQuestions) {
   EXPECT_EQ(window.fileRequests[0].directory, dir.path());  // beside the runs
   EXPECT_FALSE(logic.modified());
   EXPECT_EQ(logic.Caption(), "Calibration - [nitrate.cal]");
-  EXPECT_EQ(logic.Rows()[0][kColumnFile].text, "low.wvd");  // now relative to the file
+  EXPECT_EQ(logic.Rows()[0][kColumnFile].text, "low.wvd");
+  EXPECT_EQ(logic.Rows()[0][kColumnFile].toolTip, File("low.wvd").string());
   const std::vector<std::uint8_t> bytes = test::ReadAll(File("nitrate.cal"));
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("{\"file\": \"mid.wvd\", \"role\": \"standard\", \"concentration\": 0.001, \"peaks\": \"all\"}"),

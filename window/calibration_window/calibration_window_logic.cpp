@@ -113,18 +113,19 @@ void CalibrationWindow::Refuse(const std::string& message) {
 
 std::vector<CalibrationRow> CalibrationWindow::Rows() const {
   std::vector<CalibrationRow> rows;
-  const std::filesystem::path folder = path_.parent_path();
   for (std::size_t i = 0; i < calibration_.entries.size(); ++i) {
     const CalibrationEntry& e = calibration_.entries[i];
     const bool standard = e.role == CalibrationRole::Standard;
     CalibrationRow row;
-    row[kColumnFile] = {StoredDataPath(e.filePath, folder), false};
-    row[kColumnRole] = {standard ? "standard" : "sample", true};
-    row[kColumnConcentration] = {standard && e.concentration > 0 ? ShortestNumberText(e.concentration) : "", standard};
-    row[kColumnName] = {standard ? "" : e.sampleName, !standard};
-    row[kColumnPeaks] = {PeakListText(e.peakNumbers), true};
+    // The file by its name, its full path on hover.
+    row[kColumnFile] = {FileName(e.filePath), false, e.filePath};
+    row[kColumnRole] = {standard ? "standard" : "sample", true, {}};
+    row[kColumnConcentration] = {
+        standard && e.concentration > 0 ? ShortestNumberText(e.concentration) : "", standard, {}};
+    row[kColumnName] = {standard ? "" : e.sampleName, !standard, {}};
+    row[kColumnPeaks] = {PeakListText(e.peakNumbers), true, {}};
     const std::string& error = i < entryErrors_.size() ? entryErrors_[i] : std::string();
-    row[kColumnHeights] = {error.empty() ? HeightsText(e.heights) : error, false};
+    row[kColumnHeights] = {error.empty() ? HeightsText(e.heights) : error, false, {}};
     rows.push_back(std::move(row));
   }
   return rows;
@@ -369,6 +370,18 @@ std::string CalibrationWindow::Caption() const {
 }
 
 std::string CalibrationWindow::ResultsText() const {
+  return AnalysisLines() + "\n" + CalibrationReport(calibration_, result_);
+}
+
+std::string CalibrationWindow::ResultsHeadText() const {
+  return AnalysisLines() + "\n" + CalibrationFitText(calibration_, result_);
+}
+
+std::vector<ResultTable> CalibrationWindow::ResultTables() const { return CalibrationTables(calibration_, result_); }
+
+std::string CalibrationWindow::ResultsNotes() const { return CalibrationNotes(result_); }
+
+std::string CalibrationWindow::AnalysisLines() const {
   std::string text = "Peaks taken with " + AnalysisText(calibration_.analysis) + "\n";
   if (!path_.empty() && !(savedAnalysis_ == calibration_.analysis)) {
     text += "The file was made with " + AnalysisText(savedAnalysis_) + "; saving records the parameters in force.\n";
@@ -380,7 +393,7 @@ std::string CalibrationWindow::ResultsText() const {
     for (const std::string& error : entryErrors_)
       if (!error.empty()) text += "  " + error + "\n";
   }
-  return text + "\n" + CalibrationReport(calibration_, result_);
+  return text;
 }
 
 void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area) const {

@@ -20,6 +20,7 @@
 
 #include "analysis/peak_heights.h"
 #include "calibration/calibration.h"
+#include "calibration/calibration_report.h"
 #include "draw/canvas.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
@@ -47,6 +48,7 @@ std::array<std::string, kCalibrationColumns> CalibrationColumnTitles(const std::
 struct CalibrationCell {
   std::string text;
   bool editable = false;
+  std::string toolTip;  // the whole text where the cell shows less (a file's full path)
 };
 using CalibrationRow = std::array<CalibrationCell, kCalibrationColumns>;
 
@@ -125,6 +127,11 @@ class CalibrationWindow {
   std::string Caption() const;
   // The analysis used, any data file that could not be read, and the report.
   std::string ResultsText() const;
+  // ResultsText in parts, as the window shows them: the lines before the tables (the
+  // analysis, unread files, the fit), the tables, and the notes after them.
+  std::string ResultsHeadText() const;
+  std::vector<ResultTable> ResultTables() const;
+  std::string ResultsNotes() const;
   void DrawPlot(Canvas& canvas, const Rect& area) const;
 
   const Calibration& calibration() const { return calibration_; }
@@ -133,6 +140,8 @@ class CalibrationWindow {
   bool modified() const { return modified_; }
 
  private:
+  // The analysis used and any data file that could not be read.
+  std::string AnalysisLines() const;
   void Refit();
   // The analysis in force; when it differs from the calibration's, every entry is
   // taken afresh with it.
