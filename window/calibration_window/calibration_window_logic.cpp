@@ -361,7 +361,19 @@ bool CalibrationWindow::ExportCsv() {
 }
 
 void CalibrationWindow::Print() {
-  if (print_) print_({Caption(), ResultsText(), &calibration_, &result_});
+  if (print_) print_({Caption(), PrintHeading(LocalNow()) + "\n" + ResultsText(), &calibration_, &result_});
+}
+
+std::string CalibrationWindow::PrintHeading(const CalendarTime& printedAt) const {
+  std::string text = "Calibration: " + (path_.empty() ? std::string("not saved") : FileName(path_)) + "\n";
+  text += "Printed: " + CurrentDateText(printedAt) + " " + CurrentTimeText(printedAt) + "\n";
+  text +=
+      "Unit: " + (calibration_.concentrationUnit.empty() ? std::string("-") : calibration_.concentrationUnit) + "\n";
+  text += calibration_.model == CalibrationModel::Nernst ? "Model: Nernstian line h = a + S*log10(c)\n"
+                                                         : "Model: extended form h = S*log10(1 + c/K)\n";
+  std::string files;
+  for (const CalibrationEntry& e : calibration_.entries) files += (files.empty() ? "" : ", ") + FileName(e.filePath);
+  return text + "Data files: " + (files.empty() ? std::string("none") : files) + "\n";
 }
 
 std::string CalibrationWindow::Caption() const {

@@ -22,6 +22,7 @@
 #include "calibration/calibration.h"
 #include "calibration/calibration_report.h"
 #include "draw/canvas.h"
+#include "units/value_text.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
@@ -127,6 +128,9 @@ class CalibrationWindow {
   std::string Caption() const;
   // The analysis used, any data file that could not be read, and the report.
   std::string ResultsText() const;
+  // The printout's heading: the calibration file's name, the date and time of printing,
+  // the unit, the model and the data files used, one line each.
+  std::string PrintHeading(const CalendarTime& printedAt) const;
   // ResultsText in parts, as the window shows them: the lines before the tables (the
   // analysis, unread files, the fit), the tables, and the notes after them.
   std::string ResultsHeadText() const;
