@@ -154,6 +154,8 @@ void CalibrationWindowDialog::FillTable() {
       item->setFlags(flags);
     }
   }
+  // Whole headings: each column at least as wide as its heading and its cells.
+  table->resizeColumnsToContents();
   filling_ = false;
 }
 

@@ -136,8 +136,9 @@ class QtCalibrationWindowTest : public QObject {
     QCOMPARE(samples->item(0, 3)->text(), QString::fromStdString(logic.ResultTables()[1].rows[0][3]));
     QVERIFY(samples->item(0, 3)->text().contains("e-03"));
     const QFontMetrics metrics(samples->horizontalHeader()->font());
-    for (int c = 0; c < samples->columnCount() - 1; ++c)
-      QVERIFY(samples->columnWidth(c) >= metrics.horizontalAdvance(samples->horizontalHeaderItem(c)->text()));
+    for (const QTableWidget* shown : {samples, standards, table})
+      for (int c = 0; c < shown->columnCount() - 1; ++c)
+        QVERIFY(shown->columnWidth(c) >= metrics.horizontalAdvance(shown->horizontalHeaderItem(c)->text()));
     dialog.resize(900, 640);
     QCoreApplication::processEvents();
     QVERIFY2(ColumnInView(*samples, 3), qPrintable(QString::number(samples->viewport()->width())));
