@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "qt_canvas.h"
 #include "qt_text.h"
@@ -22,6 +23,25 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   ui_->setupUi(this);
   ui_->entries->horizontalHeader()->setStretchLastSection(true);
   ui_->entries->verticalHeader()->setVisible(true);
+
+  // The results: the fit's lines above the tables of standards and samples, each table
+  // with its columns under their own headings.
+  auto* column = new QVBoxLayout;
+  ui_->resultsRow->removeWidget(ui_->results);
+  column->addWidget(ui_->results, 2);
+  for (const char* name : {"standardsTable", "samplesTable"}) {
+    auto* table = new QTableWidget(this);
+    table->setObjectName(name);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setWordWrap(false);
+    column->addWidget(table, 3);
+    resultTables_.push_back(table);
+  }
+  ui_->resultsRow->insertLayout(0, column, 3);
+  ui_->resultsRow->setStretch(1, 2);
 
   // Each button runs the logic's action and shows what it left.
   const auto action = [this](QPushButton* button, auto run) {
@@ -68,8 +88,38 @@ void CalibrationWindowDialog::ShowState() {
   ui_->lineRadio->setChecked(c.model == CalibrationModel::Nernst);
   ui_->extendedRadio->setChecked(c.model == CalibrationModel::Extended);
   FillTable();
-  ui_->results->setPlainText(QtText(logic_.ResultsText()));
+  ui_->results->setPlainText(QtText(logic_.ResultsHeadText() + logic_.ResultsNotes()));
+  FillResultTables();
   DrawPlot();
+}
+
+void CalibrationWindowDialog::FillResultTables() {
+  const std::vector<ResultTable> tables = logic_.ResultTables();
+  for (std::size_t t = 0; t < resultTables_.size(); ++t) {
+    QTableWidget* widget = resultTables_[t];
+    widget->clear();
+    if (t >= tables.size()) {
+      widget->setRowCount(0);
+      widget->setColumnCount(0);
+      widget->setVisible(false);
+      continue;
+    }
+    const ResultTable& table = tables[t];
+    widget->setVisible(true);
+    widget->setColumnCount(static_cast<int>(table.headings.size()));
+    widget->setRowCount(static_cast<int>(table.rows.size()));
+    QStringList headings;
+    for (const std::string& h : table.headings) headings << QtText(h);
+    widget->setHorizontalHeaderLabels(headings);
+    widget->setToolTip(QtText(table.title));
+    for (int r = 0; r < widget->rowCount(); ++r) {
+      const std::vector<std::string>& row = table.rows[static_cast<std::size_t>(r)];
+      for (int c = 0; c < widget->columnCount() && c < static_cast<int>(row.size()); ++c)
+        widget->setItem(r, c, new QTableWidgetItem(QtText(row[static_cast<std::size_t>(c)])));
+    }
+    // Whole headings and cells; the last column takes what is left.
+    widget->resizeColumnsToContents();
+  }
 }
 
 void CalibrationWindowDialog::FillTable() {
@@ -92,11 +142,14 @@ void CalibrationWindowDialog::FillTable() {
         table->setItem(r, col, item);
       }
       item->setText(QtText(cell.text));
+      item->setToolTip(QtText(cell.toolTip));
       Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
       if (cell.editable) flags |= Qt::ItemIsEditable;
       item->setFlags(flags);
     }
   }
+  // Whole headings: each column at least as wide as its heading and its cells.
+  table->resizeColumnsToContents();
   filling_ = false;
 }
 

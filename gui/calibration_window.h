@@ -7,9 +7,12 @@
 #include <QDialog>
 #include <QImage>
 #include <memory>
+#include <vector>
 
 #include "calibration_window/calibration_window_logic.h"
 #include "workspace/notices.h"
+
+class QTableWidget;
 
 namespace Ui {
 class CALIBRATION_WINDOW;
@@ -37,12 +40,14 @@ class CalibrationWindowDialog : public QDialog {
 
  private:
   void FillTable();
+  void FillResultTables();
   void DrawPlot();
   void CellChanged(int row, int column);
 
   CalibrationWindow& logic_;
   std::unique_ptr<Ui::CALIBRATION_WINDOW> ui_;
   QImage plot_;
+  std::vector<QTableWidget*> resultTables_;  // the standards', the samples'
   bool filling_ = false;
 };
 

@@ -37,7 +37,7 @@ std::string Spaced(const std::string& unit) { return unit.empty() ? std::string(
 
 }  // namespace
 
-std::string CalibrationReport(const Calibration& calibration, const CalibrationResult& result) {
+std::string CalibrationFitText(const Calibration& calibration, const CalibrationResult& result) {
   const std::string& unit = calibration.concentrationUnit;
   const bool nernst = result.model == CalibrationModel::Nernst;
   std::string out =
@@ -59,24 +59,51 @@ std::string CalibrationReport(const Calibration& calibration, const CalibrationR
   if (!nernst) out += "Gauss-Newton steps:\t" + std::to_string(result.iterations) + "\n";
   out += "Limit of detection:\t" + Concentration(result.detectionLimit) + Spaced(unit) + " (baseline " +
          Millivolts(calibration.baselineHeight) + " mV)\n";
+  return out;
+}
 
-  out += "\nStandards\n";
-  out += "Concentration" + Bracketed(unit) + "\tPeaks\tMean height [mV]\tFitted [mV]\tResidual [mV]\n";
+std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const CalibrationResult& result) {
+  if (!result.ok) return {};
+  const std::string& unit = calibration.concentrationUnit;
+  ResultTable standards{
+      "Standards",
+      {"Concentration" + Bracketed(unit), "Peaks", "Mean height [mV]", "Fitted [mV]", "Residual [mV]"},
+      {}};
   for (const StandardRow& row : result.standards) {
-    out += Concentration(row.concentration) + "\t" + std::to_string(row.peaks) + "\t" + Millivolts(row.meanHeight) +
-           "\t" + Millivolts(row.fittedHeight) + "\t" + Millivolts(row.residual) + "\n";
+    standards.rows.push_back({Concentration(row.concentration), std::to_string(row.peaks), Millivolts(row.meanHeight),
+                              Millivolts(row.fittedHeight), Millivolts(row.residual)});
   }
-
-  out += "\nSamples\n";
-  out += "Sample\tPeaks\tMean height [mV]\tConcentration" + Bracketed(unit) + "\tSD" + Bracketed(unit) +
-         "\tRSD [%]\t95 % interval" + Bracketed(unit) + "\tNote\n";
+  ResultTable samples{"Samples",
+                      {"Sample", "Peaks", "Mean height [mV]", "Concentration" + Bracketed(unit), "SD" + Bracketed(unit),
+                       "RSD [%]", "95 % interval" + Bracketed(unit), "Note"},
+                      {}};
   for (const SampleRow& row : result.samples) {
     const std::string interval =
         std::isfinite(row.low) ? Concentration(row.low) + " .. " + Concentration(row.high) : std::string("-");
-    const std::string note = SampleNote(row);
-    out += row.name + "\t" + std::to_string(row.peaks) + "\t" + Millivolts(row.meanHeight) + "\t" +
-           Concentration(row.concentration) + "\t" + Concentration(row.sd) + "\t" +
-           Format(row.rsdPercent, std::chars_format::fixed, 2) + "\t" + interval + "\t" + note + "\n";
+    samples.rows.push_back({row.name, std::to_string(row.peaks), Millivolts(row.meanHeight),
+                            Concentration(row.concentration), Concentration(row.sd),
+                            Format(row.rsdPercent, std::chars_format::fixed, 2), interval, SampleNote(row)});
+  }
+  return {standards, samples};
+}
+
+std::string CalibrationNotes(const CalibrationResult& result) {
+  std::string out;
+  for (const std::string& warning : result.warnings) out += "Note: " + warning + "\n";
+  return out;
+}
+
+std::string CalibrationReport(const Calibration& calibration, const CalibrationResult& result) {
+  std::string out = CalibrationFitText(calibration, result);
+  if (!result.ok) return out;
+  const auto joined = [](const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) line += (i > 0 ? "\t" : "") + cells[i];
+    return line + "\n";
+  };
+  for (const ResultTable& table : CalibrationTables(calibration, result)) {
+    out += "\n" + table.title + "\n" + joined(table.headings);
+    for (const std::vector<std::string>& row : table.rows) out += joined(row);
   }
   for (const std::string& warning : result.warnings) out += "\nNote: " + warning + "\n";
   return out;

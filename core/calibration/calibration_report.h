@@ -4,12 +4,29 @@
 // columns of a table are separated by one tab. Values that do not exist are "-".
 
 #include <string>
+#include <vector>
 
 #include "calibration/calibration.h"
 
 namespace marvane {
 
 std::string CalibrationReport(const Calibration& calibration, const CalibrationResult& result);
+
+// One table of the results: its title, its columns' headings and its rows of cell texts
+// (as many as headings). The windows show these as tables; CalibrationReport writes
+// them tab-separated after the fit's lines.
+struct ResultTable {
+  std::string title;
+  std::vector<std::string> headings;
+  std::vector<std::vector<std::string>> rows;
+};
+// The fit's model, parameters and limit of detection, one per line ("No fit: ..."
+// without a fit).
+std::string CalibrationFitText(const Calibration& calibration, const CalibrationResult& result);
+// The standards' and the samples' tables, in that order; none without a fit.
+std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const CalibrationResult& result);
+// The fit's warnings, each as "Note: ..." on a line of its own.
+std::string CalibrationNotes(const CalibrationResult& result);
 
 // The report's second part, about the quality of a fitted calibration: where the heights
 // are from, the temperature and charge, the slope check, the lack-of-fit test, the

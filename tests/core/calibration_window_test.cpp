@@ -96,7 +96,8 @@ TEST_F(CalibrationWindowTest, RunsJoinAsStandardsAndSamples) {
 
   const std::vector<CalibrationRow> rows = logic.Rows();
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0][kColumnFile].text, File("low.wvd").string());  // unsaved: the whole path
+  EXPECT_EQ(rows[0][kColumnFile].text, "low.wvd");                    // the file by its name
+  EXPECT_EQ(rows[0][kColumnFile].toolTip, File("low.wvd").string());  // the full path on hover
   EXPECT_EQ(rows[0][kColumnRole].text, "standard");
   EXPECT_EQ(rows[0][kColumnConcentration].text, "1e-04");
   EXPECT_TRUE(rows[0][kColumnConcentration].editable);
@@ -236,7 +237,8 @@ TEST_F(CalibrationWindowTest, SaveOpenAndTheirQuestions) {
   EXPECT_EQ(window.fileRequests[0].directory, dir.path());  // beside the runs
   EXPECT_FALSE(logic.modified());
   EXPECT_EQ(logic.Caption(), "Calibration - [nitrate.cal]");
-  EXPECT_EQ(logic.Rows()[0][kColumnFile].text, "low.wvd");  // now relative to the file
+  EXPECT_EQ(logic.Rows()[0][kColumnFile].text, "low.wvd");
+  EXPECT_EQ(logic.Rows()[0][kColumnFile].toolTip, File("low.wvd").string());
   const std::vector<std::uint8_t> bytes = test::ReadAll(File("nitrate.cal"));
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("{\"file\": \"mid.wvd\", \"role\": \"standard\", \"concentration\": 0.001, \"peaks\": \"all\"}"),
@@ -357,7 +359,23 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
   });
   logic.Print();
   ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0], "Calibration|" + logic.ResultsText());
+  // The printout can be filed: its heading first, then the results.
+  const std::string& page = printed[0];
+  EXPECT_EQ(page.rfind("Calibration|Calibration: not saved\nPrinted: ", 0), 0u) << page;
+  EXPECT_NE(page.find("\nUnit: mol/L\nModel: Nernstian line h = a + S*log10(c)\n"
+                      "Data files: low.wvd, mid.wvd, high.wvd\n\n" +
+                      logic.ResultsText()),
+            std::string::npos)
+      << page;
+  CalendarTime at;
+  at.year = 2026, at.month = 12, at.day = 26, at.hour = 3, at.minute = 5, at.second = 9;
+  logic.SetUnit("mmol/L");
+  logic.SetModel(CalibrationModel::Extended);
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.SaveAs());
+  EXPECT_EQ(logic.PrintHeading(at),
+            "Calibration: nitrate.cal\nPrinted: 2026.12.26 3:05:09\nUnit: mmol/L\n"
+            "Model: extended form h = S*log10(1 + c/K)\nData files: low.wvd, mid.wvd, high.wvd\n");
 }
 
 // The plot: standards as blue squares where their heights are, the red line between, the

@@ -2,6 +2,7 @@
 // name, the table edited in place, the buttons reaching the logic, the plot drawn, and
 // OK of the entry dialog refusing what cannot stand. Also the report dialog's button.
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +37,22 @@ test::FakeWindow::DialogScript Standard(std::string concentration) {
     fields.concentration = concentration;
     return fields.check(fields).empty();
   };
+}
+
+// Answers the entry dialog as a sample of that name.
+test::FakeWindow::DialogScript Sample(std::string name) {
+  return [name](DialogFields& f) {
+    auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+    fields.standard = false;
+    fields.name = name;
+    return fields.check(fields).empty();
+  };
+}
+
+// Whether column's cells and heading lie wholly inside the table's viewport.
+bool ColumnInView(const QTableWidget& table, int column) {
+  const int right = table.columnViewportPosition(column) + table.columnWidth(column);
+  return table.columnViewportPosition(column) >= 0 && right <= table.viewport()->width();
 }
 
 class Boxes : public MessageBoxService {
@@ -93,6 +110,41 @@ class QtCalibrationWindowTest : public QObject {
     QVERIFY(table->item(2, 2)->flags() & Qt::ItemIsEditable);
     auto* results = Child<QPlainTextEdit>(dialog, "results");
     QVERIFY(results->toPlainText().contains("Slope S:\t59.00 +/- "));
+    // The file by its name, the full path on hover.
+    QCOMPARE(table->item(0, 0)->text(), QString("low.wvd"));
+    QCOMPARE(table->item(0, 0)->toolTip(), QString::fromStdString((folder / "low.wvd").string()));
+
+    // The results' tables: each value under its own heading, whole headings, and the
+    // samples' concentrations in view at the window's default size.
+    test::WriteRun(folder / "river.wvd", {99, 101});
+    window.fileChoices.push_back(FileChoice{folder / "river.wvd", 1});
+    script.push_back(Sample("River"));
+    QTest::mouseClick(Child<QPushButton>(dialog, "b_add"), Qt::LeftButton);
+    auto* standards = Child<QTableWidget>(dialog, "standardsTable");
+    auto* samples = Child<QTableWidget>(dialog, "samplesTable");
+    QVERIFY(!results->toPlainText().contains("Mean height"));  // the tables are not in the text
+    QCOMPARE(standards->rowCount(), 3);
+    QCOMPARE(standards->horizontalHeaderItem(0)->text(), QString("Concentration [mol/L]"));
+    QCOMPARE(standards->horizontalHeaderItem(1)->text(), QString("Peaks"));
+    QCOMPARE(standards->item(0, 0)->text(), QString("1.000e-04"));
+    QCOMPARE(standards->item(0, 1)->text(), QString("2"));
+    QCOMPARE(standards->item(0, 2)->text(), QString("40.00"));
+    QCOMPARE(samples->rowCount(), 1);
+    QCOMPARE(samples->horizontalHeaderItem(3)->text(), QString("Concentration [mol/L]"));
+    QCOMPARE(samples->horizontalHeaderItem(4)->text(), QString("SD [mol/L]"));
+    QCOMPARE(samples->item(0, 0)->text(), QString("River"));
+    QCOMPARE(samples->item(0, 3)->text(), QString::fromStdString(logic.ResultTables()[1].rows[0][3]));
+    QVERIFY(samples->item(0, 3)->text().contains("e-03"));
+    const QFontMetrics metrics(samples->horizontalHeader()->font());
+    for (const QTableWidget* shown : {samples, standards, table})
+      for (int c = 0; c < shown->columnCount() - 1; ++c)
+        QVERIFY(shown->columnWidth(c) >= metrics.horizontalAdvance(shown->horizontalHeaderItem(c)->text()));
+    dialog.resize(900, 640);
+    QCoreApplication::processEvents();
+    QVERIFY2(ColumnInView(*samples, 3), qPrintable(QString::number(samples->viewport()->width())));
+    table->setCurrentCell(3, 0);
+    QTest::mouseClick(Child<QPushButton>(dialog, "b_remove"), Qt::LeftButton);
+    QCOMPARE(samples->rowCount(), 0);
 
     // An edit in place reaches the logic; a refused one shows the value in force again.
     table->item(2, 4)->setText("2");

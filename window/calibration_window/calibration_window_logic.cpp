@@ -118,19 +118,19 @@ void CalibrationWindow::Refuse(const std::string& message) {
 
 std::vector<CalibrationRow> CalibrationWindow::Rows() const {
   std::vector<CalibrationRow> rows;
-  const std::filesystem::path folder = path_.parent_path();
   for (std::size_t i = 0; i < calibration_.entries.size(); ++i) {
     const CalibrationEntry& e = calibration_.entries[i];
     const bool known = HasConcentration(e.role);
     const bool named = HasName(e.role);
     CalibrationRow row;
-    row[kColumnFile] = {StoredDataPath(e.filePath, folder), false};
-    row[kColumnRole] = {RoleName(e.role), true};
-    row[kColumnConcentration] = {known && e.concentration > 0 ? ShortestNumberText(e.concentration) : "", known};
-    row[kColumnName] = {named ? e.sampleName : "", named};
-    row[kColumnPeaks] = {PeakListText(e.peakNumbers), true};
+    // The file by its name, its full path on hover.
+    row[kColumnFile] = {FileName(e.filePath), false, e.filePath};
+    row[kColumnRole] = {RoleName(e.role), true, {}};
+    row[kColumnConcentration] = {known && e.concentration > 0 ? ShortestNumberText(e.concentration) : "", known, {}};
+    row[kColumnName] = {named ? e.sampleName : "", named, {}};
+    row[kColumnPeaks] = {PeakListText(e.peakNumbers), true, {}};
     const std::string& error = i < entryErrors_.size() ? entryErrors_[i] : std::string();
-    row[kColumnHeights] = {error.empty() ? HeightsText(e.heights) : error, false};
+    row[kColumnHeights] = {error.empty() ? HeightsText(e.heights) : error, false, {}};
     rows.push_back(std::move(row));
   }
   return rows;
@@ -365,7 +365,19 @@ bool CalibrationWindow::ExportCsv() {
 }
 
 void CalibrationWindow::Print() {
-  if (print_) print_({Caption(), ResultsText(), &calibration_, &result_});
+  if (print_) print_({Caption(), PrintHeading(LocalNow()) + "\n" + ResultsText(), &calibration_, &result_});
+}
+
+std::string CalibrationWindow::PrintHeading(const CalendarTime& printedAt) const {
+  std::string text = "Calibration: " + (path_.empty() ? std::string("not saved") : FileName(path_)) + "\n";
+  text += "Printed: " + CurrentDateText(printedAt) + " " + CurrentTimeText(printedAt) + "\n";
+  text +=
+      "Unit: " + (calibration_.concentrationUnit.empty() ? std::string("-") : calibration_.concentrationUnit) + "\n";
+  text += calibration_.model == CalibrationModel::Nernst ? "Model: Nernstian line h = a + S*log10(c)\n"
+                                                         : "Model: extended form h = S*log10(1 + c/K)\n";
+  std::string files;
+  for (const CalibrationEntry& e : calibration_.entries) files += (files.empty() ? "" : ", ") + FileName(e.filePath);
+  return text + "Data files: " + (files.empty() ? std::string("none") : files) + "\n";
 }
 
 std::string CalibrationWindow::Caption() const {
@@ -374,6 +386,22 @@ std::string CalibrationWindow::Caption() const {
 }
 
 std::string CalibrationWindow::ResultsText() const {
+  return AnalysisLines() + "\n" + CalibrationReport(calibration_, result_) + QualityText();
+}
+
+std::string CalibrationWindow::ResultsHeadText() const {
+  return AnalysisLines() + "\n" + CalibrationFitText(calibration_, result_);
+}
+
+std::vector<ResultTable> CalibrationWindow::ResultTables() const { return CalibrationTables(calibration_, result_); }
+
+std::string CalibrationWindow::ResultsNotes() const { return CalibrationNotes(result_) + QualityText(); }
+
+std::string CalibrationWindow::QualityText() const {
+  return result_.ok ? QualityReport(calibration_, result_) : std::string();
+}
+
+std::string CalibrationWindow::AnalysisLines() const {
   std::string text = "Peaks taken with " + AnalysisText(calibration_.analysis) + "\n";
   if (!path_.empty() && !(savedAnalysis_ == calibration_.analysis)) {
     text += "The file was made with " + AnalysisText(savedAnalysis_) + "; saving records the parameters in force.\n";
@@ -385,8 +413,7 @@ std::string CalibrationWindow::ResultsText() const {
     for (const std::string& error : entryErrors_)
       if (!error.empty()) text += "  " + error + "\n";
   }
-  return text + "\n" + CalibrationReport(calibration_, result_) +
-         (result_.ok ? QualityReport(calibration_, result_) : std::string());
+  return text;
 }
 
 void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area) const {

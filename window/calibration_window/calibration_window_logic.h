@@ -20,7 +20,9 @@
 
 #include "analysis/peak_heights.h"
 #include "calibration/calibration.h"
+#include "calibration/calibration_report.h"
 #include "draw/canvas.h"
+#include "units/value_text.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
@@ -47,6 +49,7 @@ std::array<std::string, kCalibrationColumns> CalibrationColumnTitles(const std::
 struct CalibrationCell {
   std::string text;
   bool editable = false;
+  std::string toolTip;  // the whole text where the cell shows less (a file's full path)
 };
 using CalibrationRow = std::array<CalibrationCell, kCalibrationColumns>;
 
@@ -125,6 +128,14 @@ class CalibrationWindow {
   std::string Caption() const;
   // The analysis used, any data file that could not be read, and the report.
   std::string ResultsText() const;
+  // The printout's heading: the calibration file's name, the date and time of printing,
+  // the unit, the model and the data files used, one line each.
+  std::string PrintHeading(const CalendarTime& printedAt) const;
+  // ResultsText in parts, as the window shows them: the lines before the tables (the
+  // analysis, unread files, the fit), the tables, and the notes after them.
+  std::string ResultsHeadText() const;
+  std::vector<ResultTable> ResultTables() const;
+  std::string ResultsNotes() const;
   void DrawPlot(Canvas& canvas, const Rect& area) const;
 
   const Calibration& calibration() const { return calibration_; }
@@ -133,6 +144,10 @@ class CalibrationWindow {
   bool modified() const { return modified_; }
 
  private:
+  // The analysis used and any data file that could not be read.
+  std::string AnalysisLines() const;
+  // The quality part of the results (heights, slope check, checks, carry-over), when fitted.
+  std::string QualityText() const;
   void Refit();
   // The analysis in force; when it differs from the calibration's, every entry is
   // taken afresh with it.
