@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <libsigrok/libsigrok.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "relay_board.h"
 #include "test_support.h"
@@ -60,8 +62,12 @@ TEST_F(BenchDeviceTest, TheDemosSinePatternComesThrough) {
   WriteSettings("[meter]\ndevice = demo\nconfig = pattern=sine:amplitude=1:offset=0.5\n");
   auto device = Open();
   ASSERT_EQ(device->DevGetInfo(SettingsComplaintSelector, 0), "");
+  // The demo sends its samples in bursts every 100 ms, a sine period every 20 samples and
+  // whole periods in a packet: readings within one burst see the same phase. One reading
+  // a burst sees the phase the burst's timing gives it.
   double low = 10, high = -10;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 12; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(130));
     const double v = Read(*device);
     ASSERT_TRUE(std::isfinite(v));
     EXPECT_GE(v, -0.5 - 1e-6);
