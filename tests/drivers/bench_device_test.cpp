@@ -62,10 +62,10 @@ TEST_F(BenchDeviceTest, TheDemosSinePatternComesThrough) {
   WriteSettings("[meter]\ndevice = demo\nconfig = pattern=sine:amplitude=1:offset=0.5\n");
   auto device = Open();
   ASSERT_EQ(device->DevGetInfo(SettingsComplaintSelector, 0), "");
+  double low = 10, high = -10;
   // The demo sends its samples in bursts every 100 ms, a sine period every 20 samples and
   // whole periods in a packet: readings within one burst see the same phase. One reading
   // a burst sees the phase the burst's timing gives it.
-  double low = 10, high = -10;
   for (int i = 0; i < 12; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(130));
     const double v = Read(*device);
