@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <libsigrok/libsigrok.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "relay_board.h"
 #include "test_support.h"
@@ -61,7 +63,11 @@ TEST_F(BenchDeviceTest, TheDemosSinePatternComesThrough) {
   auto device = Open();
   ASSERT_EQ(device->DevGetInfo(kSettingsComplaintSelector, 0), "");
   double low = 10, high = -10;
-  for (int i = 0; i < 20; ++i) {
+  // The demo sends its samples in bursts every 100 ms, a sine period every 20 samples and
+  // whole periods in a packet: readings within one burst see the same phase. One reading
+  // a burst sees the phase the burst's timing gives it.
+  for (int i = 0; i < 12; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(130));
     const double v = Read(*device);
     ASSERT_TRUE(std::isfinite(v));
     EXPECT_GE(v, -0.5 - 1e-6);
