@@ -6,6 +6,8 @@ packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core clang-format python3
           nlohmann-json3-dev
           cups printer-driver-cups-pdf)
+# cups_print_test renders the printed page with pdftoppm.
+packages+=(poppler-utils)
 if [ "${1:-}" = "--run" ]; then shift; fi
 
 # The validators of the desktop entry and the metainfo (the desktop_files_valid test).

@@ -90,13 +90,15 @@ std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& ser
       ++j;
       if (std::fabs(u(j) - level) > std::fabs(u(maxIndex) - level)) maxIndex = j;
     }
+    // As the report does: the parabola's vertex where it has one, else the maximum; a fit
+    // without solution ends the analysis.
+    double height = u(maxIndex) - level;
     if (analysis.calculatedHeight) {
-      const std::optional<PeakVertex> vertex = PeakFit(series, potentialShift - level / 1000.0, maxIndex);
-      if (!vertex) return std::nullopt;
-      heights.push_back(vertex->height * 1000.0);
-    } else {
-      heights.push_back(u(maxIndex) - level);
+      const PeakFitResult fit = PeakFit(series, potentialShift - level / 1000.0, maxIndex);
+      if (fit.outcome == PeakFitOutcome::Failed) return std::nullopt;
+      if (fit.outcome == PeakFitOutcome::Fitted) height = fit.vertex.height * 1000.0;
     }
+    heights.push_back(height);
     // The baseline starts afresh after the peak's end.
     i = j + 1;
     from = i;
@@ -128,7 +130,7 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysi
     run.injections = RunInjections(read.data.method, series[series.size() - 1].t() - series[0].t());
   const auto failed = [&] {
     run.error = "the peak analysis of " + file.filename().string() + " ends with \"" + kCalculationErrorText +
-                "\" (a peak too narrow for the calculated height)";
+                "\" (points of a peak at one time)";
     return run;
   };
   if (analysis.heights == HeightRule::Zero && analysis.thresholdMv == 0) {

@@ -289,6 +289,22 @@ std::string FixedText(double value, int width, int decimals) {
   return text;
 }
 
+std::string TrimmedFixedText(double value, int minDecimals, int maxDecimals) {
+  if (minDecimals < 0) minDecimals = 0;
+  if (maxDecimals < minDecimals) maxDecimals = minDecimals;
+  std::string text = FixedText(value, 0, maxDecimals);
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos) return text;
+  // The digits kept after the point: at least minDecimals; no point without digits.
+  const std::size_t keep = point + (minDecimals == 0 ? 0 : 1 + static_cast<std::size_t>(minDecimals));
+  std::size_t end = text.size();
+  while (end > keep && (text[end - 1] == '0' || (end - 1 == point))) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string PeriodText(double seconds) { return TrimmedFixedText(seconds, 1, 3); }
+
 std::string AxisValueText(const AxisRange& range, double value) {
   return FixedText(value / range.unitFactor, 0, range.decimals) + " " + range.unitName;
 }

@@ -51,6 +51,11 @@ std::string ShortestNumberText(double value);
 // Fixed-point text with exactly `decimals` digits (rounded to nearest, halves to even),
 // a leading "-" for negative values, left-padded with spaces to at least `width`.
 std::string FixedText(double value, int width, int decimals);
+// FixedText with as many decimals as the value needs, from minDecimals up to maxDecimals:
+// rounded to maxDecimals, then trailing zeros dropped down to minDecimals.
+std::string TrimmedFixedText(double value, int minDecimals, int maxDecimals);
+// A period in seconds with the decimals it needs, one to three: 1.0, 0.25, 0.055.
+std::string PeriodText(double seconds);
 // FixedText(value / unitFactor, 0, decimals) + " " + unitName.
 std::string AxisValueText(const AxisRange& range, double value);
 

@@ -252,9 +252,9 @@ TEST(CalibrationPeakHeights, FromTheBaselineBeforeEachPeak) {
   analysis.calculatedHeight = true;
   h = CalibrationPeakHeights(series, 0, 1.0, analysis);
   ASSERT_TRUE(h && h->size() == 3u);
-  const std::optional<PeakVertex> first = PeakFit(series, -0.040, 12);
-  ASSERT_TRUE(first);
-  EXPECT_NEAR((*h)[0], first->height * 1000, 1e-9);
+  const PeakFitResult first = PeakFit(series, -0.040, 12);
+  ASSERT_EQ(first.outcome, PeakFitOutcome::Fitted);
+  EXPECT_NEAR((*h)[0], first.vertex.height * 1000, 1e-9);
   EXPECT_NEAR((*h)[0] / 50, (*h)[2] / 150, 1e-9);
   EXPECT_NE((*h)[0], 50);
   // A threshold above the smallest peak passes it by.

@@ -70,7 +70,7 @@ class SimulatedLine {
     const double start = clock_.NowMs();
     for (int second = 1; ws.runState == RunState::Measuring && second < 200; ++second) {
       clock_.Set(start + second * 1000.0);
-      run.OnTimer();
+      run.OnTimer(win.DueTick(clock_));
       loops.Read(*device_, clock_);
     }
     EXPECT_EQ(ws.runState, RunState::Paused);
