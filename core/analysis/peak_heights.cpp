@@ -90,11 +90,15 @@ std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& ser
       ++j;
       if (std::fabs(u(j) - level) > std::fabs(u(maxIndex) - level)) maxIndex = j;
     }
-    const PeakFitResult fit =
-        analysis.calculatedHeight ? PeakFit(series, potentialShift - level / 1000.0, maxIndex) : PeakFitResult{};
-    if (fit.outcome == PeakFitOutcome::Failed) return std::nullopt;
-    // The parabola's vertex where it has one among its points, else the maximum.
-    heights.push_back(fit.outcome == PeakFitOutcome::Fitted ? fit.vertex.height * 1000.0 : u(maxIndex) - level);
+    // As the report does: the parabola's vertex where it has one, else the maximum; a fit
+    // without solution ends the analysis.
+    double height = u(maxIndex) - level;
+    if (analysis.calculatedHeight) {
+      const PeakFitResult fit = PeakFit(series, potentialShift - level / 1000.0, maxIndex);
+      if (fit.outcome == PeakFitOutcome::Failed) return std::nullopt;
+      if (fit.outcome == PeakFitOutcome::Fitted) height = fit.vertex.height * 1000.0;
+    }
+    heights.push_back(height);
     // The baseline starts afresh after the peak's end.
     i = j + 1;
     from = i;

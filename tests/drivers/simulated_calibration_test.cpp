@@ -207,7 +207,7 @@ TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinO
 
 // The same kind of series taken from zero, as the report does: the offset and the drift go
 // into the heights, and the sample measured 20 minutes after the standards is found far
-// off (62 % too high here); from the baseline it is found within 1 %.
+// off; from the baseline it is found within 1 %.
 TEST(SimulatedCalibration, HeightsFromZeroCarryTheDriftIntoTheSamples) {
   SimulatedLine line("offset = 10\ndrift = 0.5\n");
   PeakHeightAnalysis zero;
