@@ -259,6 +259,43 @@ TEST_F(RunTest, ReadingsThatAreNotNumbersAreLeftOutAndToldOnce) {
   EXPECT_EQ(win.boxes.size(), 1u) << "told once a run";
 }
 
+// Stop asks the driver nothing that needs an answer: the valves' stop state and the
+// release are queued for the device thread (whose own writes never wait), and the run
+// ends at once with its points.
+TEST_F(RunTest, StopEndsTheRunAtOnceAndLeavesItsWritesToTheDeviceThread) {
+  Command(CM_RUN);
+  Tick(0.5);
+  Wait(1);
+  rig.run.OnTimer(win.DueTick(rig.clock));  // a reading loop in flight
+  loops.holdPosts = true;
+  const std::size_t before = device.log->Calls().size();
+  Command(CM_STOP);
+  EXPECT_EQ(ws.runState, RunState::Idle);
+  EXPECT_EQ(ws.series.size(), 1u);
+  const std::vector<std::string> all = device.log->Calls();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()),
+            std::vector<std::string>{"DevWriteValue(25,1)"});  // the stop state, posted by the thread
+  EXPECT_EQ(device.owner, "Marvane");                          // not yet released
+  ASSERT_EQ(loops.posted.size(), 1u);
+  loops.RunPosted();  // the device thread's turn
+  EXPECT_EQ(device.owner, "");
+  EXPECT_TRUE(loops.loops.front().cancelled);
+}
+
+// A driver that has not come back from a call for five seconds is told once; once it
+// answered again, a later silence is told again.
+TEST_F(RunTest, ADriverThatDoesNotAnswerIsToldOnce) {
+  const std::string text = "The measuring system does not answer: ";
+  for (double busy : {0.0, 4999.0, 6000.0, 9000.0, 0.0, 7000.0}) {
+    loops.busyMs = busy;
+    rig.run.CheckDevice();
+  }
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[0].text.rfind(text, 0), 0u) << win.boxes[0].text;
+  EXPECT_NE(win.boxes[0].text.find("for 6 s"), std::string::npos) << win.boxes[0].text;
+  EXPECT_NE(win.boxes[1].text.find("for 7 s"), std::string::npos);
+}
+
 TEST_F(RunTest, ThePotentialRangeFollowsTheAxisWhileTheSystemIsHeld) {
   rig.run.PotentialRangeChanged();
   EXPECT_TRUE(CallsLike("DevSetParameter(45").empty());

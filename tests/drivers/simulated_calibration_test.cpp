@@ -33,6 +33,7 @@ std::vector<double> MeasurePeaks(double concentration) {
   test::FakeWindow win;
   test::FakeOperations ops;
   test::FakeReadingLoops loops;
+  loops.device = &device;
   Workspace ws;
   ws.settings.image = DefaultSettingsFile();
   ws.settings.method = ws.settings.image.table.records[0];

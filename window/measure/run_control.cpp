@@ -59,8 +59,23 @@ bool RunControl::ClaimSystem() {
   return true;
 }
 
-void RunControl::ReleaseSystem() {
-  if (device_.DevGetInfo(OwnerSelector, 0.0) == OwnerName) device_.DevSetInfo(OwnerSelector, "");
+void RunControl::ReleaseSystem(DeviceLibrary& device) {
+  if (device.DevGetInfo(OwnerSelector, 0.0) == OwnerName) device.DevSetInfo(OwnerSelector, "");
+}
+
+void RunControl::CheckDevice() {
+  const double busyMs = loops_.BusyForMs();
+  if (busyMs < kNoAnswerMs) {
+    noAnswerTold_ = false;  // it answered again: a later silence is told again
+    return;
+  }
+  if (noAnswerTold_) return;
+  noAnswerTold_ = true;
+  ports_.boxes.MessageBox("The measuring system does not answer: its driver has been busy with one call for " +
+                              std::to_string(static_cast<long>(busyMs / 1000.0)) +
+                              " s. Readings and valve outputs wait until it answers; Stop ends the run and keeps "
+                              "its points.",
+                          kProgramName, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void RunControl::ConfigureMeter() {
@@ -151,9 +166,12 @@ void RunControl::Pause() {
 }
 
 void RunControl::Stop() {
+  // Nothing here waits on the driver: the valves' stop state and the release are queued
+  // for the device thread, which makes them when the driver is free, and the run ends
+  // at once with its points.
   const bool wasRunning = ws_.runState == RunState::Measuring || ws_.runState == RunState::Paused;
   valves_.SetValveOutputsOfEntry(kStopEntry);
-  ReleaseSystem();
+  loops_.Post([](DeviceLibrary& device) { ReleaseSystem(device); });
   ws_.runState = RunState::Idle;
   ports_.timer.KillTimer();
   timerHeld_ = false;
