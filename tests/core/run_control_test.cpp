@@ -296,6 +296,44 @@ TEST_F(RunTest, ADriverThatDoesNotAnswerIsToldOnce) {
   EXPECT_NE(win.boxes[1].text.find("for 7 s"), std::string::npos);
 }
 
+// During a run text 907 shows the cycle and the time left to the pause (or to the time
+// axis maximum, whichever comes first); Pause and Stop clear it, and the point count stays
+// after Stop.
+TEST_F(RunTest, TheStatusRowShowsTheCycleAndTheTimeLeft) {
+  struct Case {
+    bool valves;
+    bool stopAtMax;
+    const char* timeMax;
+    int ticks;
+    const char* want;
+  };
+  for (const Case c : {Case{true, true, "100 s", 1, "Cycle 1 of 3, 59 s left"},
+                       Case{true, true, "100 s", 21, "Cycle 2 of 3, 39 s left"},
+                       Case{true, true, "50 s", 21, "Cycle 2 of 3, 29 s left"},
+                       Case{true, false, "10 min", 59, "Cycle 3 of 3, 1 s left"},
+                       Case{true, false, "10 min", 60, ""},  // paused after its cycles
+                       Case{false, true, "10 min", 5, "9:55 left"}, Case{false, false, "10 min", 5, ""}}) {
+    SCOPED_TRACE(c.want);
+    test::PartRig r;
+    r.ws.settings.display.usingValves = c.valves ? 1 : 0;
+    r.ws.settings.display.stopIfMaxTime = c.stopAtMax ? 1 : 0;
+    r.ws.method().timeMaxText.set(c.timeMax);
+    Rebuild(r.ws);
+    r.ws.graph.SetClientSize(900, 600);
+    r.run.SetUp();
+    r.ops.Command(CM_RUN);
+    for (int i = 0; i < c.ticks; ++i) {
+      r.clock.SleepFor(1000);
+      r.run.OnTimer(r.win.DueTick(r.clock));
+      r.loops.Deliver(0.0, 1);
+    }
+    EXPECT_EQ(r.win.texts[ST_RUN], c.want);
+    r.ops.Command(CM_STOP);
+    EXPECT_EQ(r.win.texts[ST_RUN], "");
+    EXPECT_EQ(r.win.texts[ST_COUNT], std::to_string(c.ticks));
+  }
+}
+
 TEST_F(RunTest, ThePotentialRangeFollowsTheAxisWhileTheSystemIsHeld) {
   rig.run.PotentialRangeChanged();
   EXPECT_TRUE(CallsLike("DevSetParameter(45").empty());

@@ -86,7 +86,9 @@ class RunControl : public RunAdjustments {
   static double Seconds(double ms);  // a clock reading in seconds, as a Real48
 
   void BeginTick(const TimerTick& tick);
-  void FinishTick(const ReadingResult& result, double elapsedTime);
+  void FinishTick(const ReadingResult& result, double elapsedTime, std::int64_t tickUs);
+  // Status text 907 after a tick: the cycle in progress and the time the run has left.
+  void ShowRunStatus(double elapsedTime, std::int64_t tickUs);
 
   Workspace& ws_;
   WindowPorts& ports_;
