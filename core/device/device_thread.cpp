@@ -12,9 +12,11 @@ namespace marvane {
 
 namespace {
 
-// The last stretch before a deadline is slept with the clock's SleepUntil rather than on
-// the condition variable, whose wake-up is coarser; calls queued meanwhile wait for it.
-constexpr double kDeadlineSleepMs = 2.0;
+// The last stretch before a deadline is slept with the clock's SleepUntil alone: one
+// wake-up at the deadline itself, where waking from the condition variable first would
+// add a second wake-up that a loaded machine may delay. Calls queued meanwhile wait for
+// it (at most this long, well under a call's answer time).
+constexpr double kDeadlineSleepMs = 10.0;
 
 }  // namespace
 
