@@ -14,6 +14,7 @@
 
 #include "device/device_thread.h"
 #include "drivers/simulated/simulated_device.h"
+#include "drivers/simulated/simulation_settings.h"
 #include "fake_window.h"
 #include "measure/run_control.h"
 #include "recording_device.h"
@@ -43,11 +44,20 @@ void BM_SimulatedReading(benchmark::State& state) {
   SimulatedDevice device(work.path(), SimulatedDeviceOptions{&clock, work.path(), {}, 1});
   device.DevWriteValue(ValveControllerModule, 2);
   for (auto _ : state) {
-    device.DevWriteValue(PotentialMeterModule, StartReading);
+    device.DevWriteValue(PotentialMeterModule, kStartReading);
     benchmark::DoNotOptimize(device.DevReadValue(PotentialMeterModule));
   }
 }
 BENCHMARK(BM_SimulatedReading);
+
+// Start-up with a long damaged rtqdev.ini: 100,000 short bad lines read, each problem
+// counted once. Goal: < 50 ms (linear in the file; the window waits for it).
+void BM_ParseDamagedDeviceSettings(benchmark::State& state) {
+  std::string text = "[electrode]\n";
+  for (int i = 0; i < 100000; ++i) text += "bad\n";
+  for (auto _ : state) benchmark::DoNotOptimize(ParseSimulationSettings(text));
+}
+BENCHMARK(BM_ParseDamagedDeviceSettings)->Unit(benchmark::kMillisecond);
 
 void BM_WaitingCallThroughTheDeviceThread(benchmark::State& state) {
   Folder work;
@@ -55,7 +65,7 @@ void BM_WaitingCallThroughTheDeviceThread(benchmark::State& state) {
   DeviceThread thread(
       std::make_unique<SimulatedDevice>(work.path(), SimulatedDeviceOptions{&clock, work.path(), {}, 1}),
       MonotonicClock());
-  for (auto _ : state) benchmark::DoNotOptimize(thread.DevQuery(TimerModule, ReadinessRequest));
+  for (auto _ : state) benchmark::DoNotOptimize(thread.DevQuery(TimerModule, kReadinessRequest));
 }
 BENCHMARK(BM_WaitingCallThroughTheDeviceThread);
 

@@ -13,7 +13,7 @@ ReadingSum ReadPotential(DeviceLibrary& device, const Clock& clock, std::int32_t
   ReadingSum result;
   const double start = clock.NowMs();
   for (;;) {
-    device.DevWriteValue(PotentialMeterModule, StartReading);
+    device.DevWriteValue(PotentialMeterModule, kStartReading);
     const double volts = device.DevReadValue(PotentialMeterModule);
     if (std::isfinite(volts)) {
       ++result.count;

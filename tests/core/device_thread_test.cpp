@@ -170,7 +170,7 @@ TEST(ReadingLoop, BetweenIsCalledBetweenTwoReadingsAndCanEndTheLoop) {
 
 TEST(DeviceThread, CallsReachTheLibraryInOrderWithTheirAnswers) {
   Fixture f;
-  f.device->queryAnswers = {{TimerModule, ReadyAnswer}, {PotentialMeterModule, 3.0}};
+  f.device->queryAnswers = {{TimerModule, kReadyAnswer}, {PotentialMeterModule, 3.0}};
   f.device->moduleTexts = {{ValveControllerModule, "Valves"}};
   f.device->reading = [](int) { return 0.25; };
   DeviceThread thread(std::move(f.owned), f.clock);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
+
+namespace marvane {
+
+// A test's message shows a dialog by its resource name.
+inline void PrintTo(Dialog dialog, std::ostream* os) { *os << DialogResource(dialog); }
+
+}  // namespace marvane
 
 namespace marvane::test {
 
@@ -45,13 +53,13 @@ class FakeWindow : public StatusPort,
   std::deque<std::optional<FileChoice>> fileChoices;
   // A dialog's script edits its fields and answers OK (true) or Cancel (false).
   using DialogScript = std::function<bool(DialogFields&)>;
-  std::map<std::string, std::deque<DialogScript>> dialogScripts;
+  std::map<Dialog, std::deque<DialogScript>> dialogScripts;
 
   // What happened.
   std::vector<ShownBox> boxes;
   std::function<void()> whileBoxOpen;
   std::vector<FileDialogRequest> fileRequests;
-  std::vector<std::string> dialogsRun;
+  std::vector<Dialog> dialogsRun;
   std::map<int, std::string> texts;
   std::map<int, bool> checkBoxes;
   std::map<int, bool> menuChecks;
@@ -108,9 +116,9 @@ class FakeWindow : public StatusPort,
   }
   std::optional<FileChoice> GetOpenFileName(FileDialogRequest& r) override { return NextFile(r); }
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& r) override { return NextFile(r); }
-  bool RunDialog(std::string_view resource, DialogFields& fields) override {
-    dialogsRun.emplace_back(resource);
-    auto& script = dialogScripts[std::string(resource)];
+  bool RunDialog(Dialog dialog, DialogFields& fields) override {
+    dialogsRun.push_back(dialog);
+    auto& script = dialogScripts[dialog];
     if (script.empty()) return false;
     DialogScript next = std::move(script.front());
     script.pop_front();

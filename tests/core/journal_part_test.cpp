@@ -190,7 +190,7 @@ TEST_F(JournalPartTest, AJournalThatCannotBeWrittenIsToldOnce) {
     const std::string rest = " The run goes on; its points are kept in memory only. Save them when the run is over.";
     const std::string expected =
         c.err == ENOSPC
-            ? "The disk is full: the journal of this run cannot be written in " + StateFolder().string() + "." + rest
+            ? "Cannot write. Full disk. The journal of this run is not kept in " + StateFolder().string() + "." + rest
             : "The journal of this run cannot be written (" + StateFolder().string() + ": Input/output error)." + rest;
     EXPECT_EQ(win.boxes[0].text, expected);
     EXPECT_EQ(win.boxes[0].caption, "Marvane");

@@ -175,17 +175,55 @@ TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
   EXPECT_EQ(win.texts[ST_POTENTIAL], "");
 }
 
+// The first run's loop comes back late, after Stop and a new Run: cut short by the Cancel,
+// or finished just before it, so that only its run id tells it from the new run's.
 TEST_F(RunTest, AResultOfAnEarlierRunNeverLandsInANewOne) {
+  for (const bool finishedBeforeCancel : {false, true}) {
+    SCOPED_TRACE(finishedBeforeCancel ? "finished before the Cancel" : "cut short by the Cancel");
+    Command(CM_RUN);
+    Wait(1);
+    rig.run.OnTimer(rig.win.DueTick(rig.clock));
+    ASSERT_EQ(loops.loops.size(), 1u);
+    Command(CM_STOP);
+    EXPECT_TRUE(loops.loops.front().cancelled);
+    Command(CM_RUN);
+    if (finishedBeforeCancel)
+      loops.DeliverFinishedBeforeCancel(0.5, 1);
+    else
+      loops.Deliver(0.5, 1);
+    EXPECT_TRUE(ws.series.empty());
+    EXPECT_EQ(win.texts[ST_COUNT], "");
+    Wait(1);
+    Tick(0.1);
+    EXPECT_EQ(ws.series.size(), 1u);
+    Command(CM_STOP);
+  }
+}
+
+// The run stops by itself at the tick that records point 16300, that point recorded; the
+// data stay, unsaved, and a timer event still queued records nothing.
+TEST_F(RunTest, TheRunStopsItselfAtPoint16300) {
+  ws.settings.display.stopIfMaxTime = 0;
+  ws.settings.display.usingValves = 0;
   Command(CM_RUN);
-  Wait(1);
-  rig.run.OnTimer(rig.win.DueTick(rig.clock));
-  Command(CM_STOP);
-  Command(CM_RUN);
-  loops.Deliver(0.5, 1);  // the first run's loop comes back late
-  EXPECT_TRUE(ws.series.empty());
-  Wait(1);
-  Tick(0.1);
-  EXPECT_EQ(ws.series.size(), 1u);
+  std::size_t ticks = 0;
+  while (ws.runState == RunState::Measuring && ticks < 16400) {
+    EXPECT_EQ(ws.series.size(), ticks);
+    Wait(1);
+    Tick(0.25);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 16300u);
+  EXPECT_EQ(ws.runState, RunState::Idle);
+  EXPECT_EQ(ws.series.size(), 16300u);
+  EXPECT_DOUBLE_EQ(ws.series[16299].t(), 16300.0);
+  EXPECT_TRUE(ws.document.dataModified);
+  EXPECT_EQ(win.timerMs, -1);
+  EXPECT_EQ(device.owner, "");
+  EXPECT_EQ(win.texts[ST_STATUS], "");
+  EXPECT_EQ(win.texts[ST_COUNT], "16300");  // the point count stays after Stop
+  Tick(0.25);
+  EXPECT_EQ(ws.series.size(), 16300u);
 }
 
 TEST_F(RunTest, TheRunStopsAtTheTimeAxisMaximum) {

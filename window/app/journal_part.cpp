@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/data_file.h"
 #include "graph/status_texts.h"
 #include "units/value_text.h"
 
@@ -90,7 +91,7 @@ void JournalPart::Tell(const JournalFailure& failure) {
   journalStatus_ = full ? "Disk full" : "No journal";
   ports_.status.SetControlText(ST_JOURNAL, journalStatus_);
   const std::string what =
-      full ? "The disk is full: the journal of this run cannot be written in " + stateFolder_.string() + "."
+      full ? std::string(kFullDiskText) + " The journal of this run is not kept in " + stateFolder_.string() + "."
            : "The journal of this run cannot be written (" +
                  (failure.path.empty() ? "" : failure.path.string() + ": ") + failure.reason + ").";
   Exclaim(ports_, what + " The run goes on; its points are kept in memory only. Save them when the run is over.");

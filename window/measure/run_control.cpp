@@ -57,21 +57,21 @@ double RunControl::Now() const { return Seconds(clock_.NowMs()); }
 
 bool RunControl::ClaimSystem() {
   for (std::uint16_t module : {TimerModule, PotentialMeterModule}) {
-    if (device_.DevQuery(module, ReadinessRequest) != ReadyAnswer) {
+    if (device_.DevQuery(module, kReadinessRequest) != kReadyAnswer) {
       ShowNotice(ports_.boxes, kNoticeSystemNotReady);
       return false;
     }
   }
-  if (!device_.DevGetInfo(OwnerSelector, 0.0).empty()) {
+  if (!device_.DevGetInfo(kOwnerSelector, 0.0).empty()) {
     ShowNotice(ports_.boxes, kNoticeSystemInUse);
     return false;
   }
-  device_.DevSetInfo(OwnerSelector, OwnerName);
+  device_.DevSetInfo(kOwnerSelector, kOwnerName);
   return true;
 }
 
 void RunControl::ReleaseSystem(DeviceLibrary& device) {
-  if (device.DevGetInfo(OwnerSelector, 0.0) == OwnerName) device.DevSetInfo(OwnerSelector, "");
+  if (device.DevGetInfo(kOwnerSelector, 0.0) == kOwnerName) device.DevSetInfo(kOwnerSelector, "");
 }
 
 void RunControl::CheckDevice() {
@@ -90,11 +90,11 @@ void RunControl::CheckDevice() {
 }
 
 void RunControl::ConfigureMeter() {
-  device_.DevSetParameter(MeterSetupParameter, MeterSetupValue);
+  device_.DevSetParameter(kMeterSetupParameter, kMeterSetupValue);
   SendInputRange();
 }
 
-void RunControl::SendInputRange() { device_.DevSetParameter(InputRangeParameter, 1.5 * ws_.potentialAxis.magnitude); }
+void RunControl::SendInputRange() { device_.DevSetParameter(kInputRangeParameter, 1.5 * ws_.potentialAxis.magnitude); }
 
 void RunControl::StartTimer(double originMs, std::int64_t nominalUs) {
   const int interval = IntervalMs(ws_.method().period.ToDouble());
@@ -150,7 +150,7 @@ void RunControl::Run() {
   runStartTime_ = Seconds(nowMs);
   StartTimer(nowMs, 0);
   cycleStartUs_ = 0;
-  device_.DevWriteValue(PotentialMeterModule, StartReading);
+  device_.DevWriteValue(PotentialMeterModule, kStartReading);
   // A reading that is not a number does not start the filter: the first usable mean does.
   const double first = device_.DevReadValue(PotentialMeterModule);
   currentPotential_ = std::isfinite(first) ? RoundToReal48(first) : std::nan("");

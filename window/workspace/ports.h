@@ -11,7 +11,7 @@
 
 #include "draw/canvas.h"
 #include "graph/graph_view.h"
-#include "workspace/dialog_fields.h"
+#include "workspace/dialogs.h"
 #include "workspace/notices.h"
 
 namespace marvane {
@@ -90,12 +90,17 @@ class FileDialogPort {
   virtual std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) = 0;
 };
 
-// Runs the program's modal dialogs by resource name ("GRAPH_SETUP", "ABOUT", ...). The
-// dialog works on the fields given and writes them back on OK; true for OK.
+// Runs the program's modal dialogs (the table in workspace/dialogs.h). The dialog works on
+// the fields given and writes them back on OK; true for OK.
 class DialogService {
  public:
   virtual ~DialogService() = default;
-  virtual bool RunDialog(std::string_view resource, DialogFields& fields) = 0;
+  // The typed form the logic calls: the key names the record the dialog works on.
+  template <class Fields>
+  bool Run(DialogKey<Fields> key, Fields& fields) {
+    return RunDialog(key.dialog, fields);
+  }
+  virtual bool RunDialog(Dialog dialog, DialogFields& fields) = 0;
 };
 
 // What the window does for the program as a whole.
