@@ -1,17 +1,26 @@
 // The device's own cost, apart from its conversion time.
 // Goals: one simulated reading (start, read) below 5 µs, so that a 1 ms conversion stays
 // what limits the readings per tick; a waiting call through the device thread, with no
-// loop running, below 100 µs.
+// loop running, below 100 µs; Stop on the window's thread with a driver that takes 1 s a
+// reading, below 5 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "device/device_thread.h"
 #include "drivers/simulated/simulated_device.h"
 #include "drivers/simulated/simulation_settings.h"
+#include "fake_window.h"
+#include "measure/run_control.h"
+#include "recording_device.h"
 #include "test_support.h"
+#include "valves/valves_part.h"
+#include "workspace/commands.h"
 
 namespace marvane {
 namespace {
@@ -59,6 +68,62 @@ void BM_WaitingCallThroughTheDeviceThread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(thread.DevQuery(TimerModule, kReadinessRequest));
 }
 BENCHMARK(BM_WaitingCallThroughTheDeviceThread);
+
+// The reading loops of the program's window, without Qt: loops and posted work go to the
+// device thread; the loops' results are dropped (the benchmark times Stop, not the tick).
+class ThreadLoops final : public ReadingLoops {
+ public:
+  explicit ThreadLoops(DeviceThread& thread) : thread_(thread) {}
+  void StartReadingLoop(std::uint64_t runId, std::int32_t windowMs, ReadingDone) override {
+    thread_.StartReadingLoop(runId, windowMs, [](const ReadingResult&) {});
+  }
+  void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
+  void Post(std::function<void(DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }
+  double BusyForMs() const override { return thread_.BusyForMs(); }
+
+ private:
+  DeviceThread& thread_;
+};
+
+// Stop on the window's thread while the driver is inside a reading of readingMs (0: a
+// driver that answers at once, the yardstick), a tick's reading loop in flight. Goal with
+// a driver that takes 1 s a reading: under 5 ms.
+void BM_StopWithASlowDriver(benchmark::State& state) {
+  const auto readingMs = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto recording = std::make_unique<test::RecordingDevice>();
+      recording->logReadings = false;
+      recording->onRead = [readingMs](int) { std::this_thread::sleep_for(std::chrono::milliseconds(readingMs)); };
+      DeviceThread thread(std::move(recording), MonotonicClock());
+      ThreadLoops loops(thread);
+      test::FakeWindow win;
+      test::FakeOperations ops;
+      Workspace ws;
+      ws.settings.image = DefaultSettingsFile();
+      ws.settings.method = ws.settings.image.table.records[0];
+      ws.settings.display = ws.settings.image.display;
+      Rebuild(ws);
+      ws.graph.SetClientSize(900, 600);
+      WindowPorts ports = win.ports();
+      ValvesPart valves(ws, ports, ops, thread);
+      RunControl run(ws, ports, ops, valves, thread, loops, MonotonicClock());
+      valves.Register(ops.table);
+      run.Register(ops.table);
+      run.SetUp();
+      ops.Command(CM_RUN);
+      run.OnTimer(TimerTick{1, MonotonicClock().NowMs()});
+      while (readingMs > 0 && thread.BusyForMs() == 0.0) std::this_thread::yield();
+      state.ResumeTiming();
+      ops.Command(CM_STOP);
+      state.PauseTiming();
+      if (ws.runState != RunState::Idle) state.SkipWithError("the run did not stop");
+    }  // the device thread ends once the driver comes back
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StopWithASlowDriver)->Arg(0)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace marvane

@@ -1,20 +1,29 @@
 // A real run on the simulated line, timed: the program's window with its device thread, on
 // the offscreen platform. Prints the spread of the point intervals around the period, how
 // far the last time stamp lies from its ideal, and the latency of events posted to the
-// window's thread from another thread while the run measures.
+// window's thread from another thread while the run measures. Beside the run, in the same
+// process and for the same time, two yardsticks tick at the same period: a bare precise
+// QTimer on a thread of its own, and a bare loop that sleeps to absolute deadlines
+// (clock_nanosleep, TIMER_ABSTIME); their interval spreads are printed the same way.
 //
 //   run_timing [PERIOD_S [SECONDS]]    defaults 0.1 s for 120 s
 //
-// Goals: at period 0.1 s the 99th percentile of |interval - period| under 2 ms and the last
-// time stamp within 5 ms of its ideal; at period 1 s the 99th percentile of the event
-// latency under 20 ms (the reading loop blocking the window's thread would give 800 ms).
+// Goals: at period 0.1 s the 99th percentile of |interval - period| within 1.5 times the
+// bare deadline loop's (and under 2 ms) and the last time stamp within 5 ms of its ideal;
+// at period 1 s the 99th percentile of the event latency under 20 ms (the reading loop
+// blocking the window's thread would give 800 ms).
+
+#include <time.h>
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +46,35 @@ double Percentile(std::vector<double> v, double p) {
 double NowMs() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// |interval - period| in ms of consecutive stamps (ms).
+std::vector<double> Spread(const std::vector<double>& stampsMs, double periodMs) {
+  std::vector<double> spread;
+  for (std::size_t i = 1; i < stampsMs.size(); ++i)
+    spread.push_back(std::fabs((stampsMs[i] - stampsMs[i - 1]) - periodMs));
+  return spread;
+}
+
+void PrintSpread(const char* what, const std::vector<double>& spread) {
+  std::printf("%s interval |dt - period|: median %.3f ms, p99 %.3f ms, max %.3f ms (%zu intervals)\n", what,
+              Percentile(spread, 0.5), Percentile(spread, 0.99),
+              spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()), spread.size());
+}
+
+// The bare deadline loop: sleeps to start + k * period on CLOCK_MONOTONIC and notes when it
+// woke, until stop is set.
+void DeadlineLoop(double periodMs, const std::atomic<bool>& stop, std::vector<double>& stamps) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const auto startNs = std::int64_t{start.tv_sec} * 1000000000 + start.tv_nsec;
+  for (std::int64_t k = 1; !stop; ++k) {
+    const std::int64_t at = startNs + static_cast<std::int64_t>(std::llround(double(k) * periodMs * 1e6));
+    timespec deadline{static_cast<time_t>(at / 1000000000), static_cast<long>(at % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+    stamps.push_back(NowMs());
+  }
 }
 
 }  // namespace
@@ -89,6 +127,20 @@ int main(int argc, char* argv[]) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
+  // The yardsticks, for the same time.
+  std::atomic<bool> stopDeadlines{false};
+  std::vector<double> deadlineStamps;
+  std::thread deadlines([&] { DeadlineLoop(period * 1000, stopDeadlines, deadlineStamps); });
+  QThread timerThread;
+  std::vector<double> timerStamps;
+  QTimer bareTimer;
+  bareTimer.setTimerType(Qt::PreciseTimer);
+  bareTimer.setInterval(static_cast<int>(std::lround(period * 1000)));
+  bareTimer.moveToThread(&timerThread);
+  QObject::connect(&bareTimer, &QTimer::timeout, [&timerStamps] { timerStamps.push_back(NowMs()); });
+  QObject::connect(&timerThread, &QThread::started, &bareTimer, qOverload<>(&QTimer::start));
+  timerThread.start();
+
   QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
     window.controller().Command(marvane::CM_STOP);
     QApplication::exit(0);  // quit() would ask the window to close, and the unsaved run keeps it open
@@ -96,6 +148,11 @@ int main(int argc, char* argv[]) {
   app.exec();
   posting = false;
   poster.join();
+  stopDeadlines = true;
+  deadlines.join();
+  QMetaObject::invokeMethod(&bareTimer, &QTimer::stop, Qt::BlockingQueuedConnection);
+  timerThread.quit();
+  timerThread.wait();
 
   const auto& points = window.controller().workspace().series.points();
   std::vector<double> spread;
@@ -103,8 +160,9 @@ int main(int argc, char* argv[]) {
     spread.push_back(std::fabs((points[i].t() - points[i - 1].t()) - period) * 1000);
   const double lastOff = points.empty() ? 0 : std::fabs(points.back().t() - double(points.size()) * period) * 1000;
   std::printf("period %.3f s, %zu points in %.0f s\n", period, points.size(), seconds);
-  std::printf("interval |dt - period|: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(spread, 0.5),
-              Percentile(spread, 0.99), spread.empty() ? 0 : *std::max_element(spread.begin(), spread.end()));
+  PrintSpread("program's points:", spread);
+  PrintSpread("bare precise QTimer:", Spread(timerStamps, period * 1000));
+  PrintSpread("bare deadline loop:", Spread(deadlineStamps, period * 1000));
   std::printf("last time stamp off its ideal by %.3f ms\n", lastOff);
   std::printf("event latency: median %.3f ms, p99 %.3f ms, max %.3f ms (%zu events)\n", Percentile(latencies, 0.5),
               Percentile(latencies, 0.99),

@@ -7,13 +7,23 @@
 namespace marvane {
 
 DeviceLink::DeviceLink(std::unique_ptr<DeviceLibrary> library, QObject* receiver)
-    : thread_(std::move(library), MonotonicClock()), receiver_(receiver) {}
+    : receiver_(receiver),
+      owned_(std::make_unique<DeviceThread>(std::move(library), MonotonicClock())),
+      thread_(owned_.get()) {}
 
-DeviceLink::~DeviceLink() { thread_.Shutdown(); }
+DeviceLink::~DeviceLink() { Shutdown(); }
+
+void DeviceLink::Shutdown() {
+  ++tickStart_;
+  if (owned_ && !thread_->ShutdownWithin(kCloseWait)) {
+    // The driver hangs in a call: its thread still uses the object, so it is not freed.
+    [[maybe_unused]] DeviceThread* hung = owned_.release();
+  }
+}
 
 void DeviceLink::StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) {
   QPointer<QObject> receiver = receiver_;
-  thread_.StartReadingLoop(runId, samplingWindowMs, [receiver, done = std::move(done)](const ReadingResult& result) {
+  thread_->StartReadingLoop(runId, samplingWindowMs, [receiver, done = std::move(done)](const ReadingResult& result) {
     // On the device thread: hand the result to the window's thread and return at once.
     if (!receiver) return;
     QMetaObject::invokeMethod(
@@ -24,7 +34,7 @@ void DeviceLink::StartReadingLoop(std::uint64_t runId, std::int32_t samplingWind
 void DeviceLink::StartTicks(double originMs, int intervalMs, std::function<void(const TimerTick&)> tick) {
   const std::uint64_t start = ++tickStart_;
   QPointer<QObject> receiver = receiver_;
-  thread_.StartTicks(originMs, intervalMs, [this, receiver, start, tick](std::int64_t index, double measuredMs) {
+  thread_->StartTicks(originMs, intervalMs, [this, receiver, start, tick](std::int64_t index, double measuredMs) {
     if (!receiver) return;
     QMetaObject::invokeMethod(
         receiver.data(),
@@ -37,7 +47,7 @@ void DeviceLink::StartTicks(double originMs, int intervalMs, std::function<void(
 
 void DeviceLink::StopTicks() {
   ++tickStart_;
-  thread_.StopTicks();
+  thread_->StopTicks();
 }
 
 }  // namespace marvane

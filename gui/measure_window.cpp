@@ -80,6 +80,10 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
   setCentralWidget(client_);
   surface_ = QImage(1, 1, QImage::Format_RGB32);
   canvas_ = std::make_unique<QtCanvas>(surface_);
+  // A driver that does not answer is told from here, outside every tick.
+  auto* deviceWatch = new QTimer(this);
+  connect(deviceWatch, &QTimer::timeout, this, [this] { controller_.CheckDevice(); });
+  deviceWatch->start(1000);
   BuildMenu();
   BuildControls();
   loadResult_ = controller_.Construct();

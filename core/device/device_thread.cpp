@@ -12,14 +12,66 @@ namespace marvane {
 
 namespace {
 
-// The last stretch before a deadline is slept with the clock's SleepUntil rather than on
-// the condition variable, whose wake-up is coarser; calls queued meanwhile wait for it.
-constexpr double kDeadlineSleepMs = 2.0;
+// The last stretch before a deadline is slept with the clock's SleepUntil alone: one
+// wake-up at the deadline itself, where waking from the condition variable first would
+// add a second wake-up that a loaded machine may delay. Calls queued meanwhile wait for
+// it (at most this long, well under a call's answer time).
+constexpr double kDeadlineSleepMs = 10.0;
 
 }  // namespace
 
+// The driver as the thread calls it: each call notes when it began and clears that when
+// it returns, so that a call that does not come back can be seen from the window's thread.
+class DeviceThread::Watched final : public DeviceLibrary {
+ public:
+  Watched(std::unique_ptr<DeviceLibrary> library, Clock& clock, std::atomic<double>& busySince)
+      : library_(std::move(library)), clock_(clock), busySince_(busySince) {}
+
+  double DevQuery(std::uint16_t module, double request) override {
+    const Busy busy(*this);
+    return library_->DevQuery(module, request);
+  }
+  void DevSetParameter(std::uint16_t parameter, double value) override {
+    const Busy busy(*this);
+    library_->DevSetParameter(parameter, value);
+  }
+  std::string DevGetInfo(std::uint16_t selector, double argument) override {
+    const Busy busy(*this);
+    return library_->DevGetInfo(selector, argument);
+  }
+  std::string DevSetInfo(std::uint16_t selector, const std::string& text) override {
+    const Busy busy(*this);
+    return library_->DevSetInfo(selector, text);
+  }
+  double DevReadValue(std::uint16_t module) override {
+    const Busy busy(*this);
+    return library_->DevReadValue(module);
+  }
+  void DevWriteValue(std::uint16_t module, std::uint8_t value) override {
+    const Busy busy(*this);
+    library_->DevWriteValue(module, value);
+  }
+  void DevReload() override {
+    const Busy busy(*this);
+    library_->DevReload();
+  }
+
+ private:
+  struct Busy {
+    explicit Busy(Watched& w) : watched(w) { watched.busySince_ = watched.clock_.NowMs(); }
+    ~Busy() { watched.busySince_ = -1.0; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    Watched& watched;
+  };
+
+  std::unique_ptr<DeviceLibrary> library_;
+  Clock& clock_;
+  std::atomic<double>& busySince_;
+};
+
 DeviceThread::DeviceThread(std::unique_ptr<DeviceLibrary> library, Clock& clock)
-    : library_(std::move(library)), clock_(clock) {
+    : clock_(clock), library_(library ? std::make_unique<Watched>(std::move(library), clock, busySinceMs_) : nullptr) {
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -51,16 +103,9 @@ Result DeviceThread::Call(Function function, Result fallback) {
   Enqueue(CallRequest([answer, function, fallback](DeviceLibrary* library) {
     answer->set_value(library ? function(*library) : fallback);
   }));
+  // No answer in time: the safe way. The call runs in its turn; its answer is dropped.
+  if (future.wait_for(kAnswerWait) != std::future_status::ready) return fallback;
   return future.get();
-}
-
-void DeviceThread::Wait(const std::function<void(DeviceLibrary&)>& work) {
-  Call(
-      [&work](DeviceLibrary& d) {
-        work(d);
-        return true;
-      },
-      false);
 }
 
 double DeviceThread::DevQuery(std::uint16_t module, double request) {
@@ -68,7 +113,7 @@ double DeviceThread::DevQuery(std::uint16_t module, double request) {
 }
 
 void DeviceThread::DevSetParameter(std::uint16_t parameter, double value) {
-  Wait([=](DeviceLibrary& d) { d.DevSetParameter(parameter, value); });
+  Post([=](DeviceLibrary& d) { d.DevSetParameter(parameter, value); });
 }
 
 std::string DeviceThread::DevGetInfo(std::uint16_t selector, double argument) {
@@ -80,19 +125,21 @@ std::string DeviceThread::DevSetInfo(std::uint16_t selector, const std::string& 
 }
 
 double DeviceThread::DevReadValue(std::uint16_t module) {
-  return Call([=](DeviceLibrary& d) { return d.DevReadValue(module); }, 0.0);
+  return Call([=](DeviceLibrary& d) { return d.DevReadValue(module); }, std::nan(""));
 }
 
-void DeviceThread::DevWriteValue(std::uint16_t module, std::uint8_t value) {
-  Wait([=](DeviceLibrary& d) { d.DevWriteValue(module, value); });
-}
+void DeviceThread::DevWriteValue(std::uint16_t module, std::uint8_t value) { PostWriteValue(module, value); }
 
 void DeviceThread::DevReload() {
-  Wait([](DeviceLibrary& d) { d.DevReload(); });
+  Post([](DeviceLibrary& d) { d.DevReload(); });
 }
 
 void DeviceThread::Post(std::function<void(DeviceLibrary&)> work) {
   if (!work) return;
+  if (OnDeviceThread()) {  // a call from a callback or a posted work goes straight on
+    if (library_) work(*library_);
+    return;
+  }
   Enqueue(CallRequest([work = std::move(work)](DeviceLibrary* library) {
     if (library) work(*library);
   }));
@@ -140,7 +187,9 @@ void DeviceThread::StopTicks() {
   wake_.notify_all();
 }
 
-void DeviceThread::Shutdown() {
+void DeviceThread::Shutdown() { ShutdownWithin(std::chrono::milliseconds::max()); }
+
+bool DeviceThread::ShutdownWithin(std::chrono::milliseconds wait) {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
@@ -150,9 +199,31 @@ void DeviceThread::Shutdown() {
     }
   }
   wake_.notify_all();
-  if (OnDeviceThread()) return;  // the thread ends by itself once it returns to its queue
+  if (OnDeviceThread()) return true;  // the thread ends by itself once it returns to its queue
   std::lock_guard join(joinMutex_);
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) {
+    // Let go by an earlier call (or joined already): wait for its end all the same.
+    std::unique_lock lock(mutex_);
+    if (wait == std::chrono::milliseconds::max()) {
+      endedChanged_.wait(lock, [this] { return ended_; });
+      return true;
+    }
+    return endedChanged_.wait_for(lock, wait, [this] { return ended_; });
+  }
+  if (wait != std::chrono::milliseconds::max()) {
+    std::unique_lock lock(mutex_);
+    if (!endedChanged_.wait_for(lock, wait, [this] { return ended_; })) {
+      thread_.detach();  // it ends by itself when the driver comes back
+      return false;
+    }
+  }
+  thread_.join();
+  return true;
+}
+
+double DeviceThread::BusyForMs() const {
+  const double since = busySinceMs_.load();
+  return since < 0 ? 0.0 : std::max(0.0, clock_.NowMs() - since);
 }
 
 void DeviceThread::Run() {
@@ -181,6 +252,9 @@ void DeviceThread::Run() {
   }
   // A driver is closed on the thread that made all its calls, after the last of them.
   library_.reset();
+  std::lock_guard lock(mutex_);
+  ended_ = true;
+  endedChanged_.notify_all();
 }
 
 void DeviceThread::AwaitWork(std::unique_lock<std::mutex>& lock, TickDue& due, std::int64_t& index,

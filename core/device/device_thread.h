@@ -8,8 +8,13 @@
 // waits about one conversion, not the whole loop. The calls that wait behind a queued
 // reading loop wait for that loop too: start a tick's loop when the previous one has
 // reported back.
+//
+// The window's thread never waits long on a slow or hung driver: the operations that give
+// no answer are queued without waiting, and those that do wait at most kAnswerWait and
+// then give their "no answer" value (the call itself still runs when its turn comes).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -45,6 +50,9 @@ using TickDue = std::function<void(std::int64_t index, double measuredMs)>;
 
 class DeviceThread final : public DeviceLibrary {
  public:
+  // How long a call that needs an answer waits for it.
+  static constexpr std::chrono::milliseconds kAnswerWait{250};
+
   // Starts the thread. The library is used, and finally destroyed, on that thread only;
   // clock times the reading loops and must outlive this object.
   DeviceThread(std::unique_ptr<DeviceLibrary> library, Clock& clock);
@@ -53,10 +61,13 @@ class DeviceThread final : public DeviceLibrary {
   DeviceThread(const DeviceThread&) = delete;
   DeviceThread& operator=(const DeviceThread&) = delete;
 
-  // The device library's operations, callable from any thread: each is queued, made on
-  // the device thread and waited for. Made from the device thread itself (in a ReadingDone
-  // or a posted work), they call the library directly. After Shutdown nothing reaches the
-  // library: queries answer 0.0 (not ready) and texts "".
+  // The device library's operations, callable from any thread and made on the device
+  // thread in the order they were asked for. DevSetParameter, DevWriteValue and DevReload
+  // are queued without waiting; the others wait for their answer at most kAnswerWait, and
+  // without one in that time (or after Shutdown, when nothing reaches the library any
+  // more) give "no answer": queries 0.0 (not ready), readings NaN (no usable reading) and
+  // texts "". Made from the device thread itself (in a ReadingDone or a posted work), they
+  // call the library directly.
   double DevQuery(std::uint16_t module, double request) override;
   void DevSetParameter(std::uint16_t parameter, double value) override;
   std::string DevGetInfo(std::uint16_t selector, double argument) override;
@@ -93,6 +104,16 @@ class DeviceThread final : public DeviceLibrary {
   // call of the library is in progress. After it returns no callback runs again.
   void Shutdown();
 
+  // Like Shutdown, but waits at most `wait` for the driver to come back from a call in
+  // progress: false when it did not, and the thread goes on to end by itself once it
+  // does. The object must then outlive the thread: never destroy it (the program that
+  // gives up on a hung driver ends without it).
+  bool ShutdownWithin(std::chrono::milliseconds wait);
+
+  // How long the call of the library in progress has been running, in the clock's
+  // milliseconds; 0 while the library is not being called.
+  double BusyForMs() const;
+
   bool OnDeviceThread() const { return std::this_thread::get_id() == workerId_.load(); }
 
  private:
@@ -112,11 +133,12 @@ class DeviceThread final : public DeviceLibrary {
     return r;
   }
 
+  class Watched;
+
   // Queues a request; false when the thread is shutting down and took nothing.
   bool Enqueue(Request request);
   template <typename Result, typename Function>
   Result Call(Function function, Result fallback);
-  void Wait(const std::function<void(DeviceLibrary&)>& work);
   void Run();
   // Waits, mutex_ held by lock, until a request is queued, the thread stops or a tick
   // falls due; for a tick, due and index are set and measuredMs is the time it woke.
@@ -125,8 +147,9 @@ class DeviceThread final : public DeviceLibrary {
   // Serves the calls at the front of the queue, up to the next reading loop.
   void ServeWaitingCalls();
 
-  std::unique_ptr<DeviceLibrary> library_;
   Clock& clock_;
+  std::atomic<double> busySinceMs_{-1.0};   // when the call in progress began; -1: none
+  std::unique_ptr<DeviceLibrary> library_;  // the driver, behind a wrapper that times its calls
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -143,6 +166,8 @@ class DeviceThread final : public DeviceLibrary {
   std::uint64_t tickStart_ = 0;  // counts StartTicks and StopTicks
 
   std::atomic<std::thread::id> workerId_{};
+  bool ended_ = false;  // the thread has left its loop and closed the library; under mutex_
+  std::condition_variable endedChanged_;
   std::mutex joinMutex_;
   std::thread thread_;
 };

@@ -1,8 +1,10 @@
 #pragma once
-// Where a tick's reading loop runs. The program runs it on the device thread and hands
-// the result back on the window's thread; tests run it at once or when they say.
+// Where a tick's reading loop runs, and the device thread's other ways that never wait.
+// The program runs it on the device thread and hands the result back on the window's
+// thread; tests run it at once or when they say.
 
 #include <cstdint>
+#include <functional>
 
 #include "device/device_thread.h"
 
@@ -16,6 +18,10 @@ class ReadingLoops {
   virtual void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) = 0;
   // Ends the loops of runId between two readings; their results come back cancelled.
   virtual void Cancel(std::uint64_t runId) = 0;
+  // Work for the device thread in its turn, not waited for (Stop's writes).
+  virtual void Post(std::function<void(DeviceLibrary&)> work) = 0;
+  // How long the driver has been in the call in progress, in milliseconds; 0 when idle.
+  virtual double BusyForMs() const = 0;
 };
 
 }  // namespace marvane

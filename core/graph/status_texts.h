@@ -16,6 +16,7 @@ enum StatusText : int {
   ST_POTENTIAL = 904,  // current potential, mouse readouts
   ST_COUNT = 905,      // number of points, index of a cursor
   ST_CHARGE = 906,     // area between the cursors
+  ST_RUN = 907,        // during a run: its cycle ("Cycle 2 of 3") and the time left
 };
 
 }  // namespace marvane

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -405,6 +408,58 @@ TEST(DeviceThreadTicks, OfDeadlinesPassedDuringACallOnlyTheLatestFallsDueAndTheG
   EXPECT_DOUBLE_EQ(got[0].second, origin + 35.0);  // taken when it could be
   EXPECT_EQ(got[1].first, 4);
   EXPECT_DOUBLE_EQ(got[1].second, origin + 40.0);  // the next deadline, unmoved
+}
+
+}  // namespace
+}  // namespace marvane
+
+namespace marvane {
+namespace {
+
+// A driver whose reading takes 1 s: the calls that need no answer return at once, those
+// that do give their "no answer" value after a short wait, all before the reading ends;
+// the driver is seen to be busy, and everything asked reaches it afterwards, in order.
+TEST(DeviceThreadSlowDriver, TheCallerNeverWaitsForAReadingOfOneSecond) {
+  Fixture f;
+  std::atomic<bool> readingOver{false};
+  f.device->onRead = [&](int) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    readingOver = true;
+  };
+  SteadyClock steady;
+  DeviceThread thread(std::move(f.owned), steady);
+  Results results;
+  thread.StartReadingLoop(1, 0, results.Callback());  // one reading
+  while (thread.BusyForMs() == 0.0) std::this_thread::yield();
+  thread.DevWriteValue(25, 2);
+  thread.DevSetParameter(45, 1.5);
+  thread.Post([](DeviceLibrary& d) { d.DevSetInfo(2, ""); });
+  EXPECT_EQ(thread.DevQuery(24, 5.0), 0.0);          // not ready: no answer in time
+  EXPECT_TRUE(std::isnan(thread.DevReadValue(20)));  // no usable reading
+  EXPECT_EQ(thread.DevGetInfo(2, 0.0), "");
+  EXPECT_FALSE(readingOver.load()) << "every call returned while the driver read";
+  EXPECT_GT(thread.BusyForMs(), 0.0);
+  ASSERT_EQ(results.WaitFor(1)[0].count, 1);
+  thread.Shutdown();
+  const Calls calls = f.log->Calls();
+  const Calls after(calls.begin() + 2, calls.end());  // behind the loop's reading
+  EXPECT_EQ(after, (Calls{"DevWriteValue(25,2)", "DevSetParameter(45,1.5)", "DevSetInfo(2,)", "DevQuery(24,5)", kRead,
+                          "DevGetInfo(2,0)"}));
+  EXPECT_EQ(thread.BusyForMs(), 0.0);
+}
+
+// Closing while the driver hangs in a call gives up after the time asked for; the thread
+// ends by itself once the driver comes back.
+TEST(DeviceThreadSlowDriver, AShutdownGivesUpOnAHungDriverAndTheThreadEndsLater) {
+  Stopped f(1);
+  f.thread->StartReadingLoop(1, 0, f.results.Callback());
+  f.gate.WaitArrived();
+  EXPECT_FALSE(f.thread->ShutdownWithin(std::chrono::milliseconds(20)));
+  EXPECT_FALSE(f.log->Destroyed());
+  f.gate.Open();
+  EXPECT_TRUE(f.thread->ShutdownWithin(std::chrono::seconds(5)));
+  EXPECT_TRUE(f.log->Destroyed());
+  EXPECT_TRUE(f.results.WaitFor(1)[0].cancelled);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the readings of a device read over a fake clock or with a sum and count it gives.
 
 #include <deque>
+#include <functional>
+#include <vector>
 
 #include "device/reading_loop.h"
 #include "device/reading_loops.h"
@@ -25,6 +27,21 @@ class FakeReadingLoops : public ReadingLoops {
     for (Loop& l : loops)
       if (l.runId == runId) l.cancelled = true;
   }
+  // Posted work runs at once on device (dropped without one), or when the test says while
+  // holdPosts is set.
+  void Post(std::function<void(DeviceLibrary&)> work) override {
+    if (holdPosts) {
+      posted.push_back(std::move(work));
+    } else if (device) {
+      work(*device);
+    }
+  }
+  void RunPosted() {
+    for (auto& work : posted)
+      if (device) work(*device);
+    posted.clear();
+  }
+  double BusyForMs() const override { return busyMs; }
 
   // Completes the oldest loop with the given readings (a cancelled one comes back
   // cancelled); unusable readings were left out of sum and count.
@@ -33,12 +50,16 @@ class FakeReadingLoops : public ReadingLoops {
   // came: its result is not marked cancelled, and only its run id tells where it belongs.
   void DeliverFinishedBeforeCancel(double sum, std::int64_t count) { Complete(sum, count, 0, false); }
   // Completes the oldest loop by reading device over clock for its window.
-  void Read(DeviceLibrary& device, Clock& clock) {
-    const ReadingSum r = ReadPotential(device, clock, loops.front().samplingWindowMs);
+  void Read(DeviceLibrary& meter, Clock& clock) {
+    const ReadingSum r = ReadPotential(meter, clock, loops.front().samplingWindowMs);
     Deliver(r.sum, r.count, r.unusable);
   }
 
   std::deque<Loop> loops;
+  DeviceLibrary* device = nullptr;
+  bool holdPosts = false;
+  std::vector<std::function<void(DeviceLibrary&)>> posted;
+  double busyMs = 0;  // what BusyForMs answers
 
  private:
   void Complete(double sum, std::int64_t count, std::int64_t unusable, bool markCancelled) {

@@ -21,7 +21,9 @@ using test::WriteAll;
 
 class ControllerTest : public ::testing::Test {
  protected:
-  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock, dir.path() / "state") {}
+  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock, dir.path() / "state") {
+    loops.device = &device;
+  }
   void Start() {
     ASSERT_NE(controller.Construct().outcome, LoadOutcome::Failed);
     controller.OnSize(900, 600);

@@ -20,6 +20,7 @@ struct PartRig {
         ports(win.ports()),
         valves(ws, ports, ops, device),
         run(ws, ports, ops, valves, device, loops, clock) {
+    loops.device = &device;
     ws.settings.image = DefaultSettingsFile();
     ws.settings.method = ws.settings.image.table.records[0];
     ws.settings.display = ws.settings.image.display;

@@ -221,7 +221,7 @@ TEST_F(RunTest, TheRunStopsItselfAtPoint16300) {
   EXPECT_EQ(win.timerMs, -1);
   EXPECT_EQ(device.owner, "");
   EXPECT_EQ(win.texts[ST_STATUS], "");
-  EXPECT_EQ(win.texts[ST_COUNT], "");
+  EXPECT_EQ(win.texts[ST_COUNT], "16300");  // the point count stays after Stop
   Tick(0.25);
   EXPECT_EQ(ws.series.size(), 16300u);
 }
@@ -295,6 +295,81 @@ TEST_F(RunTest, ReadingsThatAreNotNumbersAreLeftOutAndToldOnce) {
   ASSERT_EQ(ws.series.size(), 2u);
   for (const DataPoint& p : ws.series.points()) EXPECT_TRUE(std::isfinite(p.v()));
   EXPECT_EQ(win.boxes.size(), 1u) << "told once a run";
+}
+
+// Stop asks the driver nothing that needs an answer: the valves' stop state and the
+// release are queued for the device thread (whose own writes never wait), and the run
+// ends at once with its points.
+TEST_F(RunTest, StopEndsTheRunAtOnceAndLeavesItsWritesToTheDeviceThread) {
+  Command(CM_RUN);
+  Tick(0.5);
+  Wait(1);
+  rig.run.OnTimer(win.DueTick(rig.clock));  // a reading loop in flight
+  loops.holdPosts = true;
+  const std::size_t before = device.log->Calls().size();
+  Command(CM_STOP);
+  EXPECT_EQ(ws.runState, RunState::Idle);
+  EXPECT_EQ(ws.series.size(), 1u);
+  const std::vector<std::string> all = device.log->Calls();
+  EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()),
+            std::vector<std::string>{"DevWriteValue(25,1)"});  // the stop state, posted by the thread
+  EXPECT_EQ(device.owner, "Marvane");                          // not yet released
+  ASSERT_EQ(loops.posted.size(), 1u);
+  loops.RunPosted();  // the device thread's turn
+  EXPECT_EQ(device.owner, "");
+  EXPECT_TRUE(loops.loops.front().cancelled);
+}
+
+// A driver that has not come back from a call for five seconds is told once; once it
+// answered again, a later silence is told again.
+TEST_F(RunTest, ADriverThatDoesNotAnswerIsToldOnce) {
+  const std::string text = "The measuring system does not answer: ";
+  for (double busy : {0.0, 4999.0, 6000.0, 9000.0, 0.0, 7000.0}) {
+    loops.busyMs = busy;
+    rig.run.CheckDevice();
+  }
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[0].text.rfind(text, 0), 0u) << win.boxes[0].text;
+  EXPECT_NE(win.boxes[0].text.find("for 6 s"), std::string::npos) << win.boxes[0].text;
+  EXPECT_NE(win.boxes[1].text.find("for 7 s"), std::string::npos);
+}
+
+// During a run text 907 shows the cycle and the time left to the pause (or to the time
+// axis maximum, whichever comes first); Pause and Stop clear it, and the point count stays
+// after Stop.
+TEST_F(RunTest, TheStatusRowShowsTheCycleAndTheTimeLeft) {
+  struct Case {
+    bool valves;
+    bool stopAtMax;
+    const char* timeMax;
+    int ticks;
+    const char* want;
+  };
+  for (const Case c : {Case{true, true, "100 s", 1, "Cycle 1 of 3, 59 s left"},
+                       Case{true, true, "100 s", 21, "Cycle 2 of 3, 39 s left"},
+                       Case{true, true, "50 s", 21, "Cycle 2 of 3, 29 s left"},
+                       Case{true, false, "10 min", 59, "Cycle 3 of 3, 1 s left"},
+                       Case{true, false, "10 min", 60, ""},  // paused after its cycles
+                       Case{false, true, "10 min", 5, "9:55 left"}, Case{false, false, "10 min", 5, ""}}) {
+    SCOPED_TRACE(c.want);
+    test::PartRig r;
+    r.ws.settings.display.usingValves = c.valves ? 1 : 0;
+    r.ws.settings.display.stopIfMaxTime = c.stopAtMax ? 1 : 0;
+    r.ws.method().timeMaxText.set(c.timeMax);
+    Rebuild(r.ws);
+    r.ws.graph.SetClientSize(900, 600);
+    r.run.SetUp();
+    r.ops.Command(CM_RUN);
+    for (int i = 0; i < c.ticks; ++i) {
+      r.clock.SleepFor(1000);
+      r.run.OnTimer(r.win.DueTick(r.clock));
+      r.loops.Deliver(0.0, 1);
+    }
+    EXPECT_EQ(r.win.texts[ST_RUN], c.want);
+    r.ops.Command(CM_STOP);
+    EXPECT_EQ(r.win.texts[ST_RUN], "");
+    EXPECT_EQ(r.win.texts[ST_COUNT], std::to_string(c.ticks));
+  }
 }
 
 TEST_F(RunTest, ThePotentialRangeFollowsTheAxisWhileTheSystemIsHeld) {

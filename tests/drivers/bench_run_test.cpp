@@ -38,6 +38,7 @@ class BenchRun {
     std::string error;
     device = OpenDeviceLibrary(BENCH_DRIVER, work.path(), error);
     EXPECT_TRUE(device) << error;
+    loops.device = device.get();
     ws.settings.image = DefaultSettingsFile();
     ws.settings.method = ws.settings.image.table.records[0];
     ws.settings.display = ws.settings.image.display;

@@ -59,6 +59,7 @@ class SimulatedLine {
     test::FakeWindow win;
     test::FakeOperations ops;
     test::FakeReadingLoops loops;
+    loops.device = device_.get();
     Workspace ws = DefaultWorkspace();
     WindowPorts ports = win.ports();
     ValvesPart valves(ws, ports, ops, *device_);

@@ -240,14 +240,19 @@ class MeasureWindowTest : public QObject {
   }
 
   void plainKeysActAsCommands() {
-    // F1 opens the help at its index; a plain S stops and empties the status texts.
+    // F1 opens the help at its index; a plain S stops and empties the status texts but the
+    // point count, which tells the finished run's size.
     QTest::keyClick(window_.get(), Qt::Key_F1);
     QVERIFY(window_->helpWindow() && window_->helpWindow()->isVisible());
     QVERIFY(window_->helpWindow()->browser()->toPlainText().contains("Menu commands and keys"));
+    window_->SetControlText(ST_TIME, "12.0 s");
     window_->SetControlText(ST_COUNT, "12");
+    window_->SetControlText(ST_RUN, "Cycle 1 of 3, 48 s left");
     window_->activateWindow();
     QTest::keyClick(window_.get(), Qt::Key_S);
-    QCOMPARE(Text(ST_COUNT), QString(""));
+    QCOMPARE(Text(ST_TIME), QString(""));
+    QCOMPARE(Text(ST_RUN), QString(""));
+    QCOMPARE(Text(ST_COUNT), QString("12"));
     // Alt with a letter belongs to the menus; the buttons' underlined letters take no Alt key.
     QVERIFY(qobject_cast<QPushButton*>(window_->control(CM_RUN))->shortcut().isEmpty());
   }

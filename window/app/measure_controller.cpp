@@ -118,6 +118,10 @@ void MeasureController::OnMouse(const MouseEvent& event) {
 
 void MeasureController::OfferRecovery() { journal_.OfferRecovery(ws_, ports_); }
 
+void MeasureController::CheckDevice() {
+  if (!shell_.closed()) run_.CheckDevice();
+}
+
 void MeasureController::OnTimer(const TimerTick& tick) {
   if (!shell_.closed()) run_.OnTimer(tick);
 }

@@ -61,6 +61,8 @@ class MeasureController : public WindowOperations {
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
   void OnTimer(const TimerTick& tick);
+  // About once a second: tells a driver that does not answer (RunControl::CheckDevice).
+  void CheckDevice();
   // After the set-up: the measurements a run left without the operator's word, offered back.
   void OfferRecovery();
 

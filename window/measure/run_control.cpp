@@ -1,6 +1,9 @@
 #include "measure/run_control.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "common/real48.h"
 #include "config/method_axes.h"
@@ -22,6 +25,14 @@ constexpr const char* kUnusableReadingText =
 // Seconds on the nominal clock, in whole microseconds: times that are whole numbers of
 // milliseconds (or of the Real48 steps of a duration text) then compare exactly.
 std::int64_t Micros(double seconds) { return std::llround(seconds * 1e6); }
+
+// A time left, rounded up to whole seconds: "41 s left", "12:05 left".
+std::string TimeLeftText(double seconds) {
+  const auto whole = static_cast<long long>(std::ceil(std::max(0.0, seconds) - 1e-9));
+  if (whole < 60) return std::to_string(whole) + " s left";
+  const long long s = whole % 60;
+  return std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s) + " left";
+}
 
 // The timer's interval for a period in seconds: whole milliseconds, halves to even.
 int IntervalMs(double period) { return RoundHalfEven(period * 1000.0); }
@@ -59,8 +70,23 @@ bool RunControl::ClaimSystem() {
   return true;
 }
 
-void RunControl::ReleaseSystem() {
-  if (device_.DevGetInfo(kOwnerSelector, 0.0) == kOwnerName) device_.DevSetInfo(kOwnerSelector, "");
+void RunControl::ReleaseSystem(DeviceLibrary& device) {
+  if (device.DevGetInfo(kOwnerSelector, 0.0) == kOwnerName) device.DevSetInfo(kOwnerSelector, "");
+}
+
+void RunControl::CheckDevice() {
+  const double busyMs = loops_.BusyForMs();
+  if (busyMs < kNoAnswerMs) {
+    noAnswerTold_ = false;  // it answered again: a later silence is told again
+    return;
+  }
+  if (noAnswerTold_) return;
+  noAnswerTold_ = true;
+  ports_.boxes.MessageBox("The measuring system does not answer: its driver has been busy with one call for " +
+                              std::to_string(static_cast<long>(busyMs / 1000.0)) +
+                              " s. Readings and valve outputs wait until it answers; Stop ends the run and keeps "
+                              "its points.",
+                          kProgramName, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void RunControl::ConfigureMeter() {
@@ -147,19 +173,23 @@ void RunControl::Pause() {
   loops_.Cancel(runId_);
   ports_.status.SetControlText(ST_STATUS, kPauseText);
   ports_.status.SetControlText(ST_POTENTIAL, "");
+  ports_.status.SetControlText(ST_RUN, "");
   if (wasMeasuring && listener_) listener_->RunPaused();
 }
 
 void RunControl::Stop() {
+  // Nothing here waits on the driver: the valves' stop state and the release are queued
+  // for the device thread, which makes them when the driver is free, and the run ends
+  // at once with its points.
   const bool wasRunning = ws_.runState == RunState::Measuring || ws_.runState == RunState::Paused;
   valves_.SetValveOutputsOfEntry(kStopEntry);
-  ReleaseSystem();
+  loops_.Post([](DeviceLibrary& device) { ReleaseSystem(device); });
   ws_.runState = RunState::Idle;
   ports_.timer.KillTimer();
   timerHeld_ = false;
   loops_.Cancel(runId_);
-  for (int id : {ST_STATUS, ST_JOURNAL, ST_TIME, ST_POTENTIAL, ST_COUNT, ST_CHARGE})
-    ports_.status.SetControlText(id, "");
+  // The point count stays: the finished run's size.
+  for (int id : {ST_STATUS, ST_JOURNAL, ST_TIME, ST_POTENTIAL, ST_CHARGE, ST_RUN}) ports_.status.SetControlText(id, "");
   if (wasRunning && listener_) listener_->RunStopped();
 }
 
@@ -204,11 +234,33 @@ void RunControl::BeginTick(const TimerTick& tick) {
   }
   // Step 6 on the device thread; the rest when its readings come back.
   tickInFlight_ = true;
-  loops_.StartReadingLoop(runId_, samplingWindow,
-                          [this, elapsedTime](const ReadingResult& result) { FinishTick(result, elapsedTime); });
+  loops_.StartReadingLoop(runId_, samplingWindow, [this, elapsedTime, tickUs](const ReadingResult& result) {
+    FinishTick(result, elapsedTime, tickUs);
+  });
 }
 
-void RunControl::FinishTick(const ReadingResult& result, double elapsedTime) {
+void RunControl::ShowRunStatus(double elapsedTime, std::int64_t tickUs) {
+  const DisplaySettings& display = ws_.settings.display;
+  const CompiledValves& valves = ws_.valves;
+  const bool cycles = display.usingValves != 0;
+  const bool counted = cycles && valves.cycleCount != 0;
+  std::string text;
+  if (cycles) {
+    text = "Cycle " + std::to_string(cycleNumber_);
+    if (counted) text += " of " + std::to_string(valves.cycleCount);
+  }
+  // What ends the run's measuring first: its last cycle (on the grid) or the time axis.
+  std::optional<double> left;
+  if (counted) left = static_cast<double>(valves.cycleCount * Micros(valves.cycleTime) - tickUs) / 1e6;
+  if (display.stopIfMaxTime != 0) {
+    const double toMax = ws_.timeAxis.maxValue - elapsedTime;
+    left = left ? std::min(*left, toMax) : toMax;
+  }
+  if (left) text += (text.empty() ? "" : ", ") + TimeLeftText(*left);
+  ports_.status.SetControlText(ST_RUN, text);
+}
+
+void RunControl::FinishTick(const ReadingResult& result, double elapsedTime, std::int64_t tickUs) {
   tickInFlight_ = false;
   // A loop of an earlier run, or one that Pause or Stop cut short, belongs to no tick.
   const bool belongs = result.runId == runId_ && !result.cancelled && result.count > 0;
@@ -235,6 +287,7 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime) {
     ws_.document.dataModified = true;
     if (listener_) listener_->PointAdded(point);
     ports_.status.SetControlText(ST_COUNT, std::to_string(ws_.series.size()));
+    ShowRunStatus(elapsedTime, tickUs);
     ws_.graph.PlotPoint(ports_.surface.Surface(), ws_.graphSource(), elapsedTime, currentPotential_);
     ports_.surface.ShowSurface();
     // Steps 14 to 16, in this order; a tick may both pause and stop.

@@ -55,6 +55,11 @@ class RunControl : public RunAdjustments {
   // Timer 0 fired.
   void OnTimer(const TimerTick& tick);
 
+  // Called about once a second on the window's thread: a driver that has not come back
+  // from a call for kNoAnswerMs is told once in a message box (again after it answered).
+  void CheckDevice();
+  static constexpr double kNoAnswerMs = 5000.0;
+
   // While the system is held, the meter's input range follows the potential axis.
   void PotentialRangeChanged() override;
   // While measuring, the timer follows the period.
@@ -69,7 +74,8 @@ class RunControl : public RunAdjustments {
   void Stop();
 
   bool ClaimSystem();
-  void ReleaseSystem();
+  // On the device thread, through Post.
+  static void ReleaseSystem(DeviceLibrary& device);
   void ConfigureMeter();
   // The meter's input range: 1.5 times the potential axis's magnitude (parameter 45).
   void SendInputRange();
@@ -80,7 +86,9 @@ class RunControl : public RunAdjustments {
   static double Seconds(double ms);  // a clock reading in seconds, as a Real48
 
   void BeginTick(const TimerTick& tick);
-  void FinishTick(const ReadingResult& result, double elapsedTime);
+  void FinishTick(const ReadingResult& result, double elapsedTime, std::int64_t tickUs);
+  // Status text 907 after a tick: the cycle in progress and the time the run has left.
+  void ShowRunStatus(double elapsedTime, std::int64_t tickUs);
 
   Workspace& ws_;
   WindowPorts& ports_;
@@ -107,6 +115,7 @@ class RunControl : public RunAdjustments {
   bool tickInFlight_ = false;
   bool timerHeld_ = false;  // a timer event came while a tick was in flight
   TimerTick heldTick_;
+  bool noAnswerTold_ = false;
   bool unusableTold_ = false;    // this run's operator was told of unusable readings
   bool unusableToTell_ = false;  // and is to be, at the end of this tick
 };

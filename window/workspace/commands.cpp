@@ -84,7 +84,7 @@ constexpr std::array<Accelerator, 14> kAccelerators{{
 }};
 
 using K = ToolbarControl;
-constexpr std::array<ToolbarControl, 27> kToolbar{{
+constexpr std::array<ToolbarControl, 28> kToolbar{{
     {K::Frame, -1, "", -1, -1, 92, 24},
     {K::Frame, -1, "", 90, -1, 81, 24},
     {K::Frame, -1, "", 170, -1, 81, 24},
@@ -99,6 +99,7 @@ constexpr std::array<ToolbarControl, 27> kToolbar{{
     {K::Text, ST_POTENTIAL, "", 260, 3, 65, 18},
     {K::Text, ST_COUNT, "", 340, 3, 48, 18},
     {K::Text, ST_CHARGE, "", 400, 3, 200, 18},
+    {K::Text, ST_RUN, "", 610, 3, 200, 18},
     {K::Button, CM_RUN, "&Run", 0, kButtonRowTop, 61, kButtonRowHeight},
     {K::Button, CM_PAUSE, "&Pause", 60, kButtonRowTop, 61, kButtonRowHeight},
     {K::Button, CM_STOP, "&Stop", 120, kButtonRowTop, 61, kButtonRowHeight},
