@@ -162,14 +162,22 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
   // Each problem once, found by hashing, so that a long damaged file (each of its lines
   // a problem) is read in linear time; only the first few are kept by name.
   std::unordered_set<std::string> seen;
-  const auto problem = [&](std::uint16_t module, std::string what) {
-    if (!seen.insert(std::to_string(module) + ' ' + what).second) return;
+  const auto keep = [&](std::uint16_t module, auto&& name) {
     std::vector<std::string>& list = parsed.problems[module];
     if (list.size() < kNamedProblemsPerModule) {
-      list.push_back(std::move(what));
+      list.push_back(name());
     } else {
       ++parsed.unnamedProblems[module];
     }
+  };
+  const auto problem = [&](std::uint16_t module, std::string what) {
+    if (!seen.insert(std::to_string(module) + ' ' + what).second) return;
+    keep(module, [&] { return std::move(what); });
+  };
+  // A line is named by its number, which no other problem has: nothing to look up, and
+  // past the named few not even a name to make.
+  const auto lineProblem = [&](int number) {
+    keep(PotentialMeterModule, [number] { return "line " + std::to_string(number); });
   };
   std::string section;
   int lineNumber = 0;
@@ -183,7 +191,7 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
     if (line.empty()) continue;
     if (line.front() == '[') {
       if (line.back() != ']') {
-        problem(PotentialMeterModule, "line " + std::to_string(lineNumber));
+        lineProblem(lineNumber);
         continue;
       }
       section = Lower(Trim(line.substr(1, line.size() - 2)));
@@ -194,7 +202,7 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      problem(PotentialMeterModule, "line " + std::to_string(lineNumber));
+      lineProblem(lineNumber);
       continue;
     }
     const std::string name = Lower(Trim(line.substr(0, equals)));
@@ -207,8 +215,13 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
     }
     if (!key) {
       // Keys of an unknown section were reported with their section.
-      if (sectionKnown || section.empty())
-        problem(PotentialMeterModule, name.empty() ? "line " + std::to_string(lineNumber) : name);
+      if (sectionKnown || section.empty()) {
+        if (name.empty()) {
+          lineProblem(lineNumber);
+        } else {
+          problem(PotentialMeterModule, name);
+        }
+      }
       continue;
     }
     if (!Apply(*key, value, parsed.settings)) {
