@@ -21,6 +21,7 @@ class NoWaitClock final : public Clock {
  public:
   double NowMs() const override { return now_; }
   void SleepFor(double ms) override { now_ += ms > 0 ? ms : 0; }
+  void SleepUntil(double ms) override { now_ = ms > now_ ? ms : now_; }
 
  private:
   double now_ = 0.0;
@@ -34,7 +35,7 @@ void BM_SimulatedReading(benchmark::State& state) {
   SimulatedDevice device(work.path(), SimulatedDeviceOptions{&clock, work.path(), {}, 1});
   device.DevWriteValue(ValveControllerModule, 2);
   for (auto _ : state) {
-    device.DevWriteValue(PotentialMeterModule, StartReading);
+    device.DevWriteValue(PotentialMeterModule, kStartReading);
     benchmark::DoNotOptimize(device.DevReadValue(PotentialMeterModule));
   }
 }
@@ -63,7 +64,7 @@ void BM_WaitingCallThroughTheDeviceThread(benchmark::State& state) {
   DeviceThread thread(
       std::make_unique<SimulatedDevice>(work.path(), SimulatedDeviceOptions{&clock, work.path(), {}, 1}),
       MonotonicClock());
-  for (auto _ : state) benchmark::DoNotOptimize(thread.DevQuery(TimerModule, ReadinessRequest));
+  for (auto _ : state) benchmark::DoNotOptimize(thread.DevQuery(TimerModule, kReadinessRequest));
 }
 BENCHMARK(BM_WaitingCallThroughTheDeviceThread);
 

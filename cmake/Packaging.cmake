@@ -15,7 +15,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "measured with: data files, text export and peak reports.\n"
     ".\n"
     "A simulated flow-injection line lets every method be tried without hardware;\n"
-    "marvane-tool works on the data files from the command line.")
+    "the bench driver measures with a meter that libsigrok drives and switches the\n"
+    "valves on a Modbus relay board; marvane-tool works on the data files from the\n"
+    "command line.")
 # The package installs where the build was configured to, so that the paths the man
 # pages name are the package's own.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
@@ -24,7 +26,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The Qt and C++ libraries come from dpkg-shlibdeps; the icons need their theme.
+# The Qt, C++, libsigrok and libmodbus libraries come from dpkg-shlibdeps; the icons need
+# their theme.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "hicolor-icon-theme")
 

@@ -134,8 +134,8 @@ std::string HelpText() {
          "\n"
          "      --working-folder=DIR   work in DIR, created when missing; a relative DIR\n"
          "                               is taken from the folder the program starts in\n"
-         "      --device-library=PATH  measure with the maker's driver PATH instead of\n"
-         "                               the simulated flow-injection line\n"
+         "      --device-library=PATH  measure with the driver PATH instead of the\n"
+         "                               simulated flow-injection line\n"
          "      --help     display this help and exit\n"
          "      --version  output version information and exit\n"
          "\n"
@@ -146,6 +146,14 @@ std::string HelpText() {
          " 0  if the program ended normally,\n"
          " 1  if the working folder or the settings file cannot be used,\n"
          " 2  if the command line is wrong.\n"
+         "\n"
+         "Drivers installed with the program:\n"
+         "  " MARVANE_DRIVER_DIR
+         "/marvane-bench-device.so\n"
+         "      a meter that libsigrok drives and the valves on a Modbus relay board\n"
+         "  " MARVANE_DRIVER_DIR
+         "/marvane-simulated-device.so\n"
+         "      the simulated line as a loadable driver\n"
          "\n"
          "The operator's guide is under Help > Help index, and installed in\n"
          "share/doc/marvane/index.html. See also marvane-tool(1).\n";

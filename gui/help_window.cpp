@@ -1,5 +1,6 @@
 #include "help_window.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
@@ -18,13 +19,31 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
   browser_->setOpenExternalLinks(false);
   layout->addWidget(browser_);
   resize(640, 560);
+  browser_->installEventFilter(this);
 }
 
-void HelpWindow::ShowIndex() {
-  browser_->setSource(QUrl(kHelpIndex));
+void HelpWindow::ShowSection(const QString& anchor) {
+  QUrl url(kHelpIndex);
+  if (!anchor.isEmpty()) url.setFragment(anchor);
+  browser_->setSource(url);
+  if (!anchor.isEmpty()) browser_->scrollToAnchor(anchor);
   show();
   raise();
   activateWindow();
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+  // Esc closes the help window, as Esc closes a dialog; the browser has no use for it.
+  // The main window's own Esc (a command there) is not asked while the help has the key.
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      key->accept();
+      if (event->type() == QEvent::KeyPress) close();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace marvane

@@ -73,8 +73,8 @@ void QtReportDialog::PrintReport(const ReportPrintRequest& request) {
   if (services_.print) services_.print(request);
 }
 
-void QtReportDialog::ShowHelpIndex() {
-  if (services_.showHelpIndex) services_.showHelpIndex();
+void QtReportDialog::ShowHelpSection(const std::string& section) {
+  if (services_.showHelp) services_.showHelp(section);
 }
 
 bool RunReportDialog(QWidget* parent, ReportInputs& inputs, ReportServices services) {

@@ -20,7 +20,7 @@ namespace marvane {
 // An empty function leaves its button without effect.
 struct ReportServices {
   std::function<void(const ReportPrintRequest&)> print;
-  std::function<void()> showHelpIndex;
+  std::function<void(const std::string& section)> showHelp;
 };
 
 class QtReportDialog : public QDialog, public ReportDialogPort {
@@ -43,7 +43,7 @@ class QtReportDialog : public QDialog, public ReportDialogPort {
   std::string ReportText() const override;
   void SetWaitCursor(bool on) override;
   void PrintReport(const ReportPrintRequest& request) override;
-  void ShowHelpIndex() override;
+  void ShowHelpSection(const std::string& section) override;
 
  private:
   std::unique_ptr<Ui::REPORT> ui_;

@@ -4,11 +4,18 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core clang-format python3
+          nlohmann-json3-dev
           cups printer-driver-cups-pdf)
+# cups_print_test renders the printed page with pdftoppm.
+packages+=(poppler-utils)
 if [ "${1:-}" = "--run" ]; then shift; fi
 
 # The validators of the desktop entry and the metainfo (the desktop_files_valid test).
 packages+=(desktop-file-utils appstream)
+# The bench driver reads a meter through libsigrok (its demo device is the tests' meter)
+# and switches a relay board through libmodbus; the tests' relay board is pymodbus's
+# server, which needs pyserial and its asyncio part even for TCP.
+packages+=(libsigrok-dev libmodbus-dev python3-pymodbus python3-serial python3-serial-asyncio)
 # The end-to-end test drives the program under Xvfb with xdotool and reads the report
 # from the clipboard with xclip.
 packages+=(xdotool xclip)

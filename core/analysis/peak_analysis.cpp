@@ -11,6 +11,7 @@ namespace marvane {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr std::size_t kFitPoints = 3;
 
 // Hi and Lo are 1.2 and 0.8 times the cut-off level, in percent of the axis magnitude.
 constexpr double kHighFactor = 0.012;
@@ -73,7 +74,7 @@ bool SolveInPlace(std::array<std::array<double, 4>, 3>& m) {
   return true;
 }
 
-std::optional<PeakVertex> FitVertex(const Samples& s, std::size_t maxIndex) {
+PeakFitResult FitVertex(const Samples& s, std::size_t maxIndex) {
   const std::size_t n = s.size();
   const double uMax = s.u(maxIndex);
   const double tMax = s.t(maxIndex);
@@ -81,8 +82,16 @@ std::optional<PeakVertex> FitVertex(const Samples& s, std::size_t maxIndex) {
   // below half the (negative) maximum, as a rule its neighbours.
   const double half = uMax / 2;
   const auto atOrBelowHalf = [&](std::size_t i) { return s.u(i) <= half; };
-  const std::size_t left = WalkLeft(maxIndex, 1, atOrBelowHalf);
-  const std::size_t right = WalkRight(maxIndex, n < 2 ? 0 : n - 2, n, atOrBelowHalf);
+  std::size_t left = WalkLeft(maxIndex, 1, atOrBelowHalf);
+  std::size_t right = WalkRight(maxIndex, n < 2 ? 0 : n - 2, n, atOrBelowHalf);
+  // A parabola needs three points: where one walk is blocked by the end of the series
+  // (a maximum at the first or last point), the other one goes on.
+  while (right - left + 1 < kFitPoints && left > 0) --left;
+  while (right - left + 1 < kFitPoints && right + 1 < n) ++right;
+  PeakFitResult result;
+  result.firstIndex = left;
+  result.lastIndex = right;
+  if (right - left + 1 < kFitPoints) return result;  // Degenerate: the series is too short
 
   double s4 = 0, s3 = 0, s2 = 0, s1 = 0, s0 = 0, t2 = 0, t1 = 0, t0 = 0;
   for (std::size_t i = left; i <= right; ++i) {
@@ -101,16 +110,25 @@ std::optional<PeakVertex> FitVertex(const Samples& s, std::size_t maxIndex) {
     t0 += u;
   }
   std::array<std::array<double, 4>, 3> m = {{{s4, s3, s2, t2}, {s3, s2, s1, t1}, {s2, s1, s0, t0}}};
-  if (!SolveInPlace(m)) return std::nullopt;
+  // Three or more points with a singular system: the points share fewer than three times.
+  if (!SolveInPlace(m)) {
+    result.outcome = PeakFitOutcome::Failed;
+    return result;
+  }
   const double a = m[0][3];
   const double b = m[1][3];
   const double c = m[2][3];
   // A straight line has no vertex; a leading coefficient so small that the vertex
   // overflows has none that can be shown.
-  if (a == 0) return std::nullopt;
+  if (a == 0) return result;
   const PeakVertex vertex{tMax - b / (2 * a), c - b * b / (4 * a)};
-  if (!std::isfinite(vertex.time) || !std::isfinite(vertex.height)) return std::nullopt;
-  return vertex;
+  if (!std::isfinite(vertex.time) || !std::isfinite(vertex.height)) return result;
+  // A vertex beyond the fitted points is an extrapolation (a rising or falling flank, a
+  // nearly straight run of points), no peak the data show.
+  if (vertex.time < s.t(left) || vertex.time > s.t(right)) return result;
+  result.outcome = PeakFitOutcome::Fitted;
+  result.vertex = vertex;
+  return result;
 }
 
 // The signed trapezoid area from the maximum out to the first sample at or beyond the
@@ -204,8 +222,8 @@ int AreaDecimals(double area) {
   return 4;
 }
 
-std::optional<PeakVertex> PeakFit(const PointSeries& series, double potentialShift, std::size_t maxIndex) {
-  if (maxIndex >= series.size()) return std::nullopt;
+PeakFitResult PeakFit(const PointSeries& series, double potentialShift, std::size_t maxIndex) {
+  if (maxIndex >= series.size()) return {};
   return FitVertex(Samples(series, potentialShift), maxIndex);
 }
 
@@ -253,19 +271,20 @@ PeakReport AnalysePeaks(const PointSeries& series, double potentialShift, const 
     });
     peak.endIndex = j;
 
+    peak.time = s.t(peak.maxIndex);
+    peak.height = uMax;
     if (calculated) {
-      const std::optional<PeakVertex> vertex = FitVertex(s, peak.maxIndex);
-      if (!vertex) {
+      const PeakFitResult fit = FitVertex(s, peak.maxIndex);
+      if (fit.outcome == PeakFitOutcome::Failed) {
+        // The rows found so far stand; the failure ends the table.
         report.outcome = PeakAnalysisOutcome::CalculationError;
-        report.text = kCalculationErrorText;
-        report.peaks.clear();
+        report.text += kCalculationErrorText;
         return report;
       }
-      peak.time = vertex->time;
-      peak.height = vertex->height;
-    } else {
-      peak.time = s.t(peak.maxIndex);
-      peak.height = uMax;
+      if (fit.outcome == PeakFitOutcome::Fitted) {
+        peak.time = fit.vertex.time;
+        peak.height = fit.vertex.height;
+      }
     }
     // Both halves start from the sample of the maximum, also when the fitted time differs.
     peak.area = WindowArea(s, peak.maxIndex, peak.time, parameters.peakWidth) / report.areaUnit.divisor;

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,14 +57,14 @@ struct Peak {
 enum class PeakAnalysisOutcome {
   Analysed,          // text holds the table (perhaps with no peak rows)
   NoData,            // the series is empty
-  CalculationError,  // a parabola fit had no solution; no peaks are given
+  CalculationError,  // a parabola fit had no solution: the rows before it, then kCalculationErrorText
 };
 
 struct PeakReport {
   PeakAnalysisOutcome outcome = PeakAnalysisOutcome::Analysed;
   std::string text;  // what the report box shows; lines end with CR LF
   AreaUnit areaUnit{"Vs", 1};
-  std::vector<Peak> peaks;  // empty unless Analysed
+  std::vector<Peak> peaks;  // the peaks of the table's rows
 };
 
 // The whole analysis. timeAxis and potentialAxis give the display units and decimals of
@@ -74,13 +73,26 @@ PeakReport AnalysePeaks(const PointSeries& series, double potentialShift, const 
                         const AxisRange& potentialAxis, const ReportParameters& parameters);
 
 // The vertex of the least-squares parabola through the points around maxIndex whose
-// shifted potential lies above half the maximum's (signed comparison), in seconds and
-// volts. Nothing when the normal equations have a zero pivot or the parabola has no
-// finite vertex (a zero or vanishing leading coefficient).
+// shifted potential lies above half the maximum's (signed comparison) and the first
+// point at or below it on each side, in seconds and volts. At least three points: where
+// the series ends on one side, the walk on the other side takes more.
 struct PeakVertex {
   double time = 0;
   double height = 0;
 };
-std::optional<PeakVertex> PeakFit(const PointSeries& series, double potentialShift, std::size_t maxIndex);
+enum class PeakFitOutcome {
+  Fitted,      // vertex holds the parabola's vertex
+  Degenerate,  // fewer than three points, no finite vertex (a zero or vanishing leading
+               // coefficient), or a vertex outside the fitted points' times: the peak
+               // keeps its maximum
+  Failed,      // the normal equations have a zero pivot (the points share fewer than three times)
+};
+struct PeakFitResult {
+  PeakFitOutcome outcome = PeakFitOutcome::Degenerate;
+  PeakVertex vertex;
+  std::size_t firstIndex = 0;  // the fitted points
+  std::size_t lastIndex = 0;
+};
+PeakFitResult PeakFit(const PointSeries& series, double potentialShift, std::size_t maxIndex);
 
 }  // namespace marvane

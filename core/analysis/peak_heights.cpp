@@ -38,7 +38,7 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysi
                                          axes.potential, ReportParametersOf(analysis));
   if (report.outcome == PeakAnalysisOutcome::CalculationError) {
     run.error = "the peak analysis of " + file.filename().string() + " ends with \"" + kCalculationErrorText +
-                "\" (a peak too narrow for the calculated height)";
+                "\" (points of a peak at one time)";
     return run;
   }
   run.heights.reserve(report.peaks.size());

@@ -21,8 +21,6 @@ std::int16_t GetInt16(const std::uint8_t* at) {
   return word.get();
 }
 
-std::string Bytes(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
-
 }  // namespace
 
 std::vector<std::uint8_t> EncodeDataFile(const PointSeries& series, const MethodRecord& method) {
@@ -145,6 +143,11 @@ std::optional<std::uintmax_t> FreeSpaceForFile(const std::filesystem::path& path
   return FreeSpaceAt(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
 }
 
+std::string FreeSpaceShortfall(std::uintmax_t freeBytes, const std::filesystem::path& path) {
+  return "Only " + std::to_string(freeBytes) + (freeBytes == 1 ? " byte" : " bytes") + " free for " + path.string() +
+         ".";
+}
+
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method) {
   return WriteDataFile(path, series, method, FreeSpaceForFile(path));
 }
@@ -152,7 +155,7 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                           std::optional<std::uintmax_t> freeBytes) {
   if (DataFileLacksFreeSpace(freeBytes)) {
-    return {WriteOutcome::FullDisk, "Only " + Bytes(*freeBytes) + " free for " + path.string() + "."};
+    return {WriteOutcome::FullDisk, FreeSpaceShortfall(*freeBytes, path)};
   }
   const std::vector<std::uint8_t> bytes = EncodeDataFile(series, method);
   if (bytes.empty()) {

@@ -78,6 +78,12 @@ enum class WriteOutcome {
   Failed,    // the file could not be written (error says why); an existing file is kept
 };
 
+// The one sentence for a full disk: the notice of a FullDisk outcome, and the start of
+// every other report of one.
+inline constexpr const char* kFullDiskText = "Cannot write. Full disk.";
+// The error of a FullDisk outcome: "Only 1023 bytes free for /data/run.wvd."
+std::string FreeSpaceShortfall(std::uintmax_t freeBytes, const std::filesystem::path& path);
+
 struct WriteResult {
   WriteOutcome outcome = WriteOutcome::Written;
   std::string error;  // for a person; empty when written

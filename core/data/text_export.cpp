@@ -35,7 +35,7 @@ std::string ExportText(const PointSeries& series, const MethodRecord& method, co
   Line(out, "Potential shift: " + FixedText(shift / potentialAxis.unitFactor, 0, potentialDecimals) + " " +
                 potentialAxis.unitName);
   Line(out, "Damping:  " + std::to_string(method.damping.get()));
-  Line(out, "Period:   " + FixedText(method.period.ToDouble(), 0, 1));
+  Line(out, "Period:   " + PeriodText(method.period.ToDouble()));
   Line(out, "");
   Line(out, "Time\tPotential");
   Line(out, "[" + timeAxis.unitName + "]\t[" + potentialAxis.unitName + "]");
@@ -65,7 +65,7 @@ WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries
                             const AxisRange& timeAxis, const AxisRange& potentialAxis,
                             std::optional<std::uintmax_t> freeBytes) {
   if (TextExportLacksFreeSpace(freeBytes, series.size())) {
-    return {WriteOutcome::FullDisk, "Only " + std::to_string(*freeBytes) + " bytes free for " + path.string() + "."};
+    return {WriteOutcome::FullDisk, FreeSpaceShortfall(*freeBytes, path)};
   }
   if (FileResult written = WriteFileAtomically(path, ExportText(series, method, timeAxis, potentialAxis)); !written) {
     return {WriteOutcome::Failed, written.error};

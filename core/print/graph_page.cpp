@@ -137,7 +137,7 @@ std::string HeaderLine(const GraphPrintout& page, int i) {
     case 12:
       return "Damping:  " + std::to_string(m.damping.get()) + " %";
     case 13:
-      return "Period:   " + FixedText(m.period.ToDouble(), 0, 1) + " s";
+      return "Period:   " + PeriodText(m.period.ToDouble()) + " s";
     case 14:
       return "X Axis:   " + m.timeMinText.str() + " .. " + m.timeMaxText.str();
     case 15:

@@ -52,6 +52,22 @@ LOGFONT PrinterFont(const LOGFONT& stored, std::int32_t pixelsPerInchY) {
 
 std::string PageLengthText(const Real48& value) { return FixedText(value.ToDouble(), 0, 1); }
 
+std::string FrameBeyondPaperText(const PageSettings& page, double printableWidth, double printableHeight) {
+  const double left = page.leftMargin.ToDouble(), top = page.topMargin.ToDouble();
+  const double right = left + page.frameWidth.ToDouble(), bottom = top + page.frameHeight.ToDouble();
+  // A hundredth of a millimetre of slack for the paper sizes' own rounding.
+  constexpr double kSlack = 0.001;
+  if (left >= -kSlack && top >= -kSlack && right <= printableWidth + kSlack && bottom <= printableHeight + kSlack)
+    return {};
+  const std::string area = FixedText(printableWidth, 0, 1) + " x " + FixedText(printableHeight, 0, 1) + " cm";
+  const std::string what =
+      left < -kSlack || top < -kSlack
+          ? "The frame starts outside the printable area of the paper (" + area + "): a margin is below 0."
+          : "The frame with its margins, " + FixedText(right, 0, 1) + " x " + FixedText(bottom, 0, 1) +
+                " cm, is larger than the printable area of the paper, " + area + ".";
+  return what + " The printout will be cut off at the paper's edge.\n\nKeep these settings?";
+}
+
 void TakePageEdits(PageSettings& page, std::string_view width, std::string_view height, std::string_view left,
                    std::string_view top) {
   const auto size = [](std::string_view text, Real48& field) {

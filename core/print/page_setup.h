@@ -46,6 +46,12 @@ LOGFONT PrinterFont(const LOGFONT& stored, std::int32_t pixelsPerInchY);
 // The text an edit of the dialog shows for a length: one decimal.
 std::string PageLengthText(const Real48& value);
 
+// What page setup says when the frame with its margins does not fit in the printable
+// area of the paper (in cm; the margins count from its top-left corner): the printout
+// would be cut off at the paper's edge. Empty when it fits.
+std::string FrameBeyondPaperText(const PageSettings& page, double printableWidth, double printableHeight);
+inline constexpr const char* kPageSetupCaption = "Page setup";
+
 // OK of the page setup dialog with the four edits' texts (only their first 20
 // characters count). Width and height take a number of at least 1; anything else keeps
 // the old value. The margins take any number, and 0 for a text that is not a number.

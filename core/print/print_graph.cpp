@@ -21,7 +21,7 @@ void PrintGraph(PrinterService& printers, GraphPrintHost& host, PrintSetup& setu
   if (status >= 0) status = device->EndDocument();
   device.reset();
 
-  host.SetStatusText("");
+  host.SetStatusText(status >= 0 ? PrintedStatusText(1, setup.printer.device) : "");
   host.SetWaitCursor(false);
   if (status < 0) host.MessageBox(JobStatusMessage(status), kPrintErrorCaption, kPrintErrorStyle);
 }

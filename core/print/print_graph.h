@@ -23,8 +23,8 @@ class GraphPrintHost : public PrintMessageBox {
 // setup; Cancel prints nothing and changes nothing. On OK, with the wait cursor and the
 // status "  Printing" shown and the graph repainted, the page goes to the chosen printer:
 // frame, header and curve, or the curve alone for the print range Selection. The device
-// is released afterwards, and a job that failed is reported as the report printout
-// reports it.
+// is released afterwards; the status then says what was printed where, or is emptied for
+// a job that failed, which is reported as the report printout reports it.
 void PrintGraph(PrinterService& printers, GraphPrintHost& host, PrintSetup& setup, const GraphPrintout& page);
 
 }  // namespace marvane

@@ -23,6 +23,12 @@ const char* JobStatusMessage(std::int16_t status) {
   }
 }
 
+std::string PrintedStatusText(std::size_t pages, const std::string& printer) {
+  std::string text = "  Printed " + std::to_string(pages) + (pages == 1 ? " page" : " pages");
+  if (!printer.empty()) text += " on " + printer;
+  return text;
+}
+
 std::int16_t SpoolFailureStatus(std::optional<std::uintmax_t> freeBytes) {
   return freeBytes && *freeBytes < kSpoolReserve ? SP_OUTOFDISK : SP_ERROR;
 }

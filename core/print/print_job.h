@@ -36,6 +36,10 @@ inline constexpr std::int16_t SP_OUTOFMEMORY = -5;
 // The message for a negative job status.
 const char* JobStatusMessage(std::int16_t status);
 
+// The status field's words for a job handed to the printer: "  Printed 1 page on PDF",
+// "  Printed 3 pages on PDF" ("  Printed 1 page" for a printer without a name).
+std::string PrintedStatusText(std::size_t pages, const std::string& printer);
+
 // The status of a spool that failed, from the free space where it was spooled: out of
 // disk when less than kSpoolReserve bytes are left, a general error otherwise.
 inline constexpr std::uintmax_t kSpoolReserve = std::uintmax_t{1} << 20;
@@ -137,6 +141,8 @@ class PrintJobHost : public PrintMessageBox {
   virtual void CloseAbortDialog() = 0;
   // Handles the messages waiting for any window of the program, then returns.
   virtual void DispatchPendingMessages() = 0;
+  // The status field of the main window: what a finished job printed (PrintedStatusText).
+  virtual void SetStatusText(const std::string& text) = 0;
 };
 
 class PrintJob {

@@ -37,6 +37,7 @@ void PrintTextPages(PrinterService& printers, PrintJobHost& host, std::string_vi
   const std::vector<std::string_view> lines = SplitLines(text);
   const PageSettings settings = PageSettingsOf(display);
   std::size_t next = 0;
+  std::size_t pages = 0;
   bool more = true;
   while (more) {
     more = false;
@@ -51,8 +52,10 @@ void PrintTextPages(PrinterService& printers, PrintJobHost& host, std::string_vi
     }
     job.EndPage();
     if (job.jobStatus() < 0) break;
+    ++pages;
   }
   job.EndDocument();
+  if (job.jobStatus() >= 0) host.SetStatusText(PrintedStatusText(pages, job.deviceName()));
 }
 
 void PrintReport(PrinterService& printers, PrintJobHost& host, const ReportPrintout& report) {

@@ -267,6 +267,12 @@ bool ParsePotentialValue(std::string_view text, double& volts) {
 // with three decimals is "-0.000", as printf writes it. Only a negative zero itself is
 // written without a sign ("0.000"): it is zero, which has no sign anywhere in the system
 // (a Real48 cannot hold a negative zero, and "-0" reads back as 0).
+std::string ShortestNumberText(double value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
+}
+
 std::string FixedText(double value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
@@ -282,6 +288,22 @@ std::string FixedText(double value, int width, int decimals) {
     text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
 }
+
+std::string TrimmedFixedText(double value, int minDecimals, int maxDecimals) {
+  if (minDecimals < 0) minDecimals = 0;
+  if (maxDecimals < minDecimals) maxDecimals = minDecimals;
+  std::string text = FixedText(value, 0, maxDecimals);
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos) return text;
+  // The digits kept after the point: at least minDecimals; no point without digits.
+  const std::size_t keep = point + (minDecimals == 0 ? 0 : 1 + static_cast<std::size_t>(minDecimals));
+  std::size_t end = text.size();
+  while (end > keep && (text[end - 1] == '0' || (end - 1 == point))) --end;
+  text.resize(end);
+  return text;
+}
+
+std::string PeriodText(double seconds) { return TrimmedFixedText(seconds, 1, 3); }
 
 std::string AxisValueText(const AxisRange& range, double value) {
   return FixedText(value / range.unitFactor, 0, range.decimals) + " " + range.unitName;

@@ -2,11 +2,14 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "device/settings_complaint.h"
 #include "drivers/shared/driver_abi.h"
 
 namespace marvane {
@@ -31,13 +34,14 @@ class DriverLibrary final : public DeviceLibrary {
     table_->set_parameter(driver_, parameter, value);
   }
   std::string DevGetInfo(std::uint16_t selector, double argument) override {
+    if (selector == kSettingsComplaintSelector) return Complaint();
     char text[MARVANE_DRIVER_TEXT_CAPACITY] = {};
     const std::size_t length = table_->get_info(driver_, selector, argument, text, sizeof text);
     return Text(text, length);
   }
   std::string DevSetInfo(std::uint16_t selector, const std::string& text) override {
     char answer[MARVANE_DRIVER_TEXT_CAPACITY] = {};
-    const std::size_t length = std::min(text.size(), DeviceTextLimit);
+    const std::size_t length = std::min(text.size(), kDeviceTextLimit);
     return Text(answer, table_->set_info(driver_, selector, text.c_str(), length, answer, sizeof answer));
   }
   double DevReadValue(std::uint16_t module) override { return table_->read_value(driver_, module); }
@@ -45,17 +49,65 @@ class DriverLibrary final : public DeviceLibrary {
   void DevReload() override { table_->reload(driver_); }
 
  private:
+  // From the optional member; a driver without it is not asked.
+  std::string Complaint() {
+    if (table_->size < offsetof(MarvaneDriverTable, settings_complaint) + sizeof table_->settings_complaint ||
+        !table_->settings_complaint)
+      return "";
+    MarvaneSettingsComplaint given{};
+    if (table_->settings_complaint(driver_, &given) != 1) return "";
+    SettingsComplaint complaint;
+    complaint.line = given.line;
+    complaint.more = given.more;
+    complaint.key = Terminated(given.key);
+    complaint.value = Terminated(given.value);
+    complaint.reason = Terminated(given.reason);
+    if (complaint.reason.empty()) complaint.reason = "no reason given";
+    return SettingsComplaintText(complaint);
+  }
+  static std::string Terminated(char (&buffer)[MARVANE_DRIVER_TEXT_CAPACITY]) {
+    buffer[MARVANE_DRIVER_TEXT_CAPACITY - 1] = '\0';
+    return buffer;
+  }
+
   // A driver that reports more than it wrote, or leaves out the terminator, is held to
   // the buffer.
   static std::string Text(char (&buffer)[MARVANE_DRIVER_TEXT_CAPACITY], std::size_t length) {
     buffer[MARVANE_DRIVER_TEXT_CAPACITY - 1] = '\0';
-    return std::string(buffer, std::min({length, std::strlen(buffer), DeviceTextLimit}));
+    return std::string(buffer, std::min({length, std::strlen(buffer), kDeviceTextLimit}));
   }
 
   void* handle_;
   const MarvaneDriverTable* table_;
   MarvaneDriver* driver_;
 };
+
+// Who may replace what is loaded: the file, and every folder on its way from the root,
+// may be written by its owner and root only. A folder open to all with the sticky bit
+// (/tmp) is passed when the entry below it belongs to this user or root, since nobody
+// else may then rename or remove that entry. Returns the first name that others may
+// write, with why, or "" when the way is safe.
+std::string OpenToOthers(const std::filesystem::path& file) {
+  const uid_t me = ::geteuid();
+  std::filesystem::path so_far;
+  std::optional<struct stat> parent;
+  for (const std::filesystem::path& part : file) {
+    so_far /= part;
+    struct stat st {};
+    if (::lstat(so_far.c_str(), &st) != 0) return "";  // the load itself tells what is missing
+    if (parent && (parent->st_mode & S_ISVTX) && (parent->st_mode & (S_IWGRP | S_IWOTH)) && st.st_uid != me &&
+        st.st_uid != 0) {
+      return so_far.parent_path().string() + " (a folder open to all, and " + so_far.string() +
+             " belongs to another user)";
+    }
+    const bool shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !S_ISLNK(st.st_mode);
+    if (shared && !(S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX))) {
+      return so_far.string() + ((st.st_mode & S_IWOTH) ? " (anyone may write it)" : " (its group may write it)");
+    }
+    parent = st;
+  }
+  return "";
+}
 
 bool Complete(const MarvaneDriverTable& t) {
   return t.open && t.close && t.query && t.set_parameter && t.get_info && t.set_info && t.read_value && t.write_value &&
@@ -84,6 +136,15 @@ std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(const std::filesystem::path& pa
     error = "cannot open device library " + path.string() + ": not a file";
     return nullptr;
   }
+  // Both the way as named and the way its links lead: either could be changed under it.
+  const std::filesystem::path real = std::filesystem::canonical(file, ec);
+  for (const std::filesystem::path& way : {file.lexically_normal(), ec ? file : real}) {
+    if (const std::string open = OpenToOthers(way); !open.empty()) {
+      error = "refused to load device library " + path.string() + ": others than its owner and root may change " +
+              open + ", so the program would run whatever they put there";
+      return nullptr;
+    }
+  }
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = ::dlerror();
@@ -99,7 +160,7 @@ std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(const std::filesystem::path& pa
   if (!entry) return fail("is not a Marvane device library (no " MARVANE_DRIVER_ENTRY ")");
   const MarvaneDriverTable* table = entry(MARVANE_DRIVER_VERSION);
   if (!table) return fail("does not support device interface version " + std::to_string(MARVANE_DRIVER_VERSION));
-  if (table->version != MARVANE_DRIVER_VERSION || table->size < sizeof(MarvaneDriverTable) || !Complete(*table)) {
+  if (table->version != MARVANE_DRIVER_VERSION || table->size < MARVANE_DRIVER_TABLE_BASE_SIZE || !Complete(*table)) {
     return fail("gives a device interface this program cannot use (version " + std::to_string(table->version) +
                 ", this program needs " + std::to_string(MARVANE_DRIVER_VERSION) + ")");
   }

@@ -36,10 +36,10 @@ std::string BootId() {
   return id.empty() || id.find_first_of(" \t\n") != std::string::npos ? "-" : id;
 }
 
-// The claim's name as it can be kept: one line of at most DeviceTextLimit bytes.
+// The claim's name as it can be kept: one line of at most kDeviceTextLimit bytes.
 std::string ClaimName(const std::string& name) {
   std::string line = name.substr(0, name.find_first_of("\r\n"));
-  if (line.size() > DeviceTextLimit) line.resize(DeviceTextLimit);
+  if (line.size() > kDeviceTextLimit) line.resize(kDeviceTextLimit);
   return line;
 }
 

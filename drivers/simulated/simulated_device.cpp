@@ -27,9 +27,9 @@ std::string Join(const std::vector<std::string>& items) {
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedDeviceOptions options)
-    : workingFolder_(std::move(workingFolder)),
+    : SettingsDevice(options.claimFolder, options.process ? *options.process : CurrentProcessMark()),
+      workingFolder_(std::move(workingFolder)),
       clock_(options.clock ? *options.clock : MonotonicClock()),
-      claim_(options.claimFolder, options.process ? *options.process : CurrentProcessMark()),
       random_(Seed(options.noiseSeed)),
       line_(clock_.NowMs(), 0.0, 1, 1.0),
       startMs_(clock_.NowMs()) {
@@ -40,12 +40,14 @@ void SimulatedDevice::Load() {
   // Found whatever the case of its name, and written back under that name.
   const std::filesystem::path path = FindFileAnyCase(workingFolder_, kDeviceSettingsFileName);
   notes_.clear();
+  fault_.reset();
   std::string text(DefaultSimulationSettingsText());
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec) {
     // Give the operator a file to edit in Hardware calibration.
     if (const FileResult written = WriteFileAtomically(path, text); !written) {
       notes_[PotentialMeterModule] = "Cannot write rtqdev.ini: " + written.error;
+      fault_ = SettingsComplaint{0, "", "", "the file cannot be written: " + written.error, 0};
     }
   } else {
     std::vector<std::uint8_t> bytes;
@@ -53,10 +55,12 @@ void SimulatedDevice::Load() {
       text.assign(bytes.begin(), bytes.end());
     } else {
       notes_[PotentialMeterModule] = "Cannot read rtqdev.ini, defaults used: " + read.error;
+      fault_ = SettingsComplaint{0, "", "", "the file cannot be read, so the defaults are used: " + read.error, 0};
     }
   }
   const ParsedSimulationSettings parsed = ParseSimulationSettings(text);
   settings_ = parsed.settings;
+  if (!fault_) fault_ = parsed.complaint;
   for (const auto& [module, keys] : parsed.problems) {
     std::string& note = notes_[module];
     const auto more = parsed.unnamedProblems.find(module);
@@ -84,7 +88,7 @@ bool SimulatedDevice::Present(std::uint16_t module) const {
       return settings_.potentialMeter;
     case TimerModule:
       // The timer module also holds the claim: without a usable claim file no run may start.
-      return settings_.timer && claim_.Usable();
+      return settings_.timer && Claim().Usable();
     case ValveControllerModule:
       return settings_.valveController;
     default:
@@ -99,7 +103,7 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
       name = settings_.potentialMeter ? "Simulated meter" : "No potential meter";
       break;
     case TimerModule:
-      name = !settings_.timer ? "No timer module" : claim_.Usable() ? "Simulated timer" : claim_.Problem();
+      name = !settings_.timer ? "No timer module" : Claim().Usable() ? "Simulated timer" : Claim().Problem();
       break;
     case ValveControllerModule:
       name = settings_.valveController ? "Simulated valves" : "No valve controller";
@@ -109,31 +113,16 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
   }
   // The dialog shows the first 20 characters: a problem comes first so that it is seen.
   const auto note = notes_.find(module);
-  std::string text = note == notes_.end() ? name : note->second + "; " + name;
-  if (text.size() > DeviceTextLimit) text.resize(DeviceTextLimit);
-  return text;
+  return note == notes_.end() ? name : note->second + "; " + name;
 }
 
 double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
-  return request == ReadinessRequest && Present(module) ? ReadyAnswer : 0.0;
+  return request == kReadinessRequest && Present(module) ? kReadyAnswer : 0.0;
 }
 
 void SimulatedDevice::DevSetParameter(std::uint16_t parameter, double value) {
-  if (parameter == InputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
-  if (parameter == MeterSetupParameter) setupValue_ = value;
-}
-
-std::string SimulatedDevice::DevGetInfo(std::uint16_t selector, double argument) {
-  if (selector == OwnerSelector) return claim_.Owner();
-  if (selector == ModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
-    return ModuleText(static_cast<std::uint16_t>(std::lround(argument)));
-  }
-  return "";
-}
-
-std::string SimulatedDevice::DevSetInfo(std::uint16_t selector, const std::string& text) {
-  if (selector != OwnerSelector) return "";
-  return claim_.Set(text);
+  if (parameter == kInputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
+  if (parameter == kMeterSetupParameter) setupValue_ = value;
 }
 
 void SimulatedDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {

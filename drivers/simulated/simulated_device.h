@@ -21,6 +21,7 @@
 #include "device/clock.h"
 #include "device/device_library.h"
 #include "drivers/shared/claim_file.h"
+#include "drivers/shared/driver_table.h"
 #include "drivers/simulated/flow_line.h"
 #include "drivers/simulated/simulation_settings.h"
 
@@ -36,17 +37,16 @@ struct SimulatedDeviceOptions {
 // The input range until parameter 45 sets one, volts.
 inline constexpr double kDefaultInputRange = 2.0;
 
-class SimulatedDevice final : public DeviceLibrary {
+class SimulatedDevice final : public SettingsDevice {
  public:
   SimulatedDevice(std::filesystem::path workingFolder, SimulatedDeviceOptions options);
 
   double DevQuery(std::uint16_t module, double request) override;
   void DevSetParameter(std::uint16_t parameter, double value) override;
-  std::string DevGetInfo(std::uint16_t selector, double argument) override;
-  std::string DevSetInfo(std::uint16_t selector, const std::string& text) override;
   double DevReadValue(std::uint16_t module) override;
   void DevWriteValue(std::uint16_t module, std::uint8_t value) override;
   void DevReload() override;
+  std::optional<SettingsComplaint> SettingsFault() const override { return fault_; }
 
   const SimulationSettings& Settings() const { return settings_; }
   double InputRange() const { return inputRange_; }
@@ -55,18 +55,18 @@ class SimulatedDevice final : public DeviceLibrary {
   void Load();
   void UpdateInlet();
   bool Present(std::uint16_t module) const;
-  std::string ModuleText(std::uint16_t module) const;
+  std::string ModuleText(std::uint16_t module) const override;
   // The electrode's potential at atMs, volts, within the input range.
   double PotentialAt(double atMs);
 
   std::filesystem::path workingFolder_;
   Clock& clock_;
-  ClaimFile claim_;
   std::mt19937_64 random_;
   std::normal_distribution<double> gauss_{0.0, 1.0};
 
   SimulationSettings settings_;
   std::map<std::uint16_t, std::string> notes_;  // per module: what went wrong with the settings
+  std::optional<SettingsComplaint> fault_;      // the first of it, whole
   FlowLine line_;
   double startMs_;
   double inputRange_ = kDefaultInputRange;

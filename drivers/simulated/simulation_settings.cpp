@@ -1,13 +1,11 @@
 #include "drivers/simulated/simulation_settings.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <optional>
 #include <unordered_set>
 
 #include "device/device_library.h"
+#include "drivers/shared/settings_lines.h"
 
 namespace marvane {
 
@@ -96,45 +94,24 @@ const Key kKeys[] = {
     Presence("valve_controller", ValveControllerModule, &S::valveController),
 };
 
-std::string_view Trim(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
-
-std::optional<double> Number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-// Sets the key from its text; false when the text cannot be used.
-bool Apply(const Key& key, std::string_view text, SimulationSettings& settings) {
+// Sets the key from its text; false, with why, when the text cannot be used.
+bool Apply(const Key& key, std::string_view text, SimulationSettings& settings, std::string& reason) {
   if (key.kind == Kind::Presence) {
-    const std::string word = Lower(text);
-    if (word != "present" && word != "absent") return false;
+    const std::string word = LowerSettingsText(text);
+    if (word != "present" && word != "absent") {
+      reason = "present or absent";
+      return false;
+    }
     settings.*key.presence = word == "present";
     return true;
   }
-  const std::optional<double> value = Number(text);
+  const std::optional<double> value =
+      SettingsNumberIn(text, key.low, key.high, key.lowIncluded, key.kind == Kind::Whole, reason);
   if (!value) return false;
-  const bool aboveLow = key.lowIncluded ? *value >= key.low : *value > key.low;
-  if (!aboveLow || *value > key.high) return false;
-  if (key.kind == Kind::Whole) {
-    if (*value != std::floor(*value)) return false;
+  if (key.kind == Kind::Whole)
     settings.*key.whole = static_cast<int>(*value);
-  } else {
+  else
     settings.*key.real = *value;
-  }
   return true;
 }
 
@@ -162,6 +139,7 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
   // Each problem once, found by hashing, so that a long damaged file (each of its lines
   // a problem) is read in linear time; only the first few are kept by name.
   std::unordered_set<std::string> seen;
+  SettingsFaults faults;
   const auto keep = [&](std::uint16_t module, auto&& name) {
     std::vector<std::string>& list = parsed.problems[module];
     if (list.size() < kNamedProblemsPerModule) {
@@ -176,60 +154,57 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
   };
   // A line is named by its number, which no other problem has: nothing to look up, and
   // past the named few not even a name to make.
-  const auto lineProblem = [&](int number) {
+  const auto lineProblem = [&](std::size_t number) {
     keep(PotentialMeterModule, [number] { return "line " + std::to_string(number); });
   };
   std::string section;
-  int lineNumber = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    ++lineNumber;
-    // A comment runs from ; or # to the end of the line.
-    line = Trim(line.substr(0, line.find_first_of(";#")));
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') {
-        lineProblem(lineNumber);
-        continue;
+  ForEachSettingsLine(text, [&](const SettingsLine& line) {
+    switch (line.kind) {
+      case SettingsLine::Kind::Malformed:
+        lineProblem(line.number);
+        faults.Add(line.number, "", line.value, "not a [section] or a line key = value");
+        return;
+      case SettingsLine::Kind::Section: {
+        section = line.section;
+        const bool known =
+            std::any_of(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return section == k.section; });
+        if (!known) {
+          problem(PotentialMeterModule, "[" + section + "]");
+          faults.Add(line.number, "[" + section + "]", "", "no such section; its lines are not used");
+        }
+        return;
       }
-      section = Lower(Trim(line.substr(1, line.size() - 2)));
-      const bool known =
-          std::any_of(std::begin(kKeys), std::end(kKeys), [&](const Key& k) { return section == k.section; });
-      if (!known) problem(PotentialMeterModule, "[" + section + "]");
-      continue;
+      case SettingsLine::Kind::Entry:
+        break;
     }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      lineProblem(lineNumber);
-      continue;
-    }
-    const std::string name = Lower(Trim(line.substr(0, equals)));
-    const std::string_view value = Trim(line.substr(equals + 1));
     const Key* key = nullptr;
     bool sectionKnown = false;
     for (const Key& k : kKeys) {
       sectionKnown = sectionKnown || section == k.section;
-      if (section == k.section && name == k.name) key = &k;
+      if (section == k.section && line.key == k.name) key = &k;
     }
     if (!key) {
       // Keys of an unknown section were reported with their section.
       if (sectionKnown || section.empty()) {
-        if (name.empty()) {
-          lineProblem(lineNumber);
+        if (line.key.empty()) {
+          lineProblem(line.number);
         } else {
-          problem(PotentialMeterModule, name);
+          problem(PotentialMeterModule, line.key);
         }
+        faults.Add(line.number, line.key, line.value,
+                   section.empty() ? "a key before the first [section]" : "no such key in [" + section + "]");
       }
-      continue;
+      return;
     }
-    if (!Apply(*key, value, parsed.settings)) {
+    std::string reason;
+    if (!Apply(*key, line.value, parsed.settings, reason)) {
       // The default, not an earlier good line, stands for a bad value.
       RestoreDefault(*key, parsed.settings);
       problem(key->module, key->name);
+      faults.Add(line.number, key->name, line.value, reason + "; the default is used");
     }
-  }
+  });
+  parsed.complaint = faults.First();
   return parsed;
 }
 

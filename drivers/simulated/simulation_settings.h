@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "device/settings_complaint.h"
 
 namespace marvane {
 
@@ -46,6 +49,8 @@ struct ParsedSimulationSettings {
   std::map<std::uint16_t, std::vector<std::string>> problems;
   // How many more different problems a module had than it names.
   std::map<std::uint16_t, std::size_t> unnamedProblems;
+  // The first of them whole (line, key, value, reason), for the operator.
+  std::optional<SettingsComplaint> complaint;
 };
 
 // The settings of text; every value that is missing or cannot be used keeps its default,

@@ -11,10 +11,13 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "message_box.h"
 #include "printing/log_font.h"
+#include "printing/qt_printing.h"
 #include "qt_colors.h"
 #include "qt_text.h"
 #include "ui_PAGE_SETUP.h"
+#include "workspace/notices.h"
 
 namespace marvane {
 
@@ -111,7 +114,19 @@ void PageSetupDialog::SelectLineColor() {
 }
 
 void PageSetupDialog::accept() {
-  TakePageEdits(copy_, S(EditText(ui_->e101)), S(EditText(ui_->e102)), S(EditText(ui_->e103)), S(EditText(ui_->e104)));
+  PageSettings taken = copy_;
+  TakePageEdits(taken, S(EditText(ui_->e101)), S(EditText(ui_->e102)), S(EditText(ui_->e103)), S(EditText(ui_->e104)));
+  const std::optional<QSizeF> paper = paperHook_ ? paperHook_() : DefaultPrintableArea();
+  if (paper) {
+    const std::string warning = FrameBeyondPaperText(taken, paper->width(), paper->height());
+    if (!warning.empty()) {
+      const std::uint16_t style = MB_OKCANCEL | MB_ICONEXCLAMATION;
+      const int answer = boxHook_ ? boxHook_(warning, kPageSetupCaption, style)
+                                  : ShowMessageBox(this, warning, kPageSetupCaption, style);
+      if (answer != IDOK) return;
+    }
+  }
+  copy_ = taken;
   target_ = copy_;
   QDialog::accept();
 }

@@ -2,12 +2,17 @@
 // "Page setup": the printed frame's size and margins in centimetres, the font and
 // colour of printed text, and the colour of the printed curve. Works on a copy: OK takes
 // the four edits and hands the copy back, Cancel leaves everything as it was, a font or
-// colour chosen meanwhile included. The graph is not redrawn.
+// colour chosen meanwhile included. The graph is not redrawn. A frame that does not fit
+// in the printable area of the default printer's paper is told at OK; Cancel in that
+// box goes back to the dialog with the edits as typed.
 
 #include <QDialog>
+#include <QSizeF>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "print/page_setup.h"
@@ -34,6 +39,12 @@ class PageSetupDialog : public QDialog {
   using ColorHook = std::function<std::optional<COLORREF>(COLORREF initial)>;
   void setFontHook(FontHook hook) { fontHook_ = std::move(hook); }
   void setColorHook(ColorHook hook) { colorHook_ = std::move(hook); }
+  // Replace the printable area of the default printer's paper (cm; nothing: no check)
+  // and the warning box (returns the answer), for tests.
+  using PaperHook = std::function<std::optional<QSizeF>()>;
+  using BoxHook = std::function<int(const std::string& text, const std::string& caption, std::uint16_t style)>;
+  void setPaperHook(PaperHook hook) { paperHook_ = std::move(hook); }
+  void setBoxHook(BoxHook hook) { boxHook_ = std::move(hook); }
 
   void accept() override;
 
@@ -46,6 +57,8 @@ class PageSetupDialog : public QDialog {
   std::unique_ptr<Ui::PAGE_SETUP> ui_;
   FontHook fontHook_;
   ColorHook colorHook_;
+  PaperHook paperHook_;
+  BoxHook boxHook_;
 };
 
 // The font dialog with the colour of the text among its effects: the chosen font as a

@@ -18,18 +18,20 @@ void PrintGraphPage(QWidget* parent, PrintSetup& setup, GraphPrintHost& host, co
   PrintGraph(printers, host, setup, page);
 }
 
-void PrintReportText(QWidget* parent, const ReportPrintout& report) {
+void PrintReportText(QWidget* parent, const ReportPrintout& report, const PrintStatus& status) {
   if (PrintJob::Running()) return;
   QtPrinterService printers(parent);
   QtPrintJobHost host(parent);
+  host.setStatusHook(status);
   PrintReport(printers, host, report);
 }
 
 void PrintTextDocument(QWidget* parent, const std::string& title, const std::string& text,
-                       const DisplaySettings& display) {
+                       const DisplaySettings& display, const PrintStatus& status) {
   if (PrintJob::Running()) return;
   QtPrinterService printers(parent);
   QtPrintJobHost host(parent);
+  host.setStatusHook(status);
   PrintTextPages(printers, host, title, text, display);
 }
 

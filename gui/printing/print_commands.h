@@ -1,6 +1,7 @@
 #pragma once
 // What the window's command handler and the report dialog call to print.
 
+#include <functional>
 #include <string>
 
 #include "config/settings.h"
@@ -22,13 +23,14 @@ bool RunPageSetup(QWidget* parent, DisplaySettings& display);
 void PrintGraphPage(QWidget* parent, PrintSetup& setup, GraphPrintHost& host, const GraphPrintout& page);
 
 // Print in the report dialog: the report on the default printer with the abort dialog
-// (owned by parent) and the printer's error messages.
-void PrintReportText(QWidget* parent, const ReportPrintout& report);
+// (owned by parent) and the printer's error messages; status gets what was printed.
+using PrintStatus = std::function<void(const std::string&)>;
+void PrintReportText(QWidget* parent, const ReportPrintout& report, const PrintStatus& status);
 
 // Any text as a page like the report's (the calibration's results): on the default
 // printer with the abort dialog, in the page frame and print font of display.
 void PrintTextDocument(QWidget* parent, const std::string& title, const std::string& text,
-                       const DisplaySettings& display);
+                       const DisplaySettings& display, const PrintStatus& status);
 
 // True while a report job runs; the report dialog's Print and Close do nothing then.
 bool ReportPrintRunning();

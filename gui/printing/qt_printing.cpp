@@ -19,12 +19,30 @@ namespace marvane {
 namespace {
 
 std::unique_ptr<QPrinter> PreparedPrinter(std::unique_ptr<QPrinter> printer) {
-  printer->setFullPage(false);  // the origin at the top-left corner of the printable area
   if (printer->resolution() > kMaxPrintResolution) printer->setResolution(kMaxPrintResolution);
+  OriginAtPrintableArea(*printer);
   return printer;
 }
 
 }  // namespace
+
+void OriginAtPrintableArea(QPrinter& printer) {
+  // Without full-page mode the origin is the top-left corner of the page layout's margins,
+  // which start at Qt's defaults rather than at what the printer can reach: the margins
+  // become the printer's minimum margins, its hardware margins.
+  printer.setFullPage(false);
+  const QPageLayout layout = printer.pageLayout();
+  printer.setPageMargins(layout.minimumMargins(), layout.units());
+}
+
+std::optional<QSizeF> DefaultPrintableArea() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return std::nullopt;
+  QPrinter printer(info, QPrinter::HighResolution);
+  OriginAtPrintableArea(printer);
+  const QRectF area = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+  return QSizeF(area.width() / 10, area.height() / 10);
+}
 
 // --- QtPrintDevice -------------------------------------------------------------------
 
@@ -215,6 +233,10 @@ void QtPrintJobHost::CloseAbortDialog() {
 void QtPrintJobHost::DispatchPendingMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   if (dispatchHook_) dispatchHook_();
+}
+
+void QtPrintJobHost::SetStatusText(const std::string& text) {
+  if (statusHook_) statusHook_(text);
 }
 
 AbortDialog* QtPrintJobHost::abortDialog() const { return dialog_.data(); }

@@ -10,10 +10,12 @@
 
 #include <QAbstractPrintDialog>
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "print/print_job.h"
@@ -54,6 +56,12 @@ class QtPrintDevice : public PrintDevice {
   bool open_ = false;
   bool pageOpen_ = false;
 };
+
+// Sets the printer's origin to the top-left corner of its printable area: no full-page
+// mode, and the page layout's margins at the printer's minimum margins.
+void OriginAtPrintableArea(QPrinter& printer);
+// The printable area of the default printer's paper in cm, or nothing without a printer.
+std::optional<QSizeF> DefaultPrintableArea();
 
 // The print dialog's options for its flags: no page range with PD_NOPAGENUMS, no
 // Selection with PD_NOSELECTION, no print to file with PD_HIDEPRINTTOFILE.
@@ -100,8 +108,11 @@ class QtPrintJobHost : public PrintJobHost {
   void ShowAbortDialog(PrintJob& job) override;
   void CloseAbortDialog() override;
   void DispatchPendingMessages() override;
+  void SetStatusText(const std::string& text) override;
 
   AbortDialog* abortDialog() const;
+  // Where the status texts go (the main window's status field); none: nowhere.
+  void setStatusHook(std::function<void(const std::string&)> hook) { statusHook_ = std::move(hook); }
   // Replaces the message boxes, for tests.
   using BoxHook = std::function<void(const std::string& text, const std::string& caption, std::uint16_t style)>;
   void setBoxHook(BoxHook hook) { boxHook_ = std::move(hook); }
@@ -113,6 +124,7 @@ class QtPrintJobHost : public PrintJobHost {
   QPointer<AbortDialog> dialog_;
   BoxHook boxHook_;
   std::function<void()> dispatchHook_;
+  std::function<void(const std::string&)> statusHook_;
 };
 
 }  // namespace marvane

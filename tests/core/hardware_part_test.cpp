@@ -57,7 +57,7 @@ class HardwarePartTest : public ::testing::Test {
   // The calibration dialog answers Save and exit with the text edit makes of what it shows;
   // shown collects what each opening showed.
   void SaveWith(std::function<std::string(const std::string&)> edit) {
-    win.dialogScripts["CALIBRATION"].push_back([this, edit](DialogFields& f) {
+    win.dialogScripts[Dialog::DeviceSettings].push_back([this, edit](DialogFields& f) {
       auto& fields = dynamic_cast<DeviceSettingsFields&>(f);
       shown.push_back(fields);
       fields.text = edit(fields.text);
@@ -66,7 +66,7 @@ class HardwarePartTest : public ::testing::Test {
   }
   // The dialog's Cancel.
   void CancelDialog() {
-    win.dialogScripts["CALIBRATION"].push_back([this](DialogFields& f) {
+    win.dialogScripts[Dialog::DeviceSettings].push_back([this](DialogFields& f) {
       shown.push_back(dynamic_cast<DeviceSettingsFields&>(f));
       return false;
     });
@@ -94,7 +94,7 @@ TEST_F(HardwarePartTest, ModuleInfoAsksEachModuleInOrderAndShowsItsTexts) {
                         {ValveControllerModule, "Valve controller 8 ch"}};
   device.queryAnswers = {{TimerModule, 0.0}};
   ModuleInfoFields got;
-  win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+  win.dialogScripts[Dialog::Modules].push_back([&](DialogFields& f) {
     got = dynamic_cast<ModuleInfoFields&>(f);
     return true;
   });
@@ -103,7 +103,7 @@ TEST_F(HardwarePartTest, ModuleInfoAsksEachModuleInOrderAndShowsItsTexts) {
   // Neither claimed nor released: only the texts and the readiness queries.
   EXPECT_EQ(DeviceCalls(), (Calls{"DevGetInfo(1,20)", "DevQuery(20,5)", "DevGetInfo(1,24)", "DevQuery(24,5)",
                                   "DevGetInfo(1,25)", "DevQuery(25,5)"}));
-  EXPECT_EQ(win.dialogsRun, Calls{"MODULES"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::Modules});
   EXPECT_EQ(got.modules[0].description, "Simulated potential ");  // 20 characters
   EXPECT_EQ(got.modules[0].fullDescription, "Simulated potential meter, 2 V range");
   EXPECT_EQ(got.modules[0].readiness, "OK");
@@ -120,7 +120,7 @@ TEST_F(HardwarePartTest, OnlyExactlyElevenIsReady) {
   for (const auto& [answer, word] : answers) {
     device.queryAnswers = {{PotentialMeterModule, answer}};
     std::string readiness;
-    win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+    win.dialogScripts[Dialog::Modules].push_back([&](DialogFields& f) {
       readiness = dynamic_cast<ModuleInfoFields&>(f).modules[0].readiness;
       return false;  // the close box
     });
@@ -132,7 +132,7 @@ TEST_F(HardwarePartTest, OnlyExactlyElevenIsReady) {
 TEST_F(HardwarePartTest, ModuleTextsOfLatinOneAreShownAndCutByCharacters) {
   device.moduleTexts = {{PotentialMeterModule, "Me\xDFger\xE4t"}, {TimerModule, std::string(25, '\xE4')}};
   ModuleInfoFields got;
-  win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+  win.dialogScripts[Dialog::Modules].push_back([&](DialogFields& f) {
     got = dynamic_cast<ModuleInfoFields&>(f);
     return true;
   });
@@ -177,7 +177,7 @@ TEST_F(HardwarePartTest, SaveWritesTheEditedTextAndReloads) {
   EXPECT_EQ(shown[0].text, "[line]\r\ndelay = 3\r\n");
   EXPECT_EQ(shown[0].note, "");
   EXPECT_EQ(Settings(), "[line]\r\ndelay = 5\r\n");
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
   EXPECT_EQ(win.boxes.size(), 1u);
   EXPECT_EQ(ops.repaints, 1);
   EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left
@@ -214,7 +214,7 @@ TEST_F(HardwarePartTest, CancelInTheDialogWritesNothingAndDoesNotReload) {
   win.boxAnswers = {IDOK};
   CancelDialog();
   ops.Command(CM_DEVICE_SETTINGS);
-  EXPECT_EQ(win.dialogsRun, Calls{"CALIBRATION"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::DeviceSettings});
   EXPECT_EQ(Settings(), before);
   EXPECT_TRUE(DeviceCalls().empty());
   EXPECT_EQ(ops.repaints, 1);
@@ -302,7 +302,7 @@ TEST_F(HardwarePartTest, ALongerFileIsShownCutAndSavedOnlyWhenTheOperatorSaysSo)
   SaveWith([](const std::string& text) { return text; });
   ops.Command(CM_DEVICE_SETTINGS);
   EXPECT_EQ(Settings(), first40);
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
 }
 
 TEST_F(HardwarePartTest, ATextLongerThanTheBufferIsNotSaved) {
@@ -319,7 +319,7 @@ TEST_F(HardwarePartTest, ATextLongerThanTheBufferIsNotSaved) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].text.size(), 2001u);
   EXPECT_EQ(Settings(), "a = 1\r\n" + std::string(1993, 'x'));
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
 }
 
 TEST_F(HardwarePartTest, ALatinOneFileKeepsItsBytesAndRefusesWhatItCannotHold) {
@@ -341,7 +341,74 @@ TEST_F(HardwarePartTest, ALatinOneFileKeepsItsBytesAndRefusesWhatItCannotHold) {
   EXPECT_EQ(Settings(),
             "; t = 25 \xB0"
             "C\r\ndelay = 3\r\nstages = 4\r\n");
-  EXPECT_EQ(DeviceCalls(), Calls{"DevReload()"});
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
+}
+
+// --- What the library cannot use in its settings ------------------------------------
+
+constexpr const char* kCommaComplaint =
+    "line 2, concentration = 0,00005: a number is written with a decimal point, not a comma; the default is used";
+
+TEST_F(HardwarePartTest, AComplaintAfterSavingIsToldWholeAndOffersToEditAgain) {
+  WriteSettings("[sample]\r\nconcentration = 0.00005\r\n");
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDOK, IDYES};  // the notice, then "edit again"
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0,00005\r\n"; });
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0.00005\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text, "[sample]\r\nconcentration = 0,00005\r\n");  // the file as written
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[1].text, std::string("The measuring system cannot use all of its settings in rtqdev.ini:\n\n") +
+                                   kCommaComplaint + "\n\nEdit the settings again?");
+  EXPECT_EQ(win.boxes[1].caption, "Hardware calibration");
+  EXPECT_EQ(win.boxes[1].style & MB_BUTTONS, static_cast<unsigned>(MB_YESNO));
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)", "DevReload()", "DevGetInfo(3,0)"}));
+  EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0.00005\r\n");
+  EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(HardwarePartTest, NoToTheComplaintLeavesTheFileAsWritten) {
+  WriteSettings("[sample]\r\n");
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDOK, IDNO};
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0,00005\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0,00005\r\n");
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevGetInfo(3,0)"}));
+}
+
+TEST_F(HardwarePartTest, AtStartUpAComplaintIsToldAndYesOpensTheSettings) {
+  WriteSettings("[sample]\r\nconcentration = 0,00005\r\n");
+  // Nothing to tell: nothing shown.
+  part.CheckDeviceSettings();
+  EXPECT_TRUE(win.boxes.empty());
+  EXPECT_EQ(DeviceCalls(), Calls{"DevGetInfo(3,0)"});
+  EXPECT_EQ(ops.repaints, 0);
+
+  device.log->Clear();
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDNO};
+  part.CheckDeviceSettings();
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_NE(win.boxes[0].text.find(kCommaComplaint), std::string::npos);
+  EXPECT_TRUE(shown.empty());
+
+  // Yes opens the settings at once (the warning notice is for the menu's way in).
+  win.boxes.clear();
+  device.log->Clear();
+  device.settingsComplaints = {kCommaComplaint};
+  win.boxAnswers = {IDYES};
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0.00005\r\n"; });
+  part.CheckDeviceSettings();
+  EXPECT_EQ(win.boxes.size(), 1u);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "[sample]\r\nconcentration = 0,00005\r\n");
+  EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0.00005\r\n");
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevGetInfo(3,0)", "DevReload()", "DevGetInfo(3,0)"}));
 }
 
 }  // namespace

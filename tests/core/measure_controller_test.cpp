@@ -87,24 +87,24 @@ TEST_F(ControllerTest, EveryMenuCommandOfTheBuiltPartsReachesItsPart) {
   const int shown = host.surfaceShown;
   // Graph setup runs its dialog and repaints; Cancel keeps the style.
   controller.Command(CM_GRAPH_SETUP);
-  EXPECT_EQ(host.dialogsRun, std::vector<std::string>{"GRAPH_SETUP"});
+  EXPECT_EQ(host.dialogsRun, std::vector<Dialog>{Dialog::GraphSetup});
   EXPECT_GT(host.surfaceShown, shown);
   // A graph setup with OK takes the dialog's style.
-  host.dialogScripts["GRAPH_SETUP"].push_back([](DialogFields& f) {
+  host.dialogScripts[Dialog::GraphSetup].push_back([](DialogFields& f) {
     dynamic_cast<GraphSetupFields&>(f).style.axisParts.set(4);
     return true;
   });
   controller.Command(CM_GRAPH_SETUP);
   EXPECT_EQ(controller.workspace().settings.display.graphStyle.axisParts.get(), 4);
   // The report dialog works on the window's own series and display settings.
-  host.dialogScripts["REPORT"].push_back([&](DialogFields& f) {
+  host.dialogScripts[Dialog::Report].push_back([&](DialogFields& f) {
     auto& report = dynamic_cast<ReportFields&>(f);
     EXPECT_EQ(&report.inputs.series, &controller.workspace().series);
     EXPECT_EQ(&report.inputs.display, &controller.workspace().settings.display);
     return true;
   });
   controller.Command(CM_REPORT);
-  EXPECT_EQ(host.dialogsRun.back(), "REPORT");
+  EXPECT_EQ(host.dialogsRun.back(), Dialog::Report);
   // Numbers no part serves do nothing.
   const auto boxes = host.boxes.size();
   controller.Command(9999);
@@ -137,7 +137,7 @@ TEST_F(ControllerTest, TheSetUpSetsTheValvesToTheStopStateAndARunGoesThroughTheP
   controller.Command(CM_RUN);
   EXPECT_EQ(controller.workspace().runState, RunState::Measuring);
   clock.SleepFor(1000);
-  controller.OnTimer();
+  controller.OnTimer(host.DueTick(clock));
   ASSERT_EQ(loops.loops.size(), 1u);
   loops.Deliver(0.25, 1);
   EXPECT_EQ(controller.workspace().series.size(), 1u);

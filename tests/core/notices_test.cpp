@@ -36,7 +36,7 @@ TEST(Notices, EveryRowShowsItsTextCaptionAndStyle) {
       {2, "System is used by other program", "Marvane", 0x10},
       {3, "Data not saved. Save the file?", "Marvane", 0x33},
       {4, "Cannot write. Full disk.", "Marvane", 0x30},
-      {5, "Invalid value of current", "Marvane", 0x30},
+      {5, "Invalid value of potential shift: a number with a unit, such as 5 mV", "Marvane", 0x30},
       {6, "Invalid electrode number", "Marvane", 0x30},
       {7, "Invalid value of time", "Marvane", 0x30},
       {8, "Invalid value of period", "Marvane", 0x30},

@@ -20,11 +20,11 @@ class ParametersPartTest : public test::DialogPartTest {
 
   // OK of the measurement parameters with the opening texts as changed by type.
   void Parameters(std::function<void(ParametersFields&)> type) {
-    Answer<ParametersFields>("PARAMETERS", std::move(type));
+    Answer<ParametersFields>(Dialog::Parameters, std::move(type));
     ops.Command(CM_MEASUREMENT);
   }
   void Shift(const std::string& typed) {
-    Answer<ShiftFields>("SHIFT", [typed](ShiftFields& f) { f.value = typed; });
+    Answer<ShiftFields>(Dialog::Shift, [typed](ShiftFields& f) { f.value = typed; });
     ops.Command(CM_POTENTIAL_SHIFT);
   }
   void PotentialAxisTexts(const char* min, const char* max) {
@@ -43,7 +43,7 @@ class ParametersPartTest : public test::DialogPartTest {
 
 TEST_F(ParametersPartTest, OpensOnTheWorkingValues) {
   ParametersFields opened;
-  Capture("PARAMETERS", opened);
+  Capture(Dialog::Parameters, opened);
   ops.Command(CM_MEASUREMENT);
   EXPECT_EQ(opened.timeMin, "0");
   EXPECT_EQ(opened.timeMax, "100 s");
@@ -61,7 +61,7 @@ TEST_F(ParametersPartTest, OpensOnTheWorkingValues) {
   ws.method().damping.set(35);
   ws.method().period = Stored(0.25);
   ws.settings.display.usingValves = 0;
-  Capture("PARAMETERS", opened);
+  Capture(Dialog::Parameters, opened);
   ops.Command(CM_MEASUREMENT);
   EXPECT_EQ(opened.shift, "5.0 mV");
   EXPECT_EQ(opened.damping, "35");
@@ -74,10 +74,10 @@ TEST_F(ParametersPartTest, CancelChangesNothing) {
   const SettingsFile image = ws.settings.image;
   const MethodRecord method = ws.method();
   Answer<ParametersFields>(
-      "PARAMETERS", [](ParametersFields& f) { f.damping = "40"; }, false);
+      Dialog::Parameters, [](ParametersFields& f) { f.damping = "40"; }, false);
   ops.Command(CM_MEASUREMENT);
   Answer<ShiftFields>(
-      "SHIFT", [](ShiftFields& f) { f.value = "0.5"; }, false);
+      Dialog::Shift, [](ShiftFields& f) { f.value = "0.5"; }, false);
   ops.Command(CM_POTENTIAL_SHIFT);
   EXPECT_TRUE(ws.settings.image == image);
   EXPECT_TRUE(ws.method() == method);
@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         ValueCase{"OptionAnyOtherTextClearsIt", [](ParametersFields& f) { f.usingValves = "yes "; }, nullptr,
                   [](const Workspace& ws) { EXPECT_EQ(ws.settings.display.usingValves, 0); }},
-        ValueCase{"BareShiftIsRefused", [](ParametersFields& f) { f.shift = "0.1"; }, "Invalid value of current",
+        ValueCase{"BareShiftIsRefused", [](ParametersFields& f) { f.shift = "0.1"; },
+                  "Invalid value of potential shift: a number with a unit, such as 5 mV",
                   [](const Workspace& ws) { EXPECT_TRUE(ws.method().potentialShift.IsZero()); }},
         ValueCase{"ShiftWithItsUnit", [](ParametersFields& f) { f.shift = "-0.25 V"; }, nullptr,
                   [](const Workspace& ws) { EXPECT_EQ(ws.method().potentialShift.ToDouble(), -0.25); }},
@@ -221,9 +222,9 @@ TEST_F(ParametersPartTest, RefusedValuesAreReportedInTheDialogsOrder) {
     f.period = "0";
     f.stopIfMaxTime = "yes";
   });
-  EXPECT_EQ(Boxes(),
-            (std::vector<std::string>{"Invalid value of time", "Invalid value of potential", "Invalid value of current",
-                                      "Invalid value of damping", "Invalid value of period"}));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Invalid value of time", "Invalid value of potential",
+                                               "Invalid value of potential shift: a number with a unit, such as 5 mV",
+                                               "Invalid value of damping", "Invalid value of period"}));
   EXPECT_TRUE(ws.settings.image.table.records[0] == ws.method());
   EXPECT_TRUE(ws.method() == DefaultMethodRecord());
 }
@@ -260,7 +261,7 @@ TEST_F(ParametersPartTest, ShiftDialogShowsAndTakesTheAxisUnit) {
   PotentialAxisTexts("-500", "500 mV");
   ws.method().potentialShift = Stored(-0.0125);
   ShiftFields opened;
-  Capture("SHIFT", opened);
+  Capture(Dialog::Shift, opened);
   ops.Command(CM_POTENTIAL_SHIFT);
   EXPECT_EQ(opened.unit, "[mV]");
   EXPECT_EQ(opened.value, "-12.5");  // 1 decimal, no unit
@@ -277,7 +278,7 @@ TEST_F(ParametersPartTest, ShiftDialogRefusesWhatIsNoNumber) {
   ws.settings.image.table.records[0].damping.set(9);  // shows whether the method was stored
   for (const char* typed : {"", "5 mV", "1,5", "abc"}) Shift(typed);
   EXPECT_EQ(win.boxes.size(), 4u);
-  EXPECT_EQ(LastBox(), "Invalid value of current | Marvane");
+  EXPECT_EQ(LastBox(), "Invalid value of potential shift: a bare number in V, such as 5 | Marvane");
   EXPECT_TRUE(ws.method().potentialShift.IsZero());
   EXPECT_EQ(ws.settings.image.table.records[0].damping.get(), 9);
   EXPECT_EQ(ops.repaints, 4);  // each refusal still repaints
@@ -286,7 +287,7 @@ TEST_F(ParametersPartTest, ShiftDialogRefusesWhatIsNoNumber) {
 TEST_F(ParametersPartTest, ShiftDialogRefusesAShiftTooLargeToStore) {
   PotentialAxisTexts("-1", "1 kV");
   Shift("1e38");  // 1e41 V
-  EXPECT_EQ(LastBox(), "Invalid value of current | Marvane");
+  EXPECT_EQ(LastBox(), "Invalid value of potential shift: a bare number in kV, such as 5 | Marvane");
   EXPECT_TRUE(ws.method().potentialShift.IsZero());
   Shift("2");
   EXPECT_EQ(ws.method().potentialShift.ToDouble(), 2000.0);

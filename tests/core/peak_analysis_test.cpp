@@ -203,10 +203,10 @@ TEST(PeakAnalysis, PotentialShiftMovesTheBaseline) {
 TEST(PeakFit, ExactParabolaGivesItsVertex) {
   const PointSeries s =
       AtWholeSeconds({0, 0.294921875, 0.763671875, 0.982421875, 0.951171875, 0.669921875, 0.138671875, 0, 0});
-  const auto vertex = PeakFit(s, 0, 3);
-  ASSERT_TRUE(vertex);
-  EXPECT_NEAR(vertex->time, 3.375, 1e-12);
-  EXPECT_NEAR(vertex->height, 1, 1e-12);
+  const PeakFitResult fit = PeakFit(s, 0, 3);
+  ASSERT_EQ(fit.outcome, PeakFitOutcome::Fitted);
+  EXPECT_NEAR(fit.vertex.time, 3.375, 1e-12);
+  EXPECT_NEAR(fit.vertex.height, 1, 1e-12);
 
   // Area over t = 1 .. 8 (window 3.375 +- 5, walks from index 3): (u1 + u8) / 2 + u2 + ... + u7.
   const PeakReport r = Analyse(s, Parameters(10, 10, kPeakHeightCalculated));
@@ -251,44 +251,83 @@ TEST(PeakFit, HalfHeightWalksEndAtTheirBounds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.potentials));
-    const auto vertex = PeakFit(AtWholeSeconds(c.potentials), 0, c.maxIndex);
-    ASSERT_TRUE(vertex);
-    EXPECT_NEAR(vertex->time, c.time, 1e-12);
-    EXPECT_NEAR(vertex->height, c.height, 1e-12);
+    const PeakFitResult fit = PeakFit(AtWholeSeconds(c.potentials), 0, c.maxIndex);
+    ASSERT_EQ(fit.outcome, PeakFitOutcome::Fitted);
+    EXPECT_NEAR(fit.vertex.time, c.time, 1e-12);
+    EXPECT_NEAR(fit.vertex.height, c.height, 1e-12);
   }
 }
 
 // Peak 1 fits (three points of -0.5 x^2 + 1). Peak 2 has its maximum at the last point
-// and its left neighbour at half height: two points, x = -1 and 0. Row 3 wins the tie of
-// column 1, and the rows left for column 2 hold 0 there: a zero pivot. The peaks found
-// before are not shown.
-TEST(PeakFit, ZeroPivotIsACalculationError) {
+// and its left neighbour at half height: the right walk cannot move, so the left one
+// goes on to a third point (t = 5, 6, 7). They lie on a straight line: no vertex, and
+// the peak keeps its maximum, after the first peak's row.
+TEST(PeakFit, MaximumAtTheLastPointIsFittedThroughThreePoints) {
   const PointSeries s = AtWholeSeconds({0, 0.5, 1.0, 0.5, 0, 0, 0.5, 1.0});
-  EXPECT_FALSE(PeakFit(s, 0, 7));
+  const PeakFitResult fit = PeakFit(s, 0, 7);
+  EXPECT_EQ(fit.outcome, PeakFitOutcome::Degenerate);
+  EXPECT_EQ(fit.firstIndex, 5u);
+  EXPECT_EQ(fit.lastIndex, 7u);
   const PeakReport r = Analyse(s, Parameters(10, 10, kPeakHeightCalculated));
-  EXPECT_EQ(r.outcome, PeakAnalysisOutcome::CalculationError);
-  EXPECT_EQ(r.text, "Calculation error");
-  EXPECT_TRUE(r.peaks.empty());
-  // The same series with the maximum method reports both peaks.
-  EXPECT_EQ(Analyse(s).peaks.size(), 2u);
+  EXPECT_EQ(r.outcome, PeakAnalysisOutcome::Analysed);
+  ASSERT_EQ(r.peaks.size(), 2u);
+  EXPECT_NEAR(r.peaks[0].time, 2, 1e-12);
+  EXPECT_NEAR(r.peaks[0].height, 1, 1e-12);
+  EXPECT_EQ(r.peaks[1].time, 7);
+  EXPECT_EQ(r.peaks[1].height, 1.0);
+  // The same at the first point: the left walk cannot move, the right one takes three.
+  const PeakFitResult first = PeakFit(AtWholeSeconds({1.0, 0.5, 0.25, 0}), 0, 0);
+  EXPECT_EQ(first.firstIndex, 0u);
+  EXPECT_EQ(first.lastIndex, 2u);
 }
 
-// Equal times give x = 0 for every point of the fit: column 1 is all zeros.
-TEST(PeakFit, PointsAtOneTimeHaveAZeroPivot) {
+// A run stopped on a rising flank at times that are not whole seconds: the vertex of the
+// parabola through the last points lies beyond them, and the peak keeps its maximum,
+// after the full peak before it (fitted as usual).
+TEST(PeakFit, VertexBeyondTheFittedPointsKeepsTheMaximum) {
   PointSeries s;
-  for (double v : {0.0, 0.75, 1.0, 0.75, 0.0}) s.Append(DataPoint::Make(5, v));
-  EXPECT_FALSE(PeakFit(s, 0, 2));
+  const std::vector<double> u = {0, 0.5, 1.0, 0.5, 0, 0, 0.2, 0.55, 0.8, 0.95};
+  for (std::size_t k = 0; k < u.size(); ++k) s.Append(DataPoint::Make(0.1 + 0.3 * static_cast<double>(k), u[k]));
+  const PeakFitResult fit = PeakFit(s, 0, 9);
+  EXPECT_EQ(fit.outcome, PeakFitOutcome::Degenerate);
+  const PeakReport r = Analyse(s, Parameters(10, 10, kPeakHeightCalculated));
+  EXPECT_EQ(r.outcome, PeakAnalysisOutcome::Analysed);
+  ASSERT_EQ(r.peaks.size(), 2u);
+  EXPECT_EQ(PeakFit(s, 0, 2).outcome, PeakFitOutcome::Fitted);
+  EXPECT_NEAR(r.peaks[0].time, s[2].t(), 1e-9);
+  EXPECT_NEAR(r.peaks[0].height, 1.0, 1e-9);
+  EXPECT_EQ(r.peaks[1].time, s[9].t());
+  EXPECT_EQ(r.peaks[1].height, s[9].v());
 }
 
-// A flat parabola has no vertex. Downward peak over t = 1 .. 4 (x = -1 .. 2): the least-
-// squares A is proportional to u(-1) - u(0) - u(1) + u(2) = -0.6875 + 1 + 0.375 - 0.6875
-// = 0, and the elimination keeps it exactly 0 for these dyadic values.
-TEST(PeakFit, LeadingCoefficientZeroIsACalculationError) {
-  const PointSeries s = AtWholeSeconds({0, -0.6875, -1.0, -0.375, -0.6875, 0});
-  EXPECT_FALSE(PeakFit(s, 0, 2));
-  const PeakReport r = Analyse(s, Parameters(10, 10, kPeakHeightCalculated));
+// Equal times give x = 0 for every point of the fit: column 1 is all zeros, the normal
+// equations have no solution. The rows before that peak stay, then the failure's text.
+TEST(PeakFit, PointsAtOneTimeFailAfterTheRowsBefore) {
+  PointSeries s;
+  for (const double v : {0.0, 0.75, 1.0, 0.75, 0.0}) s.Append(DataPoint::Make(5, v));
+  EXPECT_EQ(PeakFit(s, 0, 2).outcome, PeakFitOutcome::Failed);
+
+  PointSeries two = AtWholeSeconds({0, 0.5, 1.0, 0.5, 0});
+  for (const double v : {0.0, 0.75, 1.0, 0.75, 0.0}) two.Append(DataPoint::Make(9, v));
+  const PeakReport r = Analyse(two, Parameters(10, 10, kPeakHeightCalculated));
   EXPECT_EQ(r.outcome, PeakAnalysisOutcome::CalculationError);
-  EXPECT_EQ(r.text, "Calculation error");
+  EXPECT_EQ(r.text, std::string(kVoltHeader) + "1\t2.0\t1.000\t1.750\r\nCalculation error");
+  ASSERT_EQ(r.peaks.size(), 1u);
+  EXPECT_EQ(r.peaks[0].number, 1);
+}
+
+// A flat parabola has no vertex: the peak keeps its maximum. Downward peak over
+// t = 1 .. 4 (x = -1 .. 2): the least-squares A is proportional to
+// u(-1) - u(0) - u(1) + u(2) = -0.6875 + 1 + 0.375 - 0.6875 = 0, and the elimination
+// keeps it exactly 0 for these dyadic values.
+TEST(PeakFit, LeadingCoefficientZeroKeepsTheMaximum) {
+  const PointSeries s = AtWholeSeconds({0, -0.6875, -1.0, -0.375, -0.6875, 0});
+  EXPECT_EQ(PeakFit(s, 0, 2).outcome, PeakFitOutcome::Degenerate);
+  const PeakReport r = Analyse(s, Parameters(10, 10, kPeakHeightCalculated));
+  EXPECT_EQ(r.outcome, PeakAnalysisOutcome::Analysed);
+  ASSERT_EQ(r.peaks.size(), 1u);
+  EXPECT_EQ(r.peaks[0].time, 2);
+  EXPECT_EQ(r.peaks[0].height, -1.0);
 }
 
 // Any height method other than 981 takes the maximum.

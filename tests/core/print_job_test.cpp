@@ -338,6 +338,7 @@ TEST(ReportPrintout, HeaderAndTableOnTheTabStops) {
   PrintReport(printers, host, f.Report());
   EXPECT_EQ(printers.log, (Events{"create:Laser", "start:FIA report", "endpage", "enddoc", "release"}));
   EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(host.log.back(), "status:  Printed 1 page on Laser");  // once handed to the printer
   ASSERT_EQ(printers.pages.size(), 1u);
   const FakePage& page = *printers.pages[0];
   EXPECT_EQ(page.TextLines(),
@@ -376,6 +377,7 @@ TEST(ReportPrintout, ALongReportGoesOnToFurtherPages) {
   PrintReport(printers, host, f.Report());
   // 157 lines; 78 whole lines of 36 fit in 2835 pixels: pages of 78, 78 and 1.
   ASSERT_EQ(printers.pages.size(), 3u);
+  EXPECT_EQ(host.log.back(), "status:  Printed 3 pages on Laser");
   EXPECT_EQ(printers.log,
             (Events{"create:Laser", "start:FIA report", "endpage", "endpage", "endpage", "enddoc", "release"}));
   EXPECT_EQ(printers.pages[0]->TextLines().size(), 78u);
@@ -415,6 +417,8 @@ TEST(ReportPrintout, NoPrinterAndFailedStart) {
   EXPECT_TRUE(failing.pages.empty());
   EXPECT_EQ(host2.boxes, (std::vector<Box>{ErrorBox("General Printer Error")}));
   EXPECT_EQ(failing.log, (Events{"create:Laser", "start:FIA report", "release"}));
+  EXPECT_TRUE(
+      std::none_of(host2.log.begin(), host2.log.end(), [](const std::string& e) { return e.starts_with("status:"); }));
 }
 
 // --- Graph printout ------------------------------------------------------------------
@@ -474,7 +478,7 @@ TEST(PrintGraph, PrintsTheWholePageOnTheChosenPrinter) {
   };
   PrintSetup setup;
   PrintGraph(printers, host, setup, f.Page());
-  EXPECT_EQ(host.log, (Events{"wait", "status:  Printing", "repaint", "status:", "arrow"}));
+  EXPECT_EQ(host.log, (Events{"wait", "status:  Printing", "repaint", "status:  Printed 1 page on Laser 2", "arrow"}));
   EXPECT_EQ(printers.log, (Events{"dialog", "start:Marvane", "endpage", "enddoc", "release"}));
   ASSERT_EQ(printers.pages.size(), 1u);
   EXPECT_EQ(printers.pages[0]->rectangles(), (std::vector<Rect>{Rect{236, 118, 2126, 2953}}));
@@ -506,6 +510,12 @@ TEST(PrintGraph, AFailedJobIsReportedAndTheStatusCleared) {
   EXPECT_EQ(printers.log, (Events{"dialog", "start:Marvane", "release"}));
   EXPECT_EQ(host.log, (Events{"wait", "status:  Printing", "repaint", "status:", "arrow", "box"}));
   EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox("General Printer Error")}));
+}
+
+TEST(PrintJob, PrintedStatusNamesPagesAndPrinter) {
+  EXPECT_EQ(PrintedStatusText(1, "PDF"), "  Printed 1 page on PDF");
+  EXPECT_EQ(PrintedStatusText(2, "Laser 2"), "  Printed 2 pages on Laser 2");
+  EXPECT_EQ(PrintedStatusText(1, ""), "  Printed 1 page");
 }
 
 TEST(PrintJob, ASpoolFailsForLackOfSpaceOnlyWhenTheSpaceIsGone) {

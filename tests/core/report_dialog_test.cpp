@@ -33,7 +33,7 @@ class RecordingPort : public ReportDialogPort {
   std::string ReportText() const override { return box; }
   void SetWaitCursor(bool on) override { calls.push_back(on ? "wait" : "arrow"); }
   void PrintReport(const ReportPrintRequest& request) override { prints.push_back(request); }
-  void ShowHelpIndex() override { calls.push_back("help"); }
+  void ShowHelpSection(const std::string& section) override { calls.push_back("help " + section); }
 
   std::vector<std::string> calls;
   std::map<int, std::string> edits;
@@ -75,9 +75,10 @@ TEST_F(ReportDialogTest, SetupShowsTheStoredValues) {
     bool calculated;
   };
   const Case cases[] = {
-      {2.56, 12.5, 981, "2.6", "12", false, true},  // 12.5 to 0 decimals, halves to even
-      {0.04, 7.6, 980, "0.0", "8", true, false},
-      {10, 10, 0, "10.0", "10", false, false},  // neither button for another value
+      {2.56, 12.5, 981, "2.56", "12.5", false, true},  // the decimals they need
+      {0.04, 7.6, 980, "0.04", "7.6", true, false},
+      {10, 10, 0, "10.0", "10", false, false},                            // neither button for another value
+      {1.23456789, 0.1234567, 980, "1.234568", "0.123457", true, false},  // six decimals at most
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.widthText);
@@ -90,6 +91,12 @@ TEST_F(ReportDialogTest, SetupShowsTheStoredValues) {
     dialog.Setup();
     EXPECT_EQ(fresh.edits[101], c.widthText);
     EXPECT_EQ(fresh.edits[102], c.cutOffText);
+    // The dialog analyses with what it shows.
+    double width = 0, cutOff = 0;
+    ASSERT_TRUE(ParseReportValue(c.widthText, width));
+    ASSERT_TRUE(ParseReportValue(c.cutOffText, cutOff));
+    EXPECT_EQ(dialog.parameters().peakWidth, width);
+    EXPECT_EQ(dialog.parameters().cutOffLevel, cutOff);
     EXPECT_EQ(fresh.radios[104], c.maximum);
     EXPECT_EQ(fresh.radios[105], c.calculated);
   }
@@ -176,7 +183,7 @@ TEST_F(ReportDialogTest, PrintTakesTheBoxAndTheSelectedMethod) {
   EXPECT_EQ(port.prints[0].peakHeightMethod, kPeakHeightCalculated);
   EXPECT_EQ(port.box, "edited by hand\r\n");
   dialog.Help();
-  EXPECT_EQ(port.calls.back(), "help");
+  EXPECT_EQ(port.calls.back(), "help report");
 }
 
 TEST_F(ReportDialogTest, CloseWritesTheParametersBack) {

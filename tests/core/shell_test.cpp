@@ -62,7 +62,7 @@ TEST_F(ShellTest, HelpAndAboutRepaintAfterwards) {
   ops.Command(CM_HELP_INDEX);
   EXPECT_EQ(win.helpShown, 1);
   ops.Command(CM_ABOUT);
-  EXPECT_EQ(win.dialogsRun, std::vector<std::string>{"ABOUT"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::About});
   EXPECT_EQ(ops.repaints, 2);
 }
 

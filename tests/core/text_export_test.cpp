@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "test_support.h"
 
@@ -96,6 +97,18 @@ TEST(TextExport, HeaderLines) {
                                              "Time\tPotential",
                                              "[s]\t[V]"};
   EXPECT_EQ(lines, expected);
+}
+
+// A period of a quarter second is written as the period dialog shows it.
+TEST(TextExport, PeriodWithTheDecimalsItNeeds) {
+  for (const auto& [period, expected] :
+       {std::pair{0.25, "Period:   0.25"}, std::pair{0.055, "Period:   0.055"}, std::pair{2.0, "Period:   2.0"}}) {
+    MethodRecord m = DefaultMethodRecord();
+    m.period = Real48::Saturating(period);
+    const auto lines = Lines(ExportText(PointSeries{}, m, Time("0", "100 s"), Potential("-1", "1 V")));
+    ASSERT_GT(lines.size(), 13u);
+    EXPECT_EQ(lines[13], expected);
+  }
 }
 
 TEST(TextExport, EmptySeriesGivesTheHeaderOnly) {

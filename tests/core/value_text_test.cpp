@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace marvane {
@@ -323,6 +324,35 @@ TEST(FixedText, RoundingPaddingAndSign) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FixedText(c.value, c.width, c.decimals), c.expected) << c.value << " " << c.width << " " << c.decimals;
+  }
+}
+
+TEST(TrimmedFixedText, DropsTrailingZerosDownToTheLeastDecimals) {
+  struct Case {
+    double value;
+    int minDecimals;
+    int maxDecimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {12.5, 0, 6, "12.5"}, {12, 0, 6, "12"},      {12, 1, 6, "12.0"},    {0.0000004, 0, 6, "0"},
+      {-2.5, 0, 3, "-2.5"}, {100, 2, 2, "100.00"}, {0.125, 0, 2, "0.12"}, {7, 3, 1, "7.000"},  // max raised to min
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TrimmedFixedText(c.value, c.minDecimals, c.maxDecimals), c.expected)
+        << c.value << " " << c.minDecimals << " " << c.maxDecimals;
+}
+
+// Periods as the stored Real48 values the period dialog gives: the decimals they need,
+// one at least, three at most.
+TEST(PeriodText, AsManyDecimalsAsNeededFromOneToThree) {
+  const std::pair<double, const char*> cases[] = {
+      {1, "1.0"},     {100, "100.0"},   {0.5, "0.5"},     {0.1, "0.1"},    {0.25, "0.25"},    {0.055, "0.055"},
+      {0.05, "0.05"}, {12.34, "12.34"}, {2.125, "2.125"}, {0.0004, "0.0"}, {1.2344, "1.234"}, {9.9996, "10.0"},
+  };
+  for (const auto& [value, expected] : cases) {
+    const double stored = Real48::Saturating(value).ToDouble();
+    EXPECT_EQ(PeriodText(stored), expected) << value;
   }
 }
 

@@ -214,6 +214,14 @@ def fixed_text(value, width, decimals):
     return ('-' + digits if value < 0 else digits).rjust(width)
 
 
+def period_text(value):
+    """A period with the decimals it needs, one to three."""
+    text = fixed_text(value, 0, 3)
+    while len(text) - text.index('.') > 2 and text.endswith('0'):
+        text = text[:-1]
+    return text
+
+
 def text_export(times, volts, description, shift, damping, period, time_unit, time_factor, time_decimals,
                 potential_unit, potential_factor, potential_decimals):
     """The export's lines, each ended by CR LF; texts as stored bytes. The factors and
@@ -225,7 +233,7 @@ def text_export(times, volts, description, shift, damping, period, time_unit, ti
     lines.append(('Potential shift: %s %s' %
                   (fixed_text(shift_d / potential_factor, 0, potential_decimals), potential_unit)).encode())
     lines.append(b'Damping:  %d' % damping)
-    lines.append(('Period:   ' + fixed_text(as_double(period), 0, 1)).encode())
+    lines.append(('Period:   ' + period_text(as_double(period))).encode())
     lines += [b'', b'Time\tPotential', ('[%s]\t[%s]' % (time_unit, potential_unit)).encode()]
     for t, v in zip(times, volts):
         tt = fixed_text(as_double(t) / time_factor, 7, time_decimals + 1)

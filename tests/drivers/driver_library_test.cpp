@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "device/device_thread.h"
 #include "drivers/loader/device_factory.h"
@@ -25,20 +26,20 @@ TEST(DriverLibrary, TheSimulationLoadsAsADriver) {
   EXPECT_EQ(error, "");
   EXPECT_TRUE(std::filesystem::exists(work.path() / "rtqdev.ini"));
 
-  EXPECT_EQ(device->DevQuery(TimerModule, ReadinessRequest), ReadyAnswer);
-  EXPECT_EQ(device->DevQuery(PotentialMeterModule, ReadinessRequest), ReadyAnswer);
-  EXPECT_EQ(device->DevGetInfo(ModuleTextSelector, 20.0), "Simulated meter");
-  EXPECT_EQ(device->DevGetInfo(OwnerSelector, 0.0), "");
-  EXPECT_EQ(device->DevSetInfo(OwnerSelector, OwnerName), "Marvane");
+  EXPECT_EQ(device->DevQuery(TimerModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(device->DevQuery(PotentialMeterModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(device->DevGetInfo(kModuleTextSelector, 20.0), "Simulated meter");
+  EXPECT_EQ(device->DevGetInfo(kOwnerSelector, 0.0), "");
+  EXPECT_EQ(device->DevSetInfo(kOwnerSelector, kOwnerName), "Marvane");
   EXPECT_TRUE(std::filesystem::exists(claims.path() / "marvane" / "marvane-device.claim"));
-  device->DevSetParameter(MeterSetupParameter, MeterSetupValue);
-  device->DevSetParameter(InputRangeParameter, 1.5);
+  device->DevSetParameter(kMeterSetupParameter, kMeterSetupValue);
+  device->DevSetParameter(kInputRangeParameter, 1.5);
   device->DevWriteValue(ValveControllerModule, 1);
-  device->DevWriteValue(PotentialMeterModule, StartReading);
+  device->DevWriteValue(PotentialMeterModule, kStartReading);
   // The carrier's baseline: 0 V give or take the noise (0.1 mV rms) and a few seconds' drift.
   EXPECT_NEAR(device->DevReadValue(PotentialMeterModule), 0.0, 0.002);
   device->DevReload();
-  EXPECT_EQ(device->DevSetInfo(OwnerSelector, ""), "");
+  EXPECT_EQ(device->DevSetInfo(kOwnerSelector, ""), "");
   device.reset();
   ::unsetenv("XDG_RUNTIME_DIR");
 }
@@ -65,6 +66,101 @@ TEST(DriverLibrary, CallsAndTextsPassTheInterface) {
   device->DevReload();
   device->DevReload();
   EXPECT_EQ(device->DevQuery(98, 0.0), 2.0);
+}
+
+TEST(DriverLibrary, TheSimulationTellsWhatItCannotUseInItsSettings) {
+  TempFolder work, claims;
+  ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", claims.path().c_str(), 1), 0);
+  std::ofstream(work.path() / "rtqdev.ini") << "[sample]\r\nconcentration = 0,00005\r\nvalve = 9\r\n";
+  std::string error;
+  std::unique_ptr<DeviceLibrary> device = OpenDeviceLibrary(SIMULATED_DRIVER, work.path(), error);
+  ASSERT_TRUE(device) << error;
+  EXPECT_EQ(device->DevGetInfo(kSettingsComplaintSelector, 0.0),
+            "line 2, concentration = 0,00005: a number is written with a decimal point, not a comma; the default "
+            "is used (and 1 more fault)");
+  // Mended and read again: nothing to tell.
+  std::ofstream(work.path() / "rtqdev.ini") << "[sample]\r\nconcentration = 0.00005\r\n";
+  device->DevReload();
+  EXPECT_EQ(device->DevGetInfo(kSettingsComplaintSelector, 0.0), "");
+  device.reset();
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(DriverLibrary, ADriverBuiltBeforeTheComplaintIsNotAskedForIt) {
+  // The test driver's table gives the size from before the member, though it fills it.
+  TempFolder work;
+  std::string error;
+  std::unique_ptr<DeviceLibrary> device = OpenDeviceLibrary(ECHO_DRIVER, work.path(), error);
+  ASSERT_TRUE(device) << error;
+  EXPECT_EQ(device->DevGetInfo(kSettingsComplaintSelector, 0.0), "");
+  EXPECT_EQ(device->DevQuery(97, 0.0), 0.0);  // never called
+}
+
+// A driver, or a folder on its way, that others may change is not loaded.
+TEST(DriverLibrary, ADriverOthersMayChangeIsRefusedByName) {
+  TempFolder work;
+  const std::filesystem::path folder = work.path() / "drivers";
+  const std::filesystem::path driver = folder / "echo.so";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(ECHO_DRIVER, driver);
+  using P = std::filesystem::perms;
+  struct Case {
+    P folderMode;
+    P fileMode;
+    std::string named;  // "" when it loads
+  };
+  const P owner = P::owner_all, readable = P::group_read | P::group_exec | P::others_read | P::others_exec;
+  const Case cases[] = {
+      {owner | readable, owner | readable, ""},
+      {owner, owner, ""},
+      {owner | readable, P::all, driver.string() + " (anyone may write it)"},
+      {owner | readable, owner | readable | P::group_write, driver.string() + " (its group may write it)"},
+      {P::all, owner | readable, folder.string() + " (anyone may write it)"},
+      {owner | readable | P::group_write, owner | readable, folder.string() + " (its group may write it)"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::permissions(folder, c.folderMode);
+    std::filesystem::permissions(driver, c.fileMode);
+    std::string error;
+    std::unique_ptr<DeviceLibrary> device = OpenDeviceLibrary(driver, work.path(), error);
+    if (c.named.empty()) {
+      EXPECT_TRUE(device) << error;
+      continue;
+    }
+    EXPECT_FALSE(device) << c.named;
+    EXPECT_TRUE(Contains(error, "refused to load device library " + driver.string() +
+                                    ": others than its owner and root may change " + c.named))
+        << error;
+  }
+  // Named through a link in a safe folder, the file it leads to is checked too.
+  std::filesystem::permissions(folder, owner | readable);
+  std::filesystem::permissions(driver, P::all);
+  const std::filesystem::path safe = work.path() / "safe";
+  std::filesystem::create_directory(safe);
+  std::filesystem::create_symlink(driver, safe / "link.so");
+  std::string error;
+  EXPECT_FALSE(OpenDeviceLibrary(safe / "link.so", work.path(), error));
+  EXPECT_TRUE(Contains(error, driver.string() + " (anyone may write it)")) << error;
+}
+
+// A folder open to all with the sticky bit (as /tmp) protects the entries of this user
+// and root, not those of another.
+TEST(DriverLibrary, AStickyFolderPassesOnlyEntriesOfThisUserOrRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  TempFolder work;
+  const std::filesystem::path sticky = work.path() / "shared";
+  std::filesystem::create_directory(sticky);
+  std::filesystem::permissions(sticky, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+  const std::filesystem::path theirs = sticky / "theirs";
+  std::filesystem::create_directory(theirs);
+  std::filesystem::copy_file(ECHO_DRIVER, theirs / "echo.so");
+  std::string error;
+  EXPECT_TRUE(OpenDeviceLibrary(theirs / "echo.so", work.path(), error)) << error;
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(OpenDeviceLibrary(theirs / "echo.so", work.path(), error));
+  EXPECT_TRUE(
+      Contains(error, sticky.string() + " (a folder open to all, and " + theirs.string() + " belongs to another user)"))
+      << error;
 }
 
 TEST(DriverLibrary, ADriverRunsOnTheDeviceThread) {

@@ -156,6 +156,40 @@ TEST(SimulationSettings, ALongDamagedFileNamesAFewProblemsAndCountsTheRest) {
   EXPECT_EQ(parsed.settings, SimulationSettings{});
 }
 
+// The operator is told the first fault whole: its line, key, value and why.
+TEST(SimulationSettings, TheFirstFaultIsToldWithItsLineKeyValueAndReason) {
+  struct Case {
+    const char* text;
+    SettingsComplaint complaint;
+  };
+  const Case cases[] = {
+      {"[sample]\nconcentration = 0,00005\n",
+       {2, "concentration", "0,00005", "a number is written with a decimal point, not a comma; the default is used"}},
+      {"[sample]\r\n\r\nconcentration = 5e-5 mol/L\r\n",
+       {3, "concentration", "5e-5 mol/L", "not a number; the default is used"}},
+      {"[sample]\nvalve = 9", {2, "valve", "9", "not from 1 to 8; the default is used"}},
+      {"[sample]\nvalve = 2.5", {2, "valve", "2.5", "not a whole number; the default is used"}},
+      {"[sample]\nbackground = 0", {2, "background", "0", "not above 0 up to 1000; the default is used"}},
+      {"[meter]\nconversion = 0.05", {2, "conversion", "0.05", "not from 0.1 to 1000; the default is used"}},
+      {"[electrode]\ne0 = 1e999", {2, "e0", "1e999", "a number too large or too small to hold; the default is used"}},
+      {"[electrode]\nslope =", {2, "slope", "", "a number is missing; the default is used"}},
+      {"[modules]\ntimer = yes", {2, "timer", "yes", "present or absent; the default is used"}},
+      {"stray = 1", {1, "stray", "1", "a key before the first [section]"}},
+      {"[electrode]\nslop = 30 ; typo", {2, "slop", "30", "no such key in [electrode]"}},
+      {"[pump]\nrate = 1", {1, "[pump]", "", "no such section; its lines are not used"}},
+      {"[line]\njust words", {2, "", "just words", "not a [section] or a line key = value"}},
+      // Two more faults after the first.
+      {"[sample]\nvalve = x\nvalve = y\n[x]\n", {2, "valve", "x", "not a number; the default is used", 2}},
+  };
+  for (const Case& c : cases) {
+    const ParsedSimulationSettings parsed = ParseSimulationSettings(c.text);
+    ASSERT_TRUE(parsed.complaint) << c.text;
+    EXPECT_EQ(*parsed.complaint, c.complaint) << c.text;
+  }
+  EXPECT_FALSE(ParseSimulationSettings(DefaultSimulationSettingsText()).complaint);
+  EXPECT_FALSE(ParseSimulationSettings("[sample]\nconcentration = +0.00005 ; mol/L\n").complaint);
+}
+
 TEST(SimulationSettings, AnyTextGivesSettingsWithinTheirLimits) {
   std::mt19937 random(7);
   const std::string alphabet = "[]=;#\r\n \t0123456789.e-+abcdefghijklmnopqrstuvwxyz_\x01\xff";

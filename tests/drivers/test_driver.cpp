@@ -20,6 +20,7 @@ struct MarvaneDriver {
   std::string folder;
   int lastWritten = -1;
   int reloads = 0;
+  int complaintsAsked = 0;
 };
 
 namespace {
@@ -40,9 +41,11 @@ MarvaneDriver* Open(const char* folder, char* error, std::size_t capacity) {
   return new MarvaneDriver{f};
 }
 void Close(MarvaneDriver* d) { delete d; }
-// module 99 tells the last value written, 98 the number of reloads; else 2 × request + module.
+// module 99 tells the last value written, 98 the number of reloads, 97 how often the
+// settings complaint was asked for; else 2 × request + module.
 double Query(MarvaneDriver* d, uint16_t module, double request) {
   if (module == 99) return d->lastWritten;
+  if (module == 97) return d->complaintsAsked;
   if (module == 98) return d->reloads;
   return 2 * request + module;
 }
@@ -61,6 +64,14 @@ std::size_t SetInfo(MarvaneDriver*, uint16_t selector, const char* text, std::si
 double ReadValue(MarvaneDriver*, uint16_t module) { return module / 100.0; }
 void WriteValue(MarvaneDriver* d, uint16_t module, uint8_t value) { d->lastWritten = module * 1000 + value; }
 void Reload(MarvaneDriver* d) { ++d->reloads; }
+// Present in the table but beyond the size the table gives: a driver built before the
+// member was added, which must not be asked.
+int Complaint(MarvaneDriver* d, MarvaneSettingsComplaint* complaint) {
+  ++d->complaintsAsked;
+  complaint->line = 1;
+  Copy("asked", complaint->reason, sizeof complaint->reason);
+  return 1;
+}
 
 #if defined(TEST_DRIVER_WRONG_VERSION)
 constexpr uint32_t kVersion = MARVANE_DRIVER_VERSION + 1;
@@ -68,9 +79,12 @@ constexpr uint32_t kVersion = MARVANE_DRIVER_VERSION + 1;
 constexpr uint32_t kVersion = MARVANE_DRIVER_VERSION;
 #endif
 
-const MarvaneDriverTable kTable = {
-    kVersion, sizeof(MarvaneDriverTable), Open, Close, Query, SetParameter, GetInfo, SetInfo, ReadValue, WriteValue,
-    Reload};
+const MarvaneDriverTable kTable = {kVersion,  MARVANE_DRIVER_TABLE_BASE_SIZE,
+                                   Open,      Close,
+                                   Query,     SetParameter,
+                                   GetInfo,   SetInfo,
+                                   ReadValue, WriteValue,
+                                   Reload,    Complaint};
 
 }  // namespace
 

@@ -86,7 +86,10 @@ TEST(CommandLineTexts, GnuForms) {
   EXPECT_EQ(help.rfind("Usage: marvane [OPTION]...\n", 0), 0u);
   for (const char* line :
        {"\n      --working-folder=DIR   ", "\n      --device-library=PATH  ",
-        "\n      --help     display this help and exit\n", "\n      --version  output version information and exit\n"})
+        "\n      --help     display this help and exit\n", "\n      --version  output version information and exit\n",
+        // The installed drivers by their paths.
+        "\n  " MARVANE_DRIVER_DIR "/marvane-bench-device.so\n",
+        "\n  " MARVANE_DRIVER_DIR "/marvane-simulated-device.so\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
 }
 

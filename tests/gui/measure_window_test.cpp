@@ -12,7 +12,10 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QtTest>
 #include <cmath>
 #include <deque>
@@ -144,6 +147,15 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("Marvane"));
   }
 
+  // Every dialog the window's logic may ask for has a runner: a dialog without one would
+  // answer Cancel to every request.
+  void everyDialogOfTheTableHasARunner() {
+    for (std::size_t i = 0; i < kDialogCount; ++i) {
+      const auto dialog = static_cast<Dialog>(i);
+      QVERIFY2(window_->HasDialog(dialog), std::string(DialogResource(dialog)).c_str());
+    }
+  }
+
   void aShortSettingsFileIsRefusedAndLeftAlone() {
     window_.reset();
     const std::vector<std::uint8_t> shortFile(100, 7);
@@ -229,6 +241,31 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(valve4->text(), QString("Valve 4"));
     QCOMPARE(valve4->geometry(), QRect(330, 48, 80, 20));
     QCOMPARE(window_->control(ST_CHARGE)->geometry(), QRect(400, 3, 200, 18));
+  }
+
+  // The help at a section starts there; Esc closes the help window.
+  void helpAtASectionAndEscClosesIt() {
+    window_->ShowHelpSection("report");
+    HelpWindow* help = window_->helpWindow();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->browser()->source().fragment(), QString("report"));
+    QTextBrowser* browser = help->browser();
+    QTRY_VERIFY(browser->verticalScrollBar()->value() > 0);
+    const QTextCursor top = browser->cursorForPosition(QPoint(4, 4));
+    QTextCursor block(top.block());
+    bool reportHeading = false;
+    for (int i = 0; i < 3 && !reportHeading; ++i, block.movePosition(QTextCursor::NextBlock))
+      reportHeading = block.block().text() == "The peak report";
+    QVERIFY2(reportHeading, qPrintable(top.block().text()));
+    help->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QVERIFY(!help->isVisible());
+    // The index again from the top.
+    window_->ShowHelpIndex();
+    QVERIFY(window_->helpWindow()->isVisible());
+    QCOMPARE(window_->helpWindow()->browser()->source().fragment(), QString());
+    window_->helpWindow()->close();
   }
 
   void plainKeysActAsCommands() {
@@ -358,11 +395,11 @@ class MeasureWindowTest : public QObject {
     };
     QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
     // Cancel: the curve keeps its colour.
-    window_->setDialogHook([](std::string_view, DialogFields&) { return std::optional<bool>(false); });
+    window_->setDialogHook([](Dialog, DialogFields&) { return std::optional<bool>(false); });
     window_->menuAction(CM_GRAPH_SETUP)->trigger();
     QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
-    window_->setDialogHook([](std::string_view resource, DialogFields& fields) -> std::optional<bool> {
-      if (resource != "GRAPH_SETUP") return std::nullopt;
+    window_->setDialogHook([](Dialog dialog, DialogFields& fields) -> std::optional<bool> {
+      if (dialog != Dialog::GraphSetup) return std::nullopt;
       dynamic_cast<GraphSetupFields&>(fields).style.lineColor = COLORREF::Rgb(0, 0, 255);
       return true;
     });

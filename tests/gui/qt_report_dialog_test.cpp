@@ -100,8 +100,9 @@ class QtReportDialogTest : public QObject {
     Window w;
     ReportInputs inputs = w.Inputs();
     std::vector<ReportPrintRequest> printed;
-    int helps = 0;
-    QtReportDialog dialog(inputs, {[&](const ReportPrintRequest& r) { printed.push_back(r); }, [&] { ++helps; }});
+    std::vector<std::string> helps;
+    QtReportDialog dialog(inputs, {[&](const ReportPrintRequest& r) { printed.push_back(r); },
+                                   [&](const std::string& section) { helps.push_back(section); }});
     dialog.show();
     QTest::mouseClick(Radio(dialog, 105), Qt::LeftButton);
     QVERIFY(Radio(dialog, 105)->isChecked());
@@ -124,7 +125,7 @@ class QtReportDialogTest : public QObject {
                                                 "1\t2.0\t0.150\t0.1500\r\nx\r\ny"));
     QCOMPARE(printed[0].peakHeightMethod, kPeakHeightCalculated);
     QTest::mouseClick(Button(dialog, "b112"), Qt::LeftButton);
-    QCOMPARE(helps, 1);
+    QCOMPARE(helps, std::vector<std::string>{"report"});  // the guide at the report's section
     QCOMPARE(ReportBox(dialog)->toPlainText(), kHeader + kRow + "x\ny");
   }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that every file is in its place:
-#   check_install.sh BUILD-FOLDER VERSION LIBDIR
+#   check_install.sh BUILD-FOLDER VERSION LIBDIR [BENCH-DRIVER: ON or OFF]
 set -euo pipefail
-build=$1 version=$2 libdir=$3
+build=$1 version=$2 libdir=$3 bench=${4:-OFF}
 id=org.marvane.Marvane
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -21,12 +21,19 @@ for f in "$libdir/marvane/marvane-simulated-device.so" share/marvane/rtqdev.ini 
   [ -s "$prefix/$f" ] || fail "$f is missing or empty"
 done
 
-# The driver shows its entry point, and nothing of the program's core.
-driver="$prefix/$libdir/marvane/marvane-simulated-device.so"
-if [ -f "$driver" ]; then
-  exported=$(nm -D --defined-only "$driver" | awk '$2 ~ /^[TDRB]$/ {print $3}')
-  [ "$exported" = marvane_driver_entry ] || fail "the driver exports: $exported"
+drivers=("$prefix/$libdir/marvane/marvane-simulated-device.so")
+# The bench driver, where libsigrok and libmodbus were found for the build.
+if [ "$bench" = ON ]; then
+  drivers+=("$prefix/$libdir/marvane/marvane-bench-device.so")
+  [ -s "${drivers[1]}" ] || fail "$libdir/marvane/marvane-bench-device.so is missing or empty"
 fi
+# Each driver shows its entry point, and nothing of the program's core.
+for driver in "${drivers[@]}"; do
+  if [ -f "$driver" ]; then
+    exported=$(nm -D --defined-only "$driver" | awk '$2 ~ /^[TDRB]$/ {print $3}')
+    [ "$exported" = marvane_driver_entry ] || fail "$(basename "$driver") exports: $exported"
+  fi
+done
 
 # The default device settings: every section of the simulated line, as the simulation writes them.
 for section in sample line electrode meter modules; do

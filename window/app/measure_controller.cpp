@@ -118,8 +118,8 @@ void MeasureController::OnMouse(const MouseEvent& event) {
 
 void MeasureController::OfferRecovery() { journal_.OfferRecovery(ws_, ports_); }
 
-void MeasureController::OnTimer() {
-  if (!shell_.closed()) run_.OnTimer();
+void MeasureController::OnTimer(const TimerTick& tick) {
+  if (!shell_.closed()) run_.OnTimer(tick);
 }
 
 }  // namespace marvane

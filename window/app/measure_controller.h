@@ -45,6 +45,8 @@ class MeasureController : public WindowOperations {
   // The set-up once the window exists, in its order; values of the settings file that
   // were out of range are told first.
   void SetUp();
+  // At start-up, after SetUp: tells what the measuring system cannot use in its settings.
+  void CheckDeviceSettings() { hardware_.CheckDeviceSettings(); }
 
   // One entry for every command number; numbers no part serves do nothing.
   void Command(int id) override;
@@ -58,7 +60,7 @@ class MeasureController : public WindowOperations {
   void OnPaint();
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
-  void OnTimer();
+  void OnTimer(const TimerTick& tick);
   // After the set-up: the measurements a run left without the operator's word, offered back.
   void OfferRecovery();
 

@@ -3,7 +3,9 @@
 // dialog's Print. The print dialog's remembered choice (`printSetup`) lives here for the
 // whole run of the program.
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "print/graph_page.h"
 #include "print/print_graph.h"
@@ -32,18 +34,22 @@ struct PrintGraphFields : DialogFields {
 };
 
 // The fields of "PRINT_TEXT": a text under its title as pages like the report's.
+// status takes the status field's words when the job has been handed to the printer.
 struct PrintTextFields : DialogFields {
-  PrintTextFields(std::string t, std::string x, const DisplaySettings& d)
-      : title(std::move(t)), text(std::move(x)), display(d) {}
+  PrintTextFields(std::string t, std::string x, const DisplaySettings& d, std::function<void(const std::string&)> s)
+      : title(std::move(t)), text(std::move(x)), display(d), status(std::move(s)) {}
   std::string title;
   std::string text;
   const DisplaySettings& display;
+  std::function<void(const std::string&)> status;
 };
 
 // The fields of "PRINT_REPORT": the report page on the default printer.
 struct PrintReportFields : DialogFields {
-  explicit PrintReportFields(const ReportPrintout& r) : report(r) {}
+  PrintReportFields(const ReportPrintout& r, std::function<void(const std::string&)> s)
+      : report(r), status(std::move(s)) {}
   ReportPrintout report;
+  std::function<void(const std::string&)> status;
 };
 
 class PrintPart : private GraphPrintHost {

@@ -16,7 +16,7 @@ void ShellPart::Register(CommandTable& table) {
   });
   table.Add(CM_ABOUT, [this](int) {
     DialogFields none;
-    ports_.dialogs.RunDialog("ABOUT", none);
+    ports_.dialogs.Run(dialogs::kAbout, none);
     ops_.RepaintGraph();
   });
 }

@@ -31,11 +31,12 @@ void HardwarePart::ModuleInfo() {
   for (std::size_t i = 0; i < kModules.size(); ++i) {
     ModuleInfoFields::Module& module = fields.modules[i];
     // The library's texts are bytes; a maker's driver may give Latin-1.
-    module.fullDescription = TextOfBytes(device_.DevGetInfo(ModuleTextSelector, kModules[i]));
+    module.fullDescription = TextOfBytes(device_.DevGetInfo(kModuleTextSelector, kModules[i]));
     module.description = std::string(Utf8Prefix(module.fullDescription, kModuleTextLimit));
-    module.readiness = device_.DevQuery(kModules[i], ReadinessRequest) == ReadyAnswer ? kModuleReady : kModuleNotReady;
+    module.readiness =
+        device_.DevQuery(kModules[i], kReadinessRequest) == kReadyAnswer ? kModuleReady : kModuleNotReady;
   }
-  ports_.dialogs.RunDialog("MODULES", fields);
+  ports_.dialogs.Run(dialogs::kModules, fields);
   ops_.RepaintGraph();
 }
 
@@ -43,22 +44,49 @@ void HardwarePart::Tell(const std::string& text) {
   ports_.boxes.MessageBox(text, kDeviceSettingsCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool HardwarePart::EditAgainAfterComplaint() {
+  const std::string complaint = TextOfBytes(device_.DevGetInfo(kSettingsComplaintSelector, 0.0));
+  if (complaint.empty()) return false;
+  return ports_.boxes.MessageBox(std::string("The measuring system cannot use all of its settings in ") +
+                                     kDeviceSettingsFileName + ":\n\n" + complaint + "\n\nEdit the settings again?",
+                                 kDeviceSettingsCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+void HardwarePart::CheckDeviceSettings() {
+  if (!EditAgainAfterComplaint()) return;
+  do {
+    if (EditSettingsOnce() != Edit::Written) break;
+    device_.DevReload();
+  } while (EditAgainAfterComplaint());
+  ops_.RepaintGraph();
+}
+
 void HardwarePart::EditDeviceSettings() {
   if (ShowNotice(ports_.boxes, kNoticeDeviceSettingsWarning) == IDCANCEL) {
     ops_.RepaintGraph();
     return;
   }
+  // Written and read again until the library can use them or the operator lets it be.
+  Edit edit;
+  do {
+    edit = EditSettingsOnce();
+    if (edit != Edit::Written) break;
+    device_.DevReload();
+  } while (EditAgainAfterComplaint());
+  // No file: nothing was shown, and nothing is said.
+  if (edit != Edit::NoFile) ops_.RepaintGraph();
+}
+
+HardwarePart::Edit HardwarePart::EditSettingsOnce() {
   // Read from and written to the start-up folder, where the device library keeps it.
   // Found whatever the case of its name, as the device library finds it.
   const std::filesystem::path path = FindFileAnyCase(ws_.startDirectory, kDeviceSettingsFileName);
   std::vector<std::uint8_t> bytes;
   const FileResult read = ReadWholeFile(path, bytes, kDeviceSettingsReadLimit);
   if (!read) {
-    // No file: nothing to edit, and nothing to say.
-    if (read.code == ENOENT || read.code == ENOTDIR) return;
+    if (read.code == ENOENT || read.code == ENOTDIR) return Edit::NoFile;
     Tell("The hardware settings cannot be shown.\n" + read.error);
-    ops_.RepaintGraph();
-    return;
+    return Edit::Cancelled;
   }
   const DeviceSettingsText file =
       DecodeDeviceSettings(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -72,10 +100,7 @@ void HardwarePart::EditDeviceSettings() {
   // Whatever keeps the text from being written brings the operator back to it, edits and
   // all; only Cancel leaves.
   for (;;) {
-    if (!ports_.dialogs.RunDialog("CALIBRATION", fields)) {
-      ops_.RepaintGraph();
-      return;
-    }
+    if (!ports_.dialogs.Run(dialogs::kDeviceSettings, fields)) return Edit::Cancelled;
     const std::size_t length = DeviceSettingsTextLength(fields.text);
     if (length > kDeviceSettingsTextLimit) {
       Tell("The text holds " + std::to_string(length) + " characters, and at most " +
@@ -103,10 +128,8 @@ void HardwarePart::EditDeviceSettings() {
       Tell("The hardware settings could not be saved.\n" + written.error);
       continue;
     }
-    break;
+    return Edit::Written;
   }
-  device_.DevReload();
-  ops_.RepaintGraph();
 }
 
 }  // namespace marvane

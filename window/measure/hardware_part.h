@@ -52,9 +52,20 @@ class HardwarePart {
 
   void Register(CommandTable& table);
 
+  // At start-up: when the library cannot use all of its settings, tells the operator its
+  // whole complaint and offers to edit them.
+  void CheckDeviceSettings();
+
  private:
   void ModuleInfo();
   void EditDeviceSettings();
+  // One showing of the settings until they are written or the dialog is cancelled; NoFile
+  // when there is no file to show.
+  enum class Edit { Written, Cancelled, NoFile };
+  Edit EditSettingsOnce();
+  // After the library has read its settings: true when the operator, told of its
+  // complaint, wants to edit them again.
+  bool EditAgainAfterComplaint();
   void Tell(const std::string& text);
 
   Workspace& ws_;

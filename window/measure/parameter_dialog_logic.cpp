@@ -46,6 +46,10 @@ std::optional<DialogRefusal> DampingFields::Check() const {
 
 std::vector<DialogText> PeriodFields::Texts() { return {Edit(101, text)}; }
 
+std::string InvalidBareShiftText(const std::string& unitName) {
+  return "Invalid value of potential shift: a bare number in " + unitName + ", such as 5";
+}
+
 std::optional<Real48> PeriodValue(std::string_view text) {
   double value = 0;  // a text that does not parse counts as 0, below the range
   ParseNumber(text, value);

@@ -121,6 +121,8 @@ inline constexpr const char* kInvalidTimeText = "Invalid value of time";
 inline constexpr const char* kInvalidPotentialText = "Invalid value of potential";
 inline constexpr const char* kInvalidDampingText = "Invalid value of damping";
 inline constexpr const char* kInvalidPeriodText = "Invalid value of period";
+// The shift dialog's refusal: the shift is a bare number in the potential axis's unit.
+std::string InvalidBareShiftText(const std::string& unitName);
 inline constexpr const char* kDescriptionRefusedText =
     "The description can hold only letters of Western European languages, digits and signs.";
 

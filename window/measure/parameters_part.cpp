@@ -72,7 +72,7 @@ ShiftFields ParametersPart::OpeningShift() const {
 
 void ParametersPart::EditParameters() {
   ParametersFields fields = OpeningParameters();
-  if (!ports_.dialogs.RunDialog("PARAMETERS", fields)) return;
+  if (!ports_.dialogs.Run(dialogs::kParameters, fields)) return;
   ApplyParameters(fields);
 }
 
@@ -92,7 +92,7 @@ void ParametersPart::ApplyParameters(const ParametersFields& f) {
   if (shift)
     m.potentialShift = *shift;
   else
-    ShowNotice(boxes, kNoticeInvalidCurrent);
+    ShowNotice(boxes, kNoticeInvalidShift);
 
   if (const auto damping = TypedDamping(f.damping)) {
     m.damping.set(*damping);
@@ -118,13 +118,13 @@ void ParametersPart::ApplyParameters(const ParametersFields& f) {
 
 void ParametersPart::EditShift() {
   ShiftFields fields = OpeningShift();
-  if (!ports_.dialogs.RunDialog("SHIFT", fields)) return;
+  if (!ports_.dialogs.Run(dialogs::kShift, fields)) return;
   double value = 0;
   // A shift too large to be stored in volts is refused like a text that is no number.
   const auto shift =
       ParseNumber(fields.value, value) ? Real48::FromDouble(value * ws_.potentialAxis.unitFactor) : std::nullopt;
   if (!shift) {
-    ShowNotice(ports_.boxes, kNoticeInvalidCurrent);
+    ports_.boxes.MessageBox(InvalidBareShiftText(ws_.potentialAxis.unitName), kProgramName, MB_OK | MB_ICONEXCLAMATION);
     ops_.RepaintGraph();
     return;
   }

@@ -9,9 +9,22 @@ ReportDialog::ReportDialog(ReportInputs& inputs, ReportDialogPort& port)
       timeAxis_(inputs.timeAxis),
       potentialAxis_(inputs.potentialAxis) {}
 
+namespace {
+
+// The edits show the stored values with the decimals they need (a width with one at
+// least), up to what the operator would type.
+constexpr int kShownDecimalsMax = 6;
+
+}  // namespace
+
 void ReportDialog::Setup() {
-  port_.SetEditText(kReportWidthEdit, FixedText(parameters_.peakWidth, 0, 1));
-  port_.SetEditText(kReportCutOffEdit, FixedText(parameters_.cutOffLevel, 0, 0));
+  // The values shown are the values used: each text is read back as if typed.
+  const std::string width = TrimmedFixedText(parameters_.peakWidth, 1, kShownDecimalsMax);
+  const std::string cutOff = TrimmedFixedText(parameters_.cutOffLevel, 0, kShownDecimalsMax);
+  port_.SetEditText(kReportWidthEdit, width);
+  port_.SetEditText(kReportCutOffEdit, cutOff);
+  EditChanged(kReportWidthEdit, width);
+  EditChanged(kReportCutOffEdit, cutOff);
   port_.SetRadioChecked(kReportMaximumRadio, parameters_.peakHeightMethod == kPeakHeightMaximum);
   port_.SetRadioChecked(kReportCalculatedRadio, parameters_.peakHeightMethod == kPeakHeightCalculated);
   Remake();
@@ -42,7 +55,7 @@ void ReportDialog::Remake() {
 
 void ReportDialog::Print() { port_.PrintReport({port_.ReportText(), parameters_.peakHeightMethod}); }
 
-void ReportDialog::Help() { port_.ShowHelpIndex(); }
+void ReportDialog::Help() { port_.ShowHelpSection(kReportHelpSection); }
 
 void ReportDialog::AddToCalibration() {
   const ReportCalibrationHooks& hooks = inputs_.calibration;

@@ -31,6 +31,8 @@ inline constexpr int kReportHelpButton = 112;
 inline constexpr int kReportAddToCalibrationButton = 113;
 inline constexpr int kReportCloseButton = 1;
 inline constexpr const char* kReportCaption = "Report";
+// The help document's section on the report.
+inline constexpr const char* kReportHelpSection = "report";
 // The edits are read with room for this many characters.
 inline constexpr std::size_t kReportEditChars = 19;
 
@@ -76,7 +78,8 @@ class ReportDialogPort {
   virtual std::string ReportText() const = 0;
   virtual void SetWaitCursor(bool on) = 0;
   virtual void PrintReport(const ReportPrintRequest& request) = 0;
-  virtual void ShowHelpIndex() = 0;
+  // The help document at the section of that anchor.
+  virtual void ShowHelpSection(const std::string& section) = 0;
 };
 
 class ReportDialog {
@@ -84,7 +87,9 @@ class ReportDialog {
   // Takes the copies of the parameters and the axes.
   ReportDialog(ReportInputs& inputs, ReportDialogPort& port);
 
-  // Fills the edits and the radio buttons and runs the analysis once.
+  // Fills the edits and the radio buttons and runs the analysis once. The edits show the
+  // stored values with the decimals they need, and the dialog's values are those texts
+  // read back, so that the table is made with what the edits show.
   void Setup();
   // Edit 101 or 102 changed (every keystroke): a number above 0 becomes the dialog's
   // value; anything else leaves the previous value in force. The text is not rewritten.

@@ -56,7 +56,7 @@ void MethodsPart::InsertMethod() {
   // A name with a character the settings file cannot store brings the dialog back with
   // the name as typed, and says which character it is.
   for (;;) {
-    if (!ports_.dialogs.RunDialog("METHOD_INSERT", fields)) return;
+    if (!ports_.dialogs.Run(dialogs::kMethodInsert, fields)) return;
     const std::optional<std::string> bad = FirstCharacterOutsideLatin1(fields.text);
     if (!bad) break;
     ports_.boxes.MessageBox("The name cannot hold the character \"" + *bad +
@@ -77,7 +77,7 @@ void MethodsPart::DeleteMethod() {
   MethodTable& table = ws_.settings.image.table;
   if (!CanDeleteMethod(table)) return;  // the last method stays
   MethodTextFields fields;
-  if (!ports_.dialogs.RunDialog("METHOD_DELETE", fields)) return;
+  if (!ports_.dialogs.Run(dialogs::kMethodDelete, fields)) return;
   const int topCommand = MethodCommand(table.methodCount);
   // A number that does not parse or names no item ends the command without a word.
   if (marvane::DeleteMethod(table, fields.text) != DeleteOutcome::Deleted) return;

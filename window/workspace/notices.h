@@ -40,7 +40,7 @@ enum : NoticeCode {
   kNoticeSystemInUse = 2,
   kNoticeDataNotSaved = 3,
   kNoticeDiskFull = 4,
-  kNoticeInvalidCurrent = 5,
+  kNoticeInvalidShift = 5,
   kNoticeInvalidElectrode = 6,
   kNoticeInvalidTime = 7,
   kNoticeInvalidPeriod = 8,
