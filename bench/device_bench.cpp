@@ -59,6 +59,14 @@ void BM_ParseDamagedDeviceSettings(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseDamagedDeviceSettings)->Unit(benchmark::kMillisecond);
 
+// Yardstick: 100,000 good lines of the same file, each a key and a value that is used.
+void BM_ParseGoodDeviceSettings(benchmark::State& state) {
+  std::string text = "[electrode]\n";
+  for (int i = 0; i < 100000; ++i) text += "slope = 59\n";
+  for (auto _ : state) benchmark::DoNotOptimize(ParseSimulationSettings(text));
+}
+BENCHMARK(BM_ParseGoodDeviceSettings)->Unit(benchmark::kMillisecond);
+
 void BM_WaitingCallThroughTheDeviceThread(benchmark::State& state) {
   Folder work;
   NoWaitClock clock;

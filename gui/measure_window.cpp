@@ -16,6 +16,7 @@
 #include "about_dialog.h"
 #include "calibration_window.h"
 #include "client_area.h"
+#include "common/file_names.h"
 #include "device/clock.h"
 #include "drivers/simulated/simulated_device.h"
 #include "graph_setup_dialog.h"
@@ -212,6 +213,7 @@ void MeasureWindow::SetCheckBox(int id, bool checked) {
 }
 
 void MeasureWindow::SetCaption(const std::string& caption) { setWindowTitle(QtText(caption)); }
+std::string MeasureWindow::Caption() const { return CoreText(windowTitle()); }
 
 void MeasureWindow::CheckMenuItem(int command, bool checked) {
   if (QAction* a = menuAction(command)) a->setChecked(checked);
@@ -260,8 +262,34 @@ std::optional<FileChoice> MeasureWindow::GetSaveFileName(FileDialogRequest& requ
   return fileHook_ ? fileHook_(request, true) : RunFileDialog(request, true);
 }
 
+namespace {
+
+// Qt's own save dialog stays open without a word when the name typed is longer than the
+// system takes; this one says so through the program's message box and stays open.
+class FileDialog : public QFileDialog {
+ public:
+  FileDialog(QWidget* parent, std::function<void(const std::string&)> tell)
+      : QFileDialog(parent), tell_(std::move(tell)) {}
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && !files.isEmpty()) {
+      if (const std::optional<std::string> tooLong = FileNameTooLong(PathOf(files.first()))) {
+        tell_(*tooLong);
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::function<void(const std::string&)> tell_;
+};
+
+}  // namespace
+
 std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& request, bool save) {
-  QFileDialog dialog(this);
+  FileDialog dialog(this,
+                    [this](const std::string& text) { MessageBox(text, kProgramName, MB_OK | MB_ICONEXCLAMATION); });
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
@@ -295,9 +323,9 @@ void MeasureWindow::AddDialogs() {
   AddDialog(dialogs::kValves, [](QWidget* parent, ValvesFields& valves) {
     return RunValvesDialog(parent, valves.program, valves.valves);
   });
-  const auto textDialog = [](std::optional<std::string> (*run)(QWidget*)) {
+  const auto textDialog = [](std::optional<std::string> (*run)(QWidget*, const std::string&)) {
     return [run](QWidget* parent, MethodTextFields& fields) {
-      const std::optional<std::string> typed = run(parent);
+      const std::optional<std::string> typed = run(parent, fields.text);
       if (typed) fields.text = *typed;
       return typed.has_value();
     };

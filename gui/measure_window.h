@@ -88,6 +88,7 @@ class MeasureWindow : public QMainWindow,
   std::string ControlText(int id) const override;
   void SetCheckBox(int id, bool checked) override;
   void SetCaption(const std::string& caption) override;
+  std::string Caption() const override;
   void CheckMenuItem(int command, bool checked) override;
   void InsertMenuItem(int beforeCommand, int command, const std::string& text) override;
   void SetMenuItemText(int command, const std::string& text) override;

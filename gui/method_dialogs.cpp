@@ -17,8 +17,10 @@ void SetUp(MethodTextDialog* dialog, QLineEdit*& edit, QPushButton*& ok, QPushBu
   cancel = form.cancel;
 }
 
-std::optional<std::string> Run(MethodTextDialog::Kind kind, QWidget* parent) {
+std::optional<std::string> Run(MethodTextDialog::Kind kind, QWidget* parent, const std::string& initial) {
   MethodTextDialog dialog(kind, parent);
+  dialog.edit()->setText(QtText(initial));
+  dialog.edit()->selectAll();
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.text();
 }
@@ -37,11 +39,11 @@ MethodTextDialog::MethodTextDialog(Kind kind, QWidget* parent) : QDialog(parent)
 
 std::string MethodTextDialog::text() const { return CoreText(edit_->text().left(20)); }
 
-std::optional<std::string> RunInsertMethodDialog(QWidget* parent) {
-  return Run(MethodTextDialog::Kind::Insert, parent);
+std::optional<std::string> RunInsertMethodDialog(QWidget* parent, const std::string& initial) {
+  return Run(MethodTextDialog::Kind::Insert, parent, initial);
 }
-std::optional<std::string> RunDeleteMethodDialog(QWidget* parent) {
-  return Run(MethodTextDialog::Kind::Delete, parent);
+std::optional<std::string> RunDeleteMethodDialog(QWidget* parent, const std::string& initial) {
+  return Run(MethodTextDialog::Kind::Delete, parent, initial);
 }
 
 }  // namespace marvane

@@ -31,9 +31,10 @@ class MethodTextDialog : public QDialog {
   QPushButton* cancel_ = nullptr;
 };
 
-// The name typed for the new method (it may be empty), or nothing after Cancel.
-std::optional<std::string> RunInsertMethodDialog(QWidget* parent);
+// The name typed for the new method (it may be empty), or nothing after Cancel; the edit
+// opens with initial (the text typed before, when the dialog comes back).
+std::optional<std::string> RunInsertMethodDialog(QWidget* parent, const std::string& initial = {});
 // The number typed, as text for DeleteMethod to read, or nothing after Cancel.
-std::optional<std::string> RunDeleteMethodDialog(QWidget* parent);
+std::optional<std::string> RunDeleteMethodDialog(QWidget* parent, const std::string& initial = {});
 
 }  // namespace marvane

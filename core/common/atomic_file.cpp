@@ -15,13 +15,24 @@
 
 namespace marvane {
 
+namespace {
+
+// The operator reads error as a sentence of its own (often a message's second line), so
+// it starts with a capital letter.
+std::string Sentence(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
 FileResult SystemFailure(const std::string& what, int err) {
   const std::string reason = std::strerror(err);
-  return FileResult{false, what + ": " + reason, reason, err};
+  return FileResult{false, Sentence(what + ": " + reason), reason, err};
 }
 
 FileResult Refusal(const std::string& what, const std::string& reason) {
-  return FileResult{false, what + ": " + reason, reason, 0};
+  return FileResult{false, Sentence(what + ": " + reason), reason, 0};
 }
 
 namespace {

@@ -30,7 +30,8 @@ namespace marvane {
 
 struct FileResult {
   bool ok = true;
-  std::string error;   // for the operator: what could not be done with which file, and why
+  std::string error;   // for the operator, a sentence with a capital letter: what could not
+                       // be done with which file, and why ("Cannot write /x/run.wvd: …")
   std::string reason;  // the why alone: the system's reason or a few plain words
   int code = 0;        // the errno of the failure; 0 when it did not come from the system
   explicit operator bool() const { return ok; }

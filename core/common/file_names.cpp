@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -35,6 +36,21 @@ std::filesystem::path FindFileAnyCase(const std::filesystem::path& folder, std::
   }
   ::closedir(dir);
   return found ? folder / *found : exact;
+}
+
+std::size_t LongestFileName(const std::filesystem::path& folder) {
+  constexpr long kUsual = 255;  // NAME_MAX of Linux's file systems
+  const long told = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return static_cast<std::size_t>(told > 0 ? told : kUsual);
+}
+
+std::optional<std::string> FileNameTooLong(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::size_t longest = LongestFileName(folder);
+  if (name.size() <= longest) return std::nullopt;
+  return "The file name " + name + " is too long: it takes " + std::to_string(name.size()) +
+         " bytes, and the system takes names of at most " + std::to_string(longest) + " bytes. Choose a shorter name.";
 }
 
 }  // namespace marvane

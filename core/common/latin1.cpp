@@ -39,6 +39,21 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
   return out;
 }
 
+std::optional<std::string> FirstCharacterOutsideLatin1(std::string_view utf8) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t length = Utf8SequenceLength(utf8.substr(i));
+    if (length == 0) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(utf8[i]);
+      return std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+    }
+    if (!Utf8ToLatin1(utf8.substr(i, length))) return std::string(utf8.substr(i, length));
+    i += length;
+  }
+  return std::nullopt;
+}
+
 std::size_t Utf8SequenceLength(std::string_view text) {
   if (text.empty()) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

@@ -17,6 +17,11 @@ std::string Latin1ToUtf8(std::string_view latin1);
 // valid UTF-8 or holds a character outside Latin-1 (above U+00FF).
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8);
 
+// The first character of a UTF-8 text that Latin-1 cannot hold (above U+00FF), as UTF-8,
+// or the first byte that is not well-formed UTF-8, as "\xNN"; nullopt when all can be
+// held.
+std::optional<std::string> FirstCharacterOutsideLatin1(std::string_view utf8);
+
 // True for well-formed UTF-8: no stray continuation bytes, no cut or overlong sequences,
 // no surrogates, nothing above U+10FFFF.
 // The length of the well-formed UTF-8 sequence text starts with, 0 when it starts with none

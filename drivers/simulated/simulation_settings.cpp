@@ -165,21 +165,28 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
   // a problem) is read in linear time; only the first few are kept by name.
   std::unordered_set<std::string> seen;
   SettingsFaults faults;
-  const auto problem = [&](std::uint16_t module, std::string what) {
-    if (!seen.insert(std::to_string(module) + ' ' + what).second) return;
+  const auto keep = [&](std::uint16_t module, auto&& name) {
     std::vector<std::string>& list = parsed.problems[module];
     if (list.size() < kNamedProblemsPerModule) {
-      list.push_back(std::move(what));
+      list.push_back(name());
     } else {
       ++parsed.unnamedProblems[module];
     }
   };
+  const auto problem = [&](std::uint16_t module, std::string what) {
+    if (!seen.insert(std::to_string(module) + ' ' + what).second) return;
+    keep(module, [&] { return std::move(what); });
+  };
+  // A line is named by its number, which no other problem has: nothing to look up, and
+  // past the named few not even a name to make.
+  const auto lineProblem = [&](std::size_t number) {
+    keep(PotentialMeterModule, [number] { return "line " + std::to_string(number); });
+  };
   std::string section;
   ForEachSettingsLine(text, [&](const SettingsLine& line) {
-    const std::string lineName = "line " + std::to_string(line.number);
     switch (line.kind) {
       case SettingsLine::Kind::Malformed:
-        problem(PotentialMeterModule, lineName);
+        lineProblem(line.number);
         faults.Add(line.number, "", line.value, "not a [section] or a line key = value");
         return;
       case SettingsLine::Kind::Section: {
@@ -204,7 +211,11 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
     if (!key) {
       // Keys of an unknown section were reported with their section.
       if (sectionKnown || section.empty()) {
-        problem(PotentialMeterModule, line.key.empty() ? lineName : line.key);
+        if (line.key.empty()) {
+          lineProblem(line.number);
+        } else {
+          problem(PotentialMeterModule, line.key);
+        }
         faults.Add(line.number, line.key, line.value,
                    section.empty() ? "a key before the first [section]" : "no such key in [" + section + "]");
       }

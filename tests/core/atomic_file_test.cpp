@@ -72,7 +72,7 @@ TEST(AtomicFile, ReadsRefuseWhatIsNotARegularFile) {
             std::vector<std::uint8_t> out;
             const FileResult r = whole ? ReadWholeFile(c.path, out) : ReadFileStart(c.path, out, 100);
             const bool good = !r && r.reason == c.reason &&
-                              r.error == "cannot open " + c.path.string() + ": " + c.reason && out.empty();
+                              r.error == "Cannot open " + c.path.string() + ": " + c.reason && out.empty();
             return good ? 0 : 1;
           },
           5);
@@ -101,7 +101,7 @@ TEST(AtomicFile, ReadLimits) {
   const FileResult missing = ReadFileStart(dir.path() / "none", out, 4);
   EXPECT_FALSE(missing);
   EXPECT_EQ(missing.code, ENOENT);
-  EXPECT_EQ(missing.error, "cannot open " + (dir.path() / "none").string() + ": No such file or directory");
+  EXPECT_EQ(missing.error, "Cannot open " + (dir.path() / "none").string() + ": No such file or directory");
 }
 
 struct stat Stat(const std::filesystem::path& path) {
@@ -157,7 +157,7 @@ TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
     SCOPED_TRACE(c.path);
     const FileResult r = WriteFileAtomically(c.path, "data");
     EXPECT_FALSE(r);
-    EXPECT_EQ(r.error, "cannot write " + c.path.string() + ": " + c.reason);
+    EXPECT_EQ(r.error, "Cannot write " + c.path.string() + ": " + c.reason);
   }
   EXPECT_TRUE(S_ISFIFO(Stat(fifo).st_mode));
   EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -240,7 +240,7 @@ TEST(AtomicFile, AWriteFailingPartWayKeepsTheOldFile) {
     const int status = test::RunInChild([&] {
       test::LimitFileSize(8192);
       const FileResult r = WriteFileAtomically(path, after);
-      return !r && r.code == EFBIG && r.error == "cannot write " + path.string() + ": File too large" ? 0 : 1;
+      return !r && r.code == EFBIG && r.error == "Cannot write " + path.string() + ": File too large" ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadAll(path), before);

@@ -302,7 +302,7 @@ TEST(DataFile, UnknownFreeSpaceLeavesTheWriteToSay) {
   const auto missing = dir.path() / "missing";
   const WriteResult r = WriteDataFile(missing / "run.wvd", ThreePoints(), DefaultMethodRecord());
   EXPECT_EQ(r.outcome, WriteOutcome::Failed);
-  EXPECT_EQ(r.error, "cannot create a file in the folder " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(r.error, "Cannot create a file in the folder " + missing.string() + ": No such file or directory");
 
   const auto path = dir.path() / "run.wvd";
   EXPECT_TRUE(WriteDataFile(path, ThreePoints(), DefaultMethodRecord(), std::nullopt));

@@ -119,7 +119,7 @@ TEST_F(ToolTest, ExportIntoAMissingFolderSaysWhy) {
   const ToolRun r = Tool({"export", SampleFile().string(), (folder / "x.txt").string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err,
-            "marvane-tool: cannot create a file in the folder " + folder.string() + ": No such file or directory\n");
+            "marvane-tool: Cannot create a file in the folder " + folder.string() + ": No such file or directory\n");
 }
 
 TEST_F(ToolTest, ARefusedDataFileIsOneSentence) {

@@ -97,6 +97,135 @@ TEST_F(DocumentTest, TextExportIsNotASave) {
   EXPECT_EQ(win.caption, "Marvane");
 }
 
+// Save of data without a name opens Save as on the data file's type, also after a text
+// export made the text type the one chosen last; Save always writes a data file.
+TEST_F(DocumentTest, SaveOfANewRunOpensSaveAsOnTheDataTypeAfterATextExport) {
+  Measure(2);
+  win.fileChoices = {FileChoice{Path("first.txt"), kTextFileType}};
+  ops.Command(CM_SAVE_AS);
+  ASSERT_EQ(doc.saveTypeIndex(), kTextFileType);
+  Measure(3);
+  win.fileChoices = {FileChoice{Path("std-5e-6"), kDataFileType}};
+  ops.Command(CM_SAVE);
+  ASSERT_EQ(win.fileRequests.size(), 2u);
+  EXPECT_EQ(win.fileRequests[1].typeIndex, kDataFileType);
+  ASSERT_TRUE(ReadDataFile(Path("std-5e-6.wvd")));
+  EXPECT_EQ(win.caption, "Marvane - [std-5e-6.wvd]");
+  EXPECT_FALSE(ws.document.dataModified);
+  // Save as itself still opens on the type chosen last.
+  win.fileChoices = {std::nullopt};
+  ops.Command(CM_SAVE_AS);
+  EXPECT_EQ(win.fileRequests[2].typeIndex, kDataFileType);
+}
+
+// In Save as a typed suffix .wvd or .txt (any case) decides the type; a type chosen in the
+// list with another suffix gets its own suffix added.
+TEST_F(DocumentTest, TheTypedSuffixDecidesTheTypeAndOtherNamesGetTheTypesSuffix) {
+  struct Case {
+    const char* typed;
+    int chosenType;
+    const char* written;
+    int writtenType;
+  };
+  const Case cases[] = {
+      {"std-5e-6.wvd", kTextFileType, "std-5e-6.wvd", kDataFileType},
+      {"RUN.WVD", kTextFileType, "RUN.WVD", kDataFileType},
+      {"table.txt", kDataFileType, "table.txt", kTextFileType},
+      {"run.5e-6", kDataFileType, "run.5e-6.wvd", kDataFileType},
+      {"run.5e-6", kTextFileType, "run.5e-6.txt", kTextFileType},
+      {"plain", kTextFileType, "plain.txt", kTextFileType},
+      {"run.wvd.bak", kDataFileType, "run.wvd.bak.wvd", kDataFileType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const SaveTarget target = ResolveSaveTarget(Path(c.typed), c.chosenType);
+    EXPECT_EQ(target.path, Path(c.written));
+    EXPECT_EQ(target.typeIndex, c.writtenType);
+    EXPECT_EQ(target.suffixAdded, std::string(c.typed) != c.written);
+  }
+  Measure(2);
+  win.fileChoices = {FileChoice{Path("std-5e-6.wvd"), kTextFileType}};
+  ops.Command(CM_SAVE_AS);
+  EXPECT_TRUE(ReadDataFile(Path("std-5e-6.wvd")));
+  EXPECT_EQ(doc.saveTypeIndex(), kDataFileType);
+  EXPECT_FALSE(ws.document.dataModified);
+  win.fileChoices = {FileChoice{Path("export"), kTextFileType}};
+  ops.Command(CM_SAVE_AS);
+  const std::vector<std::uint8_t> exported = ReadAll(Path("export.txt"));
+  EXPECT_EQ(std::string(exported.begin(), exported.begin() + 9), "Marvane\r\n");
+}
+
+// A name with the suffix added may be another file: it is replaced only after a Yes.
+TEST_F(DocumentTest, ANameWithTheSuffixAddedIsReplacedOnlyAfterAYes) {
+  WriteAll(Path("old.wvd"), {1, 2, 3});
+  Measure(2);
+  for (const int answer : {IDNO, IDYES}) {
+    win.boxes.clear();
+    win.boxAnswers = {answer};
+    win.fileChoices = {FileChoice{Path("old"), kDataFileType}};
+    ops.Command(CM_SAVE_AS);
+    ASSERT_EQ(win.boxes.size(), 1u);
+    EXPECT_EQ(win.boxes[0].text, Path("old.wvd").string() + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(win.boxes[0].style, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+    EXPECT_EQ(ReadDataFile(Path("old.wvd")).ok, answer == IDYES);
+  }
+}
+
+// A text export never replaces a data file (under another name too, through a link):
+// refused in words, with the file, the data and the caption as they were.
+TEST_F(DocumentTest, ATextExportOverADataFileIsRefused) {
+  Measure(2);
+  win.fileChoices = {FileChoice{Path("x.wvd"), kDataFileType}};
+  ops.Command(CM_SAVE_AS);
+  ws.document.dataModified = true;
+  const std::vector<std::uint8_t> saved = ReadAll(Path("x.wvd"));
+  std::filesystem::create_symlink("x.wvd", Path("soft.txt"));
+  std::filesystem::copy_file(Path("x.wvd"), Path("copy.txt"));
+  for (const char* name : {"soft.txt", "copy.txt"}) {
+    SCOPED_TRACE(name);
+    win.boxes.clear();
+    win.fileChoices = {FileChoice{Path(name), kTextFileType}};
+    ops.Command(CM_SAVE_AS);
+    ASSERT_EQ(win.boxes.size(), 1u);
+    EXPECT_EQ(win.boxes[0].text, Path(name).string() +
+                                     " is a data file of this program. A text export is not written over a data "
+                                     "file; choose another name. Nothing was written.");
+    EXPECT_EQ(ReadAll(Path("x.wvd")), saved);
+    EXPECT_EQ(ReadAll(Path("copy.txt")), saved);
+    EXPECT_EQ(win.caption, "Marvane - [x.wvd]");
+    EXPECT_TRUE(ws.document.dataModified);
+  }
+}
+
+// A failed Save as leaves the caption as it was, whatever it showed.
+TEST_F(DocumentTest, AFailedSaveAsLeavesTheCaptionAsItWas) {
+  Measure(2);
+  std::filesystem::create_directory(Path("taken.wvd"));
+  for (const char* caption : {"Marvane - [recovered]", "Marvane - [before.wvd]", "Marvane"}) {
+    SCOPED_TRACE(caption);
+    win.caption = caption;
+    win.boxAnswers = {IDOK};
+    win.fileChoices = {FileChoice{Path("taken.wvd"), kDataFileType}};
+    ops.Command(CM_SAVE_AS);
+    EXPECT_EQ(win.caption, caption);
+    EXPECT_TRUE(ws.document.dataModified);
+  }
+}
+
+// A name longer than the system takes is refused with a message; nothing is written.
+TEST_F(DocumentTest, AFileNameTooLongForTheSystemIsRefusedWithAMessage) {
+  Measure(2);
+  const std::string name = std::string(252, 'n') + ".wvd";  // 256 bytes
+  win.fileChoices = {FileChoice{dir.path() / name, kDataFileType}};
+  ops.Command(CM_SAVE_AS);
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text, "The file name " + name +
+                                   " is too long: it takes 256 bytes, and the system takes names of at most 255 "
+                                   "bytes. Choose a shorter name. Nothing was written.");
+  EXPECT_TRUE(ws.document.dataModified);
+  EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{});
+}
+
 TEST_F(DocumentTest, FailedSaveKeepsTheDataUnsaved) {
   Measure(2);
   std::filesystem::create_directory(Path("taken.wvd"));

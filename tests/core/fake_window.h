@@ -85,6 +85,7 @@ class FakeWindow : public StatusPort,
   }
   void SetCheckBox(int id, bool checked) override { checkBoxes[id] = checked; }
   void SetCaption(const std::string& c) override { caption = c; }
+  std::string Caption() const override { return caption; }
   void SetWaitCursor(bool on) override { waitCursor += on ? 1 : -1; }
   void CheckMenuItem(int command, bool checked) override { menuChecks[command] = checked; }
   void InsertMenuItem(int before, int command, const std::string& text) override {

@@ -83,6 +83,41 @@ TEST_F(MethodsPartTest, WhatCannotBeDoneChangesNothing) {
   EXPECT_EQ(Items(), items);
 }
 
+// A name with a character the settings file cannot store brings the dialog back with
+// the name as typed; the message names the character.
+TEST_F(MethodsPartTest, ANameTheFileCannotStoreKeepsTheDialogOpenWithTheTypedText) {
+  const SettingsFile before = ws.settings.image;
+  std::vector<std::string> shown;
+  const auto answer = [&](std::string text) {
+    win.dialogScripts[Dialog::MethodInsert].push_back([&shown, text](DialogFields& f) {
+      auto& name = dynamic_cast<MethodTextFields&>(f).text;
+      shown.push_back(name);
+      name = text;
+      return true;
+    });
+  };
+  answer("Mešanje č");
+  answer("Meßung ž");  // ß is Latin-1, ž is not
+  answer("Meßung");
+  ops.Command(CM_INSERT_METHOD);
+  EXPECT_EQ(shown, (std::vector<std::string>{"", "Mešanje č", "Meßung ž"}));
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[0].text,
+            "The name cannot hold the character \"š\": the settings file stores names in the letters of "
+            "Western European languages. Change the name or leave the character out.");
+  EXPECT_EQ(win.boxes[0].caption, "Insert method");
+  EXPECT_EQ(win.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_NE(win.boxes[1].text.find("\"ž\""), std::string::npos);
+  EXPECT_EQ(ws.settings.image.table.methodNames[0].str(), "Meßung");
+  EXPECT_EQ(ws.settings.image.table.methodCount, before.table.methodCount + 1);
+
+  // Cancel in the dialog that came back inserts nothing.
+  const SettingsFile now = ws.settings.image;
+  answer("Ω");
+  ops.Command(CM_INSERT_METHOD);
+  EXPECT_TRUE(ws.settings.image == now);
+}
+
 TEST_F(MethodsPartTest, AFullTableIsRefusedWithAWord) {
   for (int i = 0; i < 9; ++i) Insert("M");
   ASSERT_EQ(ws.settings.image.table.methodCount, 9);

@@ -227,7 +227,7 @@ TEST(Settings, FailedWriteKeepsTheOldFileWhole) {
   const int status = test::RunInChild([&] {
     test::LimitFileSize(4096);  // a quarter of the record
     const FileResult r = WriteSettings(dir.path(), s);
-    return !r && r.error == "cannot write " + path.string() + ": File too large" ? 0 : 1;
+    return !r && r.error == "Cannot write " + path.string() + ": File too large" ? 0 : 1;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadAll(path), before);
@@ -236,7 +236,7 @@ TEST(Settings, FailedWriteKeepsTheOldFileWhole) {
   std::filesystem::create_directory(path);
   const FileResult r = WriteSettings(dir.path(), s);
   EXPECT_FALSE(r);
-  EXPECT_EQ(r.error, "cannot write " + path.string() + ": it is a folder");
+  EXPECT_EQ(r.error, "Cannot write " + path.string() + ": it is a folder");
   EXPECT_TRUE(std::filesystem::is_empty(path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

@@ -206,7 +206,7 @@ TEST(TextExport, WritesTheExportOrNothing) {
   const auto missing = dir.path() / "missing";
   const WriteResult failed = WriteTextExport(missing / "run.txt", s, m, t, p);
   EXPECT_EQ(failed.outcome, WriteOutcome::Failed);
-  EXPECT_EQ(failed.error, "cannot create a file in the folder " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(failed.error, "Cannot create a file in the folder " + missing.string() + ": No such file or directory");
 }
 
 TEST(TextExport, MethodAxesKeepTheRangeOfATextThatDoesNotParse) {

@@ -126,5 +126,27 @@ TEST(TextEncoding, PrefixCountsCharacters) {
   EXPECT_EQ(Utf8Prefix("\xC2\xB5", 0), "");
 }
 
+// The first character Latin-1 cannot hold, as the operator is to be told it.
+TEST(TextEncoding, TheFirstCharacterOutsideLatin1IsNamed) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> first;
+  };
+  const Case cases[] = {
+      {"", std::nullopt},
+      {"Standard", std::nullopt},
+      {"Meß é ÿ", std::nullopt},
+      {"Mešanje č", "š"},
+      {"ab€", "€"},
+      {"x\xF0\x9F\x98\x80y", "\xF0\x9F\x98\x80"},  // outside the BMP
+      {"cut \xC3", "\\xC3"},                       // not UTF-8: the byte
+      {"\xE9t\xE9", "\\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FirstCharacterOutsideLatin1(c.text), c.first);
+  }
+}
+
 }  // namespace
 }  // namespace marvane

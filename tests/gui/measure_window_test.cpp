@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -200,6 +201,34 @@ class MeasureWindowTest : public QObject {
     const Seen second = openAndLook();
     QCOMPARE(second.filter, QString("Text file data (*.txt)"));
     QCOMPARE(second.suffix, QString("txt"));
+  }
+
+  // A name longer than the system takes is refused in the real Save-as dialog with a
+  // message, and the dialog stays open with the name; a short name then saves.
+  void aFileNameTooLongIsRefusedWithAMessage() {
+    window_->setFileHook(nullptr);
+    boxes_.clear();
+    const QString longName = QString(252, 'n') + ".wvd";  // 256 bytes
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(edit);
+      edit->setText(longName);
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+      stayedOpen = dialog->isVisible();
+      edit->setText("short.wvd");
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+    window_->menuAction(CM_SAVE_AS)->trigger();
+    QVERIFY(stayedOpen);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(boxes_[0].text),
+             "The file name " + longName +
+                 " is too long: it takes 256 bytes, and the system takes names of at most 255 bytes. Choose a "
+                 "shorter name.");
+    QVERIFY(std::filesystem::exists(Path("short.wvd")));
   }
 
   void toolbarControlsStandAtTheirPlaces() {

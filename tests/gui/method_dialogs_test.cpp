@@ -73,6 +73,11 @@ class MethodDialogsTest : public QObject {
     QCOMPARE(RunDeleteMethodDialog(nullptr), std::optional<std::string>("2"));
     AnswerModal("1", false);
     QCOMPARE(RunDeleteMethodDialog(nullptr), std::nullopt);
+    // Brought back after a refusal, the dialog opens with the text typed before, selected.
+    AnswerModal("", true);
+    QCOMPARE(RunInsertMethodDialog(nullptr, "Lake ž"), std::optional<std::string>("Lake ž"));
+    AnswerModal("Pond", true);
+    QCOMPARE(RunInsertMethodDialog(nullptr, "Lake"), std::optional<std::string>("Pond"));
   }
 
   void theEditTakesTwentyCharacters() {

@@ -1,11 +1,26 @@
 #include "app/document.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "common/file_names.h"
 #include "config/method_axes.h"
 #include "data/data_file.h"
 #include "data/text_export.h"
 #include "workspace/commands.h"
 
 namespace marvane {
+
+SaveTarget ResolveSaveTarget(const std::filesystem::path& chosen, int typeIndex) {
+  std::string suffix = chosen.extension().string();
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (suffix == ".wvd") return {chosen, kDataFileType, false};
+  if (suffix == ".txt") return {chosen, kTextFileType, false};
+  const int type = typeIndex == kTextFileType ? kTextFileType : kDataFileType;
+  std::filesystem::path path = chosen;
+  path += type == kTextFileType ? ".txt" : ".wvd";
+  return {path, type, true};
+}
 
 DocumentPart::DocumentPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops)
     : ws_(ws), ports_(ports), ops_(ops), freeSpace_(FreeSpaceForFile) {}
@@ -129,8 +144,10 @@ bool DocumentPart::LoadDataFile(const std::filesystem::path& path) {
 }
 
 void DocumentPart::SaveData() {
+  // Save writes the data file: for data without a name, Save as opens on that type,
+  // whatever type the last Save as chose.
   if (ws_.document.untitled)
-    ops_.Command(CM_SAVE_AS);
+    SaveAs(kDataFileType);
   else
     SaveDataFile();
 }
@@ -173,36 +190,61 @@ bool DocumentPart::SaveDataFile() {
   return true;
 }
 
-void DocumentPart::SaveAs() {
+void DocumentPart::SaveAs(std::optional<int> typeIndex) {
   FileDialogRequest request;
   request.types = {{kMeasuringDataType, "*.wvd"}, {kTextDataType, "*.txt"}};
   request.defaultExtension = "wvd";
   request.directory = DataDirectory();
-  request.typeIndex = saveTypeIndex_;
+  request.typeIndex = typeIndex.value_or(saveTypeIndex_);
   request.confirmOverwrite = true;
   const std::optional<FileChoice> choice = ports_.files.GetSaveFileName(request);
   saveTypeIndex_ = request.typeIndex;
   if (!choice) return;
   RememberDirectory(choice->path);
-  if (choice->typeIndex == 1) {
-    // A failed save leaves the data under its previous name, still unsaved.
-    const DocumentState previous = ws_.document;
-    ws_.document.fileName = choice->path.filename().string();
-    ws_.document.dataPath = choice->path;
-    if (!SaveDataFile()) {
-      ws_.document.fileName = previous.fileName;
-      ws_.document.dataPath = previous.dataPath;
-      if (ws_.document.untitled)
-        ports_.status.SetCaption(kProgramName);
-      else
-        SetCaptionForFile();
-    }
-  } else if (choice->typeIndex == 2) {
-    ExportTextFile(choice->path);
+  if (choice->typeIndex != kDataFileType && choice->typeIndex != kTextFileType) return;
+  const SaveTarget target = ResolveSaveTarget(choice->path, choice->typeIndex);
+  saveTypeIndex_ = target.typeIndex;
+  if (const std::optional<std::string> tooLong = FileNameTooLong(target.path)) {
+    ReportFailure(*tooLong + " Nothing was written.");
+    return;
+  }
+  // The dialog asked about replacing the name as chosen; a name with the suffix added
+  // may be another file, so that one is asked about here.
+  std::error_code ec;
+  if (target.suffixAdded && std::filesystem::exists(target.path, ec) &&
+      ports_.boxes.MessageBox(target.path.string() + " already exists.\nDo you want to replace it?", kProgramName,
+                              MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+    return;
+  }
+  if (target.typeIndex == kDataFileType) {
+    SaveAsDataFile(target.path);
+  } else {
+    ExportTextFile(target.path);
   }
 }
 
+bool DocumentPart::SaveAsDataFile(const std::filesystem::path& path) {
+  // A failed save leaves the data under its previous name, still unsaved, and the
+  // caption as it was.
+  const DocumentState previous = ws_.document;
+  const std::string previousCaption = ports_.status.Caption();
+  ws_.document.fileName = path.filename().string();
+  ws_.document.dataPath = path;
+  if (SaveDataFile()) return true;
+  ws_.document.fileName = previous.fileName;
+  ws_.document.dataPath = previous.dataPath;
+  ports_.status.SetCaption(previousCaption);
+  return false;
+}
+
 bool DocumentPart::ExportTextFile(const std::filesystem::path& path) {
+  // A text export never replaces a data file (it may be the run's only copy).
+  if (ReadDataFile(path)) {
+    ReportFailure(path.string() +
+                  " is a data file of this program. A text export is not written over a data file; choose "
+                  "another name. Nothing was written.");
+    return false;
+  }
   const std::optional<std::uintmax_t> freeBytes = freeSpace_(path);
   if (TextExportLacksFreeSpace(freeBytes, ws_.series.size())) {
     ShowNotice(ports_.boxes, kNoticeDiskFull);

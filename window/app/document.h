@@ -18,6 +18,17 @@ namespace marvane {
 
 inline constexpr const char* kMeasuringDataType = "Measuring data   (*.wvd)";
 inline constexpr const char* kTextDataType = "Text file data      (*.txt)";
+inline constexpr int kDataFileType = 1;  // the Save-as dialog's types, 1-based
+inline constexpr int kTextFileType = 2;
+
+// What a name chosen in Save as means: a typed suffix ".wvd" or ".txt" (in any case)
+// decides the type; any other name gets the suffix of the type chosen in the list added.
+struct SaveTarget {
+  std::filesystem::path path;
+  int typeIndex = kDataFileType;
+  bool suffixAdded = false;
+};
+SaveTarget ResolveSaveTarget(const std::filesystem::path& chosen, int typeIndex);
 
 // Who hears when the data was written to its file or let go (the run journal).
 class DocumentEvents {
@@ -57,7 +68,9 @@ class DocumentPart {
   void New();
   void OpenDataFile();
   void SaveData();
-  void SaveAs();
+  // The Save-as dialog, opening on typeIndex (the type chosen last when none is given).
+  void SaveAs(std::optional<int> typeIndex = std::nullopt);
+  bool SaveAsDataFile(const std::filesystem::path& path);
   bool SaveDataFile();
   bool ExportTextFile(const std::filesystem::path& path);
   // Shows the status word while write runs, puts the previous status back, and reports a

@@ -1,5 +1,6 @@
 #include "valves/methods.h"
 
+#include "common/latin1.h"
 #include "config/method_table.h"
 #include "workspace/commands.h"
 
@@ -52,7 +53,17 @@ void MethodsPart::InsertMethod() {
     return;
   }
   MethodTextFields fields;
-  if (!ports_.dialogs.Run(dialogs::kMethodInsert, fields)) return;
+  // A name with a character the settings file cannot store brings the dialog back with
+  // the name as typed, and says which character it is.
+  for (;;) {
+    if (!ports_.dialogs.Run(dialogs::kMethodInsert, fields)) return;
+    const std::optional<std::string> bad = FirstCharacterOutsideLatin1(fields.text);
+    if (!bad) break;
+    ports_.boxes.MessageBox("The name cannot hold the character \"" + *bad +
+                                "\": the settings file stores names in the letters of Western European "
+                                "languages. Change the name or leave the character out.",
+                            kInsertMethodCaption, MB_OK | MB_ICONEXCLAMATION);
+  }
   if (!marvane::InsertMethod(table, ws_.settings.method, fields.text)) {
     ports_.boxes.MessageBox(kNameRefused, kInsertMethodCaption, MB_OK | MB_ICONEXCLAMATION);
     return;

@@ -24,6 +24,7 @@ class StatusPort : public ReadoutSink {
   virtual void SetCheckBox(int id, bool checked) = 0;
   // Exactly the text given; nothing is added to it.
   virtual void SetCaption(const std::string& caption) = 0;
+  virtual std::string Caption() const = 0;
   virtual void SetWaitCursor(bool on) = 0;
 };
 
