@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings.h"
+
 namespace marvane::tool {
 
 inline constexpr int kExitFile = 1;   // a file is missing, damaged or cannot be written
@@ -23,6 +25,19 @@ inline bool WriteStdout(std::string_view text) {
     std::fprintf(stderr, "marvane-tool: cannot write to standard output\n");
     return false;
   }
+  return true;
+}
+
+// A method slot number 0 .. 9 of the command line: decimal digits only.
+inline bool ParseSlot(std::string_view text, int& slot) {
+  if (text.empty() || text.size() > 2) return false;
+  int value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    value = value * 10 + (ch - '0');
+  }
+  if (value > kMaxMethodCount) return false;
+  slot = value;
   return true;
 }
 

@@ -64,9 +64,21 @@ void SimulatedDevice::Load() {
   UpdateInlet();
 }
 
+double SimulatedDevice::SampleConcentration() const {
+  const auto at = settings_.tray.find(position_);
+  return at == settings_.tray.end() ? settings_.concentration : at->second;
+}
+
+void SimulatedDevice::SettleChanger() {
+  if (!target_ || clock_.NowMs() < moveEndMs_) return;
+  position_ = *target_;
+  target_.reset();
+  UpdateInlet();
+}
+
 void SimulatedDevice::UpdateInlet() {
   const bool flowing = (valveMask_ >> (settings_.sampleValve - 1)) & 1;
-  const double inlet = flowing ? settings_.concentration : 0.0;
+  const double inlet = flowing ? SampleConcentration() : 0.0;
   if (inlet != inlet_) {
     inlet_ = inlet;
     line_.SetInlet(clock_.NowMs(), inlet);
@@ -82,6 +94,8 @@ bool SimulatedDevice::Present(std::uint16_t module) const {
       return settings_.timer && claim_.Usable();
     case ValveControllerModule:
       return settings_.valveController;
+    case SampleChangerModule:
+      return !settings_.tray.empty();
     default:
       return false;
   }
@@ -99,6 +113,9 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
     case ValveControllerModule:
       name = settings_.valveController ? "Simulated valves" : "No valve controller";
       break;
+    case SampleChangerModule:
+      name = settings_.tray.empty() ? "No sample changer" : "Simulated changer";
+      break;
     default:
       return "";
   }
@@ -110,6 +127,10 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
 }
 
 double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
+  if (module == SampleChangerModule) {
+    SettleChanger();
+    if (target_) return 0.0;  // moving
+  }
   return request == ReadinessRequest && Present(module) ? ReadyAnswer : 0.0;
 }
 
@@ -135,8 +156,13 @@ void SimulatedDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {
   if (module == PotentialMeterModule) {
     conversionStartMs_ = clock_.NowMs();
   } else if (module == ValveControllerModule && settings_.valveController) {
+    SettleChanger();
     valveMask_ = value;
     UpdateInlet();
+  } else if (module == SampleChangerModule && Present(SampleChangerModule)) {
+    SettleChanger();
+    target_ = value;
+    moveEndMs_ = clock_.NowMs() + settings_.moveTime * 1000.0;
   }
 }
 
@@ -153,6 +179,7 @@ double SimulatedDevice::DevReadValue(std::uint16_t module) {
 }
 
 double SimulatedDevice::PotentialAt(double atMs) {
+  SettleChanger();
   const double c = line_.OutletAt(atMs);
   double mV = settings_.e0 + settings_.slope * std::log10(settings_.background + c) +
               settings_.drift * (atMs - startMs_) / 60000.0;

@@ -7,6 +7,9 @@
 // calls, so readings at any pace trace the same curve; each reading takes the conversion
 // time, slept on the clock.
 //
+// A tray (module 26) holds a solution at each position; a move takes the move time, and
+// the sample valve then draws the solution of the changer's position.
+//
 // Its settings are "rtqdev.ini" in the working folder (written with its defaults when
 // missing, re-read by DevReload); the claim is kept in a ClaimFile.
 
@@ -74,6 +77,14 @@ class SimulatedDevice final : public DeviceLibrary {
   std::uint8_t valveMask_ = 0;
   double inlet_ = 0.0;  // the concentration let into the line now
   std::optional<double> conversionStartMs_;
+  // The sample changer: where it is, and where it goes until moveEndMs_.
+  int position_ = 0;  // 0 before the first move
+  std::optional<int> target_;
+  double moveEndMs_ = 0.0;
+  // A move that has ended puts the changer at its target.
+  void SettleChanger();
+  // The concentration the sample valve draws now, mol/L.
+  double SampleConcentration() const;
 };
 
 std::unique_ptr<DeviceLibrary> MakeSimulatedDevice(const std::filesystem::path& workingFolder,

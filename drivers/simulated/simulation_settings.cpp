@@ -48,7 +48,14 @@ constexpr std::string_view kDefaultText =
     "; present or absent\n"
     "potential_meter = present\n"
     "timer = present\n"
-    "valve_controller = present\n";
+    "valve_controller = present\n"
+    "\n"
+    "[tray]\n"
+    "; the sample changer: \"position = concentration\" (mol/L) for each position from 1 to\n"
+    "; 255, e.g. 1 = 0.00001; without a position there is no changer, and Marvane asks for\n"
+    "; each solution of a sequence to be put in place\n"
+    "; time of one move, s\n"
+    "move = 2\n";
 
 enum class Kind { Real, Whole, Presence };
 
@@ -93,6 +100,7 @@ const Key kKeys[] = {
     Presence("potential_meter", PotentialMeterModule, &S::potentialMeter),
     Presence("timer", TimerModule, &S::timer),
     Presence("valve_controller", ValveControllerModule, &S::valveController),
+    Real("tray", "move", SampleChangerModule, 0.0, 600.0, true, &S::moveTime),
 };
 
 std::string_view Trim(std::string_view s) {
@@ -114,6 +122,24 @@ std::optional<double> Number(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+constexpr int kTrayPositions = 255;
+
+// A tray position's line "position = concentration"; false when name is not a position.
+// A position with a concentration that cannot be used is left out and named.
+bool ApplyTrayPosition(const std::string& name, std::string_view text, SimulationSettings& settings, bool& usable) {
+  int position = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), position);
+  if (name.empty() || error != std::errc() || end != name.data() + name.size()) return false;
+  const std::optional<double> value = Number(text);
+  usable = position >= 1 && position <= kTrayPositions && value && *value >= 0.0 && *value <= 1000.0;
+  if (usable) {
+    settings.tray[position] = *value;
+  } else if (position >= 1 && position <= kTrayPositions) {
+    settings.tray.erase(position);
+  }
+  return true;
 }
 
 // Sets the key from its text; false when the text cannot be used.
@@ -190,6 +216,11 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
     }
     const std::string name = Lower(Trim(line.substr(0, equals)));
     const std::string_view value = Trim(line.substr(equals + 1));
+    bool usable = true;
+    if (section == "tray" && ApplyTrayPosition(name, value, parsed.settings, usable)) {
+      if (!usable) problem(SampleChangerModule, "position " + name);
+      continue;
+    }
     const Key* key = nullptr;
     bool sectionKnown = false;
     for (const Key& k : kKeys) {
