@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/json.h"
+#include "config/settings.h"
 
 namespace marvane {
 
