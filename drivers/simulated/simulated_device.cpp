@@ -61,7 +61,8 @@ void SimulatedDevice::Load() {
   }
   line_.Configure(settings_.delay * 1000.0, settings_.stages, settings_.mixing * 1000.0);
   // Another sample valve or concentration takes effect with the valves as they are.
-  UpdateInlet();
+  SettleChanger();
+  UpdateInlet(clock_.NowMs());
 }
 
 double SimulatedDevice::SampleConcentration() const {
@@ -73,15 +74,16 @@ void SimulatedDevice::SettleChanger() {
   if (!target_ || clock_.NowMs() < moveEndMs_) return;
   position_ = *target_;
   target_.reset();
-  UpdateInlet();
+  // The changer's solution flows from the end of the move on, however late this is told.
+  UpdateInlet(moveEndMs_);
 }
 
-void SimulatedDevice::UpdateInlet() {
+void SimulatedDevice::UpdateInlet(double atMs) {
   const bool flowing = (valveMask_ >> (settings_.sampleValve - 1)) & 1;
   const double inlet = flowing ? SampleConcentration() : 0.0;
   if (inlet != inlet_) {
     inlet_ = inlet;
-    line_.SetInlet(clock_.NowMs(), inlet);
+    line_.SetInlet(atMs, inlet);
   }
 }
 
@@ -158,7 +160,7 @@ void SimulatedDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {
   } else if (module == ValveControllerModule && settings_.valveController) {
     SettleChanger();
     valveMask_ = value;
-    UpdateInlet();
+    UpdateInlet(clock_.NowMs());
   } else if (module == SampleChangerModule && Present(SampleChangerModule)) {
     SettleChanger();
     target_ = value;

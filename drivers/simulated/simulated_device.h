@@ -56,7 +56,8 @@ class SimulatedDevice final : public DeviceLibrary {
 
  private:
   void Load();
-  void UpdateInlet();
+  // The inlet from atMs on, from the valves and the changer's position.
+  void UpdateInlet(double atMs);
   bool Present(std::uint16_t module) const;
   std::string ModuleText(std::uint16_t module) const;
   // The electrode's potential at atMs, volts, within the input range.
