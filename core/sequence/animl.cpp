@@ -1,5 +1,6 @@
 #include "sequence/animl.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -111,8 +112,14 @@ void WriteSeries(Writer& w, int d, const std::string& id, const char* name, cons
                  const std::vector<DataPoint>& points, bool time, const char* unitXml) {
   w.Line(d, "<Series name=\"" + std::string(name) + "\" seriesID=\"" + id + "\" dependency=\"" + dependency +
                 "\" seriesType=\"Float64\">");
+  // Twelve significant digits hold every digit a stored 6-byte real has; to_chars writes
+  // them whatever the program's locale.
   std::string values;
-  for (const DataPoint& p : points) values += "<D>" + ShortestNumberText(time ? p.t() : p.v()) + "</D>";
+  char number[32];
+  for (const DataPoint& p : points) {
+    const auto end = std::to_chars(number, number + sizeof number, time ? p.t() : p.v(), std::chars_format::general, 12);
+    values.append("<D>").append(number, end.ptr).append("</D>");
+  }
   w.Line(d + 1, "<IndividualValueSet>" + values + "</IndividualValueSet>");
   w.Line(d + 1, unitXml);
   w.Line(d, "</Series>");
