@@ -28,6 +28,7 @@
 #include "printing/print_commands.h"
 #include "qt_text.h"
 #include "report_dialog.h"
+#include "sequence_window.h"
 #include "valves_dialog.h"
 #include "workspace/commands.h"
 
@@ -340,6 +341,10 @@ void MeasureWindow::AddDialogs() {
   AddDialog("DAMPING", parameterDialog("DAMPING"));
   AddDialog("PERIOD", parameterDialog("PERIOD"));
   AddDialog("DESCRIPTION_0", parameterDialog("DESCRIPTION_0"));
+  AddDialog("SEQUENCE_WINDOW", [](QWidget* parent, DialogFields& fields) {
+    RunSequenceWindowDialog(parent, dynamic_cast<SequenceWindowFields&>(fields).window);
+    return true;
+  });
   AddDialog("CALIBRATION_WINDOW", [](QWidget* parent, DialogFields& fields) {
     RunCalibrationWindowDialog(parent, dynamic_cast<CalibrationWindowFields&>(fields).window);
     return true;

@@ -117,7 +117,8 @@ void WriteSeries(Writer& w, int d, const std::string& id, const char* name, cons
   std::string values;
   char number[32];
   for (const DataPoint& p : points) {
-    const auto end = std::to_chars(number, number + sizeof number, time ? p.t() : p.v(), std::chars_format::general, 12);
+    const auto end =
+        std::to_chars(number, number + sizeof number, time ? p.t() : p.v(), std::chars_format::general, 12);
     values.append("<D>").append(number, end.ptr).append("</D>");
   }
   w.Line(d + 1, "<IndividualValueSet>" + values + "</IndividualValueSet>");

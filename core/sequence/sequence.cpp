@@ -159,6 +159,68 @@ std::optional<SequenceRole> RoleOfName(std::string_view word) {
   return std::nullopt;
 }
 
+std::string RowFieldText(const SequenceRow& row, int column) {
+  switch (column) {
+    case kRoleColumn:
+      return RoleName(row.role);
+    case kNameColumn:
+      return row.name;
+    case kConcentrationColumn:
+      return row.concentration ? ShortestNumberText(*row.concentration) : "";
+    case kInjectionsColumn:
+      return std::to_string(row.injections);
+    case kPositionColumn:
+      return std::to_string(row.position);
+    default:
+      return "";
+  }
+}
+
+bool SetRowField(SequenceRow& row, int column, std::string_view text, std::string& error) {
+  const std::string field(text);
+  switch (column) {
+    case kRoleColumn: {
+      const std::optional<SequenceRole> role = RoleOfName(text);
+      if (!role) {
+        error = "the role '" + field + "' is none of blank, standard, check, sample";
+        return false;
+      }
+      row.role = *role;
+      return true;
+    }
+    case kNameColumn:
+      row.name = field;
+      return true;
+    case kConcentrationColumn: {
+      if (text.empty()) {
+        row.concentration.reset();
+        return true;
+      }
+      const std::optional<double> value = ParseReal(text);
+      if (!value) {
+        error = "the concentration '" + field + "' is not a number";
+        return false;
+      }
+      row.concentration = value;
+      return true;
+    }
+    case kInjectionsColumn:
+    case kPositionColumn: {
+      const std::optional<int> value = ParseWhole(text);
+      const char* what = column == kInjectionsColumn ? "injections" : "position";
+      if (!value) {
+        error = std::string(what) + " '" + field + "' is not a whole number";
+        return false;
+      }
+      (column == kInjectionsColumn ? row.injections : row.position) = *value;
+      return true;
+    }
+    default:
+      error = "there is no column " + std::to_string(column + 1);
+      return false;
+  }
+}
+
 std::string CheckSequenceRow(const SequenceRow& row) {
   if (row.name.empty()) return "the name is empty";
   if (!IsValidUtf8(row.name)) return "the name is not UTF-8 text";
@@ -222,32 +284,12 @@ bool ParseSequenceCsv(std::string_view text, Sequence& out, std::string& error) 
       return false;
     }
     SequenceRow row;
-    const std::optional<SequenceRole> role = RoleOfName(fields[0]);
-    if (!role) {
-      error = LineError(recordLine, "the role '" + fields[0] + "' is none of blank, standard, check, sample");
-      return false;
-    }
-    row.role = *role;
-    row.name = fields[1];
-    if (!fields[2].empty()) {
-      row.concentration = ParseReal(fields[2]);
-      if (!row.concentration) {
-        error = LineError(recordLine, "the concentration '" + fields[2] + "' is not a number");
+    for (int column = 0; column < kSequenceColumns; ++column) {
+      if (!SetRowField(row, column, fields[static_cast<std::size_t>(column)], reason)) {
+        error = LineError(recordLine, reason);
         return false;
       }
     }
-    const std::optional<int> injections = ParseWhole(fields[3]);
-    const std::optional<int> position = ParseWhole(fields[4]);
-    if (!injections) {
-      error = LineError(recordLine, "injections '" + fields[3] + "' is not a whole number");
-      return false;
-    }
-    if (!position) {
-      error = LineError(recordLine, "position '" + fields[4] + "' is not a whole number");
-      return false;
-    }
-    row.injections = *injections;
-    row.position = *position;
     if (const std::string bad = CheckSequenceRow(row); !bad.empty()) {
       error = LineError(recordLine, bad);
       return false;
@@ -273,12 +315,11 @@ bool ParseSequenceCsv(std::string_view text, Sequence& out, std::string& error) 
 std::string EncodeSequenceCsv(const Sequence& sequence) {
   std::string out = std::string(kSequenceHeader) + "\r\n";
   for (const SequenceRow& row : sequence) {
-    out += RoleName(row.role);
-    out += ',';
-    AppendField(out, row.name);
-    out += ',';
-    if (row.concentration) out += ShortestNumberText(*row.concentration);
-    out += ',' + std::to_string(row.injections) + ',' + std::to_string(row.position) + "\r\n";
+    for (int column = 0; column < kSequenceColumns; ++column) {
+      if (column > 0) out += ',';
+      AppendField(out, RowFieldText(row, column));
+    }
+    out += "\r\n";
   }
   return out;
 }

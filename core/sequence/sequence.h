@@ -47,6 +47,17 @@ using Sequence = std::vector<SequenceRow>;
 const char* RoleName(SequenceRole role);
 std::optional<SequenceRole> RoleOfName(std::string_view word);
 
+// The columns of a row, as in the CSV and the window's table.
+enum SequenceColumn { kRoleColumn, kNameColumn, kConcentrationColumn, kInjectionsColumn, kPositionColumn };
+inline constexpr int kSequenceColumns = 5;
+
+// The text of one field, as the CSV holds it (before quoting).
+std::string RowFieldText(const SequenceRow& row, int column);
+// Takes one field's text into row. Refuses, with row untouched and error saying why, a
+// role that is none of the four, a number that does not parse; what the field's value
+// means for the whole row (a standard without a concentration) is CheckSequenceRow's.
+bool SetRowField(SequenceRow& row, int column, std::string_view text, std::string& error);
+
 // Why the row cannot stand in a sequence (a name that is empty, too long or has control
 // characters; a concentration missing, not above 0 or given where the role takes none;
 // injections or position out of range); empty when it can.

@@ -29,8 +29,8 @@ std::optional<test::ToolRun> Validate(const std::string& text, const std::filesy
       std::system("command -v xmllint >/dev/null") != 0)
     return std::nullopt;
   std::ofstream(folder / "results.animl", std::ios::binary) << text;
-  return test::RunTool("xmllint", {"--nonet", "--noout", "--schema", schema.string(), (folder / "results.animl").string()},
-                       folder);
+  return test::RunTool(
+      "xmllint", {"--nonet", "--noout", "--schema", schema.string(), (folder / "results.animl").string()}, folder);
 }
 
 struct Fixture {
