@@ -11,8 +11,15 @@
 #include <fstream>
 #include <iterator>
 
+#include "drivers/simulated/simulated_device.h"
+#include "fake_clock.h"
+#include "fake_reading_loops.h"
+#include "fake_window.h"
+#include "measure/run_control.h"
 #include "part_rig.h"
 #include "sequence_window.h"
+#include "test_support.h"
+#include "valves/valves_part.h"
 
 using namespace marvane;
 
@@ -136,6 +143,77 @@ class QtSequenceWindowTest : public QObject {
     QCOMPARE(r.rig.win.boxes.back().text, std::string("The sequence was aborted at row 1 of 1."));
     QVERIFY(!std::filesystem::exists(folder / "state" / kRunningSequenceNote));
     QVERIFY(dialog.button("b_add")->isEnabled());
+  }
+
+  // Seven rows on the simulated line with a tray, on a fake clock: the results appear in
+  // the window. With MARVANE_GUIDE_PICTURES set to a folder, the window is saved there as
+  // the guide's picture sequence-window.png.
+  void aSequenceOnTheSimulatedTrayShowsItsResults() {
+    QTemporaryDir temp;
+    const std::filesystem::path folder(temp.path().toStdString());
+    std::ofstream(folder / "rtqdev.ini") << "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.1\n"
+                                            "[electrode]\nnoise = 0.1\ndrift = 0\n[tray]\nmove = 1\n"
+                                            "1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n";
+    test::FakeClock clock(0);
+    test::TempFolder claims;
+    SimulatedDevice device(folder, SimulatedDeviceOptions{&clock, claims.path(), {}, 5});
+    test::FakeWindow win;
+    test::FakeOperations ops;
+    test::FakeReadingLoops loops;
+    Workspace ws(folder);
+    ws.settings.image = DefaultSettingsFile();
+    MethodRecord& m = ws.settings.image.table.records[0];
+    m.period = Real48::Saturating(0.1);
+    m.potentialMinText.set("-0.05");
+    m.potentialMaxText.set("0.3 V");
+    m.valveProgram.switchTimes[0].set("0,4");
+    m.valveProgram.switchTimes[1].set("0.5,1,2.5");
+    m.valveProgram.cycleTimeText.set("4");
+    ws.settings.image.display.cutOffLevel = Real48::Saturating(2);
+    ws.settings.image.display.peakWidth = Real48::Saturating(1);
+    ws.settings.method = m;
+    ws.settings.display = ws.settings.image.display;
+    Rebuild(ws);
+    WindowPorts ports = win.ports();
+    ValvesPart valves(ws, ports, ops, device);
+    RunControl run(ws, ports, ops, valves, device, loops, clock);
+    valves.Register(ops.table);
+    run.Register(ops.table);
+    SequenceWindow logic(ws, ports, ops, device, clock, folder / "state");
+    SequenceWindowDialog dialog(logic);
+    const char* rows[][4] = {{"standard", "Std 1", "1e-5", "1"}, {"standard", "Std 2", "1e-4", "2"},
+                             {"standard", "Std 3", "1e-3", "3"}, {"standard", "Std 4", "1e-2", "4"},
+                             {"check", "Check", "1e-4", "5"},    {"sample", "River", "", "6"},
+                             {"sample", "Well", "", "7"}};
+    for (int i = 0; i < 7; ++i) {
+      Click(dialog, "b_add");
+      dialog.table()->item(i, 0)->setText(rows[i][0]);
+      dialog.table()->item(i, 1)->setText(rows[i][1]);
+      dialog.table()->item(i, 2)->setText(rows[i][2]);
+      dialog.table()->item(i, 3)->setText("2");
+      dialog.table()->item(i, 4)->setText(rows[i][3]);
+    }
+    win.fileChoices.push_back(FileChoice{folder / "river.csv", 1});
+    Click(dialog, "b_run");
+    QVERIFY(logic.runner().active());
+    for (int step = 0; step < 4000 && logic.runner().active(); ++step) {
+      clock.Set(clock.NowMs() + 100.0);
+      if (win.timerMs > 0) run.OnTimer();
+      while (!loops.loops.empty()) loops.Read(device, clock);
+      logic.Poll();
+    }
+    QVERIFY(!logic.runner().active());
+    QCOMPARE(win.boxes.back().text, std::string("The sequence is measured."));
+    const QString results = dialog.results()->toPlainText();
+    QVERIFY(results.startsWith("Results of the sequence (7 rows)"));
+    QVERIFY(results.contains("\nWell\tsample\t7\t2\t"));
+    QVERIFY(dialog.button("b_print")->isEnabled());
+    QVERIFY(std::filesystem::exists(folder / "river" / "results.animl"));
+    if (const char* pictures = std::getenv("MARVANE_GUIDE_PICTURES")) {
+      dialog.resize(900, 640);
+      dialog.show();
+      QVERIFY(dialog.grab().save(QString::fromUtf8(pictures) + "/sequence-window.png"));
+    }
   }
 };
 
