@@ -61,11 +61,22 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
   }
   for (const std::string& message : TakePeakHeights(calibration))
     if (!message.empty()) out.messages.push_back(message);
+  // A run without peaks is flagged and left out, so that the others still calibrate.
+  Calibration all = calibration;
+  std::vector<std::size_t> fitted;  // the sequence row of each entry fitted
+  calibration.entries.clear();
+  for (std::size_t i = 0; i < all.entries.size(); ++i) {
+    if (all.entries[i].heights.empty()) continue;
+    fitted.push_back(i);
+    calibration.entries.push_back(all.entries[i]);
+  }
   out.fit = FitCalibration(calibration);
+  for (SampleRow& s : out.fit.samples) s.entry = fitted[s.entry];
+  for (StandardRow& s : out.fit.standards) s.entry = fitted[s.entry];
 
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceRow& row = sequence[i];
-    const CalibrationEntry& entry = calibration.entries[i];
+    const CalibrationEntry& entry = all.entries[i];
     ResultRow r;
     r.name = row.name;
     r.role = row.role;

@@ -50,8 +50,8 @@ struct ResultRow {
 };
 
 struct SequenceResults {
-  Calibration calibration;
-  CalibrationResult fit;
+  Calibration calibration;            // the entries fitted: every row whose run gave peaks
+  CalibrationResult fit;              // its entry indexes are rows of the sequence
   std::vector<ResultRow> rows;        // one per sequence row, in its order
   std::vector<std::string> messages;  // data files that could not be used, by entry
 };
