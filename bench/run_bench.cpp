@@ -26,7 +26,7 @@ void BM_TickOnTheWindowThread(benchmark::State& state) {
   rig.ws.series.Reset(points, PointCapacity, 0);
   for (auto _ : state) {
     rig.clock.SleepFor(100);
-    rig.run.OnTimer();
+    rig.run.OnTimer(rig.win.DueTick(rig.clock));
     rig.loops.Deliver(0.1, 80);
     state.PauseTiming();
     rig.ws.series.Reset(points, PointCapacity, 0);  // back to the same length

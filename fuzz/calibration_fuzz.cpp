@@ -14,7 +14,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"
-#include "common/json.h"
+#include "calibration/json_text.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!marvane::CheckCalibrationForSave(calibration).empty()) std::abort();
     const std::string saved = marvane::EncodeCalibration(calibration, folder);
     std::string jsonError;
-    if (!marvane::ParseJson(saved, jsonError)) std::abort();
+    if (!marvane::ParseJsonText(saved, jsonError)) std::abort();
     marvane::Calibration reread;
     if (!marvane::DecodeCalibration(saved, folder, reread, error) || !(reread == calibration)) std::abort();
     FitAndReport(calibration);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/exit_status.h"
+
 namespace marvane {
 
 struct CommandLine {
@@ -28,9 +30,6 @@ std::string HelpText();
 std::string VersionText();
 // The two lines a wrong argument prints on stderr.
 std::string UsageErrorText(const std::string& error);
-
-// Exit status of wrong arguments, as GNU programs give it.
-inline constexpr int kExitUsage = 2;
 
 // For an action other than Run: prints the help, the version or the error and returns the
 // exit status.

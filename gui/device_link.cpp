@@ -21,4 +21,23 @@ void DeviceLink::StartReadingLoop(std::uint64_t runId, std::int32_t samplingWind
   });
 }
 
+void DeviceLink::StartTicks(double originMs, int intervalMs, std::function<void(const TimerTick&)> tick) {
+  const std::uint64_t start = ++tickStart_;
+  QPointer<QObject> receiver = receiver_;
+  thread_.StartTicks(originMs, intervalMs, [this, receiver, start, tick](std::int64_t index, double measuredMs) {
+    if (!receiver) return;
+    QMetaObject::invokeMethod(
+        receiver.data(),
+        [this, start, tick, index, measuredMs] {
+          if (start == tickStart_) tick(TimerTick{index, measuredMs});
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void DeviceLink::StopTicks() {
+  ++tickStart_;
+  thread_.StopTicks();
+}
+
 }  // namespace marvane

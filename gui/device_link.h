@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "device/device_thread.h"
 #include "device/reading_loops.h"
+#include "workspace/ports.h"
 
 namespace marvane {
 
@@ -22,12 +24,18 @@ class DeviceLink final : public ReadingLoops {
 
   void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) override;
   void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
+  // Timer 0's ticks, from deadlines on the device thread, each handed to tick on the
+  // window's thread; a tick of an earlier start still on its way is dropped there.
+  void StartTicks(double originMs, int intervalMs, std::function<void(const TimerTick&)> tick);
+  void StopTicks();
+
   // Ends every loop and the thread; no result is posted after it returns.
   void Shutdown() { thread_.Shutdown(); }
 
  private:
   DeviceThread thread_;
   QPointer<QObject> receiver_;
+  std::uint64_t tickStart_ = 0;  // counts StartTicks and StopTicks, on the window's thread
 };
 
 }  // namespace marvane

@@ -77,8 +77,12 @@ int main(int argc, char* argv[]) {
     }
   }
   marvane::MeasureWindow window(startDirectory, std::move(device));
-  if (window.loadResult().outcome == marvane::LoadOutcome::Failed) {
-    // No partial settings are used: the program ends and the file stays as it is.
+  // A damaged settings file: the operator may start with the defaults, the file kept
+  // beside it under a new name. Otherwise no partial settings are used: the program ends
+  // and the file stays as it is.
+  if (window.loadResult().outcome == marvane::LoadOutcome::Failed && window.loadResult().damaged) {
+    if (!window.controller().OfferDefaultSettings(window.loadResult())) return 1;
+  } else if (window.loadResult().outcome == marvane::LoadOutcome::Failed) {
     QMessageBox::critical(
         nullptr, "Marvane",
         QString::fromStdString(window.loadResult().error) + "\n\nThe program ends; the file has not been changed.");

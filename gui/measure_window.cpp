@@ -81,9 +81,6 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
   setCentralWidget(client_);
   surface_ = QImage(1, 1, QImage::Format_RGB32);
   canvas_ = std::make_unique<QtCanvas>(surface_);
-  timer_ = new QTimer(this);
-  timer_->setTimerType(Qt::PreciseTimer);
-  connect(timer_, &QTimer::timeout, this, [this] { controller_.OnTimer(); });
   BuildMenu();
   BuildControls();
   loadResult_ = controller_.Construct();
@@ -94,7 +91,7 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
 
 MeasureWindow::~MeasureWindow() {
   // No reading comes back once the window is going; the library ends on its own thread.
-  timer_->stop();
+  device_->StopTicks();
   device_->Shutdown();
 }
 
@@ -245,9 +242,11 @@ Canvas& MeasureWindow::Surface() { return *canvas_; }
 
 void MeasureWindow::ShowSurface() { client_->update(); }
 
-void MeasureWindow::StartTimer(int milliseconds) { timer_->start(milliseconds); }
+void MeasureWindow::StartTimer(double originMs, int intervalMs) {
+  device_->StartTicks(originMs, intervalMs, [this](const TimerTick& tick) { controller_.OnTimer(tick); });
+}
 
-void MeasureWindow::KillTimer() { timer_->stop(); }
+void MeasureWindow::KillTimer() { device_->StopTicks(); }
 
 std::optional<FileChoice> MeasureWindow::GetOpenFileName(FileDialogRequest& request) {
   return fileHook_ ? fileHook_(request, false) : RunFileDialog(request, false);
@@ -285,89 +284,80 @@ std::optional<FileChoice> MeasureWindow::RunFileDialog(FileDialogRequest& reques
 }
 
 void MeasureWindow::AddDialogs() {
-  AddDialog("GRAPH_SETUP", [](QWidget* parent, DialogFields& fields) {
-    GraphSetupDialog dialog(dynamic_cast<GraphSetupFields&>(fields).style, parent);
+  AddDialog(dialogs::kGraphSetup, [](QWidget* parent, GraphSetupFields& fields) {
+    GraphSetupDialog dialog(fields.style, parent);
     return dialog.exec() == QDialog::Accepted;
   });
-  AddDialog("VALVES", [](QWidget* parent, DialogFields& fields) {
-    auto& valves = dynamic_cast<ValvesFields&>(fields);
+  AddDialog(dialogs::kValves, [](QWidget* parent, ValvesFields& valves) {
     return RunValvesDialog(parent, valves.program, valves.valves);
   });
   const auto textDialog = [](std::optional<std::string> (*run)(QWidget*)) {
-    return [run](QWidget* parent, DialogFields& fields) {
+    return [run](QWidget* parent, MethodTextFields& fields) {
       const std::optional<std::string> typed = run(parent);
-      if (typed) dynamic_cast<MethodTextFields&>(fields).text = *typed;
+      if (typed) fields.text = *typed;
       return typed.has_value();
     };
   };
-  AddDialog("METHOD_INSERT", textDialog(RunInsertMethodDialog));
-  AddDialog("METHOD_DELETE", textDialog(RunDeleteMethodDialog));
-  AddDialog("REPORT", [this](QWidget* parent, DialogFields& fields) {
-    auto& report = dynamic_cast<ReportFields&>(fields);
+  AddDialog(dialogs::kMethodInsert, textDialog(RunInsertMethodDialog));
+  AddDialog(dialogs::kMethodDelete, textDialog(RunDeleteMethodDialog));
+  AddDialog(dialogs::kReport, [this](QWidget* parent, ReportFields& report) {
     return RunReportDialog(parent, report.inputs, ReportServices{report.print, [this] { ShowHelpIndex(); }});
   });
-  AddDialog("PAGE_SETUP", [](QWidget* parent, DialogFields& fields) {
-    return RunPageSetup(parent, dynamic_cast<PageSetupFields&>(fields).display);
-  });
-  AddDialog("PRINT_GRAPH", [](QWidget* parent, DialogFields& fields) {
-    auto& print = dynamic_cast<PrintGraphFields&>(fields);
+  AddDialog(dialogs::kPageSetup,
+            [](QWidget* parent, PageSetupFields& fields) { return RunPageSetup(parent, fields.display); });
+  AddDialog(dialogs::kPrintGraph, [](QWidget* parent, PrintGraphFields& print) {
     PrintGraphPage(parent, print.setup, print.host, print.page);
     return true;
   });
-  AddDialog("PRINT_REPORT", [](QWidget* parent, DialogFields& fields) {
-    PrintReportText(parent, dynamic_cast<PrintReportFields&>(fields).report);
+  AddDialog(dialogs::kPrintReport, [](QWidget* parent, PrintReportFields& print) {
+    PrintReportText(parent, print.report);
     return true;
   });
-  AddDialog("PRINT_TEXT", [](QWidget* parent, DialogFields& fields) {
-    auto& print = dynamic_cast<PrintTextFields&>(fields);
+  AddDialog(dialogs::kPrintText, [](QWidget* parent, PrintTextFields& print) {
     PrintTextDocument(parent, print.title, print.text, print.display);
     return true;
   });
-  AddDialog("MODULES", [](QWidget* parent, DialogFields& fields) {
-    return RunModuleInfoDialog(parent, dynamic_cast<ModuleInfoFields&>(fields));
-  });
-  AddDialog("CALIBRATION", [](QWidget* parent, DialogFields& fields) {
-    return RunDeviceSettingsDialog(parent, dynamic_cast<DeviceSettingsFields&>(fields));
-  });
-  const auto parameterDialog = [](const char* resource) {
-    return [resource](QWidget* parent, DialogFields& fields) {
-      return RunParameterDialog(parent, resource, dynamic_cast<TextDialogFields&>(fields));
-    };
+  AddDialog(dialogs::kModules, RunModuleInfoDialog);
+  AddDialog(dialogs::kDeviceSettings, RunDeviceSettingsDialog);
+  const auto addParameterDialog = [this](auto key) {
+    AddDialog(key, [dialog = key.dialog](QWidget* parent, TextDialogFields& fields) {
+      return RunParameterDialog(parent, DialogResource(dialog), fields);
+    });
   };
-  AddDialog("PARAMETERS", parameterDialog("PARAMETERS"));
-  AddDialog("SHIFT", parameterDialog("SHIFT"));
-  AddDialog("TIME_AXIS", parameterDialog("TIME_AXIS"));
-  AddDialog("POTENTIAL_AXIS", parameterDialog("POTENTIAL_AXIS"));
-  AddDialog("DAMPING", parameterDialog("DAMPING"));
-  AddDialog("PERIOD", parameterDialog("PERIOD"));
-  AddDialog("DESCRIPTION_0", parameterDialog("DESCRIPTION_0"));
-  AddDialog("SEQUENCE_WINDOW", [](QWidget* parent, DialogFields& fields) {
-    RunSequenceWindowDialog(parent, dynamic_cast<SequenceWindowFields&>(fields).window);
+  addParameterDialog(dialogs::kParameters);
+  addParameterDialog(dialogs::kShift);
+  addParameterDialog(dialogs::kTimeAxis);
+  addParameterDialog(dialogs::kPotentialAxis);
+  addParameterDialog(dialogs::kDamping);
+  addParameterDialog(dialogs::kPeriod);
+  addParameterDialog(dialogs::kDescription);
+  AddDialog(dialogs::kSequenceWindow, [](QWidget* parent, SequenceWindowFields& fields) {
+    RunSequenceWindowDialog(parent, fields.window);
     return true;
   });
-  AddDialog("CALIBRATION_WINDOW", [](QWidget* parent, DialogFields& fields) {
-    RunCalibrationWindowDialog(parent, dynamic_cast<CalibrationWindowFields&>(fields).window);
+  AddDialog(dialogs::kCalibrationWindow, [](QWidget* parent, CalibrationWindowFields& fields) {
+    RunCalibrationWindowDialog(parent, fields.window);
     return true;
   });
-  AddDialog("CALIBRATION_ENTRY", [this](QWidget* parent, DialogFields& fields) {
-    return RunCalibrationEntryDialog(parent, dynamic_cast<CalibrationEntryFields&>(fields), *this);
+  AddDialog(dialogs::kCalibrationEntry, [this](QWidget* parent, CalibrationEntryFields& fields) {
+    return RunCalibrationEntryDialog(parent, fields, *this);
   });
-  AddDialog("ABOUT", [](QWidget* parent, DialogFields&) {
+  AddDialog(dialogs::kAbout, [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();
     return true;
   });
 }
 
-bool MeasureWindow::RunDialog(std::string_view resource, DialogFields& fields) {
+bool MeasureWindow::RunDialog(Dialog dialog, DialogFields& fields) {
   if (dialogHook_)
-    if (const std::optional<bool> answer = dialogHook_(resource, fields)) return *answer;
-  const auto it = dialogs_.find(resource);
-  if (it == dialogs_.end()) return false;
+    if (const std::optional<bool> answer = dialogHook_(dialog, fields)) return *answer;
+  const DialogRunner& run = dialogs_[static_cast<std::size_t>(dialog)];
+  if (!run) return false;
   // A dialog asked for from within another (the report's Print, the calibration entry)
   // opens over that one and is owned by it; otherwise the window owns it.
   QWidget* owner = QApplication::activeModalWidget();
-  return it->second(owner ? owner : this, fields);
+  return run(owner ? owner : this, fields);
 }
 
 void MeasureWindow::ShowHelpIndex() {
@@ -385,7 +375,7 @@ void MeasureWindow::SetWaitCursor(bool on) {
 void MeasureWindow::DestroyWindow() {
   destroyed_ = true;
   closingByProgram_ = true;
-  timer_->stop();
+  device_->StopTicks();
   if (help_) help_->close();
   close();
 }

@@ -8,10 +8,11 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QStringList>
+#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "app/measure_controller.h"
 #include "device_link.h"
@@ -63,13 +64,13 @@ class MeasureWindow : public QMainWindow,
   using FileHook = std::function<std::optional<FileChoice>(FileDialogRequest& request, bool save)>;
   // A dialog hook answers for the dialogs it knows and returns nothing for the others,
   // which then run as they are.
-  using DialogHook = std::function<std::optional<bool>(std::string_view resource, DialogFields& fields)>;
+  using DialogHook = std::function<std::optional<bool>(Dialog dialog, DialogFields& fields)>;
   void setBoxHook(BoxHook hook) { boxHook_ = std::move(hook); }
   void setFileHook(FileHook hook) { fileHook_ = std::move(hook); }
   void setDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
 
-  // The modal dialogs by resource name; a part's dialog is added here when it joins.
-  void AddDialog(const std::string& resource, DialogRunner runner) { dialogs_[resource] = std::move(runner); }
+  // True when the dialog has a runner; every dialog of the table has one.
+  bool HasDialog(Dialog dialog) const { return static_cast<bool>(dialogs_[static_cast<std::size_t>(dialog)]); }
 
   // For tests and the window itself.
   QAction* menuAction(int command) const;
@@ -92,11 +93,11 @@ class MeasureWindow : public QMainWindow,
   void RemoveMenuItem(int command) override;
   Canvas& Surface() override;
   void ShowSurface() override;
-  void StartTimer(int milliseconds) override;
+  void StartTimer(double originMs, int intervalMs) override;
   void KillTimer() override;
   std::optional<FileChoice> GetOpenFileName(FileDialogRequest& request) override;
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) override;
-  bool RunDialog(std::string_view resource, DialogFields& fields) override;
+  bool RunDialog(Dialog dialog, DialogFields& fields) override;
   void ShowHelpIndex() override;
   void SetWaitCursor(bool on) override;
   void DestroyWindow() override;
@@ -113,6 +114,14 @@ class MeasureWindow : public QMainWindow,
   void BuildControls();
   void BuildAccelerators();
   void AddDialogs();
+  // The runner of one dialog, over the record its key names.
+  template <class Fields>
+  void AddDialog(DialogKey<Fields> key, std::type_identity_t<std::function<bool(QWidget*, Fields&)>> run) {
+    dialogs_[static_cast<std::size_t>(key.dialog)] = [run = std::move(run)](QWidget* parent, DialogFields& fields) {
+      // The logic asks through the key, which names the record, so the cast holds.
+      return run(parent, dynamic_cast<Fields&>(fields));
+    };
+  }
   std::optional<FileChoice> RunFileDialog(FileDialogRequest& request, bool save);
 
   std::unique_ptr<DeviceLink> device_;  // before the controller, which uses it
@@ -124,12 +133,11 @@ class MeasureWindow : public QMainWindow,
   QMap<int, QAction*> actions_;
   QMap<int, QWidget*> controls_;
   QMenu* methodsMenu_ = nullptr;
-  QTimer* timer_ = nullptr;
   HelpWindow* help_ = nullptr;
   BoxHook boxHook_;
   FileHook fileHook_;
   DialogHook dialogHook_;
-  std::map<std::string, DialogRunner, std::less<>> dialogs_;
+  std::array<DialogRunner, kDialogCount> dialogs_;
   bool destroyed_ = false;
   bool closingByProgram_ = false;
 };

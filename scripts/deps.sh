@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core clang-format python3
+          nlohmann-json3-dev
           cups printer-driver-cups-pdf)
 if [ "${1:-}" = "--run" ]; then shift; fi
 

@@ -1,14 +1,12 @@
 #include "report_command.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/peak_analysis.h"
-#include "config/method_axes.h"
-#include "data/data_file.h"
-#include "data/text_export.h"
 #include "tool_support.h"
 
 namespace {
@@ -67,18 +65,12 @@ int RunReportCommand(int argc, char** argv) {
   }
   if (dataFile.empty()) return UsageError("report takes one DATAFILE");
 
-  const marvane::ReadResult read = marvane::ReadDataFile(dataFile);
-  if (!read) {
-    std::fprintf(stderr, "marvane-tool: %s\n", read.error.c_str());
-    return kExitFile;
-  }
+  const std::optional<marvane::LoadedData> data = marvane::tool::LoadDataFile(dataFile);
+  if (!data) return kExitFile;
   // As for the export: an axis whose stored texts do not parse keeps the default range.
-  marvane::MethodAxes axes = marvane::DefaultAxes();
-  const marvane::AxesParsed parsed = marvane::ParseMethodAxes(read.data.method, axes);
-  if (!parsed.time) std::fprintf(stderr, "marvane-tool: the time axis texts do not parse; using 0 to 100 s\n");
-  if (!parsed.potential) std::fprintf(stderr, "marvane-tool: the potential axis texts do not parse; using -1 to 1 V\n");
+  const marvane::MethodAxes axes = marvane::tool::AxesOf(data->method);
 
-  const marvane::PeakReport report = marvane::AnalysePeaks(
-      read.data.ToSeries(), read.data.method.potentialShift.ToDouble(), axes.time, axes.potential, parameters);
+  const marvane::PeakReport report = marvane::AnalysePeaks(data->ToSeries(), data->method.potentialShift.ToDouble(),
+                                                           axes.time, axes.potential, parameters);
   return marvane::tool::WriteStdout(report.text) ? 0 : kExitFile;
 }

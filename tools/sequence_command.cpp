@@ -7,15 +7,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,14 +109,16 @@ class HeadlessWindow final : public marvane::StatusPort,
   void RemoveMenuItem(int) override {}
   marvane::Canvas& Surface() override { return canvas_; }
   void ShowSurface() override {}
-  void StartTimer(int milliseconds) override {
-    periodMs_ = milliseconds;
-    nextTickMs_ = marvane::MonotonicClock().NowMs() + milliseconds;
+  // Timer 0 as the window keeps it: tick k due at originMs + k * intervalMs.
+  void StartTimer(double originMs, int intervalMs) override {
+    originMs_ = originMs;
+    periodMs_ = intervalMs;
+    nextIndex_ = 1;
   }
   void KillTimer() override { periodMs_ = -1; }
   std::optional<marvane::FileChoice> GetOpenFileName(marvane::FileDialogRequest&) override { return std::nullopt; }
   std::optional<marvane::FileChoice> GetSaveFileName(marvane::FileDialogRequest&) override { return std::nullopt; }
-  bool RunDialog(std::string_view, marvane::DialogFields&) override { return false; }
+  bool RunDialog(marvane::Dialog, marvane::DialogFields&) override { return false; }
   void ShowHelpIndex() override {}
   void DestroyWindow() override {}
 
@@ -132,23 +138,27 @@ class HeadlessWindow final : public marvane::StatusPort,
     return marvane::IDOK;
   }
 
-  // Milliseconds until timer 0 fires (negative when it is due), or nullopt without it.
+  // Milliseconds until timer 0's next tick is due (negative when it is), or nullopt
+  // without the timer.
   std::optional<double> UntilTick() const {
     if (periodMs_ <= 0) return std::nullopt;
-    return nextTickMs_ - marvane::MonotonicClock().NowMs();
+    return originMs_ + static_cast<double>(nextIndex_) * periodMs_ - marvane::MonotonicClock().NowMs();
   }
-  void TickTaken() {
-    // As the platform's timer: the next tick one period on, never a burst to catch up.
+  // The tick that is due now: the latest one on the grid, an overdue one passed over.
+  marvane::TimerTick TakeTick() {
     const double now = marvane::MonotonicClock().NowMs();
-    nextTickMs_ += periodMs_;
-    if (nextTickMs_ < now) nextTickMs_ = now + periodMs_;
+    const auto due = static_cast<std::int64_t>(std::floor((now - originMs_) / periodMs_));
+    const std::int64_t index = std::max(due, nextIndex_);
+    nextIndex_ = index + 1;
+    return marvane::TimerTick{index, now};
   }
 
  private:
   marvane::RasterCanvas canvas_;
   std::map<int, std::string> texts_;
   int periodMs_ = -1;
-  double nextTickMs_ = 0;
+  double originMs_ = 0;
+  std::int64_t nextIndex_ = 1;
 };
 
 class HeadlessOperations final : public marvane::WindowOperations {
@@ -348,10 +358,7 @@ int RunSequenceCommand(int argc, char** argv) {
       }
       const std::optional<double> untilTick = window.UntilTick();
       loops.RunFor(untilTick ? std::fmin(*untilTick, 100.0) : 100.0);
-      if (const std::optional<double> due = window.UntilTick(); due && *due <= 0 && !run.tickInFlight()) {
-        window.TickTaken();
-        run.OnTimer();
-      }
+      if (const std::optional<double> due = window.UntilTick(); due && *due <= 0) run.OnTimer(window.TakeTick());
       runner.Poll();
     }
   }

@@ -1,17 +1,21 @@
 #pragma once
 // What every command of marvane-tool shares: its exit statuses, how it answers wrong
-// arguments, and its output.
+// arguments, its output, and how it reads a data file.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/exit_status.h"
+#include "config/method_axes.h"
 #include "config/settings.h"
+#include "data/data_file.h"
 
 namespace marvane::tool {
 
-inline constexpr int kExitFile = 1;   // a file is missing, damaged or cannot be written
-inline constexpr int kExitUsage = 2;  // wrong arguments
+inline constexpr int kExitFile = 1;  // a file is missing, damaged or cannot be written
+using marvane::kExitUsage;
 
 // "WHO: MESSAGE", then the usage text, on standard error; the exit status of wrong arguments.
 inline int UsageError(const char* who, const std::string& message, const char* usage) {
@@ -27,6 +31,12 @@ inline bool WriteStdout(std::string_view text) {
   }
   return true;
 }
+
+// The data file at path; says on standard error why it cannot be read.
+std::optional<LoadedData> LoadDataFile(const std::string& path);
+// The axes of a stored method; an axis whose texts do not parse keeps the default range,
+// and standard error says so.
+MethodAxes AxesOf(const MethodRecord& method);
 
 // A method slot number 0 .. 9 of the command line: decimal digits only.
 inline bool ParseSlot(std::string_view text, int& slot) {

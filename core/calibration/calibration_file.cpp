@@ -6,8 +6,10 @@
 #include <set>
 #include <vector>
 
-#include "common/json.h"
+#include "calibration/json_text.h"
+#include "common/latin1.h"
 #include "common/real48.h"
+#include "units/value_text.h"
 
 namespace marvane {
 
@@ -22,12 +24,15 @@ std::string ResolvedPath(const std::string& stored, const std::filesystem::path&
   return (folder / std::filesystem::path(stored)).lexically_normal().string();
 }
 
-JsonValue PeaksValue(const std::vector<int>& peaks) {
-  if (peaks.empty()) return JsonValue::String("all");
-  JsonValue list = JsonValue::Array();
-  for (int p : peaks) list.Append(JsonValue::Number(p));
+Json PeaksValue(const std::vector<int>& peaks) {
+  if (peaks.empty()) return "all";
+  Json list = Json::array();
+  for (int p : peaks) list.push_back(p);
   return list;
 }
+
+const std::string& Text(const Json& v) { return v.get_ref<const std::string&>(); }
+double Number(const Json& v) { return v.get<double>(); }
 
 // --- Reading ---
 
@@ -35,41 +40,41 @@ class Decoder {
  public:
   explicit Decoder(const std::filesystem::path& folder) : folder_(folder) {}
 
-  bool Run(const JsonValue& root, Calibration& out, std::string& error) {
+  bool Run(const Json& root, Calibration& out, std::string& error) {
     Calibration c;
-    if (!root.IsObject()) return Fail(error, "this is not a calibration file (the text is not a JSON object)");
-    const JsonValue* version = root.Find("version");
+    if (!root.is_object()) return Fail(error, "this is not a calibration file (the text is not a JSON object)");
+    const Json* version = JsonMember(root, "version");
     if (!version) return Fail(error, "this is not a calibration file (it has no \"version\")");
-    if (!version->IsNumber() || version->number() != kCalibrationFormatVersion) {
+    if (!version->is_number() || Number(*version) != kCalibrationFormatVersion) {
       return Fail(error, "the version " + Shown(*version) + " is not known (this program reads version " +
                              std::to_string(kCalibrationFormatVersion) + ")");
     }
-    if (const JsonValue* unit = root.Find("unit")) {
-      if (!unit->IsString()) return Fail(error, "\"unit\" must be a text");
-      c.concentrationUnit = unit->text();
+    if (const Json* unit = JsonMember(root, "unit")) {
+      if (!unit->is_string()) return Fail(error, "\"unit\" must be a text");
+      c.concentrationUnit = Text(*unit);
     }
-    if (const JsonValue* model = root.Find("model")) {
-      if (model->IsString() && model->text() == "line") {
+    if (const Json* model = JsonMember(root, "model")) {
+      if (model->is_string() && Text(*model) == "line") {
         c.model = CalibrationModel::Nernst;
-      } else if (model->IsString() && model->text() == "extended") {
+      } else if (model->is_string() && Text(*model) == "extended") {
         c.model = CalibrationModel::Extended;
       } else {
         return Fail(error, "\"model\" must be \"line\" or \"extended\"");
       }
     }
-    if (const JsonValue* baseline = root.Find("baseline")) {
-      if (!baseline->IsNumber()) return Fail(error, "\"baseline\" must be a number (mV)");
-      c.baselineHeight = baseline->number();
+    if (const Json* baseline = JsonMember(root, "baseline")) {
+      if (!baseline->is_number()) return Fail(error, "\"baseline\" must be a number (mV)");
+      c.baselineHeight = Number(*baseline);
     }
-    if (const JsonValue* analysis = root.Find("analysis")) {
+    if (const Json* analysis = JsonMember(root, "analysis")) {
       if (!Analysis(*analysis, c.analysis, error)) return false;
     }
-    const JsonValue* entries = root.Find("entries");
+    const Json* entries = JsonMember(root, "entries");
     if (!entries) return Fail(error, "the calibration has no \"entries\"");
-    if (!entries->IsArray()) return Fail(error, "\"entries\" must be a list");
-    for (std::size_t i = 0; i < entries->items().size(); ++i) {
+    if (!entries->is_array()) return Fail(error, "\"entries\" must be a list");
+    for (std::size_t i = 0; i < entries->size(); ++i) {
       CalibrationEntry entry;
-      if (!Entry(entries->items()[i], i, entry, error)) return false;
+      if (!Entry((*entries)[i], i, entry, error)) return false;
       c.entries.push_back(std::move(entry));
     }
     out = std::move(c);
@@ -82,34 +87,34 @@ class Decoder {
     return false;
   }
 
-  static std::string Shown(const JsonValue& v) {
-    if (v.IsNumber()) return ShortestNumberText(v.number());
-    if (v.IsString()) return "\"" + v.text() + "\"";
+  static std::string Shown(const Json& v) {
+    if (v.is_number()) return ShortestNumberText(Number(v));
+    if (v.is_string()) return "\"" + Text(v) + "\"";
     return "given";
   }
 
   // A width or cut-off level: a number above 0 once held as the Real48 the settings keep.
-  static bool ReportValue(const JsonValue* v, double& target) {
+  static bool ReportValue(const Json* v, double& target) {
     if (!v) return true;
-    if (!v->IsNumber()) return false;
-    const std::optional<Real48> held = Real48::FromDouble(v->number());
+    if (!v->is_number()) return false;
+    const std::optional<Real48> held = Real48::FromDouble(Number(*v));
     if (!held || !(held->ToDouble() > 0)) return false;
     target = held->ToDouble();
     return true;
   }
 
-  static bool Analysis(const JsonValue& v, PeakHeightAnalysis& analysis, std::string& error) {
-    if (!v.IsObject()) return Fail(error, "\"analysis\" must be an object");
-    if (!ReportValue(v.Find("width"), analysis.peakWidth)) {
+  static bool Analysis(const Json& v, PeakHeightAnalysis& analysis, std::string& error) {
+    if (!v.is_object()) return Fail(error, "\"analysis\" must be an object");
+    if (!ReportValue(JsonMember(v, "width"), analysis.peakWidth)) {
       return Fail(error, "the analysis \"width\" must be a number of seconds above 0");
     }
-    if (!ReportValue(v.Find("cutoff"), analysis.cutOffLevel)) {
+    if (!ReportValue(JsonMember(v, "cutoff"), analysis.cutOffLevel)) {
       return Fail(error, "the analysis \"cutoff\" must be a percentage above 0");
     }
-    if (const JsonValue* height = v.Find("height")) {
-      if (height->IsString() && height->text() == "maximum") {
+    if (const Json* height = JsonMember(v, "height")) {
+      if (height->is_string() && Text(*height) == "maximum") {
         analysis.calculatedHeight = false;
-      } else if (height->IsString() && height->text() == "calculated") {
+      } else if (height->is_string() && Text(*height) == "calculated") {
         analysis.calculatedHeight = true;
       } else {
         return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
@@ -118,44 +123,44 @@ class Decoder {
     return true;
   }
 
-  bool Entry(const JsonValue& v, std::size_t index, CalibrationEntry& entry, std::string& error) const {
+  bool Entry(const Json& v, std::size_t index, CalibrationEntry& entry, std::string& error) const {
     const std::string number = "Entry " + std::to_string(index + 1);
-    if (!v.IsObject()) return Fail(error, number + " is not an object");
-    const JsonValue* file = v.Find("file");
-    if (!file || !file->IsString() || file->text().empty()) {
+    if (!v.is_object()) return Fail(error, number + " is not an object");
+    const Json* file = JsonMember(v, "file");
+    if (!file || !file->is_string() || Text(*file).empty()) {
       return Fail(error, number + " has no \"file\" (the data file's name)");
     }
-    entry.filePath = ResolvedPath(file->text(), folder_);
+    entry.filePath = ResolvedPath(Text(*file), folder_);
     const std::string label = EntryLabel(index, entry);
-    const JsonValue* role = v.Find("role");
-    if (role && role->IsString() && role->text() == "standard") {
+    const Json* role = JsonMember(v, "role");
+    if (role && role->is_string() && Text(*role) == "standard") {
       entry.role = CalibrationRole::Standard;
-      const JsonValue* c = v.Find("concentration");
+      const Json* c = JsonMember(v, "concentration");
       if (!c) return Fail(error, label + ": the standard has no concentration");
-      if (!c->IsNumber() || !(c->number() > 0)) {
+      if (!c->is_number() || !(Number(*c) > 0)) {
         return Fail(error, label + ": a standard needs a concentration above 0, not " + Shown(*c));
       }
-      entry.concentration = c->number();
-    } else if (role && role->IsString() && role->text() == "sample") {
+      entry.concentration = Number(*c);
+    } else if (role && role->is_string() && Text(*role) == "sample") {
       entry.role = CalibrationRole::Sample;
-      if (const JsonValue* name = v.Find("name")) {
-        if (!name->IsString()) return Fail(error, label + ": the sample's \"name\" must be a text");
-        entry.sampleName = name->text();
+      if (const Json* name = JsonMember(v, "name")) {
+        if (!name->is_string()) return Fail(error, label + ": the sample's \"name\" must be a text");
+        entry.sampleName = Text(*name);
       }
     } else {
       return Fail(error, label + ": \"role\" must be \"standard\" or \"sample\"");
     }
-    const JsonValue* peaks = v.Find("peaks");
-    if (!peaks || (peaks->IsString() && peaks->text() == "all")) return true;
+    const Json* peaks = JsonMember(v, "peaks");
+    if (!peaks || (peaks->is_string() && Text(*peaks) == "all")) return true;
     const std::string what =
         label + ": \"peaks\" must be \"all\" or a list of peak numbers from 1 to " + std::to_string(kMaxPeakNumber);
-    if (!peaks->IsArray() || peaks->items().empty()) return Fail(error, what);
+    if (!peaks->is_array() || peaks->empty()) return Fail(error, what);
     std::set<int> seen;
-    for (const JsonValue& p : peaks->items()) {
-      if (!p.IsNumber() || p.number() < 1 || p.number() > kMaxPeakNumber || p.number() != std::floor(p.number())) {
+    for (const Json& p : *peaks) {
+      if (!p.is_number() || Number(p) < 1 || Number(p) > kMaxPeakNumber || Number(p) != std::floor(Number(p))) {
         return Fail(error, what);
       }
-      const int peak = static_cast<int>(p.number());
+      const int peak = static_cast<int>(Number(p));
       if (!seen.insert(peak).second)
         return Fail(error, label + ": the peak " + std::to_string(peak) + " is given twice");
       entry.peakNumbers.push_back(peak);
@@ -178,32 +183,32 @@ std::string StoredDataPath(const std::string& filePath, const std::filesystem::p
 }
 
 std::string EncodeCalibration(const Calibration& calibration, const std::filesystem::path& folder) {
-  JsonValue root = JsonValue::Object();
-  root.Set("version", JsonValue::Number(kCalibrationFormatVersion));
-  root.Set("unit", JsonValue::String(calibration.concentrationUnit));
-  root.Set("model", JsonValue::String(ModelName(calibration.model)));
-  root.Set("baseline", JsonValue::Number(calibration.baselineHeight));
-  JsonValue analysis = JsonValue::Object();
-  analysis.Set("width", JsonValue::Number(calibration.analysis.peakWidth));
-  analysis.Set("cutoff", JsonValue::Number(calibration.analysis.cutOffLevel));
-  analysis.Set("height", JsonValue::String(calibration.analysis.calculatedHeight ? "calculated" : "maximum"));
-  root.Set("analysis", std::move(analysis));
-  JsonValue entries = JsonValue::Array();
+  Json root = Json::object();
+  root["version"] = kCalibrationFormatVersion;
+  root["unit"] = calibration.concentrationUnit;
+  root["model"] = ModelName(calibration.model);
+  root["baseline"] = calibration.baselineHeight;
+  Json analysis = Json::object();
+  analysis["width"] = calibration.analysis.peakWidth;
+  analysis["cutoff"] = calibration.analysis.cutOffLevel;
+  analysis["height"] = calibration.analysis.calculatedHeight ? "calculated" : "maximum";
+  root["analysis"] = std::move(analysis);
+  Json entries = Json::array();
   for (const CalibrationEntry& e : calibration.entries) {
-    JsonValue entry = JsonValue::Object();
-    entry.Set("file", JsonValue::String(StoredDataPath(e.filePath, folder)));
+    Json entry = Json::object();
+    entry["file"] = StoredDataPath(e.filePath, folder);
     if (e.role == CalibrationRole::Standard) {
-      entry.Set("role", JsonValue::String("standard"));
-      entry.Set("concentration", JsonValue::Number(e.concentration));
+      entry["role"] = "standard";
+      entry["concentration"] = e.concentration;
     } else {
-      entry.Set("role", JsonValue::String("sample"));
-      entry.Set("name", JsonValue::String(e.sampleName));
+      entry["role"] = "sample";
+      entry["name"] = e.sampleName;
     }
-    entry.Set("peaks", PeaksValue(e.peakNumbers));
-    entries.Append(std::move(entry));
+    entry["peaks"] = PeaksValue(e.peakNumbers);
+    entries.push_back(std::move(entry));
   }
-  root.Set("entries", std::move(entries));
-  return WriteJson(root);
+  root["entries"] = std::move(entries);
+  return WriteJsonText(root);
 }
 
 std::string CheckCalibrationForSave(const Calibration& calibration) {
@@ -236,7 +241,7 @@ std::string CheckCalibrationForSave(const Calibration& calibration) {
 
 bool DecodeCalibration(std::string_view text, const std::filesystem::path& folder, Calibration& out,
                        std::string& error) {
-  std::optional<JsonValue> root = ParseJson(text, error);
+  std::optional<Json> root = ParseJsonText(text, error);
   if (!root) return false;
   return Decoder(folder).Run(*root, out, error);
 }

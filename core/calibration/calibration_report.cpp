@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "common/json.h"
+#include "units/value_text.h"
 
 namespace marvane {
 

@@ -136,38 +136,6 @@ class TemporaryFile {
   int fd_ = -1;
 };
 
-// A file with more than one link: a rename would put a new file under this one name and
-// leave every other name with the old content. So the bytes go into the file itself.
-// They have just been written whole to the temporary file and flushed, which proves there
-// is room for them; that file is removed (its blocks are free again for the target to
-// grow into) and the bytes are written over the target from its start, cut to length and
-// flushed. This is weaker than the rename: a failure part-way (an I/O error, a crash) can
-// leave the target with old and new bytes mixed. Such a failure is reported, so the data
-// in memory stays unsaved.
-FileResult OverwriteInPlace(const std::filesystem::path& file, const std::filesystem::path& target,
-                            std::span<const std::uint8_t> data, TemporaryFile& temporary) {
-  temporary.Remove();
-  if (const int injected = Injected(WriteStep::OpenTarget); injected != 0) {
-    return Failure("cannot write " + target.string(), injected);
-  }
-  const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    return Failure("cannot write " + target.string(), err);
-  }
-  int err = WriteAll(fd, data, WriteStep::WriteTarget);
-  if (err == 0) err = Injected(WriteStep::TruncateTarget);
-  if (err == 0 && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0) err = errno;
-  if (err == 0) err = Injected(WriteStep::SyncTarget);
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  // The file is closed whatever a test injects, so that nothing stays open.
-  const int injectedClose = Injected(WriteStep::CloseTarget);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0) err = injectedClose;
-  if (err != 0) return Failure("cannot write " + target.string(), err);
-  return {};
-}
-
 }  // namespace
 
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data) {
@@ -206,7 +174,10 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
   if (const int closed = temporary.Close(); err == 0) err = closed;
   if (err != 0) return Failure("cannot write " + target.string(), err);
 
-  if (exists && existing.st_nlink > 1) return OverwriteInPlace(file, target, data, temporary);
+  // Also a file with other hard links is replaced by the rename: this name gets the new
+  // content and the other names keep the old one, as a save by any desktop program
+  // leaves them. Rewriting the linked file in place would not be atomic: a crash at its
+  // truncate would leave every name unreadable.
   err = Injected(WriteStep::Rename);
   if (err == 0 && ::rename(temporary.name().c_str(), file.c_str()) != 0) err = errno;
   if (err != 0) return Failure("cannot replace " + target.string(), err);

@@ -8,9 +8,8 @@
 // file goes into that file's folder), so the link stays a link. A replaced file keeps
 // its permissions (and its owner where the system allows); a new one gets 0666 without
 // the umask's bits. What exists but is not a regular file (a folder, a device, a FIFO)
-// is refused. A file with more than one hard link is rewritten in place after the
-// temporary file has proved there is room, so that all its names keep one content; that
-// write is not atomic (see OverwriteInPlace).
+// is refused. A file with more than one hard link is replaced like any other: the name
+// written gets the new file, the file's other names keep the old content.
 //
 // A write succeeds only when every step did: the file's permissions set, its bytes
 // written and synced, the rename done and the folder synced (a folder the file system
@@ -87,12 +86,6 @@ enum class WriteStep : std::uint8_t {
   Rename,
   OpenFolder,
   SyncFolder,
-  // A hard-linked file rewritten in place.
-  OpenTarget,
-  WriteTarget,  // each write() call into the target
-  TruncateTarget,
-  SyncTarget,
-  CloseTarget,
 };
 // Called before each step; a non-zero errno returned makes the step fail with it as if
 // the system had refused it. The call is then not made, except a close, which is made

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/atomic_file.h"
 #include "common/gdi_types.h"
@@ -122,7 +123,27 @@ enum class LoadOutcome { Loaded, Defaults, Failed };
 struct LoadResult {
   LoadOutcome outcome = LoadOutcome::Defaults;
   std::string error;  // for Failed: which file and what is wrong with it
+  // For Failed: the file was read but cannot be used (too short, its method indexes out
+  // of range), so starting with the defaults instead is offered (SetAsideSettingsFile).
+  bool damaged = false;
+  std::filesystem::path path;  // the settings file read, or where a new one is written
+  // For Loaded: the values outside what the dialogs accept, each replaced by its
+  // default, in words for the operator (CheckSettingsRanges).
+  std::vector<std::string> replaced;
 };
+
+// The ranges the dialogs accept, which a loaded file is held to too.
+inline constexpr double kPeriodMin = 0.05;  // seconds, as stored (nearest Real48)
+inline constexpr double kPeriodMax = 100;
+inline constexpr int kDampingMin = 0;  // percent
+inline constexpr int kDampingMax = 100;
+inline constexpr int kAxisPartsMin = 2;
+inline constexpr int kAxisPartsMax = 255;
+
+// Holds the methods (slot 0 and the user methods) and the display settings of image to
+// the dialogs' ranges: a value outside them takes its default. Returns one sentence for
+// each value replaced, naming the method, the field and the value.
+std::vector<std::string> CheckSettingsRanges(SettingsFile& image);
 
 // Takes the first record of a settings file's bytes. Fails, with the reason and image
 // untouched, for fewer bytes than one record or method indexes outside 0 .. 9.
@@ -132,12 +153,32 @@ bool DecodeSettings(std::span<const std::uint8_t> bytes, SettingsFile& image, st
 // or decoded leaves image untouched and says which file and why.
 FileResult ReadSettingsFile(const std::filesystem::path& path, SettingsFile& image);
 
-// Reads the first record of "merkon.ini" in folder (the start-up directory), or builds
-// the defaults when there is no such file. Any other failure to read it, and a file that
-// cannot be used, leave settings untouched and say why (Failed).
+// The settings file of folder: "merkon.ini", or a file of that name in another case
+// ("MERKON.INI") when only that is there.
+std::filesystem::path SettingsFilePath(const std::filesystem::path& folder);
+
+// Reads the first record of the settings file of folder (the start-up directory), or
+// builds the defaults when there is no such file. Any other failure to read it, and a
+// file that cannot be used, leave settings untouched and say why (Failed). Values out of
+// range are replaced by their defaults and listed (Loaded, replaced).
 LoadResult LoadSettings(const std::filesystem::path& folder, Settings& settings);
 
-// Copies the working copies into the image and writes it to folder/"merkon.ini".
+// The settings that start the program when a damaged file is set aside.
+void UseDefaultSettings(Settings& settings);
+// Where a damaged settings file is kept: beside it, its name followed by ".damaged", or
+// ".damaged-2", ".damaged-3" … when that is taken.
+std::filesystem::path SetAsideName(const std::filesystem::path& file);
+// Renames the damaged file to its SetAsideName, made before it is asked for.
+FileResult SetAsideSettingsFile(const std::filesystem::path& file, const std::filesystem::path& keptAs);
+
+// The image as WriteSettings would write it: the working copies in their places.
+SettingsFile ComposeSettingsImage(const Settings& settings);
+// True when what WriteSettings would write differs from what the settings file of folder
+// holds (a missing file holds the defaults, which load without a file); also when the
+// file cannot be read.
+bool SettingsDifferFromFile(const std::filesystem::path& folder, const Settings& settings);
+
+// Copies the working copies into the image and writes it to the settings file of folder.
 FileResult WriteSettings(const std::filesystem::path& folder, Settings& settings);
 
 struct DampingFactors {

@@ -21,8 +21,6 @@ std::int16_t GetInt16(const std::uint8_t* at) {
   return word.get();
 }
 
-std::string Bytes(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
-
 }  // namespace
 
 std::vector<std::uint8_t> EncodeDataFile(const PointSeries& series, const MethodRecord& method) {
@@ -124,11 +122,7 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
   }
   MethodRecord method;
   std::memcpy(static_cast<void*>(&method), bytes.data() + offset + 2, sizeof(MethodRecord));
-  offset += kSnapshotItemBytes;
-  if (offset != size) {
-    reason = "it goes on after the end of its data";
-    return false;
-  }
+  // The file is one object; what follows it (padding some transfers add) is not read.
 
   out.points = std::move(decoded);
   out.capacity = capacity;
@@ -149,6 +143,11 @@ std::optional<std::uintmax_t> FreeSpaceForFile(const std::filesystem::path& path
   return FreeSpaceAt(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
 }
 
+std::string FreeSpaceShortfall(std::uintmax_t freeBytes, const std::filesystem::path& path) {
+  return "Only " + std::to_string(freeBytes) + (freeBytes == 1 ? " byte" : " bytes") + " free for " + path.string() +
+         ".";
+}
+
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method) {
   return WriteDataFile(path, series, method, FreeSpaceForFile(path));
 }
@@ -156,7 +155,7 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                           std::optional<std::uintmax_t> freeBytes) {
   if (DataFileLacksFreeSpace(freeBytes)) {
-    return {WriteOutcome::FullDisk, "Only " + Bytes(*freeBytes) + " free for " + path.string() + "."};
+    return {WriteOutcome::FullDisk, FreeSpaceShortfall(*freeBytes, path)};
   }
   const std::vector<std::uint8_t> bytes = EncodeDataFile(series, method);
   if (bytes.empty()) {
@@ -177,11 +176,10 @@ ReadResult ReadDataFile(const std::filesystem::path& path) {
     result.error = ReadFailureMessage(path, result);
     return result;
   };
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size > kMaxDataFileBytes) return refuse(true, "it is larger than any data file");
+  // One object is read: no data file is longer than kMaxDataFileBytes, so the bytes after
+  // them are never needed (nor read, however large the file).
   std::vector<std::uint8_t> bytes;
-  if (FileResult read = ReadWholeFile(path, bytes, kMaxDataFileBytes); !read) return refuse(false, read.reason);
+  if (FileResult read = ReadFileStart(path, bytes, kMaxDataFileBytes); !read) return refuse(false, read.reason);
   std::string reason;
   if (!DecodeDataFile(bytes, result.data, reason)) return refuse(true, reason);
   result.ok = true;

@@ -64,12 +64,12 @@ struct LoadedData {
 std::vector<std::uint8_t> EncodeDataFile(const PointSeries& series, const MethodRecord& method);
 std::vector<std::uint8_t> EncodeDataFile(const LoadedData& data);
 
-// Reads the bytes of a whole data file. Refuses, with out untouched and a reason in a
-// few plain words (as "it ends too early"), anything that is not exactly one complete
-// series of points followed by one method snapshot: another first type id, a truncated
-// file, an item count below 1 or above the stored capacity, a negative capacity, an item
-// other than a point before the last one, a last item that is not the method snapshot,
-// or bytes after it.
+// Reads one object, the series, from the start of a data file's bytes; bytes after it
+// are left unread (some transfers pad a file). Refuses, with out untouched and a reason
+// in a few plain words (as "it ends too early"), a start that is not one complete series
+// of points followed by one method snapshot: another first type id, a truncated file, an
+// item count below 1 or above the stored capacity, a negative capacity, an item other
+// than a point before the last one, or a last item that is not the method snapshot.
 bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::string& reason);
 
 enum class WriteOutcome {
@@ -77,6 +77,12 @@ enum class WriteOutcome {
   FullDisk,  // less free space than the rule asks; nothing was written
   Failed,    // the file could not be written (error says why); an existing file is kept
 };
+
+// The one sentence for a full disk: the notice of a FullDisk outcome, and the start of
+// every other report of one.
+inline constexpr const char* kFullDiskText = "Cannot write. Full disk.";
+// The error of a FullDisk outcome: "Only 1023 bytes free for /data/run.wvd."
+std::string FreeSpaceShortfall(std::uintmax_t freeBytes, const std::filesystem::path& path);
 
 struct WriteResult {
   WriteOutcome outcome = WriteOutcome::Written;

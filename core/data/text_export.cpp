@@ -65,7 +65,7 @@ WriteResult WriteTextExport(const std::filesystem::path& path, const PointSeries
                             const AxisRange& timeAxis, const AxisRange& potentialAxis,
                             std::optional<std::uintmax_t> freeBytes) {
   if (TextExportLacksFreeSpace(freeBytes, series.size())) {
-    return {WriteOutcome::FullDisk, "Only " + std::to_string(*freeBytes) + " bytes free for " + path.string() + "."};
+    return {WriteOutcome::FullDisk, FreeSpaceShortfall(*freeBytes, path)};
   }
   if (FileResult written = WriteFileAtomically(path, ExportText(series, method, timeAxis, potentialAxis)); !written) {
     return {WriteOutcome::Failed, written.error};

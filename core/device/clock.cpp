@@ -1,6 +1,11 @@
 #include "device/clock.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <thread>
 
 namespace marvane {
@@ -22,6 +27,18 @@ double SteadyClock::NowMs() const {
 
 void SteadyClock::SleepFor(double ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+}
+
+void SteadyClock::SleepUntil(double ms) {
+  // steady_clock is CLOCK_MONOTONIC on Linux: the deadline is the origin's time plus ms.
+  const auto deadline =
+      Origin() + std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double, std::milli>(ms));
+  const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+  timespec at{};
+  at.tv_sec = static_cast<time_t>(ns / 1000000000);
+  at.tv_nsec = static_cast<long>(ns % 1000000000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
 }
 
 Clock& MonotonicClock() {

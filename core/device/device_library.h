@@ -14,38 +14,38 @@ inline constexpr std::uint16_t PotentialMeterModule = 20;
 inline constexpr std::uint16_t TimerModule = 24;
 inline constexpr std::uint16_t ValveControllerModule = 25;
 // DevWriteValue(SampleChangerModule, position) starts a move to the position;
-// DevQuery(SampleChangerModule, ReadinessRequest) answers ReadyAnswer once it is there. A
+// DevQuery(SampleChangerModule, kReadinessRequest) answers kReadyAnswer once it is there. A
 // system without a changer answers not ready, and the program asks for the solution.
 inline constexpr std::uint16_t SampleChangerModule = 26;
 
-// DevQuery(module, ReadinessRequest) answers exactly ReadyAnswer when the module is ready.
-inline constexpr double ReadinessRequest = 5.0;
-inline constexpr double ReadyAnswer = 11.0;
+// DevQuery(module, kReadinessRequest) answers exactly kReadyAnswer when the module is ready.
+inline constexpr double kReadinessRequest = 5.0;
+inline constexpr double kReadyAnswer = 11.0;
 
 // DevGetInfo / DevSetInfo selectors: the description of a module (argument: the module
 // code as a real) and the name of the program holding the system ("" when free).
-inline constexpr std::uint16_t ModuleTextSelector = 1;
-inline constexpr std::uint16_t OwnerSelector = 2;
+inline constexpr std::uint16_t kModuleTextSelector = 1;
+inline constexpr std::uint16_t kOwnerSelector = 2;
 
 // DevSetParameter: 40 is sent with 20.0 before a run (its meaning belongs to the
 // library); 45 sets the meter's input range in volts.
-inline constexpr std::uint16_t MeterSetupParameter = 40;
-inline constexpr double MeterSetupValue = 20.0;
-inline constexpr std::uint16_t InputRangeParameter = 45;
+inline constexpr std::uint16_t kMeterSetupParameter = 40;
+inline constexpr double kMeterSetupValue = 20.0;
+inline constexpr std::uint16_t kInputRangeParameter = 45;
 
-// DevWriteValue(PotentialMeterModule, StartReading) starts a conversion that the next
+// DevWriteValue(PotentialMeterModule, kStartReading) starts a conversion that the next
 // DevReadValue(PotentialMeterModule) returns, in volts.
-inline constexpr std::uint8_t StartReading = 0;
+inline constexpr std::uint8_t kStartReading = 0;
 
 // The name this program claims the system with.
-inline constexpr const char* OwnerName = "Marvane";
+inline constexpr const char* kOwnerName = "Marvane";
 
 // The device library's own settings, a text file in the start-up folder; Hardware
 // calibration shows and rewrites it, and DevReload makes the library read it again.
 inline constexpr const char* kDeviceSettingsFileName = "rtqdev.ini";
 
 // Texts passed either way hold at most this many bytes.
-inline constexpr std::size_t DeviceTextLimit = 255;
+inline constexpr std::size_t kDeviceTextLimit = 255;
 
 class DeviceLibrary {
  public:

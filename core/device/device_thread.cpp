@@ -1,11 +1,22 @@
 #include "device/device_thread.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <future>
 #include <utility>
 
 #include "device/reading_loop.h"
 
 namespace marvane {
+
+namespace {
+
+// The last stretch before a deadline is slept with the clock's SleepUntil rather than on
+// the condition variable, whose wake-up is coarser; calls queued meanwhile wait for it.
+constexpr double kDeadlineSleepMs = 2.0;
+
+}  // namespace
 
 DeviceThread::DeviceThread(std::unique_ptr<DeviceLibrary> library, Clock& clock)
     : library_(std::move(library)), clock_(clock) {
@@ -108,6 +119,27 @@ void DeviceThread::Cancel(std::uint64_t runId) {
   if (loopRunning_ && loopRunId_ == runId) loopCancelled_ = true;
 }
 
+void DeviceThread::StartTicks(double originMs, std::int32_t intervalMs, TickDue due) {
+  {
+    std::lock_guard lock(mutex_);
+    tickDue_ = intervalMs > 0 ? std::move(due) : TickDue();
+    tickOriginMs_ = originMs;
+    tickIntervalMs_ = intervalMs;
+    nextTick_ = 1;
+    ++tickStart_;
+  }
+  wake_.notify_all();
+}
+
+void DeviceThread::StopTicks() {
+  {
+    std::lock_guard lock(mutex_);
+    tickDue_ = TickDue();
+    ++tickStart_;
+  }
+  wake_.notify_all();
+}
+
 void DeviceThread::Shutdown() {
   {
     std::lock_guard lock(mutex_);
@@ -127,14 +159,21 @@ void DeviceThread::Run() {
   workerId_ = std::this_thread::get_id();
   for (;;) {
     Request request;
+    TickDue due;
+    std::int64_t index = 0;
+    double measuredMs = 0;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return !queue_.empty() || stopping_; });
-      if (queue_.empty()) break;  // stopping, and everything queued was served
-      request = std::move(queue_.front());
-      queue_.pop_front();
+      AwaitWork(lock, due, index, measuredMs);
+      if (!due) {
+        if (queue_.empty()) break;  // stopping, and everything queued was served
+        request = std::move(queue_.front());
+        queue_.pop_front();
+      }
     }
-    if (request.IsLoop()) {
+    if (due) {
+      due(index, measuredMs);
+    } else if (request.IsLoop()) {
       RunLoop(request);
     } else {
       request.call(library_.get());
@@ -142,6 +181,41 @@ void DeviceThread::Run() {
   }
   // A driver is closed on the thread that made all its calls, after the last of them.
   library_.reset();
+}
+
+void DeviceThread::AwaitWork(std::unique_lock<std::mutex>& lock, TickDue& due, std::int64_t& index,
+                             double& measuredMs) {
+  for (;;) {
+    if (stopping_ || !tickDue_) {
+      if (!queue_.empty() || stopping_) return;
+      wake_.wait(lock);
+      continue;
+    }
+    const double deadline = tickOriginMs_ + static_cast<double>(nextTick_) * tickIntervalMs_;
+    const double left = deadline - clock_.NowMs();
+    if (left > 0 && !queue_.empty()) return;  // a call before the tick that is not due yet
+    const std::uint64_t start = tickStart_;
+    if (left > kDeadlineSleepMs) {
+      // Woken by a request or a new start: look again. Timed out: the last stretch.
+      if (wake_.wait_for(lock, std::chrono::duration<double, std::milli>(left - kDeadlineSleepMs)) ==
+              std::cv_status::no_timeout ||
+          !queue_.empty() || stopping_ || start != tickStart_)
+        continue;
+    }
+    if (left > 0) {
+      lock.unlock();
+      clock_.SleepUntil(deadline);
+      lock.lock();
+      if (stopping_ || start != tickStart_) continue;  // stopped or started anew meanwhile
+    }
+    // Due: the latest deadline that has passed, read as the thread woke.
+    measuredMs = clock_.NowMs();
+    const auto passed = static_cast<std::int64_t>(std::floor((measuredMs - tickOriginMs_) / tickIntervalMs_));
+    index = std::max(nextTick_, passed);
+    nextTick_ = index + 1;
+    due = tickDue_;
+    return;
+  }
 }
 
 void DeviceThread::RunLoop(Request& loop) {
@@ -163,6 +237,7 @@ void DeviceThread::RunLoop(Request& loop) {
     loopRunning_ = false;
     result.sum = sum.sum;
     result.count = sum.count;
+    result.unusable = sum.unusable;
     result.cancelled = loopCancelled_;
   }
   loop.done(result);

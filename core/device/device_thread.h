@@ -26,17 +26,22 @@ namespace marvane {
 
 struct ReadingResult {
   std::uint64_t runId = 0;
-  double sum = 0.0;  // volts
-  std::int64_t count = 0;
+  double sum = 0.0;        // volts, of the usable readings
+  std::int64_t count = 0;  // usable readings (ReadingSum)
   // Ended by Cancel or Shutdown: the readings do not cover the window (count may be 0)
   // and the result belongs to nobody.
   bool cancelled = false;
+  std::int64_t unusable = 0;  // readings left out as not a finite number
 };
 
 // Called once for every reading loop, on the device thread (or, for a loop started after
 // Shutdown, at once on the thread that started it). It should hand the result to its own
 // thread and return: the device thread serves nothing else meanwhile.
 using ReadingDone = std::function<void(const ReadingResult&)>;
+
+// Called on the device thread when tick index falls due, with the clock's time read as the
+// thread woke for it. Like ReadingDone it should hand the tick on and return.
+using TickDue = std::function<void(std::int64_t index, double measuredMs)>;
 
 class DeviceThread final : public DeviceLibrary {
  public:
@@ -73,6 +78,16 @@ class DeviceThread final : public DeviceLibrary {
   // started later run as usual.
   void Cancel(std::uint64_t runId);
 
+  // Ticks on a grid of absolute deadlines: tick k (1, 2, ...) falls due at originMs + k *
+  // intervalMs on the clock. Between the calls and loops it serves, the thread sleeps to
+  // the next deadline (the last stretch with Clock::SleepUntil, which the steady clock
+  // does with clock_nanosleep and TIMER_ABSTIME) and calls due there; a deadline passed
+  // while a loop or a call ran is served as soon as the thread is free, and of several
+  // passed ones only the latest. Replaces the ticks of an earlier start.
+  void StartTicks(double originMs, std::int32_t intervalMs, TickDue due);
+  // No tick falls due after it returns (one being called may still run).
+  void StopTicks();
+
   // Cancels every reading loop, serves the calls already queued, destroys the library on
   // its thread and joins it: waits about one conversion beyond those calls. Never while a
   // call of the library is in progress. After it returns no callback runs again.
@@ -103,6 +118,9 @@ class DeviceThread final : public DeviceLibrary {
   Result Call(Function function, Result fallback);
   void Wait(const std::function<void(DeviceLibrary&)>& work);
   void Run();
+  // Waits, mutex_ held by lock, until a request is queued, the thread stops or a tick
+  // falls due; for a tick, due and index are set and measuredMs is the time it woke.
+  void AwaitWork(std::unique_lock<std::mutex>& lock, TickDue& due, std::int64_t& index, double& measuredMs);
   void RunLoop(Request& loop);
   // Serves the calls at the front of the queue, up to the next reading loop.
   void ServeWaitingCalls();
@@ -117,6 +135,12 @@ class DeviceThread final : public DeviceLibrary {
   bool loopRunning_ = false;
   std::uint64_t loopRunId_ = 0;
   std::atomic<bool> loopCancelled_{false};
+
+  TickDue tickDue_;  // set while ticking
+  double tickOriginMs_ = 0;
+  std::int32_t tickIntervalMs_ = 0;
+  std::int64_t nextTick_ = 1;
+  std::uint64_t tickStart_ = 0;  // counts StartTicks and StopTicks
 
   std::atomic<std::thread::id> workerId_{};
   std::mutex joinMutex_;

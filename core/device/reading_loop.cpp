@@ -1,5 +1,7 @@
 #include "device/reading_loop.h"
 
+#include <cmath>
+
 #include "common/real48.h"
 
 namespace marvane {
@@ -11,9 +13,14 @@ ReadingSum ReadPotential(DeviceLibrary& device, const Clock& clock, std::int32_t
   ReadingSum result;
   const double start = clock.NowMs();
   for (;;) {
-    device.DevWriteValue(PotentialMeterModule, StartReading);
-    ++result.count;
-    result.sum += device.DevReadValue(PotentialMeterModule);
+    device.DevWriteValue(PotentialMeterModule, kStartReading);
+    const double volts = device.DevReadValue(PotentialMeterModule);
+    if (std::isfinite(volts)) {
+      ++result.count;
+      result.sum += volts;
+    } else {
+      ++result.unusable;
+    }
     // A monotonic clock: the difference is the time that passed, whatever the wall
     // clock did and however long the program has been running.
     if (clock.NowMs() - start > samplingWindowMs) break;

@@ -10,8 +10,9 @@
 namespace marvane {
 
 struct ReadingSum {
-  double sum = 0.0;  // volts
-  std::int64_t count = 0;
+  double sum = 0.0;           // volts, of the usable readings
+  std::int64_t count = 0;     // usable readings: finite numbers
+  std::int64_t unusable = 0;  // readings that were not a finite number, left out
 };
 
 // The length of a tick's reading loop: 80 % of the period, in whole milliseconds
@@ -20,8 +21,9 @@ std::int32_t SamplingWindowMs(double period);
 
 // Reads the potential meter (start a reading, read it) again and again until more than
 // samplingWindowMs milliseconds have passed on the clock since the loop began; there is
-// always at least one reading. Between two readings `between` is called (when given);
-// when it answers false the loop ends there, with the readings made so far.
+// always at least one reading. A reading that is not a finite number (a broken meter's
+// NaN or infinity) is counted as unusable and left out of the sum. Between two readings `between` is called (when
+// given); when it answers false the loop ends there, with the readings made so far.
 ReadingSum ReadPotential(DeviceLibrary& device, const Clock& clock, std::int32_t samplingWindowMs,
                          const std::function<bool()>& between = {});
 

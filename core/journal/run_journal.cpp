@@ -53,7 +53,6 @@ RunJournal::RunJournal(JournalPlace place, const MethodRecord& method, std::int6
   pending_ = EncodeJournalHeader({startMs_, folderText_, method});
   bytesAdded_ = pending_.size();
   pending_.reserve(kPendingReserve);
-  staged_.reserve(kPendingReserve);
   if (pending_.empty()) {
     Fail(ENAMETOOLONG, "the name of the start-up folder is too long for a journal", place_.startFolder);
     finished_ = true;
@@ -77,29 +76,41 @@ RunJournal::~RunJournal() {
   if (thread_.joinable()) thread_.join();
 }
 
-void RunJournal::AppendLocked(std::span<const std::uint8_t> record) {
-  if (retire_ || stop_) {
-    staged_.clear();
-    return;
+void RunJournal::TakeStagedLocked() {
+  StagedPoint* newestFirst = staged_.exchange(nullptr, std::memory_order_acquire);
+  StagedPoint* oldestFirst = nullptr;
+  while (newestFirst) {
+    StagedPoint* next = newestFirst->next;
+    newestFirst->next = oldestFirst;
+    oldestFirst = newestFirst;
+    newestFirst = next;
   }
-  pending_.insert(pending_.end(), staged_.begin(), staged_.end());
+  while (oldestFirst) {
+    const std::unique_ptr<StagedPoint> point(oldestFirst);
+    oldestFirst = oldestFirst->next;
+    if (retire_ || stop_) continue;
+    pending_.insert(pending_.end(), point->record.begin(), point->record.end());
+    bytesAdded_ += point->record.size();
+  }
+}
+
+void RunJournal::AppendLocked(std::span<const std::uint8_t> record) {
+  TakeStagedLocked();
+  if (retire_ || stop_) return;
   pending_.insert(pending_.end(), record.begin(), record.end());
-  bytesAdded_ += staged_.size() + record.size();
-  staged_.clear();
+  bytesAdded_ += record.size();
 }
 
 void RunJournal::AddPoint(const DataPoint& point) {
-  std::array<std::uint8_t, kPointRecordBytes> record;
-  EncodePointRecord(point, record);
-  // try_lock never sleeps. While the writer holds the mutex for its short moment, the
-  // record waits in staged_ and goes with the next one: a thread put to sleep on a
-  // mutex can take a millisecond to wake, more than a tick may lose.
-  std::unique_lock lock(mutex_, std::try_to_lock);
-  if (!lock.owns_lock()) {
-    staged_.insert(staged_.end(), record.begin(), record.end());
-    return;
+  // No mutex at all: a thread put to sleep on one can take a millisecond to wake, more
+  // than a tick may lose. The record goes onto a list the writer takes at its next round
+  // (or a mark or a wait takes before its own record).
+  auto staged = std::make_unique<StagedPoint>();
+  EncodePointRecord(point, staged->record);
+  StagedPoint* node = staged.release();
+  node->next = staged_.load(std::memory_order_relaxed);
+  while (!staged_.compare_exchange_weak(node->next, node, std::memory_order_release, std::memory_order_relaxed)) {
   }
-  AppendLocked(record);
 }
 
 void RunJournal::AddMark(JournalRecordKind kind, std::int64_t timeMs) {
@@ -117,7 +128,7 @@ void RunJournal::Retire() {
   {
     std::lock_guard lock(mutex_);
     retire_ = true;
-    staged_.clear();
+    TakeStagedLocked();  // dropped, as retire_ is set
     pending_.clear();
   }
   wake_.notify_all();
@@ -236,12 +247,14 @@ void RunJournal::Writer() {
     markPending_ = false;
     if (retire_) break;
     const bool stopping = stop_;
+    TakeStagedLocked();
     unsynced_.insert(unsynced_.end(), pending_.begin(), pending_.end());
     pending_.clear();
     lock.unlock();
 
     const bool ok = (fd_ >= 0 || Make()) && WriteUnsynced() && Publish();
     failedLastTry_ = !ok;
+    failing_ = !ok;
 
     lock.lock();
     // What is synced counts once the journal has its name, so that a waiter finds it.

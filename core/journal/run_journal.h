@@ -1,8 +1,8 @@
 #pragma once
 // The journal of one run as it is written: the caller (the window's thread, in the tick)
 // appends records into memory and never waits on the disk; a writer thread of the
-// journal's own writes them, flushes and syncs at least once a second, and reports a
-// failure through a status the caller polls.
+// journal's own takes them on its own rounds, writes them, flushes and syncs at least
+// once a second, and reports a failure through a status the caller polls.
 //
 // The file is made under a temporary name, locked, given its header and synced, and
 // only then renamed to its journal name, so that a scanner never finds a journal
@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -74,7 +75,8 @@ class RunJournal {
   // AddPoint, AddMark, Retire, WaitUntilSynced and the destructor are called on one
   // thread, the caller's.
   //
-  // A copy into memory; never waits, not even for the mutex.
+  // A copy into memory; never waits, not even for the mutex: the writer takes it on its
+  // next round.
   void AddPoint(const DataPoint& point);
   // A pause, resume or stop; the writer is woken to write it at once.
   void AddMark(JournalRecordKind kind, std::int64_t timeMs);
@@ -84,6 +86,9 @@ class RunJournal {
 
   // The first failure since the journal was made, handed out once.
   std::optional<JournalFailure> TakeFailure();
+  // The writer's last try failed: the journal is not whole on the disk (it is again once
+  // a try succeeds).
+  bool failing() const { return failing_.load(); }
   // The journal's name once the writer has made it; empty before.
   std::filesystem::path path() const;
   // The writer thread has ended (after Retire).
@@ -93,6 +98,13 @@ class RunJournal {
 
  private:
   void Writer();
+  // A point record on its way to pending_, handed over without a lock.
+  struct StagedPoint {
+    std::array<std::uint8_t, kPointRecordBytes> record;
+    StagedPoint* next = nullptr;
+  };
+  // Moves the staged points, in the order they were added, to pending_; mutex_ held.
+  void TakeStagedLocked();
   // Appends record, after what was staged, to what the writer takes; mutex_ held.
   void AppendLocked(std::span<const std::uint8_t> record);
   bool Make();
@@ -120,8 +132,10 @@ class RunJournal {
   bool failureTaken_ = false;
   std::filesystem::path path_;
 
-  // The caller's own: records added while the writer held the mutex.
-  std::vector<std::uint8_t> staged_;
+  // Points added and not yet taken, newest first: the caller pushes, whoever holds mutex_
+  // takes them all at once.
+  std::atomic<StagedPoint*> staged_{nullptr};
+  std::atomic<bool> failing_{false};
 
   // The writer's own.
   int fd_ = -1;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/json.h"
 #include "config/settings.h"
+#include "units/value_text.h"
 
 namespace marvane {
 

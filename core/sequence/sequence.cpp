@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/json.h"
 #include "common/latin1.h"
 #include "data/data_file.h"
+#include "units/value_text.h"
 
 namespace marvane {
 

@@ -6,7 +6,7 @@
 #include "analysis/peak_heights.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"
-#include "common/json.h"
+#include "units/value_text.h"
 
 namespace marvane {
 

@@ -267,6 +267,12 @@ bool ParsePotentialValue(std::string_view text, double& volts) {
 // with three decimals is "-0.000", as printf writes it. Only a negative zero itself is
 // written without a sign ("0.000"): it is zero, which has no sign anywhere in the system
 // (a Real48 cannot hold a negative zero, and "-0" reads back as 0).
+std::string ShortestNumberText(double value) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, end);
+}
+
 std::string FixedText(double value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);

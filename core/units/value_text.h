@@ -44,6 +44,10 @@ bool ParsePotentialRange(std::string_view minText, std::string_view maxText, Axi
 // One potential with a required unit, in volts. volts is written only on success.
 bool ParsePotentialValue(std::string_view text, double& volts);
 
+// The shortest text of a finite double that reads back to the same value ("0.1",
+// "1e-05", "-3"): the number form of the calibration file and its reports.
+std::string ShortestNumberText(double value);
+
 // Fixed-point text with exactly `decimals` digits (rounded to nearest, halves to even),
 // a leading "-" for negative values, left-padded with spaces to at least `width`.
 std::string FixedText(double value, int width, int decimals);

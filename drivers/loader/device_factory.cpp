@@ -37,7 +37,7 @@ class DriverLibrary final : public DeviceLibrary {
   }
   std::string DevSetInfo(std::uint16_t selector, const std::string& text) override {
     char answer[MARVANE_DRIVER_TEXT_CAPACITY] = {};
-    const std::size_t length = std::min(text.size(), DeviceTextLimit);
+    const std::size_t length = std::min(text.size(), kDeviceTextLimit);
     return Text(answer, table_->set_info(driver_, selector, text.c_str(), length, answer, sizeof answer));
   }
   double DevReadValue(std::uint16_t module) override { return table_->read_value(driver_, module); }
@@ -49,7 +49,7 @@ class DriverLibrary final : public DeviceLibrary {
   // the buffer.
   static std::string Text(char (&buffer)[MARVANE_DRIVER_TEXT_CAPACITY], std::size_t length) {
     buffer[MARVANE_DRIVER_TEXT_CAPACITY - 1] = '\0';
-    return std::string(buffer, std::min({length, std::strlen(buffer), DeviceTextLimit}));
+    return std::string(buffer, std::min({length, std::strlen(buffer), kDeviceTextLimit}));
   }
 
   void* handle_;

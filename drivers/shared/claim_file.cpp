@@ -36,10 +36,10 @@ std::string BootId() {
   return id.empty() || id.find_first_of(" \t\n") != std::string::npos ? "-" : id;
 }
 
-// The claim's name as it can be kept: one line of at most DeviceTextLimit bytes.
+// The claim's name as it can be kept: one line of at most kDeviceTextLimit bytes.
 std::string ClaimName(const std::string& name) {
   std::string line = name.substr(0, name.find_first_of("\r\n"));
-  if (line.size() > DeviceTextLimit) line.resize(DeviceTextLimit);
+  if (line.size() > kDeviceTextLimit) line.resize(kDeviceTextLimit);
   return line;
 }
 
@@ -108,7 +108,7 @@ bool ProcessRuns(const ProcessMark& mark) {
 
 std::filesystem::path DefaultClaimFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') return runtime;
+  if (runtime && *runtime == '/') return std::filesystem::path(runtime) / "marvane";
   std::error_code ec;
   std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
   if (ec || temporary.empty()) temporary = "/tmp";
@@ -121,7 +121,10 @@ ClaimFile::ClaimFile(std::filesystem::path folder, ProcessMark self)
       lockPath_(folder_ / kLockName),
       self_(std::move(self)) {
   const std::string refused = "Claim folder " + folder_.string() + " refused: ";
-  if (::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST) {
+  // Only a folder made here gets its mode set; one that was there is used as it is or
+  // refused, never opened or closed (it may be a folder others rely on).
+  const bool made = ::mkdir(folder_.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) {
     problem_ = refused + std::strerror(errno);
     return;
   }
@@ -132,8 +135,10 @@ ClaimFile::ClaimFile(std::filesystem::path folder, ProcessMark self)
     problem_ = refused + "not a folder";
   } else if (st.st_uid != ::geteuid()) {
     problem_ = refused + "it belongs to another user";
-  } else if ((st.st_mode & 077) != 0 && ::chmod(folder_.c_str(), 0700) != 0) {
-    problem_ = refused + "others may use it: " + std::strerror(errno);
+  } else if (made && (st.st_mode & 07777) != 0700 && ::chmod(folder_.c_str(), 0700) != 0) {
+    problem_ = refused + std::strerror(errno);
+  } else if (!made && (st.st_mode & 077) != 0) {
+    problem_ = refused + "others may use it";
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The owner name of the measuring system (the claim), kept where every copy of the
-// program run by the same user on this machine sees it: a small file in the user's
-// runtime folder ($XDG_RUNTIME_DIR), or where that is not set in a folder of the user's
-// own under the system's temporary folder.
+// program run by the same user on this machine sees it: a small file in a folder of the
+// program's own, "marvane" in the user's runtime folder ($XDG_RUNTIME_DIR), or where that
+// is not set "marvane-UID" under the system's temporary folder.
 //
 // Every copy claims under the same name, so the file also records which process holds
 // the claim. A release clears the claim when the holder asks, or when the holder has
@@ -29,14 +29,15 @@ std::optional<ProcessMark> RunningProcessMark(long pid);
 // True while the process of mark runs (a zombie has ended).
 bool ProcessRuns(const ProcessMark& mark);
 
-// $XDG_RUNTIME_DIR when set, else <temporary folder>/marvane-<uid>.
+// $XDG_RUNTIME_DIR/marvane when that variable is set, else <temporary folder>/marvane-<uid>.
 std::filesystem::path DefaultClaimFolder();
 
 class ClaimFile {
  public:
-  // Claims in folder for the process self. The folder must be a directory of this user
-  // (not a link); a folder open to others is closed to 0700 and the default one is
-  // created so. Otherwise the claim file is not usable and Problem() says why.
+  // Claims in folder for the process self. A missing folder is made, with mode 0700 (the
+  // folder above it is left as it is). A folder that was there must be a directory of
+  // this user (not a link) closed to others; its mode is never changed. Otherwise the
+  // claim file is not usable and Problem() says why.
   ClaimFile(std::filesystem::path folder, ProcessMark self);
 
   bool Usable() const { return problem_.empty(); }

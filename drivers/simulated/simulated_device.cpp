@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/file_names.h"
 
 namespace marvane {
 
@@ -36,7 +37,8 @@ SimulatedDevice::SimulatedDevice(std::filesystem::path workingFolder, SimulatedD
 }
 
 void SimulatedDevice::Load() {
-  const std::filesystem::path path = workingFolder_ / kDeviceSettingsFileName;
+  // Found whatever the case of its name, and written back under that name.
+  const std::filesystem::path path = FindFileAnyCase(workingFolder_, kDeviceSettingsFileName);
   notes_.clear();
   std::string text(DefaultSimulationSettingsText());
   std::error_code ec;
@@ -57,7 +59,10 @@ void SimulatedDevice::Load() {
   settings_ = parsed.settings;
   for (const auto& [module, keys] : parsed.problems) {
     std::string& note = notes_[module];
-    note = "Bad " + Join(keys) + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
+    const auto more = parsed.unnamedProblems.find(module);
+    const std::string others =
+        more == parsed.unnamedProblems.end() ? "" : " and " + std::to_string(more->second) + " more";
+    note = "Bad " + Join(keys) + others + " in rtqdev.ini, defaults used" + (note.empty() ? "" : "; " + note);
   }
   line_.Configure(settings_.delay * 1000.0, settings_.stages, settings_.mixing * 1000.0);
   // Another sample valve or concentration takes effect with the valves as they are.
@@ -124,7 +129,7 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
   // The dialog shows the first 20 characters: a problem comes first so that it is seen.
   const auto note = notes_.find(module);
   std::string text = note == notes_.end() ? name : note->second + "; " + name;
-  if (text.size() > DeviceTextLimit) text.resize(DeviceTextLimit);
+  if (text.size() > kDeviceTextLimit) text.resize(kDeviceTextLimit);
   return text;
 }
 
@@ -133,24 +138,24 @@ double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
     SettleChanger();
     if (target_) return 0.0;  // moving
   }
-  return request == ReadinessRequest && Present(module) ? ReadyAnswer : 0.0;
+  return request == kReadinessRequest && Present(module) ? kReadyAnswer : 0.0;
 }
 
 void SimulatedDevice::DevSetParameter(std::uint16_t parameter, double value) {
-  if (parameter == InputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
-  if (parameter == MeterSetupParameter) setupValue_ = value;
+  if (parameter == kInputRangeParameter && std::isfinite(value) && value > 0) inputRange_ = value;
+  if (parameter == kMeterSetupParameter) setupValue_ = value;
 }
 
 std::string SimulatedDevice::DevGetInfo(std::uint16_t selector, double argument) {
-  if (selector == OwnerSelector) return claim_.Owner();
-  if (selector == ModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
+  if (selector == kOwnerSelector) return claim_.Owner();
+  if (selector == kModuleTextSelector && std::isfinite(argument) && argument >= 0 && argument < 65536) {
     return ModuleText(static_cast<std::uint16_t>(std::lround(argument)));
   }
   return "";
 }
 
 std::string SimulatedDevice::DevSetInfo(std::uint16_t selector, const std::string& text) {
-  if (selector != OwnerSelector) return "";
+  if (selector != kOwnerSelector) return "";
   return claim_.Set(text);
 }
 

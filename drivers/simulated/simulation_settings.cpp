@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 
 #include "device/device_library.h"
 
@@ -184,9 +185,17 @@ std::string_view DefaultSimulationSettingsText() { return kDefaultText; }
 
 ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
   ParsedSimulationSettings parsed;
+  // Each problem once, found by hashing, so that a long damaged file (each of its lines
+  // a problem) is read in linear time; only the first few are kept by name.
+  std::unordered_set<std::string> seen;
   const auto problem = [&](std::uint16_t module, std::string what) {
+    if (!seen.insert(std::to_string(module) + ' ' + what).second) return;
     std::vector<std::string>& list = parsed.problems[module];
-    if (std::find(list.begin(), list.end(), what) == list.end()) list.push_back(std::move(what));
+    if (list.size() < kNamedProblemsPerModule) {
+      list.push_back(std::move(what));
+    } else {
+      ++parsed.unnamedProblems[module];
+    }
   };
   std::string section;
   int lineNumber = 0;

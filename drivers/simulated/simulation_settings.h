@@ -2,6 +2,7 @@
 // The settings of the simulated line, kept in "rtqdev.ini" in the working folder: INI
 // text with comments, CR LF or LF line ends (Hardware calibration writes CR LF).
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -40,11 +41,17 @@ struct SimulationSettings {
   friend bool operator==(const SimulationSettings&, const SimulationSettings&) = default;
 };
 
+// At most this many problems of a module are named; the others are counted.
+inline constexpr std::size_t kNamedProblemsPerModule = 5;
+
 struct ParsedSimulationSettings {
   SimulationSettings settings;
-  // What could not be used, by the module code it belongs to: key names ("slope"),
-  // unknown sections ("[foo]") and lines that are not "key = value" ("line 7").
+  // What could not be used, by the module code it belongs to, each once and in the order
+  // found: key names ("slope"), unknown sections ("[foo]") and lines that are not
+  // "key = value" ("line 7"). At most kNamedProblemsPerModule of a module are named.
   std::map<std::uint16_t, std::vector<std::string>> problems;
+  // How many more different problems a module had than it names.
+  std::map<std::uint16_t, std::size_t> unnamedProblems;
 };
 
 // The settings of text; every value that is missing or cannot be used keeps its default,

@@ -17,13 +17,7 @@ namespace {
 using test::ReadAll;
 using test::WriteAll;
 
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::Names;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -201,9 +195,9 @@ TEST(AtomicFile, KeepsTheOwnerWhereTheSystemAllows) {
   EXPECT_EQ(Stat(path).st_gid, 4322u);
 }
 
-// All names of a file with several hard links keep one content: the file is rewritten,
-// not replaced, also when the new content is shorter, and also through a symbolic link.
-TEST(AtomicFile, HardLinksStayOneFile) {
+// A file with several hard links is replaced like any other: the name written (also
+// through a symbolic link) gets a new file, the other names keep the old content.
+TEST(AtomicFile, AHardLinkedFileIsReplacedAndItsOtherNamesKeepTheOldContent) {
   test::TempFolder dir;
   const auto a = dir.path() / "a";
   const auto b = dir.path() / "b";
@@ -213,18 +207,23 @@ TEST(AtomicFile, HardLinksStayOneFile) {
   const ino_t inode = Stat(a).st_ino;
 
   ASSERT_TRUE(WriteFileAtomically(a, "new"));
-  EXPECT_EQ(ReadAll(b), Bytes("new"));
-  ASSERT_TRUE(WriteFileAtomically(dir.path() / "c", "newer, through the link"));
-  EXPECT_EQ(ReadAll(a), Bytes("newer, through the link"));
-  EXPECT_EQ(Stat(a).st_ino, inode);
+  EXPECT_EQ(ReadAll(a), Bytes("new"));
+  EXPECT_EQ(ReadAll(b), Bytes("the old and longer content"));
+  EXPECT_NE(Stat(a).st_ino, inode);
   EXPECT_EQ(Stat(b).st_ino, inode);
-  EXPECT_EQ(Stat(a).st_nlink, 2u);
+  EXPECT_EQ(Stat(a).st_nlink, 1u);
+  EXPECT_EQ(Stat(b).st_nlink, 1u);
+
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "c", "newer, through the link"));
+  EXPECT_EQ(ReadAll(b), Bytes("newer, through the link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "c"));
+  EXPECT_EQ(ReadAll(a), Bytes("new"));
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 // A write that fails part-way (here at a file-size limit, as it would on a full disk)
-// leaves the old file whole and no temporary file, also where a hard-linked file is to
-// be rewritten in place.
+// leaves the old file whole and no temporary file, also where the file has other hard
+// links.
 TEST(AtomicFile, AWriteFailingPartWayKeepsTheOldFile) {
   const std::vector<std::uint8_t> before(10000, 'o');
   const std::string after(20000, 'n');
@@ -336,22 +335,36 @@ TEST(AtomicFile, AFolderThatCannotBeSyncedAtAllIsNoFailure) {
   EXPECT_EQ(ReadAll(path), Bytes("new"));
 }
 
-// The in-place rewrite of a hard-linked file fails at each of its steps too, and leaves
-// no temporary file.
-TEST(AtomicFile, EveryFailedStepOfAnInPlaceRewriteFailsTheWrite) {
-  for (const WriteStep step : {WriteStep::OpenTarget, WriteStep::WriteTarget, WriteStep::TruncateTarget,
-                               WriteStep::SyncTarget, WriteStep::CloseTarget}) {
-    SCOPED_TRACE(static_cast<int>(step));
+// A writer killed at any of its calls while saving over a hard-linked file leaves both
+// names readable: the name written holds the old or the new content, the other name the
+// old one.
+TEST(AtomicFile, AWriterKilledOverAHardLinkedFileLeavesBothNamesWhole) {
+  const std::string before(5000, 'o');
+  const std::string after(3000, 'n');
+  bool completed = false;
+  for (int killAt = 1; killAt <= 20 && !completed; ++killAt) {
+    SCOPED_TRACE(killAt);
     test::TempFolder dir;
-    WriteAll(dir.path() / "a", Bytes("old"));
-    std::filesystem::create_hard_link(dir.path() / "a", dir.path() / "b");
-    injection = {step, EIO};
-    HookScope hook(FailTheStep);
-    const FileResult r = WriteFileAtomically(dir.path() / "a", "new");
-    EXPECT_FALSE(r);
-    EXPECT_EQ(r.code, EIO);
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a", "b"}));
+    const auto path = dir.path() / "run.wvd";
+    const auto link = dir.path() / "copy.wvd";
+    WriteAll(path, Bytes(before));
+    std::filesystem::create_hard_link(path, link);
+    const int status = test::RunInChild([&] {
+      injection = {};
+      injection.killAt = killAt;
+      SetWriteStepHook(KillAtTheCall);
+      return WriteFileAtomically(path, after) ? 0 : 1;
+    });
+    ASSERT_TRUE(status == 0 || status == -1) << status;
+    completed = status == 0;
+    const std::vector<std::uint8_t> now = ReadAll(path);
+    EXPECT_TRUE(now == Bytes(before) || now == Bytes(after));
+    if (completed) {
+      EXPECT_EQ(now, Bytes(after));
+    }
+    EXPECT_EQ(ReadAll(link), Bytes(before));
   }
+  EXPECT_TRUE(completed);
 }
 
 // A writer killed before any of its system calls leaves the target either the old or the

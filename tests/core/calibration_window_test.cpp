@@ -50,7 +50,7 @@ class CalibrationWindowTest : public ::testing::Test {
   }
   std::filesystem::path File(const std::string& name) const { return dir.path() / name; }
   void AddThreeStandards() {
-    auto& script = window.dialogScripts["CALIBRATION_ENTRY"];
+    auto& script = window.dialogScripts[Dialog::CalibrationEntry];
     script.push_back(Typed(true, "1e-4"));
     script.push_back(Typed(true, "1e-3"));
     script.push_back(Typed(true, " +0.01 "));
@@ -70,7 +70,7 @@ TEST_F(CalibrationWindowTest, RunsJoinAsStandardsAndSamples) {
   EXPECT_FALSE(logic.result().ok);
   AddThreeStandards();
   CalibrationEntryFields shown;
-  window.dialogScripts["CALIBRATION_ENTRY"].push_back([&](DialogFields& f) {
+  window.dialogScripts[Dialog::CalibrationEntry].push_back([&](DialogFields& f) {
     shown = dynamic_cast<CalibrationEntryFields&>(f);
     return Typed(false, "River", "2, 3")(f);
   });
@@ -130,7 +130,7 @@ TEST_F(CalibrationWindowTest, TheEntryDialogRefusesWhatCannotStand) {
   };
   for (const auto& k : cases) {
     std::string error;
-    window.dialogScripts["CALIBRATION_ENTRY"].push_back([&](DialogFields& f) {
+    window.dialogScripts[Dialog::CalibrationEntry].push_back([&](DialogFields& f) {
       auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
       fields.standard = k.standard;
       (k.standard ? fields.concentration : fields.name) = k.value;
@@ -150,7 +150,7 @@ TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
   // No peaks with the parameters in force: the dialog says so on OK.
   test::WriteRun(File("flat.wvd"), {});
   std::string error;
-  window.dialogScripts["CALIBRATION_ENTRY"].push_back([&](DialogFields& f) {
+  window.dialogScripts[Dialog::CalibrationEntry].push_back([&](DialogFields& f) {
     auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
     EXPECT_EQ(fields.found, "No peaks");
     fields.concentration = "1";
@@ -158,7 +158,7 @@ TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
     return false;
   });
   EXPECT_FALSE(logic.AddRun(File("flat.wvd")));
-  ASSERT_EQ(window.dialogsRun, std::vector<std::string>{"CALIBRATION_ENTRY"});
+  ASSERT_EQ(window.dialogsRun, std::vector<Dialog>{Dialog::CalibrationEntry});
   ASSERT_EQ(window.boxes.size(), 1u);
   EXPECT_EQ(window.boxes[0].text, "The run cannot join the calibration: " + File("gone.wvd").string() +
                                       " could not be opened: No such file or directory.");
@@ -359,7 +359,7 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
 // sample's green cross on it.
 TEST_F(CalibrationWindowTest, ThePlotShowsStandardsCurveAndSamples) {
   AddThreeStandards();
-  window.dialogScripts["CALIBRATION_ENTRY"].push_back(Typed(false, "River", "2, 3"));
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(false, "River", "2, 3"));
   ASSERT_TRUE(logic.AddRun(File("river.wvd")));
   RasterCanvas canvas(400, 300);
   const Rect area{0, 0, 400, 300};
@@ -402,7 +402,7 @@ class CalibrationPartTest : public ::testing::Test {
   }
   // The report dialog runs, and its button is pressed once.
   void PressAddInTheReport() {
-    window.dialogScripts["REPORT"].push_back([](DialogFields& f) {
+    window.dialogScripts[Dialog::Report].push_back([](DialogFields& f) {
       auto& fields = dynamic_cast<ReportFields&>(f);
       ReportDialogPortStub port;
       ReportDialog dialog(fields.inputs, port);
@@ -433,21 +433,21 @@ class CalibrationPartTest : public ::testing::Test {
 
 TEST_F(CalibrationPartTest, CommandOpensTheWindowOverThePartsCalibration) {
   CalibrationWindow* shown = nullptr;
-  window.dialogScripts["CALIBRATION_WINDOW"].push_back([&](DialogFields& f) {
+  window.dialogScripts[Dialog::CalibrationWindow].push_back([&](DialogFields& f) {
     shown = &dynamic_cast<CalibrationWindowFields&>(f).window;
     return true;
   });
   ops.Command(CM_CALIBRATION);
   EXPECT_EQ(shown, &part.window());
-  EXPECT_EQ(window.dialogsRun, std::vector<std::string>{"CALIBRATION_WINDOW"});
+  EXPECT_EQ(window.dialogsRun, std::vector<Dialog>{Dialog::CalibrationWindow});
   EXPECT_EQ(ops.repaints, 1);
 }
 
 TEST_F(CalibrationPartTest, AnUnsavedRunIsSavedFirstThenAdded) {
   window.fileChoices.push_back(FileChoice{dir.path() / "low.wvd", 1});
-  window.dialogScripts["CALIBRATION_ENTRY"].push_back(Typed(true, "1e-4"));
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-4"));
   PressAddInTheReport();
-  EXPECT_EQ(window.dialogsRun, (std::vector<std::string>{"REPORT", "CALIBRATION_ENTRY"}));
+  EXPECT_EQ(window.dialogsRun, (std::vector<Dialog>{Dialog::Report, Dialog::CalibrationEntry}));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "low.wvd"));
   EXPECT_FALSE(ws.document.dataModified);
   const Calibration& c = part.window().calibration();
@@ -461,7 +461,7 @@ TEST_F(CalibrationPartTest, AnUnsavedRunIsSavedFirstThenAdded) {
 
   // Saved and unchanged: no second save, the same file joins again.
   const std::size_t requests = window.fileRequests.size();
-  window.dialogScripts["CALIBRATION_ENTRY"].push_back(Typed(false, "again"));
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(false, "again"));
   PressAddInTheReport();
   EXPECT_EQ(window.fileRequests.size(), requests);
   EXPECT_EQ(part.window().calibration().entries.size(), 2u);
@@ -470,7 +470,7 @@ TEST_F(CalibrationPartTest, AnUnsavedRunIsSavedFirstThenAdded) {
 TEST_F(CalibrationPartTest, NothingJoinsWhenTheSaveIsCancelledOrThereIsNoRun) {
   PressAddInTheReport();  // the save dialog is cancelled
   EXPECT_EQ(window.fileRequests.size(), 1u);
-  EXPECT_EQ(window.dialogsRun, std::vector<std::string>{"REPORT"});
+  EXPECT_EQ(window.dialogsRun, std::vector<Dialog>{Dialog::Report});
   EXPECT_TRUE(part.window().calibration().entries.empty());
   EXPECT_TRUE(ws.document.dataModified);
 

@@ -185,9 +185,6 @@ TEST(DataFile, DamagedFilesAreRefusedAndLeaveTheResultUntouched) {
       {"snapshot before the last item", word(22, 631), "it holds fewer points than its header says"},
       {"last item a point", word(50, 630), "it holds more points than its header says"},
       {"last item unknown", word(50, 632), "the method stored with the points is missing"},
-      {"one byte after the snapshot", [](auto& b) { b.push_back(0); }, "it goes on after the end of its data"},
-      {"a point after the snapshot", [](auto& b) { b.insert(b.end(), b.begin() + 8, b.begin() + 22); },
-       "it goes on after the end of its data"},
   };
   const auto good = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
   LoadedData sentinel;
@@ -206,6 +203,37 @@ TEST(DataFile, DamagedFilesAreRefusedAndLeaveTheResultUntouched) {
     EXPECT_EQ(out.points, sentinel.points);
     EXPECT_EQ(out.capacity, 77);
     EXPECT_EQ(out.method, sentinel.method);
+  }
+}
+
+// The file is one object: bytes after its method snapshot (padding, a stray point, more
+// than the largest data file holds) are not read, and the file opens.
+TEST(DataFile, BytesAfterTheRecordAreNotRead) {
+  const auto good = EncodeDataFile(ThreePoints(), DefaultMethodRecord());
+  struct Padding {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Padding paddings[] = {
+      {"one zero byte", {0}},
+      {"a point", std::vector<std::uint8_t>(good.begin() + 8, good.begin() + 22)},
+      {"a block of 128 bytes", std::vector<std::uint8_t>(128, 0x1a)},
+      {"more than any data file", std::vector<std::uint8_t>(kMaxDataFileBytes, 0xff)},
+  };
+  test::TempFolder dir;
+  for (const Padding& p : paddings) {
+    SCOPED_TRACE(p.name);
+    auto bytes = good;
+    bytes.insert(bytes.end(), p.bytes.begin(), p.bytes.end());
+    LoadedData out;
+    std::string reason;
+    ASSERT_TRUE(DecodeDataFile(bytes, out, reason)) << reason;
+    EXPECT_EQ(out.points, ThreePoints().points());
+    EXPECT_EQ(out.method, DefaultMethodRecord());
+    WriteAll(dir.path() / "padded.wvd", bytes);
+    const ReadResult read = ReadDataFile(dir.path() / "padded.wvd");
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(read.data.points, ThreePoints().points());
   }
 }
 
@@ -303,7 +331,7 @@ TEST(DataFile, ReadFailures) {
       {"none.wvd", false, " could not be opened: No such file or directory."},
       {"folder.wvd", false, " could not be opened: it is a folder."},
       {"cut.wvd", true, " is not a data file of this program, or it is damaged: it ends too early."},
-      {"huge.wvd", true, " is not a data file of this program, or it is damaged: it is larger than any data file."},
+      {"huge.wvd", true, " is not a data file of this program, or it is damaged: it does not begin like a data file."},
       {"text.wvd", true, " is not a data file of this program, or it is damaged: it does not begin like a data file."},
   };
   if (::geteuid() != 0) cases.push_back({"locked.wvd", false, " could not be opened: Permission denied."});

@@ -167,7 +167,7 @@ TEST(ReadingLoop, BetweenIsCalledBetweenTwoReadingsAndCanEndTheLoop) {
 
 TEST(DeviceThread, CallsReachTheLibraryInOrderWithTheirAnswers) {
   Fixture f;
-  f.device->queryAnswers = {{TimerModule, ReadyAnswer}, {PotentialMeterModule, 3.0}};
+  f.device->queryAnswers = {{TimerModule, kReadyAnswer}, {PotentialMeterModule, 3.0}};
   f.device->moduleTexts = {{ValveControllerModule, "Valves"}};
   f.device->reading = [](int) { return 0.25; };
   DeviceThread thread(std::move(f.owned), f.clock);
@@ -335,6 +335,76 @@ TEST(DeviceThread, CallsFromTheDeviceThreadItselfGoStraightToTheLibrary) {
   cv.wait(lock, [&] { return done; });
   EXPECT_EQ(ready, 11.0);
   EXPECT_EQ(owner, "Other");
+}
+
+}  // namespace
+}  // namespace marvane
+
+namespace marvane {
+namespace {
+
+// Collects ticks as they fall due on the device thread.
+class Ticks {
+ public:
+  TickDue Callback() {
+    return [this](std::int64_t index, double measuredMs) {
+      std::lock_guard lock(mutex_);
+      ticks_.emplace_back(index, measuredMs);
+      changed_.notify_all();
+    };
+  }
+  std::vector<std::pair<std::int64_t, double>> WaitFor(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ticks_.size() >= n; });
+    return ticks_;
+  }
+  std::size_t Count() {
+    std::lock_guard lock(mutex_);
+    return ticks_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::pair<std::int64_t, double>> ticks_;
+};
+
+TEST(DeviceThreadTicks, FallDueOnTheirDeadlinesAndStopWithStopTicks) {
+  Fixture f;
+  DeviceThread thread(std::move(f.owned), f.clock);
+  Ticks ticks;
+  const double origin = f.clock.NowMs();
+  thread.StartTicks(origin, 20, ticks.Callback());
+  const auto got = ticks.WaitFor(3);
+  thread.StopTicks();
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].first, std::int64_t(i + 1));
+    EXPECT_DOUBLE_EQ(got[i].second, origin + 20.0 * double(i + 1));  // the fake clock slept to it
+  }
+  const std::size_t stopped = ticks.Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(ticks.Count(), stopped);
+  // Calls are still served between the ticks.
+  EXPECT_EQ(thread.DevQuery(20, 5.0), 11.0);
+}
+
+TEST(DeviceThreadTicks, OfDeadlinesPassedDuringACallOnlyTheLatestFallsDueAndTheGridStays) {
+  Fixture f;
+  DeviceThread thread(std::move(f.owned), f.clock);
+  Gate gate;
+  thread.Post([&gate](DeviceLibrary&) { gate.Arrive(); });
+  gate.WaitArrived();
+  Ticks ticks;
+  const double origin = f.clock.NowMs();
+  thread.StartTicks(origin, 10, ticks.Callback());
+  f.clock.SleepFor(35);  // deadlines 1, 2 and 3 pass while the call runs
+  gate.Open();
+  const auto got = ticks.WaitFor(2);
+  thread.StopTicks();
+  EXPECT_EQ(got[0].first, 3);
+  EXPECT_DOUBLE_EQ(got[0].second, origin + 35.0);  // taken when it could be
+  EXPECT_EQ(got[1].first, 4);
+  EXPECT_DOUBLE_EQ(got[1].second, origin + 40.0);  // the next deadline, unmoved
 }
 
 }  // namespace

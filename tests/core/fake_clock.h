@@ -19,6 +19,10 @@ class FakeClock final : public Clock {
     std::lock_guard lock(mutex_);
     if (ms > 0) now_ += ms;
   }
+  void SleepUntil(double ms) override {
+    std::lock_guard lock(mutex_);
+    if (ms > now_) now_ = ms;
+  }
   void Set(double ms) {
     std::lock_guard lock(mutex_);
     now_ = ms;

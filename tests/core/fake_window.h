@@ -2,17 +2,27 @@
 // A window for the main window's logic: it implements every port, records what it is told
 // and answers message boxes, file dialogs and modal dialogs from scripts.
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "device/clock.h"
 #include "draw/raster_canvas.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
+
+namespace marvane {
+
+// A test's message shows a dialog by its resource name.
+inline void PrintTo(Dialog dialog, std::ostream* os) { *os << DialogResource(dialog); }
+
+}  // namespace marvane
 
 namespace marvane::test {
 
@@ -43,23 +53,26 @@ class FakeWindow : public StatusPort,
   std::deque<std::optional<FileChoice>> fileChoices;
   // A dialog's script edits its fields and answers OK (true) or Cancel (false).
   using DialogScript = std::function<bool(DialogFields&)>;
-  std::map<std::string, std::deque<DialogScript>> dialogScripts;
+  std::map<Dialog, std::deque<DialogScript>> dialogScripts;
 
   // What happened.
   std::vector<ShownBox> boxes;
+  std::function<void()> whileBoxOpen;
   std::vector<FileDialogRequest> fileRequests;
-  std::vector<std::string> dialogsRun;
+  std::vector<Dialog> dialogsRun;
   std::map<int, std::string> texts;
   std::map<int, bool> checkBoxes;
   std::map<int, bool> menuChecks;
   std::string caption = "Marvane";
   int timerMs = -1;
+  double timerOriginMs = 0;
   int helpShown = 0, surfaceShown = 0, waitCursor = 0;
   bool destroyed = false;
   RasterCanvas canvas;
 
   int MessageBox(const std::string& text, const std::string& cap, std::uint16_t style) override {
     boxes.push_back({text, cap, style});
+    if (whileBoxOpen) whileBoxOpen();  // what the box's own event loop runs meanwhile
     if (boxAnswers.empty()) return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
     const int a = boxAnswers.front();
     boxAnswers.pop_front();
@@ -90,13 +103,22 @@ class FakeWindow : public StatusPort,
   }
   Canvas& Surface() override { return canvas; }
   void ShowSurface() override { ++surfaceShown; }
-  void StartTimer(int ms) override { timerMs = ms; }
+  void StartTimer(double originMs, int ms) override {
+    timerOriginMs = originMs;
+    timerMs = ms;
+  }
   void KillTimer() override { timerMs = -1; }
+  // The tick of the running timer that is due at the clock's time (the nearest deadline),
+  // taken at that time.
+  TimerTick DueTick(const Clock& clock) const {
+    const double now = clock.NowMs();
+    return TimerTick{std::llround((now - timerOriginMs) / timerMs), now};
+  }
   std::optional<FileChoice> GetOpenFileName(FileDialogRequest& r) override { return NextFile(r); }
   std::optional<FileChoice> GetSaveFileName(FileDialogRequest& r) override { return NextFile(r); }
-  bool RunDialog(std::string_view resource, DialogFields& fields) override {
-    dialogsRun.emplace_back(resource);
-    auto& script = dialogScripts[std::string(resource)];
+  bool RunDialog(Dialog dialog, DialogFields& fields) override {
+    dialogsRun.push_back(dialog);
+    auto& script = dialogScripts[dialog];
     if (script.empty()) return false;
     DialogScript next = std::move(script.front());
     script.pop_front();

@@ -57,7 +57,7 @@ class HardwarePartTest : public ::testing::Test {
   // The calibration dialog answers Save and exit with the text edit makes of what it shows;
   // shown collects what each opening showed.
   void SaveWith(std::function<std::string(const std::string&)> edit) {
-    win.dialogScripts["CALIBRATION"].push_back([this, edit](DialogFields& f) {
+    win.dialogScripts[Dialog::DeviceSettings].push_back([this, edit](DialogFields& f) {
       auto& fields = dynamic_cast<DeviceSettingsFields&>(f);
       shown.push_back(fields);
       fields.text = edit(fields.text);
@@ -66,7 +66,7 @@ class HardwarePartTest : public ::testing::Test {
   }
   // The dialog's Cancel.
   void CancelDialog() {
-    win.dialogScripts["CALIBRATION"].push_back([this](DialogFields& f) {
+    win.dialogScripts[Dialog::DeviceSettings].push_back([this](DialogFields& f) {
       shown.push_back(dynamic_cast<DeviceSettingsFields&>(f));
       return false;
     });
@@ -94,7 +94,7 @@ TEST_F(HardwarePartTest, ModuleInfoAsksEachModuleInOrderAndShowsItsTexts) {
                         {ValveControllerModule, "Valve controller 8 ch"}};
   device.queryAnswers = {{TimerModule, 0.0}};
   ModuleInfoFields got;
-  win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+  win.dialogScripts[Dialog::Modules].push_back([&](DialogFields& f) {
     got = dynamic_cast<ModuleInfoFields&>(f);
     return true;
   });
@@ -103,7 +103,7 @@ TEST_F(HardwarePartTest, ModuleInfoAsksEachModuleInOrderAndShowsItsTexts) {
   // Neither claimed nor released: only the texts and the readiness queries.
   EXPECT_EQ(DeviceCalls(), (Calls{"DevGetInfo(1,20)", "DevQuery(20,5)", "DevGetInfo(1,24)", "DevQuery(24,5)",
                                   "DevGetInfo(1,25)", "DevQuery(25,5)"}));
-  EXPECT_EQ(win.dialogsRun, Calls{"MODULES"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::Modules});
   EXPECT_EQ(got.modules[0].description, "Simulated potential ");  // 20 characters
   EXPECT_EQ(got.modules[0].fullDescription, "Simulated potential meter, 2 V range");
   EXPECT_EQ(got.modules[0].readiness, "OK");
@@ -120,7 +120,7 @@ TEST_F(HardwarePartTest, OnlyExactlyElevenIsReady) {
   for (const auto& [answer, word] : answers) {
     device.queryAnswers = {{PotentialMeterModule, answer}};
     std::string readiness;
-    win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+    win.dialogScripts[Dialog::Modules].push_back([&](DialogFields& f) {
       readiness = dynamic_cast<ModuleInfoFields&>(f).modules[0].readiness;
       return false;  // the close box
     });
@@ -132,7 +132,7 @@ TEST_F(HardwarePartTest, OnlyExactlyElevenIsReady) {
 TEST_F(HardwarePartTest, ModuleTextsOfLatinOneAreShownAndCutByCharacters) {
   device.moduleTexts = {{PotentialMeterModule, "Me\xDFger\xE4t"}, {TimerModule, std::string(25, '\xE4')}};
   ModuleInfoFields got;
-  win.dialogScripts["MODULES"].push_back([&](DialogFields& f) {
+  win.dialogScripts[Dialog::Modules].push_back([&](DialogFields& f) {
     got = dynamic_cast<ModuleInfoFields&>(f);
     return true;
   });
@@ -183,6 +183,21 @@ TEST_F(HardwarePartTest, SaveWritesTheEditedTextAndReloads) {
   EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left
 }
 
+// A device settings file named in another case (copied from an older system) is edited
+// and written back under its own name, as the device library reads it.
+TEST_F(HardwarePartTest, AFileNamedInAnotherCaseIsEditedUnderItsOwnName) {
+  const auto upper = dir.path() / "RTQDEV.INI";
+  test::WriteAll(upper, {'[', 'l', 'i', 'n', 'e', ']', '\r', '\n'});
+  win.boxAnswers = {IDOK};
+  SaveWith([](const std::string& text) { return text + "delay = 5\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "[line]\r\n");
+  const std::vector<std::uint8_t> written = test::ReadAll(upper);
+  EXPECT_EQ(std::string(written.begin(), written.end()), "[line]\r\ndelay = 5\r\n");
+  EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{"RTQDEV.INI"});
+}
+
 TEST_F(HardwarePartTest, AFileWithoutFinalLineEndStaysWithoutOne) {
   WriteSettings("[line]\ndelay = 3");
   win.boxAnswers = {IDOK};
@@ -199,7 +214,7 @@ TEST_F(HardwarePartTest, CancelInTheDialogWritesNothingAndDoesNotReload) {
   win.boxAnswers = {IDOK};
   CancelDialog();
   ops.Command(CM_DEVICE_SETTINGS);
-  EXPECT_EQ(win.dialogsRun, Calls{"CALIBRATION"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::DeviceSettings});
   EXPECT_EQ(Settings(), before);
   EXPECT_TRUE(DeviceCalls().empty());
   EXPECT_EQ(ops.repaints, 1);

@@ -4,10 +4,14 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
+#include "app/journal_link.h"
 #include "fake_window.h"
 #include "graph/status_texts.h"
 #include "journal_test_support.h"
+#include "part_rig.h"
+#include "workspace/commands.h"
 
 namespace marvane {
 namespace {
@@ -186,15 +190,64 @@ TEST_F(JournalPartTest, AJournalThatCannotBeWrittenIsToldOnce) {
     const std::string rest = " The run goes on; its points are kept in memory only. Save them when the run is over.";
     const std::string expected =
         c.err == ENOSPC
-            ? "The disk is full: the journal of this run cannot be written in " + StateFolder().string() + "." + rest
+            ? "Cannot write. Full disk. The journal of this run is not kept in " + StateFolder().string() + "." + rest
             : "The journal of this run cannot be written (" + StateFolder().string() + ": Input/output error)." + rest;
     EXPECT_EQ(win.boxes[0].text, expected);
     EXPECT_EQ(win.boxes[0].caption, "Marvane");
     EXPECT_EQ(win.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(win.texts[ST_JOURNAL], c.status);
+    // The disk takes the journal again: the status goes, the box does not come again.
+    io.writeError = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      part->Poll();
+      return win.texts[ST_JOURNAL].empty();
+    }));
+    EXPECT_EQ(win.boxes.size(), 1u);
     part->DataDiscarded();
     part.reset();
   }
+}
+
+// The failure's box opens at the end of a tick, never inside one: the ticks its event
+// loop runs come after a whole tick, and nothing of an interrupted one is drawn later.
+TEST(JournalInARun, TheFailureBoxOpensBetweenTwoTicks) {
+  test::TempFolder state;
+  test::PartRig rig;
+  test::ScriptedIo io;
+  io.writeError = ENOSPC;
+  JournalPart part(rig.ws, rig.ports, rig.ops, state.path() / "marvane", test::QuickOptions(&io));
+  JournalLink link(part);
+  rig.run.SetListener(&link);
+  rig.ws.graph.SetClientSize(900, 600);
+  rig.run.SetUp();
+  const auto tick = [&] {
+    rig.clock.SleepFor(1000);
+    rig.run.OnTimer(rig.win.DueTick(rig.clock));
+    rig.loops.Deliver(0.1, 1);
+  };
+  std::vector<std::string> countsAtTheBox;
+  int surfaceAtTheBox = -1;
+  rig.win.whileBoxOpen = [&] {
+    countsAtTheBox.push_back(rig.win.texts[ST_COUNT]);
+    surfaceAtTheBox = rig.win.surfaceShown;
+    tick();  // the box's event loop runs the next tick
+  };
+  rig.ops.Command(CM_RUN);
+  for (int i = 0; i < 200 && rig.win.boxes.empty(); ++i) {
+    tick();
+    std::this_thread::sleep_for(5ms);  // the writer's rounds
+  }
+  ASSERT_EQ(rig.win.boxes.size(), 1u);
+  ASSERT_EQ(countsAtTheBox.size(), 1u);
+  // The tick that opened the box had recorded, counted and drawn its point; the nested
+  // tick's point is the last thing drawn.
+  EXPECT_EQ(countsAtTheBox[0], std::to_string(rig.ws.series.size() - 1));
+  EXPECT_EQ(rig.win.surfaceShown, surfaceAtTheBox + 1);
+  EXPECT_EQ(rig.win.texts[ST_COUNT], std::to_string(rig.ws.series.size()));
+  const auto& points = rig.ws.series.points();
+  for (std::size_t i = 1; i < points.size(); ++i) EXPECT_LT(points[i - 1].t(), points[i].t());
+  rig.run.SetListener(nullptr);
+  part.DataDiscarded();
 }
 
 TEST_F(JournalPartTest, YesRecoversThePointsAndTheMethod) {

@@ -87,24 +87,24 @@ TEST_F(ControllerTest, EveryMenuCommandOfTheBuiltPartsReachesItsPart) {
   const int shown = host.surfaceShown;
   // Graph setup runs its dialog and repaints; Cancel keeps the style.
   controller.Command(CM_GRAPH_SETUP);
-  EXPECT_EQ(host.dialogsRun, std::vector<std::string>{"GRAPH_SETUP"});
+  EXPECT_EQ(host.dialogsRun, std::vector<Dialog>{Dialog::GraphSetup});
   EXPECT_GT(host.surfaceShown, shown);
   // A graph setup with OK takes the dialog's style.
-  host.dialogScripts["GRAPH_SETUP"].push_back([](DialogFields& f) {
+  host.dialogScripts[Dialog::GraphSetup].push_back([](DialogFields& f) {
     dynamic_cast<GraphSetupFields&>(f).style.axisParts.set(4);
     return true;
   });
   controller.Command(CM_GRAPH_SETUP);
   EXPECT_EQ(controller.workspace().settings.display.graphStyle.axisParts.get(), 4);
   // The report dialog works on the window's own series and display settings.
-  host.dialogScripts["REPORT"].push_back([&](DialogFields& f) {
+  host.dialogScripts[Dialog::Report].push_back([&](DialogFields& f) {
     auto& report = dynamic_cast<ReportFields&>(f);
     EXPECT_EQ(&report.inputs.series, &controller.workspace().series);
     EXPECT_EQ(&report.inputs.display, &controller.workspace().settings.display);
     return true;
   });
   controller.Command(CM_REPORT);
-  EXPECT_EQ(host.dialogsRun.back(), "REPORT");
+  EXPECT_EQ(host.dialogsRun.back(), Dialog::Report);
   // Numbers no part serves do nothing.
   const auto boxes = host.boxes.size();
   controller.Command(9999);
@@ -137,7 +137,7 @@ TEST_F(ControllerTest, TheSetUpSetsTheValvesToTheStopStateAndARunGoesThroughTheP
   controller.Command(CM_RUN);
   EXPECT_EQ(controller.workspace().runState, RunState::Measuring);
   clock.SleepFor(1000);
-  controller.OnTimer();
+  controller.OnTimer(host.DueTick(clock));
   ASSERT_EQ(loops.loops.size(), 1u);
   loops.Deliver(0.25, 1);
   EXPECT_EQ(controller.workspace().series.size(), 1u);
@@ -152,15 +152,66 @@ TEST_F(ControllerTest, TheSetUpSetsTheValvesToTheStopStateAndARunGoesThroughTheP
   // The writer thread makes the file; give it a moment.
   for (int i = 0; i < 200 && journals() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(journals(), 1u);
-  // Exit with the run's data: the question, then Stop releases the system, and the
-  // operator's No lets the journal go.
-  host.boxAnswers = {IDNO};
+  // Exit with the run's data: the question, then (the run wrote its start into the
+  // method) the settings question, then Stop releases the system, and the operator's No
+  // lets the journal go.
+  host.boxAnswers = {IDNO, IDNO};
   controller.Command(CM_EXIT);
   EXPECT_TRUE(host.destroyed);
+  EXPECT_TRUE(host.boxAnswers.empty());
   EXPECT_EQ(device.owner, "");
   EXPECT_EQ(controller.workspace().runState, RunState::Idle);
   for (int i = 0; i < 100 && journals() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(journals(), 0u);
+}
+
+// A damaged settings file: Yes starts with the defaults and keeps the file beside it
+// under the name the question gave; No ends with the file as it was.
+TEST_F(ControllerTest, ADamagedSettingsFileCanBeSetAsideForTheDefaults) {
+  const std::vector<std::uint8_t> damaged(100, 7);
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    WriteAll(Path("merkon.ini"), damaged);
+    const LoadResult failed = controller.Construct();
+    ASSERT_EQ(failed.outcome, LoadOutcome::Failed);
+    host.boxes.clear();
+    host.boxAnswers = {answer};
+    EXPECT_EQ(controller.OfferDefaultSettings(failed), answer == IDYES);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, failed.error + "\n\nStart with the default settings? The damaged file is kept as " +
+                                      Path("merkon.ini.damaged").string() +
+                                      ". No ends the program and leaves the file as it is.");
+    EXPECT_EQ(host.boxes[0].style, MB_YESNO | MB_ICONEXCLAMATION);
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("merkon.ini")));
+  EXPECT_EQ(ReadAll(Path("merkon.ini.damaged")), damaged);
+  controller.OnSize(900, 600);
+  controller.SetUp();
+  EXPECT_EQ(controller.workspace().settings.image, DefaultSettingsFile());
+  ASSERT_EQ(host.methodItems.size(), 1u);
+  // The defaults are written only by Config write (or at Exit, when asked).
+  EXPECT_FALSE(std::filesystem::exists(Path("merkon.ini")));
+
+  // A settings file that cannot be read at all is not offered to be replaced.
+  std::filesystem::create_directory(Path("merkon.ini"));
+  const LoadResult unreadable = controller.Construct();
+  host.boxes.clear();
+  EXPECT_FALSE(controller.OfferDefaultSettings(unreadable));
+  EXPECT_TRUE(host.boxes.empty());
+}
+
+// Values outside the dialogs' ranges are told once the window is set up.
+TEST_F(ControllerTest, OutOfRangeSettingsAreToldAtTheSetUp) {
+  SettingsFile image = DefaultSettingsFile();
+  image.table.records[0].period = Real48::Saturating(-1);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&image);
+  WriteAll(Path("merkon.ini"), std::vector<std::uint8_t>(bytes, bytes + sizeof image));
+  Start();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text,
+            "Some values in the settings file lie outside what the program accepts:\n\n"
+            "Method 0 (Standard): the period -1 s lies outside 0.05 to 100 s; the default, 1 s, is used.");
+  EXPECT_EQ(controller.workspace().settings.method.period.ToDouble(), 1.0);
 }
 
 TEST_F(ControllerTest, AfterExitNothingMoreIsDone) {

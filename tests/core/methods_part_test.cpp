@@ -20,14 +20,14 @@ class MethodsPartTest : public ::testing::Test {
     methods.ApplyCurrentMethod();
   }
   // The next METHOD_INSERT or METHOD_DELETE answers OK with text.
-  void Type(const char* resource, std::string text) {
-    win.dialogScripts[resource].push_back([text](DialogFields& f) {
+  void Type(Dialog dialog, std::string text) {
+    win.dialogScripts[dialog].push_back([text](DialogFields& f) {
       dynamic_cast<MethodTextFields&>(f).text = text;
       return true;
     });
   }
   void Insert(const char* name) {
-    Type("METHOD_INSERT", name);
+    Type(Dialog::MethodInsert, name);
     ops.Command(CM_INSERT_METHOD);
   }
   std::vector<std::string> Items() const {
@@ -61,7 +61,7 @@ TEST_F(MethodsPartTest, DeletingAMethodBelowTheCurrentOneKeepsItCurrent) {
   ops.Command(518);  // A, slot 1
   ws.method().timeMaxText.set("7 s");
   ws.settings.StoreWorkingMethod();
-  Type("METHOD_DELETE", "2");  // B, slot 0
+  Type(Dialog::MethodDelete, "2");  // B, slot 0
   ops.Command(CM_DELETE_METHOD);
   EXPECT_EQ(Items(), (std::vector<std::string>{"&0 - Standard", "&1 - A*"}));
   EXPECT_EQ(ws.method().timeMaxText.str(), "7 s");  // the working method is still A's
@@ -72,7 +72,7 @@ TEST_F(MethodsPartTest, WhatCannotBeDoneChangesNothing) {
   const SettingsFile before = ws.settings.image;
   const auto items = Items();
   for (const char* typed : {"3", "x", "-1", ""}) {
-    Type("METHOD_DELETE", typed);
+    Type(Dialog::MethodDelete, typed);
     ops.Command(CM_DELETE_METHOD);
   }
   ops.Command(CM_INSERT_METHOD);  // Cancel

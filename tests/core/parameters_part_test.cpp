@@ -20,11 +20,11 @@ class ParametersPartTest : public test::DialogPartTest {
 
   // OK of the measurement parameters with the opening texts as changed by type.
   void Parameters(std::function<void(ParametersFields&)> type) {
-    Answer<ParametersFields>("PARAMETERS", std::move(type));
+    Answer<ParametersFields>(Dialog::Parameters, std::move(type));
     ops.Command(CM_MEASUREMENT);
   }
   void Shift(const std::string& typed) {
-    Answer<ShiftFields>("SHIFT", [typed](ShiftFields& f) { f.value = typed; });
+    Answer<ShiftFields>(Dialog::Shift, [typed](ShiftFields& f) { f.value = typed; });
     ops.Command(CM_POTENTIAL_SHIFT);
   }
   void PotentialAxisTexts(const char* min, const char* max) {
@@ -43,7 +43,7 @@ class ParametersPartTest : public test::DialogPartTest {
 
 TEST_F(ParametersPartTest, OpensOnTheWorkingValues) {
   ParametersFields opened;
-  Capture("PARAMETERS", opened);
+  Capture(Dialog::Parameters, opened);
   ops.Command(CM_MEASUREMENT);
   EXPECT_EQ(opened.timeMin, "0");
   EXPECT_EQ(opened.timeMax, "100 s");
@@ -61,7 +61,7 @@ TEST_F(ParametersPartTest, OpensOnTheWorkingValues) {
   ws.method().damping.set(35);
   ws.method().period = Stored(0.25);
   ws.settings.display.usingValves = 0;
-  Capture("PARAMETERS", opened);
+  Capture(Dialog::Parameters, opened);
   ops.Command(CM_MEASUREMENT);
   EXPECT_EQ(opened.shift, "5.0 mV");
   EXPECT_EQ(opened.damping, "35");
@@ -74,10 +74,10 @@ TEST_F(ParametersPartTest, CancelChangesNothing) {
   const SettingsFile image = ws.settings.image;
   const MethodRecord method = ws.method();
   Answer<ParametersFields>(
-      "PARAMETERS", [](ParametersFields& f) { f.damping = "40"; }, false);
+      Dialog::Parameters, [](ParametersFields& f) { f.damping = "40"; }, false);
   ops.Command(CM_MEASUREMENT);
   Answer<ShiftFields>(
-      "SHIFT", [](ShiftFields& f) { f.value = "0.5"; }, false);
+      Dialog::Shift, [](ShiftFields& f) { f.value = "0.5"; }, false);
   ops.Command(CM_POTENTIAL_SHIFT);
   EXPECT_TRUE(ws.settings.image == image);
   EXPECT_TRUE(ws.method() == method);
@@ -260,7 +260,7 @@ TEST_F(ParametersPartTest, ShiftDialogShowsAndTakesTheAxisUnit) {
   PotentialAxisTexts("-500", "500 mV");
   ws.method().potentialShift = Stored(-0.0125);
   ShiftFields opened;
-  Capture("SHIFT", opened);
+  Capture(Dialog::Shift, opened);
   ops.Command(CM_POTENTIAL_SHIFT);
   EXPECT_EQ(opened.unit, "[mV]");
   EXPECT_EQ(opened.value, "-12.5");  // 1 decimal, no unit

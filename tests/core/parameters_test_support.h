@@ -44,20 +44,20 @@ class DialogPartTest : public ::testing::Test {
     Rebuild(ws);
   }
 
-  // The next dialog of resource opens on a record of type Fields, lets type change it and
-  // closes with OK (or Cancel when ok is false).
+  // The next dialog opens on a record of type Fields, lets type change it and closes with
+  // OK (or Cancel when ok is false).
   template <typename Fields>
-  void Answer(const std::string& resource, std::function<void(Fields&)> type, bool ok = true) {
-    win.dialogScripts[resource].push_back([type, ok](DialogFields& f) {
+  void Answer(Dialog dialog, std::function<void(Fields&)> type, bool ok = true) {
+    win.dialogScripts[dialog].push_back([type, ok](DialogFields& f) {
       type(dynamic_cast<Fields&>(f));
       return ok;
     });
   }
-  // The record the next dialog of resource opens on; it closes with Cancel.
+  // The record the next dialog opens on; it closes with Cancel.
   template <typename Fields>
-  void Capture(const std::string& resource, Fields& opened) {
+  void Capture(Dialog dialog, Fields& opened) {
     Answer<Fields>(
-        resource, [&opened](Fields& f) { opened = f; }, false);
+        dialog, [&opened](Fields& f) { opened = f; }, false);
   }
 
   // The box shown last, as text and caption.

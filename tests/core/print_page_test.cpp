@@ -26,7 +26,7 @@ const COLORREF kBlue = COLORREF::Rgb(0, 0, 255);
 const COLORREF kGreen = COLORREF::Rgb(0, 160, 0);
 
 // The default frame on a 300 dpi printer.
-constexpr int L = 236, T = 118, R = 2126, B = 2953;
+constexpr int kLeft = 236, kTop = 118, kRight = 2126, kBottom = 2953;
 constexpr int kYh = 354, kYm = 1535;
 
 Real48 R48(double v) { return Real48::Saturating(v); }
@@ -145,46 +145,46 @@ TEST(PrinterFont, HeightScalesWithTheResolutionOtherFieldsStay) {
 // --- Graph page --------------------------------------------------------------------------
 
 TEST(GraphPage, LayoutOfTheDefaultFrame) {
-  const GraphPageLayout layout = LayoutGraphPage(Rect{L, T, R, B});
+  const GraphPageLayout layout = LayoutGraphPage(Rect{kLeft, kTop, kRight, kBottom});
   EXPECT_EQ(layout.titleBottom, kYh);  // 118 + 2835 div 12
   EXPECT_EQ(layout.graphTop, kYm);     // 3071 div 2
-  EXPECT_EQ(layout.graphArea(), (Rect{L, kYm, R, B}));
+  EXPECT_EQ(layout.graphArea(), (Rect{kLeft, kYm, kRight, kBottom}));
 }
 
 TEST(GraphPage, FrameDividersAndPotentialZeroLine) {
   GraphFixture f;
   FakePage page(2200, 3000);
-  PrintFrame(page, f.Page(), Rect{L, T, R, B});
+  PrintFrame(page, f.Page(), Rect{kLeft, kTop, kRight, kBottom});
   ASSERT_FALSE(page.pens().empty());
   for (const Pen& pen : page.pens()) EXPECT_EQ(pen, Pen::Solid(kBlack));
-  // The outline on columns L and R - 1, rows T and B - 1, white inside.
-  for (int y : {T, 1000, B - 1}) EXPECT_TRUE(Black(page, L, y) && Black(page, R - 1, y)) << y;
-  for (int x : {L, 1000, R - 1}) EXPECT_TRUE(Black(page, x, T) && Black(page, x, B - 1)) << x;
-  EXPECT_FALSE(Black(page, L - 1, 1000));
-  EXPECT_FALSE(Black(page, R, 1000));
+  // The outline on columns kLeft and kRight - 1, rows kTop and kBottom - 1, white inside.
+  for (int y : {kTop, 1000, kBottom - 1}) EXPECT_TRUE(Black(page, kLeft, y) && Black(page, kRight - 1, y)) << y;
+  for (int x : {kLeft, 1000, kRight - 1}) EXPECT_TRUE(Black(page, x, kTop) && Black(page, x, kBottom - 1)) << x;
+  EXPECT_FALSE(Black(page, kLeft - 1, 1000));
+  EXPECT_FALSE(Black(page, kRight, 1000));
   EXPECT_EQ(page.raster().PixelAt(1000, 1000), kWhite);
   // Dividers at yh and ym, the zero line of -1 .. 1 V at 2953 - Round(708.75) = 2244.
   for (int y : {kYh, kYm, 2244}) {
-    EXPECT_TRUE(Black(page, L + 1, y) && Black(page, 1000, y) && Black(page, R - 1, y)) << y;
+    EXPECT_TRUE(Black(page, kLeft + 1, y) && Black(page, 1000, y) && Black(page, kRight - 1, y)) << y;
     EXPECT_FALSE(Black(page, 1000, y - 1) || Black(page, 1000, y + 1)) << y;
   }
   // A time axis from 0 has no time zero line: between the ticks the graph area is clear.
-  for (int x = L + 12; x < R - 12; ++x) EXPECT_FALSE(Black(page, x, 2000)) << x;
+  for (int x = kLeft + 12; x < kRight - 12; ++x) EXPECT_FALSE(Black(page, x, 2000)) << x;
 }
 
 TEST(GraphPage, TicksWithoutTimeZeroStartAtTheRightEdge) {
   GraphFixture f;
   FakePage page(2200, 3000);
-  PrintFrame(page, f.Page(), Rect{L, T, R, B});
+  PrintFrame(page, f.Page(), Rect{kLeft, kTop, kRight, kBottom});
   // dx = 189, tx = ty = 11; x_i = 2126 - 189 i: 1937, 1748, ... 236.
   for (int i = 1; i <= 9; ++i) {
-    const int x = R - 189 * i;
+    const int x = kRight - 189 * i;
     // down from ym: rows 1535 .. 1545 (the end pixel at 1546 left out)
     EXPECT_TRUE(Black(page, x, kYm + 10)) << i;
     EXPECT_FALSE(Black(page, x, kYm + 11)) << i;
-    // up from B: rows 2953 .. 2943
-    EXPECT_TRUE(Black(page, x, B - 10)) << i;
-    EXPECT_FALSE(Black(page, x, B - 11)) << i;
+    // up from kBottom: rows 2953 .. 2943
+    EXPECT_TRUE(Black(page, x, kBottom - 10)) << i;
+    EXPECT_FALSE(Black(page, x, kBottom - 11)) << i;
     // across the zero line at 2244: rows 2233 .. 2254
     EXPECT_TRUE(Black(page, x, 2233) && Black(page, x, 2254)) << i;
     EXPECT_FALSE(Black(page, x, 2232) || Black(page, x, 2255)) << i;
@@ -193,11 +193,11 @@ TEST(GraphPage, TicksWithoutTimeZeroStartAtTheRightEdge) {
   // y_i on the zero line's grid: dy = 141.75, yA = Round(2244 + 6 dy) = Round(3094.5) = 3094;
   // y_i = 3094 - Round(i dy): 2810 (i = 2), 2669, 2527, 2385, 2244, 2102, 1960, 1818, 1676.
   for (int y : {2810, 2669, 2527, 2385, 2102, 1960, 1818, 1676}) {
-    EXPECT_TRUE(Black(page, L + 10, y)) << y;   // from the left edge, pointing right
-    EXPECT_FALSE(Black(page, L + 11, y)) << y;  // end pixel L + tx left out
-    EXPECT_TRUE(Black(page, R - 10, y)) << y;   // from the right edge, pointing left
-    EXPECT_FALSE(Black(page, R - 11, y)) << y;
-    EXPECT_FALSE(Black(page, L + 10, y + 1)) << y;
+    EXPECT_TRUE(Black(page, kLeft + 10, y)) << y;   // from the left edge, pointing right
+    EXPECT_FALSE(Black(page, kLeft + 11, y)) << y;  // end pixel kLeft + tx left out
+    EXPECT_TRUE(Black(page, kRight - 10, y)) << y;  // from the right edge, pointing left
+    EXPECT_FALSE(Black(page, kRight - 11, y)) << y;
+    EXPECT_FALSE(Black(page, kLeft + 10, y + 1)) << y;
   }
 }
 
@@ -205,17 +205,17 @@ TEST(GraphPage, TimeZeroInsideTheRangeAnchorsTheTicks) {
   GraphFixture f;
   f.SetAxes("-50", "50 s", "0", "2 V");  // no potential zero line: 0 is an end
   FakePage page(2200, 3000);
-  PrintFrame(page, f.Page(), Rect{L, T, R, B});
-  // x0 = 236 + Round(945) = 1181, drawn from B up to ym (rows 2953 .. 1536)
-  EXPECT_TRUE(Black(page, 1181, 2000) && Black(page, 1181, 1536) && Black(page, 1181, B - 12));
+  PrintFrame(page, f.Page(), Rect{kLeft, kTop, kRight, kBottom});
+  // x0 = 236 + Round(945) = 1181, drawn from kBottom up to ym (rows 2953 .. 1536)
+  EXPECT_TRUE(Black(page, 1181, 2000) && Black(page, 1181, 1536) && Black(page, 1181, kBottom - 12));
   EXPECT_FALSE(Black(page, 1180, 2000) || Black(page, 1182, 2000));
   // xA = Round(1181 + 6 * 189) = 2315; x_i = 2315 - 189 i: 2126, 1937, ... 1181, ... 425.
   for (int x : {1937, 1748, 1559, 1370, 992, 803, 614, 425}) {
     EXPECT_TRUE(Black(page, x, kYm + 10)) << x;
     EXPECT_FALSE(Black(page, x + 1, kYm + 10)) << x;
   }
-  EXPECT_FALSE(Black(page, R - 189 * 1 - 95, kYm + 5));  // nothing between the ticks
-  // Without a potential zero the vertical ticks count from B: y_i = 2953 - Round(141.75 i).
+  EXPECT_FALSE(Black(page, kRight - 189 * 1 - 95, kYm + 5));  // nothing between the ticks
+  // Without a potential zero the vertical ticks count from kBottom: y_i = 2953 - Round(141.75 i).
   // Across the time zero line: columns 1170 .. 1191 at row 2811 (i = 1: 2953 - 142).
   EXPECT_TRUE(Black(page, 1170, 2811) && Black(page, 1191, 2811));
   EXPECT_FALSE(Black(page, 1169, 2811) || Black(page, 1192, 2811));
@@ -273,13 +273,13 @@ TEST(GraphPage, HeaderBlockAndTitlePlaces) {
   f.display.printTextColor = kBlue;
   FakePage page(2200, 3000);
   const LOGFONT font = PrinterFont(f.display.printFont, 300);
-  PrintHeader(page, f.Page(), Rect{L, T, R, B}, font);
+  PrintHeader(page, f.Page(), Rect{kLeft, kTop, kRight, kBottom}, font);
   ASSERT_EQ(page.texts().size(), 17u);
   // Title: 7 characters of 18 pixels centred in (236, 118, 2126, 354), 36 high.
   const auto& title = page.texts()[0];
   EXPECT_EQ(title.text, "Marvane");
   EXPECT_EQ(title.at, (Point{236 + (1890 - 126) / 2, 118 + (236 - 36) / 2}));
-  EXPECT_EQ(title.clip, (Rect{L, T, R, kYh}));
+  EXPECT_EQ(title.clip, (Rect{kLeft, kTop, kRight, kYh}));
   // lh = 2835 / 46 = 61.63; x = 236 + 1890 div 30 = 299; y_i = 118 + Round(61.63 (i + 5)).
   const int ys[16] = {426, 488, 549, 611, 673, 734, 796, 858, 919, 981, 1042, 1104, 1166, 1227, 1289, 1351};
   for (int i = 0; i < 16; ++i) {
@@ -289,7 +289,7 @@ TEST(GraphPage, HeaderBlockAndTitlePlaces) {
     EXPECT_EQ(t.font.lfHeight.get(), 36);
     EXPECT_EQ(t.color, kBlue);
     EXPECT_TRUE(t.clipped);
-    EXPECT_EQ(t.clip, (Rect{L, T, R, B}));
+    EXPECT_EQ(t.clip, (Rect{kLeft, kTop, kRight, kBottom}));
   }
   EXPECT_LT(ys[15] + 36, kYm);  // the block ends above the graph area
 }
@@ -299,9 +299,9 @@ TEST(GraphPage, CurveMapsPointsIntoTheGraphArea) {
   f.display.printLineColor = kGreen;
   for (auto [t, v] : {std::pair{0.0, -1.0}, {50.0, 0.0}, {100.0, 1.0}}) f.series.Append(DataPoint::Make(t, v));
   FakePage page(2200, 3000);
-  PrintCurve(page, f.Page(), Rect{L, T, R, B});
+  PrintCurve(page, f.Page(), Rect{kLeft, kTop, kRight, kBottom});
   EXPECT_EQ(page.pens().back(), Pen::Solid(kGreen));
-  EXPECT_EQ(page.clip(), (Rect{L, kYm, R, B}));
+  EXPECT_EQ(page.clip(), (Rect{kLeft, kYm, kRight, kBottom}));
   // sx = 18.9, sy = 708.75: (50 s, 0 V) at (1181, 2953 - Round(708.75)), (100 s, 1 V) at
   // (2126, 2953 - Round(1417.5)) = (2126, 1535).
   const std::vector<PathCall> expected = {
@@ -312,7 +312,7 @@ TEST(GraphPage, CurveMapsPointsIntoTheGraphArea) {
   // The shift moves the curve: 0 V + 0.5 V is 2953 - Round(1063.125) = 1890.
   f.method.potentialShift = R48(0.5);
   FakePage shifted(2200, 3000);
-  PrintCurve(shifted, f.Page(), Rect{L, T, R, B});
+  PrintCurve(shifted, f.Page(), Rect{kLeft, kTop, kRight, kBottom});
   EXPECT_EQ(shifted.path()[1].p, (Point{1181, 1890}));
 }
 
@@ -324,7 +324,7 @@ TEST(GraphPage, FarPointsAreCutAtPageCoordinatesNotWrapped) {
   f.series.Append(DataPoint::Make(200, -1));    // (378236, 2953)
   f.series.Append(DataPoint::Make(300, 2000));  // far above
   FakePage page(2200, 3000);
-  PrintCurve(page, f.Page(), Rect{L, T, R, B});
+  PrintCurve(page, f.Page(), Rect{kLeft, kTop, kRight, kBottom});
   for (const PathCall& c : page.path()) {
     EXPECT_LE(std::abs(c.p.x), kPageCoordinateLimit);
     EXPECT_LE(std::abs(c.p.y), kPageCoordinateLimit);
@@ -332,14 +332,14 @@ TEST(GraphPage, FarPointsAreCutAtPageCoordinatesNotWrapped) {
   // The segment leaving the page keeps its direction: at column 2100 the true line from
   // (1181, 2244) to (189236, 1535) lies at 2244 - 709 * 919 / 188055 = 2240.5.
   int rows = 0, at = 0;
-  for (int y = kYm; y < B; ++y)
+  for (int y = kYm; y < kBottom; ++y)
     if (page.raster().PixelAt(2100, y) == kBlack) ++rows, at = y;
   EXPECT_EQ(rows, 1);
   EXPECT_TRUE(at == 2240 || at == 2241) << at;
   // Nothing else of the curve shows in the graph area (no line wrapped back onto it).
   int drawn = 0;
-  for (int y = kYm; y < B; ++y)
-    for (int x = L; x < R; ++x) drawn += page.raster().PixelAt(x, y) == kBlack;
+  for (int y = kYm; y < kBottom; ++y)
+    for (int x = kLeft; x < kRight; ++x) drawn += page.raster().PixelAt(x, y) == kBlack;
   EXPECT_EQ(drawn, 2126 - 1181);
 }
 
@@ -349,7 +349,7 @@ TEST(GraphPage, WholePageOrCurveAlone) {
   f.series.Append(DataPoint::Make(20, 0.2));
   FakePage whole(2200, 3000);
   DrawGraphPage(whole, f.Page(), false);
-  EXPECT_EQ(whole.rectangles(), (std::vector<Rect>{Rect{L, T, R, B}}));
+  EXPECT_EQ(whole.rectangles(), (std::vector<Rect>{Rect{kLeft, kTop, kRight, kBottom}}));
   EXPECT_EQ(whole.texts().size(), 17u);
   EXPECT_FALSE(whole.clipped());
 
@@ -358,7 +358,7 @@ TEST(GraphPage, WholePageOrCurveAlone) {
   EXPECT_TRUE(curve.rectangles().empty());
   EXPECT_TRUE(curve.texts().empty());
   EXPECT_EQ(curve.path().size(), 2u);
-  EXPECT_EQ(curve.raster().PixelAt(L, T), kWhite);
+  EXPECT_EQ(curve.raster().PixelAt(kLeft, kTop), kWhite);
   EXPECT_EQ(curve.raster().PixelAt(1000, kYm), kWhite);
 }
 
@@ -404,7 +404,7 @@ TEST(PageText, TabStopsEveryTenAverageWidthsFromTheLeft) {
   FakePage page(2200, 3000);
   const LOGFONT font = PrinterFont(DefaultDisplaySettings().printFont, 300);  // 36 high, 18 wide
   const std::string text = "Peak\tTime\tHeight\tArea\r\n1\t45.7\t123.4\t2.346\r\n0123456789\tX";
-  DrawPageText(page, SplitLines(text), 0, Rect{L, T, R, B}, font, 10);
+  DrawPageText(page, SplitLines(text), 0, Rect{kLeft, kTop, kRight, kBottom}, font, 10);
   struct Expect {
     const char* text;
     Point at;
@@ -418,7 +418,7 @@ TEST(PageText, TabStopsEveryTenAverageWidthsFromTheLeft) {
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(page.texts()[i].text, expected[i].text);
     EXPECT_EQ(page.texts()[i].at, expected[i].at) << expected[i].text;
-    EXPECT_EQ(page.texts()[i].clip, (Rect{L, T, R, B}));
+    EXPECT_EQ(page.texts()[i].clip, (Rect{kLeft, kTop, kRight, kBottom}));
   }
   EXPECT_FALSE(page.clipped());
 }
@@ -482,7 +482,7 @@ TEST(RecordedPage, ReplaysWhatWasDrawnOnIt) {
   for (int k = 0; k < 50; ++k) f.series.Append(DataPoint::Make(2.0 * k, std::sin(k / 5.0)));
   const auto draw = [&](PageCanvas& page) {
     DrawGraphPage(page, f.Page(), false);
-    DrawPageText(page, SplitLines("Op&erator\ta\r\nb"), 0, Rect{L, T, R, B}, f.display.printFont, 10);
+    DrawPageText(page, SplitLines("Op&erator\ta\r\nb"), 0, Rect{kLeft, kTop, kRight, kBottom}, f.display.printFont, 10);
   };
   FakePage direct(2200, 3000);
   draw(direct);
@@ -509,5 +509,5 @@ TEST(RecordedPage, ReplaysWhatWasDrawnOnIt) {
   for (int y = 0; y < 3000; y += 3)
     for (int x = 0; x < 2200; x += 3) differing += replayed.raster().PixelAt(x, y) != direct.raster().PixelAt(x, y);
   EXPECT_EQ(differing, 0);
-  EXPECT_EQ(replayed.raster().PixelAt(L, T), kBlack);
+  EXPECT_EQ(replayed.raster().PixelAt(kLeft, kTop), kBlack);
 }

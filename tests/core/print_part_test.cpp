@@ -27,7 +27,7 @@ TEST_F(PrintPartTest, PageSetupTakesTheDialogsSettingsOnOkOnly) {
   const DisplaySettings before = ws.settings.display;
   rig.ops.Command(CM_PAGE_SETUP);  // Cancel
   EXPECT_TRUE(ws.settings.display == before);
-  win.dialogScripts["PAGE_SETUP"].push_back([](DialogFields& f) {
+  win.dialogScripts[Dialog::PageSetup].push_back([](DialogFields& f) {
     dynamic_cast<PageSetupFields&>(f).display.printFont.lfHeight.set(99);
     return true;
   });
@@ -39,7 +39,7 @@ TEST_F(PrintPartTest, PageSetupTakesTheDialogsSettingsOnOkOnly) {
 TEST_F(PrintPartTest, TheGraphPrintoutAndTheReportPrintoutGetTheWindowsState) {
   ws.series.Append(DataPoint::Make(1, 0.5));
   ws.document = DocumentState{false, false, "run.wvd", "/data/run.wvd"};
-  win.dialogScripts["PRINT_GRAPH"].push_back([&](DialogFields& f) {
+  win.dialogScripts[Dialog::PrintGraph].push_back([&](DialogFields& f) {
     auto& p = dynamic_cast<PrintGraphFields&>(f);
     EXPECT_EQ(&p.page.series, &ws.series);
     EXPECT_EQ(p.page.fileName, "run.wvd");
@@ -49,23 +49,23 @@ TEST_F(PrintPartTest, TheGraphPrintoutAndTheReportPrintoutGetTheWindowsState) {
   });
   rig.ops.Command(CM_PRINT);
   // The report dialog's Print hands its text on with the window's caption.
-  win.dialogScripts["REPORT"].push_back([&](DialogFields& f) {
+  win.dialogScripts[Dialog::Report].push_back([&](DialogFields& f) {
     auto& r = dynamic_cast<ReportFields&>(f);
     r.print(ReportPrintRequest{"a\tb\r\n", kPeakHeightMaximum});
     return true;
   });
-  win.dialogScripts["PRINT_REPORT"].push_back([](DialogFields& f) {
+  win.dialogScripts[Dialog::PrintReport].push_back([](DialogFields& f) {
     auto& p = dynamic_cast<PrintReportFields&>(f);
     EXPECT_EQ(p.report.caption, "Marvane - [run.wvd]");
     EXPECT_EQ(p.report.reportText, "a\tb\r\n");
     return true;
   });
   rig.ops.Command(CM_REPORT);
-  EXPECT_EQ(win.dialogsRun, (std::vector<std::string>{"PRINT_GRAPH", "REPORT", "PRINT_REPORT"}));
+  EXPECT_EQ(win.dialogsRun, (std::vector<Dialog>{Dialog::PrintGraph, Dialog::Report, Dialog::PrintReport}));
 }
 
 TEST_F(PrintPartTest, AnyTextPrintsThroughThePageTextPrintout) {
-  win.dialogScripts["PRINT_TEXT"].push_back([&](DialogFields& f) {
+  win.dialogScripts[Dialog::PrintText].push_back([&](DialogFields& f) {
     auto& p = dynamic_cast<PrintTextFields&>(f);
     EXPECT_EQ(p.title, "Calibration");
     EXPECT_EQ(p.text, "Slope\t59.2 mV\n");
@@ -73,7 +73,7 @@ TEST_F(PrintPartTest, AnyTextPrintsThroughThePageTextPrintout) {
     return true;
   });
   print.PrintText("Calibration", "Slope\t59.2 mV\n");
-  EXPECT_EQ(win.dialogsRun, std::vector<std::string>{"PRINT_TEXT"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::PrintText});
 }
 
 }  // namespace

@@ -18,23 +18,23 @@ class RangePartTest : public test::DialogPartTest {
  protected:
   RangePartTest() : part(ws, ports, ops, run) { part.Register(ops.table); }
 
-  void SetAxis(int command, const char* resource, std::string min, std::string max) {
-    Answer<AxisFields>(resource, [min, max](AxisFields& f) {
+  void SetAxis(int command, Dialog dialog, std::string min, std::string max) {
+    Answer<AxisFields>(dialog, [min, max](AxisFields& f) {
       f.minText = min;
       f.maxText = max;
     });
     ops.Command(command);
   }
   // The record the axis dialog of command opens on; it closes with Cancel.
-  AxisFields Opened(int command, const char* resource) {
+  AxisFields Opened(int command, Dialog dialog) {
     AxisFields opened(Axis::Time);
     opened.minText = "not opened";
-    Capture(resource, opened);
+    Capture(dialog, opened);
     ops.Command(command);
     return opened;
   }
   void Period(std::string typed) {
-    Answer<PeriodFields>("PERIOD", [typed](PeriodFields& f) { f.text = typed; });
+    Answer<PeriodFields>(Dialog::Period, [typed](PeriodFields& f) { f.text = typed; });
     ops.Command(CM_PERIOD);
   }
   // Marks the slot of the current method, so that a test sees whether it was stored.
@@ -45,13 +45,13 @@ class RangePartTest : public test::DialogPartTest {
 };
 
 TEST_F(RangePartTest, TimeAxisTakesTheTextsAndTheRange) {
-  const AxisFields opened = Opened(CM_X_AXIS, "TIME_AXIS");
+  const AxisFields opened = Opened(CM_X_AXIS, Dialog::TimeAxis);
   EXPECT_EQ(opened.axis, Axis::Time);
   EXPECT_EQ(opened.minText, "0");
   EXPECT_EQ(opened.maxText, "100 s");
 
   ws.settings.image.table.currentMethod = 4;
-  SetAxis(CM_X_AXIS, "TIME_AXIS", "0", "2 min");
+  SetAxis(CM_X_AXIS, Dialog::TimeAxis, "0", "2 min");
   EXPECT_EQ(ws.method().timeMinText.str(), "0");
   EXPECT_EQ(ws.method().timeMaxText.str(), "2 min");
   EXPECT_EQ(ws.timeAxis.minValue, 0.0);
@@ -63,12 +63,12 @@ TEST_F(RangePartTest, TimeAxisTakesTheTextsAndTheRange) {
 }
 
 TEST_F(RangePartTest, PotentialAxisTakesTheTextsAndTheRange) {
-  const AxisFields opened = Opened(CM_Y_AXIS, "POTENTIAL_AXIS");
+  const AxisFields opened = Opened(CM_Y_AXIS, Dialog::PotentialAxis);
   EXPECT_EQ(opened.axis, Axis::Potential);
   EXPECT_EQ(opened.minText, "-1");
   EXPECT_EQ(opened.maxText, "1 V");
 
-  SetAxis(CM_Y_AXIS, "POTENTIAL_AXIS", "-500", "500 mV");
+  SetAxis(CM_Y_AXIS, Dialog::PotentialAxis, "-500", "500 mV");
   EXPECT_EQ(ws.method().potentialMaxText.str(), "500 mV");
   EXPECT_NEAR(ws.potentialAxis.maxValue, 0.5, 1e-12);
   EXPECT_EQ(ws.potentialAxis.unitName, "mV");
@@ -78,17 +78,17 @@ TEST_F(RangePartTest, PotentialAxisTakesTheTextsAndTheRange) {
 
 TEST_F(RangePartTest, CancelStillStoresTheMethodAndRepaints) {
   const MethodRecord before = ws.method();
-  const std::vector<std::pair<int, const char*>> commands{{CM_X_AXIS, "TIME_AXIS"},
-                                                          {CM_Y_AXIS, "POTENTIAL_AXIS"},
-                                                          {CM_DAMPING, "DAMPING"},
-                                                          {CM_PERIOD, "PERIOD"},
-                                                          {CM_DESCRIPTION, "DESCRIPTION_0"}};
-  for (const auto& [command, resource] : commands) {
-    SCOPED_TRACE(resource);
+  const std::vector<std::pair<int, Dialog>> commands{{CM_X_AXIS, Dialog::TimeAxis},
+                                                     {CM_Y_AXIS, Dialog::PotentialAxis},
+                                                     {CM_DAMPING, Dialog::Damping},
+                                                     {CM_PERIOD, Dialog::Period},
+                                                     {CM_DESCRIPTION, Dialog::Description}};
+  for (const auto& [command, dialog] : commands) {
+    SCOPED_TRACE(DialogResource(dialog));
     MarkSlot();
     const int repaints = ops.repaints;
     ops.Command(command);  // no script: Cancel
-    EXPECT_EQ(win.dialogsRun.back(), resource);
+    EXPECT_EQ(win.dialogsRun.back(), dialog);
     EXPECT_TRUE(SlotStored());
     EXPECT_EQ(ops.repaints, repaints + 1);
   }
@@ -100,7 +100,7 @@ TEST_F(RangePartTest, ThePotentialAxisReachesAHeldSystemAfterTheTableHasIt) {
   run.onChange = [&] { storedFirst = ws.settings.currentSlot().potentialMaxText.str() == "500 mV"; };
   for (RunState state : {RunState::Measuring, RunState::Paused, RunState::PausedBeforeStart}) {
     ws.runState = state;
-    SetAxis(CM_Y_AXIS, "POTENTIAL_AXIS", "-500", "500 mV");
+    SetAxis(CM_Y_AXIS, Dialog::PotentialAxis, "-500", "500 mV");
   }
   ASSERT_EQ(run.magnitudes.size(), 3u);
   for (double magnitude : run.magnitudes) EXPECT_NEAR(magnitude, 0.5, 1e-12);
@@ -109,7 +109,7 @@ TEST_F(RangePartTest, ThePotentialAxisReachesAHeldSystemAfterTheTableHasIt) {
   ops.Command(CM_Y_AXIS);  // Cancel while paused: the range in force is sent again
   EXPECT_EQ(run.magnitudes.size(), 4u);
   ws.runState = RunState::Idle;
-  SetAxis(CM_Y_AXIS, "POTENTIAL_AXIS", "-1", "1 V");
+  SetAxis(CM_Y_AXIS, Dialog::PotentialAxis, "-1", "1 V");
   EXPECT_EQ(run.magnitudes.size(), 4u);
   EXPECT_TRUE(run.periods.empty());
 }
@@ -117,7 +117,7 @@ TEST_F(RangePartTest, ThePotentialAxisReachesAHeldSystemAfterTheTableHasIt) {
 TEST_F(RangePartTest, TheGraphsDoubleClickRunsTheAxisStepsWithoutTheRepaint) {
   ws.runState = RunState::Measuring;
   MarkSlot();
-  Answer<AxisFields>("TIME_AXIS", [](AxisFields& f) { f.maxText = "50 s"; });
+  Answer<AxisFields>(Dialog::TimeAxis, [](AxisFields& f) { f.maxText = "50 s"; });
   part.RunTimeAxisDialog(false);
   EXPECT_EQ(ws.timeAxis.maxValue, 50.0);
   EXPECT_TRUE(SlotStored());
@@ -131,12 +131,12 @@ TEST_F(RangePartTest, TheGraphsDoubleClickRunsTheAxisStepsWithoutTheRepaint) {
 TEST_F(RangePartTest, DampingTakesAWholePercentAndItsFactors) {
   DampingFields opened;
   ws.method().damping.set(12);
-  Capture("DAMPING", opened);
+  Capture(Dialog::Damping, opened);
   ops.Command(CM_DAMPING);
   EXPECT_EQ(opened.text, "12");
   EXPECT_NEAR(ws.damping.dampingFactor, 0.12, 1e-11);  // also after Cancel
   EXPECT_NEAR(ws.damping.dampingComplement, 0.88, 1e-11);
-  Answer<DampingFields>("DAMPING", [](DampingFields& f) { f.text = "50"; });
+  Answer<DampingFields>(Dialog::Damping, [](DampingFields& f) { f.text = "50"; });
   ops.Command(CM_DAMPING);
   EXPECT_EQ(ws.method().damping.get(), 50);
   EXPECT_NEAR(ws.damping.dampingFactor, 0.5, 1e-11);
@@ -152,7 +152,7 @@ TEST_F(RangePartTest, APeriodOfFiveHundredthsIsMeasuredAtFiftyFiveThousandths) {
 
   // Opened again it shows 2 decimals, and OK without a change takes what it shows.
   PeriodFields opened;
-  Answer<PeriodFields>("PERIOD", [&opened](PeriodFields& f) { opened = f; });
+  Answer<PeriodFields>(Dialog::Period, [&opened](PeriodFields& f) { opened = f; });
   ops.Command(CM_PERIOD);
   EXPECT_EQ(opened.text, "0.06");
   EXPECT_EQ(ws.method().period, Stored(0.06));
@@ -181,13 +181,13 @@ TEST_F(RangePartTest, PeriodStepsComeBeforeTheTableAndAfterCancelToo) {
 TEST_F(RangePartTest, DescriptionLinesAreReplacedAndCut) {
   ws.method().description[2].set("Lake sample");
   DescriptionFields opened;
-  Capture("DESCRIPTION_0", opened);
+  Capture(Dialog::Description, opened);
   ops.Command(CM_DESCRIPTION);
   EXPECT_EQ(opened.lines[2], "Lake sample");
   EXPECT_EQ(opened.lines[0], "");
 
   const std::string longLine(70, 'x');
-  Answer<DescriptionFields>("DESCRIPTION_0", [&](DescriptionFields& f) {
+  Answer<DescriptionFields>(Dialog::Description, [&](DescriptionFields& f) {
     f.lines[3] = "Müller";
     f.lines[9] = longLine;
     f.lines[2] = "";

@@ -71,7 +71,7 @@ class RecordingDevice final : public DeviceLibrary {
   std::shared_ptr<CallLog> log;
 
   // Scripted answers; set them before the device is handed to a device thread.
-  std::map<std::uint16_t, double> queryAnswers;  // a module not listed answers ReadyAnswer
+  std::map<std::uint16_t, double> queryAnswers;  // a module not listed answers kReadyAnswer
   std::map<std::uint16_t, std::string> moduleTexts;
   std::string owner;
   // The value of reading number n (1, 2, ...); 0 V when not set.
@@ -88,20 +88,20 @@ class RecordingDevice final : public DeviceLibrary {
   double DevQuery(std::uint16_t module, double request) override {
     log->Add(Text("DevQuery", module, request));
     const auto it = queryAnswers.find(module);
-    return it == queryAnswers.end() ? ReadyAnswer : it->second;
+    return it == queryAnswers.end() ? kReadyAnswer : it->second;
   }
   void DevSetParameter(std::uint16_t parameter, double value) override {
     log->Add(Text("DevSetParameter", parameter, value));
   }
   std::string DevGetInfo(std::uint16_t selector, double argument) override {
     log->Add(Text("DevGetInfo", selector, argument));
-    if (selector == OwnerSelector) return owner;
+    if (selector == kOwnerSelector) return owner;
     const auto it = moduleTexts.find(static_cast<std::uint16_t>(argument));
-    return selector == ModuleTextSelector && it != moduleTexts.end() ? it->second : std::string();
+    return selector == kModuleTextSelector && it != moduleTexts.end() ? it->second : std::string();
   }
   std::string DevSetInfo(std::uint16_t selector, const std::string& text) override {
     log->Add(Text("DevSetInfo", selector, text));
-    if (selector == OwnerSelector) owner = text;
+    if (selector == kOwnerSelector) owner = text;
     return owner;
   }
   double DevReadValue(std::uint16_t module) override {

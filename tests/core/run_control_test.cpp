@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 #include "part_rig.h"
 #include "workspace/commands.h"
 
@@ -20,7 +24,7 @@ class RunTest : public ::testing::Test {
   void Command(int id) { rig.ops.Command(id); }
   // One tick: the timer fires, and its readings come back as one reading of volts.
   void Tick(double volts = 0.0) {
-    rig.run.OnTimer();
+    rig.run.OnTimer(rig.win.DueTick(rig.clock));
     ASSERT_EQ(loops.loops.size(), 1u);
     loops.Deliver(volts, 1);
   }
@@ -156,9 +160,9 @@ TEST_F(RunTest, PauseFromIdleHoldsTheSystemAndRunThenClaimsNoMore) {
 TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
   Command(CM_RUN);
   Wait(1);
-  rig.run.OnTimer();
-  rig.run.OnTimer();  // comes while the readings run: held
-  rig.run.OnTimer();  // coalesced with the held one
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));  // comes while the readings run: held
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));  // coalesced with the held one
   ASSERT_EQ(loops.loops.size(), 1u);
   loops.Deliver(0.2, 1);
   EXPECT_EQ(ws.series.size(), 1u);
@@ -171,17 +175,55 @@ TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
   EXPECT_EQ(win.texts[ST_POTENTIAL], "");
 }
 
+// The first run's loop comes back late, after Stop and a new Run: cut short by the Cancel,
+// or finished just before it, so that only its run id tells it from the new run's.
 TEST_F(RunTest, AResultOfAnEarlierRunNeverLandsInANewOne) {
+  for (const bool finishedBeforeCancel : {false, true}) {
+    SCOPED_TRACE(finishedBeforeCancel ? "finished before the Cancel" : "cut short by the Cancel");
+    Command(CM_RUN);
+    Wait(1);
+    rig.run.OnTimer(rig.win.DueTick(rig.clock));
+    ASSERT_EQ(loops.loops.size(), 1u);
+    Command(CM_STOP);
+    EXPECT_TRUE(loops.loops.front().cancelled);
+    Command(CM_RUN);
+    if (finishedBeforeCancel)
+      loops.DeliverFinishedBeforeCancel(0.5, 1);
+    else
+      loops.Deliver(0.5, 1);
+    EXPECT_TRUE(ws.series.empty());
+    EXPECT_EQ(win.texts[ST_COUNT], "");
+    Wait(1);
+    Tick(0.1);
+    EXPECT_EQ(ws.series.size(), 1u);
+    Command(CM_STOP);
+  }
+}
+
+// The run stops by itself at the tick that records point 16300, that point recorded; the
+// data stay, unsaved, and a timer event still queued records nothing.
+TEST_F(RunTest, TheRunStopsItselfAtPoint16300) {
+  ws.settings.display.stopIfMaxTime = 0;
+  ws.settings.display.usingValves = 0;
   Command(CM_RUN);
-  Wait(1);
-  rig.run.OnTimer();
-  Command(CM_STOP);
-  Command(CM_RUN);
-  loops.Deliver(0.5, 1);  // the first run's loop comes back late
-  EXPECT_TRUE(ws.series.empty());
-  Wait(1);
-  Tick(0.1);
-  EXPECT_EQ(ws.series.size(), 1u);
+  std::size_t ticks = 0;
+  while (ws.runState == RunState::Measuring && ticks < 16400) {
+    EXPECT_EQ(ws.series.size(), ticks);
+    Wait(1);
+    Tick(0.25);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 16300u);
+  EXPECT_EQ(ws.runState, RunState::Idle);
+  EXPECT_EQ(ws.series.size(), 16300u);
+  EXPECT_DOUBLE_EQ(ws.series[16299].t(), 16300.0);
+  EXPECT_TRUE(ws.document.dataModified);
+  EXPECT_EQ(win.timerMs, -1);
+  EXPECT_EQ(device.owner, "");
+  EXPECT_EQ(win.texts[ST_STATUS], "");
+  EXPECT_EQ(win.texts[ST_COUNT], "");
+  Tick(0.25);
+  EXPECT_EQ(ws.series.size(), 16300u);
 }
 
 TEST_F(RunTest, TheRunStopsAtTheTimeAxisMaximum) {
@@ -218,6 +260,41 @@ TEST_F(RunTest, WithoutValvesTheRunNeverPausesNorWritesTheOutputs) {
   // The boxes still switch by hand.
   Command(802);
   EXPECT_EQ(CallsLike("DevWriteValue(25"), std::vector<std::string>{"DevWriteValue(25,2)"});
+}
+
+// A broken meter's readings that are not numbers are left out of a point's mean; a tick
+// with none usable records no point; the operator is told once, after the tick.
+TEST_F(RunTest, ReadingsThatAreNotNumbersAreLeftOutAndToldOnce) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  std::function<double(int)> script = [&](int) { return nan; };
+  device.reading = [&](int n) { return script(n); };
+  device.clock = &rig.clock;
+  device.conversionMs = 100;  // nine readings a tick at 1 s
+  int boxesInTheTick = -1;
+  Command(CM_RUN);  // its first reading is not a number either
+  const auto tick = [&] {
+    Wait(1);
+    rig.run.OnTimer(win.DueTick(rig.clock));
+    boxesInTheTick = int(win.boxes.size());
+    loops.Read(device, rig.clock);
+  };
+  tick();
+  EXPECT_TRUE(ws.series.empty()) << "no usable reading, no point";
+  EXPECT_EQ(boxesInTheTick, 0);
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text,
+            "The measuring system gave a reading that is not a number. Such readings are left out of the points, and "
+            "a tick without a usable reading records no point.");
+  script = [&](int n) { return n % 2 ? 2.0 : nan; };
+  tick();
+  ASSERT_EQ(ws.series.size(), 1u);
+  EXPECT_DOUBLE_EQ(ws.series.points()[0].v(), 2.0);  // the usable readings' mean starts the filter
+  script = [&](int n) { return n % 3 ? -inf : 1.0; };
+  tick();
+  ASSERT_EQ(ws.series.size(), 2u);
+  for (const DataPoint& p : ws.series.points()) EXPECT_TRUE(std::isfinite(p.v()));
+  EXPECT_EQ(win.boxes.size(), 1u) << "told once a run";
 }
 
 TEST_F(RunTest, ThePotentialRangeFollowsTheAxisWhileTheSystemIsHeld) {

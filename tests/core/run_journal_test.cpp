@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "journal/journal_files.h"
 #include "journal_test_support.h"
@@ -150,6 +152,27 @@ TEST_F(RunJournalTest, PointsAddedWhileTheWriterWorksStayInOrder) {
   for (int i = 0; i < PointCapacity; ++i) journal.AddPoint(Point(i));
   ASSERT_TRUE(journal.WaitUntilSynced(5s));
   EXPECT_EQ(ReadJournal(journal.path()).points, Points(PointCapacity));
+}
+
+// A point added while another thread holds the journal's lock is taken by the writer on
+// its own round: none waits for a later point to be written.
+TEST_F(RunJournalTest, EveryPointIsWrittenWithoutALaterCall) {
+  RunJournal journal(Place(), method, kStart, QuickOptions());
+  ASSERT_TRUE(WaitFor([&] { return !journal.path().empty(); }));
+  for (int i = 0; i < 30; ++i) {
+    SCOPED_TRACE(i);
+    std::atomic<bool> busy{true};
+    // path() takes the journal's lock: called back to back, it holds it much of the time.
+    auto holding = std::async(std::launch::async, [&] {
+      while (busy) (void)journal.path();
+    });
+    std::this_thread::sleep_for(1ms);
+    journal.AddPoint(Point(i));
+    busy = false;
+    holding.wait();
+    ASSERT_TRUE(WaitFor([&] { return ReadJournal(journal.path()).points.size() == std::size_t(i + 1); }));
+  }
+  EXPECT_EQ(ReadJournal(journal.path()).points, Points(30));
 }
 
 // A disk that fills up: the failure is reported once, as a full disk; what was written

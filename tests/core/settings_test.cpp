@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "test_support.h"
@@ -92,10 +93,22 @@ TEST(Settings, LoadThenWriteGivesBackEveryByte) {
   for (auto& x : image) x = static_cast<std::uint8_t>(rng());
   image[16410] = 4;  // methodCount
   image[16411] = 3;  // currentMethod
+  // The values held to the dialogs' ranges are given values inside them: damping 50 and
+  // period 2 s in the methods in use, 10 axis parts, heights by the maximum.
+  for (std::size_t slot = 0; slot <= 4; ++slot) {
+    const std::uint8_t fields[8] = {50, 0, 0x82, 0, 0, 0, 0, 0};
+    std::memcpy(&image[slot * 1620 + 90], fields, 8);
+  }
+  image[16412 + 4] = 10;
+  image[16412 + 5] = 0;
+  image[16412 + 244] = 980 & 0xFF;
+  image[16412 + 245] = 980 >> 8;
   WriteAll(dir.path() / "merkon.ini", image);
 
   Settings s;
-  ASSERT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Loaded);
+  const LoadResult loaded = LoadSettings(dir.path(), s);
+  ASSERT_EQ(loaded.outcome, LoadOutcome::Loaded);
+  EXPECT_EQ(loaded.replaced, std::vector<std::string>{});
   EXPECT_EQ(std::memcmp(&s.method, &image[3 * 1620], 1620), 0);  // working method from slot 3
   ASSERT_TRUE(WriteSettings(dir.path(), s));
   EXPECT_EQ(ReadAll(dir.path() / "merkon.ini"), image);
@@ -226,6 +239,153 @@ TEST(Settings, FailedWriteKeepsTheOldFileWhole) {
   EXPECT_EQ(r.error, "cannot write " + path.string() + ": it is a folder");
   EXPECT_TRUE(std::filesystem::is_empty(path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A settings file named in another case (copied from an older system) is read, and
+// written back under its own name: no second file appears.
+TEST(Settings, ASettingsFileInAnotherCaseIsReadAndWrittenBack) {
+  for (const char* name : {"MERKON.INI", "Merkon.Ini"}) {
+    SCOPED_TRACE(name);
+    test::TempFolder dir;
+    Settings first;
+    LoadSettings(dir.path(), first);
+    first.method.timeMaxText.set("7 min");
+    ASSERT_TRUE(WriteSettings(dir.path(), first));
+    std::filesystem::rename(dir.path() / "merkon.ini", dir.path() / name);
+
+    Settings s;
+    const LoadResult r = LoadSettings(dir.path(), s);
+    ASSERT_EQ(r.outcome, LoadOutcome::Loaded) << r.error;
+    EXPECT_EQ(r.path, dir.path() / name);
+    EXPECT_EQ(s.method.timeMaxText.str(), "7 min");
+    EXPECT_FALSE(SettingsDifferFromFile(dir.path(), s));
+    s.method.timeMaxText.set("8 min");
+    EXPECT_TRUE(SettingsDifferFromFile(dir.path(), s));
+    ASSERT_TRUE(WriteSettings(dir.path(), s));
+    EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{name});
+    Settings again;
+    LoadSettings(dir.path(), again);
+    EXPECT_EQ(again.method.timeMaxText.str(), "8 min");
+  }
+}
+
+// The working settings are compared with the file as a write would leave it; a missing
+// file holds the defaults.
+TEST(Settings, SettingsDifferFromTheFileOnlyWhenAWriteWouldChangeIt) {
+  test::TempFolder dir;
+  Settings s;
+  LoadSettings(dir.path(), s);
+  EXPECT_FALSE(SettingsDifferFromFile(dir.path(), s));
+  s.display.graphStyle.axisParts.set(7);
+  EXPECT_TRUE(SettingsDifferFromFile(dir.path(), s));
+  ASSERT_TRUE(WriteSettings(dir.path(), s));
+  EXPECT_FALSE(SettingsDifferFromFile(dir.path(), s));
+  s.method.damping.set(20);  // the working method, not yet in its slot
+  EXPECT_TRUE(SettingsDifferFromFile(dir.path(), s));
+  WriteAll(dir.path() / "merkon.ini", {1, 2, 3});  // a file that cannot be used
+  s.method.damping.set(0);
+  EXPECT_TRUE(SettingsDifferFromFile(dir.path(), s));
+}
+
+// A value outside what the dialogs accept is told (method, field, value) and takes its
+// default; the other values of the file stay.
+TEST(Settings, ValuesOutsideTheDialogsRangesTakeTheirDefaults) {
+  struct Case {
+    const char* name;
+    std::function<void(SettingsFile&)> damage;
+    std::string told;
+  };
+  const auto period = [](int slot, double value) {
+    return [slot, value](SettingsFile& f) {
+      f.table.records[static_cast<std::size_t>(slot)].period = Real48::Saturating(value);
+    };
+  };
+  const auto damping = [](int slot, std::int16_t value) {
+    return [slot, value](SettingsFile& f) { f.table.records[static_cast<std::size_t>(slot)].damping.set(value); };
+  };
+  const Case cases[] = {
+      {"period 0", period(0, 0),
+       "Method 0 (Standard): the period 0 s lies outside 0.05 to 100 s; the default, 1 s, is used."},
+      {"negative period", period(2, -5),
+       "Method 2 (Flow): the period -5 s lies outside 0.05 to 100 s; the default, 1 s, is used."},
+      {"huge period", period(0, 1e6),
+       "Method 0 (Standard): the period 1000000 s lies outside 0.05 to 100 s; the default, 1 s, is used."},
+      {"period just short", period(0, 0.049),
+       "Method 0 (Standard): the period 0.049 s lies outside 0.05 to 100 s; the default, 1 s, is used."},
+      {"damping 32767", damping(2, 32767),
+       "Method 2 (Flow): the damping 32767 % lies outside 0 to 100 %; the default, 0 %, is used."},
+      {"damping -1", damping(0, -1),
+       "Method 0 (Standard): the damping -1 % lies outside 0 to 100 %; the default, 0 %, is used."},
+      {"axis parts 1", [](SettingsFile& f) { f.display.graphStyle.axisParts.set(1); },
+       "Graph setup: the number of axis parts 1 lies outside 2 to 255; the default, 10, is used."},
+      {"height method 0", [](SettingsFile& f) { f.display.peakHeightMethod.set(0); },
+       "Report: the peak height method 0 lies outside 980 (maximum) and 981 (calculated); the default, 980, is used."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder dir;
+    SettingsFile file = DefaultSettingsFile();
+    file.table.methodCount = 2;
+    file.table.currentMethod = 2;
+    file.table.methodNames[2].set("Flow");
+    file.table.records[2].timeMaxText.set("5 min");
+    file.table.records[2].damping.set(40);
+    file.table.records[2].period = Real48::Saturating(0.5);
+    c.damage(file);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&file);
+    WriteAll(dir.path() / "merkon.ini", std::vector<std::uint8_t>(bytes, bytes + sizeof file));
+    Settings s;
+    const LoadResult r = LoadSettings(dir.path(), s);
+    ASSERT_EQ(r.outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(r.replaced, std::vector<std::string>{c.told});
+    EXPECT_EQ(s.method.timeMaxText.str(), "5 min");
+    for (const MethodRecord& m : {s.image.table.records[0], s.image.table.records[2], s.method}) {
+      EXPECT_GE(m.period.ToDouble(), 0.05);
+      EXPECT_LE(m.period.ToDouble(), 100);
+      EXPECT_GE(m.damping.get(), 0);
+      EXPECT_LE(m.damping.get(), 100);
+    }
+    EXPECT_GE(s.display.graphStyle.axisParts.get(), 2);
+  }
+  // Unused slots are not methods and are not told about.
+  SettingsFile file = DefaultSettingsFile();
+  file.table.records[5].damping.set(999);
+  test::TempFolder dir;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&file);
+  WriteAll(dir.path() / "merkon.ini", std::vector<std::uint8_t>(bytes, bytes + sizeof file));
+  Settings s;
+  EXPECT_TRUE(LoadSettings(dir.path(), s).replaced.empty());
+}
+
+// A damaged file is kept beside itself under a free name, moved there whole.
+TEST(Settings, ADamagedFileIsSetAsideUnderAFreeName) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "merkon.ini";
+  const std::vector<std::uint8_t> damaged(100, 7);
+  WriteAll(path, damaged);
+  Settings s;
+  const LoadResult r = LoadSettings(dir.path(), s);
+  ASSERT_EQ(r.outcome, LoadOutcome::Failed);
+  EXPECT_TRUE(r.damaged);
+  EXPECT_EQ(r.path, path);
+  EXPECT_EQ(SetAsideName(path), dir.path() / "merkon.ini.damaged");
+  WriteAll(dir.path() / "merkon.ini.damaged", {1});
+  WriteAll(dir.path() / "merkon.ini.damaged-2", {2});
+  const auto keptAs = SetAsideName(path);
+  EXPECT_EQ(keptAs, dir.path() / "merkon.ini.damaged-3");
+  ASSERT_TRUE(SetAsideSettingsFile(path, keptAs));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(ReadAll(keptAs), damaged);
+  EXPECT_EQ(ReadAll(dir.path() / "merkon.ini.damaged"), std::vector<std::uint8_t>{1});
+  // Never over a file that took the name meanwhile.
+  WriteAll(path, damaged);
+  const FileResult taken = SetAsideSettingsFile(path, keptAs);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(ReadAll(path), damaged);
+  // A file that cannot be read at all is not damaged: it is not offered to be replaced.
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(LoadSettings(dir.path(), s).damaged);
 }
 
 TEST(Settings, DampingFactors) {

@@ -62,7 +62,7 @@ TEST_F(ShellTest, HelpAndAboutRepaintAfterwards) {
   ops.Command(CM_HELP_INDEX);
   EXPECT_EQ(win.helpShown, 1);
   ops.Command(CM_ABOUT);
-  EXPECT_EQ(win.dialogsRun, std::vector<std::string>{"ABOUT"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::About});
   EXPECT_EQ(ops.repaints, 2);
 }
 
@@ -71,6 +71,60 @@ TEST_F(ShellTest, HelpAndAboutRepaintAfterwards) {
 
 namespace marvane {
 namespace {
+
+// Settings that differ from the file are not lost at Exit (or the close box) without a
+// word: Yes writes them, No leaves the file, Cancel keeps the program running.
+TEST_F(ShellTest, ExitAsksWhetherToWriteSettingsThatDifferFromTheFile) {
+  struct Case {
+    int answer;
+    bool closed;
+    const char* periodInTheFile;  // after the close; nullptr: no file
+  };
+  const Case cases[] = {{IDYES, true, "2"}, {IDNO, true, nullptr}, {IDCANCEL, false, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    test::PartRig fresh(dir.path() / std::to_string(c.answer));
+    std::filesystem::create_directory(fresh.ws.startDirectory);
+    DocumentPart document(fresh.ws, fresh.ports, fresh.ops);
+    ShellPart part(fresh.ws, fresh.ports, fresh.ops, document);
+    part.Register(fresh.ops.table);
+    fresh.ws.settings.method.period = *Real48::FromDouble(2.0);
+    fresh.win.boxAnswers = {c.answer};
+    const bool closing = c.answer == IDCANCEL ? part.Close() : (fresh.ops.Command(CM_EXIT), fresh.win.destroyed);
+    EXPECT_EQ(closing, c.closed);
+    EXPECT_EQ(fresh.win.destroyed, c.closed);
+    ASSERT_EQ(fresh.win.boxes.size(), 1u);
+    const auto path = fresh.ws.startDirectory / "merkon.ini";
+    EXPECT_EQ(fresh.win.boxes[0].text, "The settings (methods, options, graph and page set-up) differ from those in " +
+                                           path.string() + ".\n\nWrite them to the file before the program ends?");
+    EXPECT_EQ(fresh.win.boxes[0].caption, "Marvane");
+    EXPECT_EQ(fresh.win.boxes[0].style, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    EXPECT_EQ(std::filesystem::exists(path), c.periodInTheFile != nullptr);
+    if (c.periodInTheFile) {
+      Settings written;
+      ASSERT_EQ(LoadSettings(fresh.ws.startDirectory, written).outcome, LoadOutcome::Loaded);
+      EXPECT_EQ(written.method.period.ToDouble(), 2.0);
+    }
+  }
+}
+
+// Settings as the file holds them (or the defaults, with no file) close without a question;
+// a write that fails at Exit keeps the program running.
+TEST_F(ShellTest, ExitAsksNothingForUnchangedSettingsAndAFailedWriteKeepsRunning) {
+  ops.Command(CM_EXIT);
+  EXPECT_TRUE(win.destroyed);
+  EXPECT_TRUE(win.boxes.empty());
+
+  test::PartRig fresh(dir.path() / "folder");
+  std::filesystem::create_directories(fresh.ws.startDirectory / "merkon.ini");  // cannot be written
+  DocumentPart document(fresh.ws, fresh.ports, fresh.ops);
+  ShellPart part(fresh.ws, fresh.ports, fresh.ops, document);
+  fresh.win.boxAnswers = {IDYES, IDOK};
+  EXPECT_FALSE(part.Close());
+  EXPECT_FALSE(fresh.win.destroyed);
+  ASSERT_EQ(fresh.win.boxes.size(), 2u);
+  EXPECT_NE(fresh.win.boxes[1].text.find("The settings could not be written"), std::string::npos);
+}
 
 TEST_F(ShellTest, AnotherQuestionBeforeClosingCanKeepTheWindow) {
   bool agree = false;

@@ -27,7 +27,7 @@ class ValvesPartTest : public ::testing::Test {
 };
 
 TEST_F(ValvesPartTest, TheEditorsOkStopsTakesTheProgramAndStoresTheMethod) {
-  win.dialogScripts["VALVES"].push_back([](DialogFields& f) {
+  win.dialogScripts[Dialog::Valves].push_back([](DialogFields& f) {
     auto& v = dynamic_cast<ValvesFields&>(f);
     v.program.cycleTimeText.set("30");
     v.valves.cycleTime = 30;
@@ -45,7 +45,7 @@ TEST_F(ValvesPartTest, CancelKeepsTheRunAndTheProgram) {
   const ValveProgram before = ws.method().valveProgram;
   ws.settings.image.table.records[0].damping.set(7);  // the working method is copied back
   ops.Command(CM_VALVES);
-  EXPECT_EQ(win.dialogsRun, std::vector<std::string>{"VALVES"});
+  EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::Valves});
   EXPECT_TRUE(ws.method().valveProgram == before);
   EXPECT_EQ(ops.commands, std::vector<int>{CM_VALVES});  // no Stop
   EXPECT_EQ(ws.settings.image.table.records[0].damping.get(), ws.method().damping.get());

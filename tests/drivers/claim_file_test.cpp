@@ -195,12 +195,22 @@ TEST(ClaimFile, TheFolderMustBeAFolderOfThisUser) {
   const auto made = base.path() / "made";
   EXPECT_TRUE(ClaimFile(made, CurrentProcessMark()).Usable());
   EXPECT_EQ(ModeOf(made), 0700u);
-  // Open to others: closed.
-  const auto open = base.path() / "open";
-  std::filesystem::create_directory(open);
-  ::chmod(open.c_str(), 0777);
-  EXPECT_TRUE(ClaimFile(open, CurrentProcessMark()).Usable());
-  EXPECT_EQ(ModeOf(open), 0700u);
+  // A folder that was there, open to others: refused, and its mode left as it was.
+  for (const mode_t mode : {0777u, 01777u, 0750u}) {
+    const auto open = base.path() / ("open" + std::to_string(mode));
+    std::filesystem::create_directory(open);
+    ::chmod(open.c_str(), mode);
+    const ClaimFile refused(open, CurrentProcessMark());
+    EXPECT_FALSE(refused.Usable()) << mode;
+    EXPECT_NE(refused.Problem().find("others may use it"), std::string::npos) << refused.Problem();
+    EXPECT_EQ(ModeOf(open), mode);
+  }
+  // One of this user's closed to others is used as it is.
+  const auto closed = base.path() / "closed";
+  std::filesystem::create_directory(closed);
+  ::chmod(closed.c_str(), 0500 | 0200);
+  EXPECT_TRUE(ClaimFile(closed, CurrentProcessMark()).Usable());
+  EXPECT_EQ(ModeOf(closed), 0700u);
   // A link, even to a good folder, and a file are refused.
   std::filesystem::create_directory_symlink(made, base.path() / "link");
   std::ofstream(base.path() / "file") << "x";
@@ -248,7 +258,7 @@ TEST(ClaimFile, TheDefaultFolderIsTheRuntimeFolderOrOneOfTheUsersOwn) {
   ScopedEnvironment tmpdir("TMPDIR", temporary.path().c_str());
   {
     ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/4242");
-    EXPECT_EQ(DefaultClaimFolder(), std::filesystem::path("/run/user/4242"));
+    EXPECT_EQ(DefaultClaimFolder(), std::filesystem::path("/run/user/4242/marvane"));
   }
   const auto own = temporary.path() / ("marvane-" + std::to_string(::geteuid()));
   for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/folder"}) {
@@ -260,6 +270,27 @@ TEST(ClaimFile, TheDefaultFolderIsTheRuntimeFolderOrOneOfTheUsersOwn) {
   ASSERT_TRUE(claim.Usable()) << claim.Problem();
   EXPECT_EQ(claim.Path().parent_path(), own);
   EXPECT_EQ(ModeOf(own), 0700u);
+}
+
+// The runtime folder itself is never changed, whatever its mode (/tmp, 1777, as root with
+// XDG_RUNTIME_DIR=/tmp): the claim goes into a folder of the program's own inside it.
+TEST(ClaimFile, TheRuntimeFolderKeepsItsModeAndHoldsAFolderOfTheProgramsOwn) {
+  TempFolder runtimeFolder;
+  for (const mode_t mode : {01777u, 0755u, 0700u}) {
+    SCOPED_TRACE(mode);
+    const auto runtime = runtimeFolder.path() / std::to_string(mode);
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), mode);
+    ScopedEnvironment variable("XDG_RUNTIME_DIR", runtime.c_str());
+    ClaimFile claim({}, CurrentProcessMark());
+    ASSERT_TRUE(claim.Usable()) << claim.Problem();
+    EXPECT_EQ(claim.Set("Marvane"), "Marvane");
+    EXPECT_EQ(claim.Path(), runtime / "marvane" / "marvane-device.claim");
+    EXPECT_EQ(ModeOf(runtime / "marvane"), 0700u);
+    EXPECT_EQ(ModeOf(runtime), mode);
+    // A second copy finds the folder made and uses it.
+    EXPECT_EQ(ClaimFile({}, CurrentProcessMark()).Owner(), "Marvane");
+  }
 }
 
 }  // namespace

@@ -25,20 +25,20 @@ TEST(DriverLibrary, TheSimulationLoadsAsADriver) {
   EXPECT_EQ(error, "");
   EXPECT_TRUE(std::filesystem::exists(work.path() / "rtqdev.ini"));
 
-  EXPECT_EQ(device->DevQuery(TimerModule, ReadinessRequest), ReadyAnswer);
-  EXPECT_EQ(device->DevQuery(PotentialMeterModule, ReadinessRequest), ReadyAnswer);
-  EXPECT_EQ(device->DevGetInfo(ModuleTextSelector, 20.0), "Simulated meter");
-  EXPECT_EQ(device->DevGetInfo(OwnerSelector, 0.0), "");
-  EXPECT_EQ(device->DevSetInfo(OwnerSelector, OwnerName), "Marvane");
-  EXPECT_TRUE(std::filesystem::exists(claims.path() / "marvane-device.claim"));
-  device->DevSetParameter(MeterSetupParameter, MeterSetupValue);
-  device->DevSetParameter(InputRangeParameter, 1.5);
+  EXPECT_EQ(device->DevQuery(TimerModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(device->DevQuery(PotentialMeterModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(device->DevGetInfo(kModuleTextSelector, 20.0), "Simulated meter");
+  EXPECT_EQ(device->DevGetInfo(kOwnerSelector, 0.0), "");
+  EXPECT_EQ(device->DevSetInfo(kOwnerSelector, kOwnerName), "Marvane");
+  EXPECT_TRUE(std::filesystem::exists(claims.path() / "marvane" / "marvane-device.claim"));
+  device->DevSetParameter(kMeterSetupParameter, kMeterSetupValue);
+  device->DevSetParameter(kInputRangeParameter, 1.5);
   device->DevWriteValue(ValveControllerModule, 1);
-  device->DevWriteValue(PotentialMeterModule, StartReading);
+  device->DevWriteValue(PotentialMeterModule, kStartReading);
   // The carrier's baseline: 0 V give or take the noise (0.1 mV rms) and a few seconds' drift.
   EXPECT_NEAR(device->DevReadValue(PotentialMeterModule), 0.0, 0.002);
   device->DevReload();
-  EXPECT_EQ(device->DevSetInfo(OwnerSelector, ""), "");
+  EXPECT_EQ(device->DevSetInfo(kOwnerSelector, ""), "");
   device.reset();
   ::unsetenv("XDG_RUNTIME_DIR");
 }

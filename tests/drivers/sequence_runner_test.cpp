@@ -74,7 +74,7 @@ struct Bench {
       double seconds, const std::function<bool()>& done = [] { return false; }) {
     for (int step = 0; step < seconds * 10 && !done(); ++step) {
       clock.Set(clock.NowMs() + 100.0);
-      if (win.timerMs > 0) run.OnTimer();
+      if (win.timerMs > 0) run.OnTimer(win.DueTick(clock));
       while (!loops.loops.empty()) loops.Read(device, clock);
       runner.Poll();
     }

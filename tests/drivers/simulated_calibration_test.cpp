@@ -47,7 +47,7 @@ std::vector<double> MeasurePeaks(double concentration) {
   // Ticks every second until the run pauses by itself after the program's three cycles.
   for (int second = 1; ws.runState == RunState::Measuring && second < 100; ++second) {
     clock.Set(second * 1000.0);
-    run.OnTimer();
+    run.OnTimer(win.DueTick(clock));
     loops.Read(device, clock);
   }
   EXPECT_EQ(ws.runState, RunState::Paused);

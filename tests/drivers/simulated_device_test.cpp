@@ -39,7 +39,7 @@ struct Line {
   // The reading whose conversion ends at atMs.
   double ReadAt(double atMs) {
     clock.Set(atMs - device->Settings().conversion);
-    device->DevWriteValue(PotentialMeterModule, StartReading);
+    device->DevWriteValue(PotentialMeterModule, kStartReading);
     return device->DevReadValue(PotentialMeterModule);
   }
   void Valves(double atMs, std::uint8_t mask) {
@@ -60,7 +60,7 @@ TEST(SimulatedDevice, WritesItsCommentedDefaultFileWhenTheFolderHasNone) {
   for (const auto& entry : std::filesystem::directory_iterator(line.work.path())) files += entry.exists();
   EXPECT_EQ(files, 1);
   EXPECT_EQ(line.device->Settings(), SimulationSettings{});
-  EXPECT_EQ(line.device->DevGetInfo(ModuleTextSelector, 20.0), "Simulated meter");
+  EXPECT_EQ(line.device->DevGetInfo(kModuleTextSelector, 20.0), "Simulated meter");
 }
 
 TEST(SimulatedDevice, AnExistingFileIsReadAndLeftAsItIs) {
@@ -68,6 +68,17 @@ TEST(SimulatedDevice, AnExistingFileIsReadAndLeftAsItIs) {
   Line line(text);
   EXPECT_DOUBLE_EQ(line.device->Settings().slope, 29.58);
   EXPECT_EQ(ReadText(line.work.path() / "rtqdev.ini"), text);
+}
+
+// A settings file named in another case is read, and no second file is made beside it.
+TEST(SimulatedDevice, ASettingsFileNamedInAnotherCaseIsRead) {
+  TempFolder work, claims;
+  FakeClock clock{0.0};
+  std::ofstream(work.path() / "RtqDev.INI", std::ios::binary) << "[electrode]\nslope = 29.58\n";
+  SimulatedDevice device(work.path(), SimulatedDeviceOptions{&clock, claims.path(), {}, 1});
+  EXPECT_DOUBLE_EQ(device.Settings().slope, 29.58);
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "rtqdev.ini"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path()), {}), 1);
 }
 
 TEST(SimulatedDevice, ModulesAnswerReadyAndNameThemselves) {
@@ -78,12 +89,12 @@ TEST(SimulatedDevice, ModulesAnswerReadyAndNameThemselves) {
     const char* text;
   };
   for (const Row& r : {Row{20, "Simulated meter"}, Row{24, "Simulated timer"}, Row{25, "Simulated valves"}}) {
-    EXPECT_EQ(device.DevQuery(r.module, ReadinessRequest), ReadyAnswer) << r.module;
+    EXPECT_EQ(device.DevQuery(r.module, kReadinessRequest), kReadyAnswer) << r.module;
     EXPECT_EQ(device.DevQuery(r.module, 4.0), 0.0) << r.module;  // only request 5 asks for readiness
-    EXPECT_EQ(device.DevGetInfo(ModuleTextSelector, r.module), r.text);
+    EXPECT_EQ(device.DevGetInfo(kModuleTextSelector, r.module), r.text);
   }
-  EXPECT_EQ(device.DevQuery(21, ReadinessRequest), 0.0);
-  EXPECT_EQ(device.DevGetInfo(ModuleTextSelector, 21.0), "");
+  EXPECT_EQ(device.DevQuery(21, kReadinessRequest), 0.0);
+  EXPECT_EQ(device.DevGetInfo(kModuleTextSelector, 21.0), "");
   EXPECT_EQ(device.DevGetInfo(3, 20.0), "");
 }
 
@@ -98,11 +109,11 @@ TEST(SimulatedDevice, AnAbsentModuleIsNotReady) {
                         {"valve_controller", 25, "No valve controller"}};
   for (const Case& c : cases) {
     Line line(std::string(kQuiet) + "[modules]\n" + c.key + " = absent\n");
-    EXPECT_EQ(line.device->DevQuery(c.module, ReadinessRequest), 0.0) << c.key;
-    EXPECT_EQ(line.device->DevGetInfo(ModuleTextSelector, c.module), c.text);
+    EXPECT_EQ(line.device->DevQuery(c.module, kReadinessRequest), 0.0) << c.key;
+    EXPECT_EQ(line.device->DevGetInfo(kModuleTextSelector, c.module), c.text);
     for (std::uint16_t other : {PotentialMeterModule, TimerModule, ValveControllerModule}) {
       if (other != c.module) {
-        EXPECT_EQ(line.device->DevQuery(other, ReadinessRequest), ReadyAnswer);
+        EXPECT_EQ(line.device->DevQuery(other, kReadinessRequest), kReadyAnswer);
       }
     }
   }
@@ -116,15 +127,15 @@ TEST(SimulatedDevice, AnAbsentModuleIsNotReady) {
 
 TEST(SimulatedDevice, ABadValueIsNamedFirstInItsModulesText) {
   Line line(std::string(kQuiet) + "[electrode]\nslope = steep\nnoise = loud\n[sample]\nvalve = 9\n");
-  EXPECT_EQ(line.device->DevGetInfo(ModuleTextSelector, 20.0),
+  EXPECT_EQ(line.device->DevGetInfo(kModuleTextSelector, 20.0),
             "Bad slope, noise in rtqdev.ini, defaults used; Simulated meter");
-  EXPECT_EQ(line.device->DevGetInfo(ModuleTextSelector, 25.0),
+  EXPECT_EQ(line.device->DevGetInfo(kModuleTextSelector, 25.0),
             "Bad valve in rtqdev.ini, defaults used; Simulated valves");
-  EXPECT_EQ(line.device->DevGetInfo(ModuleTextSelector, 24.0), "Simulated timer");
+  EXPECT_EQ(line.device->DevGetInfo(kModuleTextSelector, 24.0), "Simulated timer");
   EXPECT_DOUBLE_EQ(line.device->Settings().slope, 59.16);
   EXPECT_EQ(line.device->Settings().sampleValve, 2);
   // Still ready: a bad value does not stop the measurement.
-  EXPECT_EQ(line.device->DevQuery(20, ReadinessRequest), ReadyAnswer);
+  EXPECT_EQ(line.device->DevQuery(20, kReadinessRequest), kReadyAnswer);
 }
 
 TEST(SimulatedDevice, ASettingsFileThatCannotBeReadGivesTheDefaults) {
@@ -133,11 +144,11 @@ TEST(SimulatedDevice, ASettingsFileThatCannotBeReadGivesTheDefaults) {
   std::filesystem::create_directory(line.work.path() / "rtqdev.ini");
   line.device->DevReload();
   EXPECT_EQ(line.device->Settings(), SimulationSettings{});
-  EXPECT_EQ(line.device->DevGetInfo(ModuleTextSelector, 20.0).rfind("Cannot read rtqdev.ini", 0), 0u);
+  EXPECT_EQ(line.device->DevGetInfo(kModuleTextSelector, 20.0).rfind("Cannot read rtqdev.ini", 0), 0u);
 
   SimulatedDevice nowhere(line.work.path() / "missing", SimulatedDeviceOptions{&line.clock, line.claims.path(), {}, 1});
   EXPECT_EQ(nowhere.Settings(), SimulationSettings{});
-  EXPECT_EQ(nowhere.DevGetInfo(ModuleTextSelector, 20.0).rfind("Cannot write rtqdev.ini", 0), 0u);
+  EXPECT_EQ(nowhere.DevGetInfo(kModuleTextSelector, 20.0).rfind("Cannot write rtqdev.ini", 0), 0u);
 }
 
 TEST(SimulatedDevice, TheCarrierReadsTheBaselineAndALongSampleThePlateau) {
@@ -185,11 +196,11 @@ TEST(SimulatedDevice, ReadingsAtAnyPaceTraceTheSameCurve) {
 TEST(SimulatedDevice, EachReadingTakesItsConversionTimeOnTheClock) {
   Line line(std::string(kQuiet) + "[meter]\nconversion = 2.5\n");
   line.clock.Set(100.0);
-  line.device->DevWriteValue(PotentialMeterModule, StartReading);
+  line.device->DevWriteValue(PotentialMeterModule, kStartReading);
   line.device->DevReadValue(PotentialMeterModule);
   EXPECT_DOUBLE_EQ(line.clock.NowMs(), 102.5);
   // A reading asked for after its conversion has ended does not wait again.
-  line.device->DevWriteValue(PotentialMeterModule, StartReading);
+  line.device->DevWriteValue(PotentialMeterModule, kStartReading);
   line.clock.Set(110.0);
   line.device->DevReadValue(PotentialMeterModule);
   EXPECT_DOUBLE_EQ(line.clock.NowMs(), 110.0);
@@ -203,18 +214,18 @@ TEST(SimulatedDevice, EachReadingTakesItsConversionTimeOnTheClock) {
 TEST(SimulatedDevice, TheInputRangeClipsThePotential) {
   Line line;
   EXPECT_DOUBLE_EQ(line.device->InputRange(), kDefaultInputRange);
-  line.device->DevSetParameter(InputRangeParameter, 0.1);
+  line.device->DevSetParameter(kInputRangeParameter, 0.1);
   line.Valves(0.0, 2);
   EXPECT_DOUBLE_EQ(line.ReadAt(600000.0), 0.1);  // 159.7 mV
   for (double ignored : {0.0, -1.0, std::nan("")}) {
-    line.device->DevSetParameter(InputRangeParameter, ignored);
+    line.device->DevSetParameter(kInputRangeParameter, ignored);
     EXPECT_DOUBLE_EQ(line.device->InputRange(), 0.1);
   }
-  line.device->DevSetParameter(MeterSetupParameter, MeterSetupValue);  // no effect on the range
+  line.device->DevSetParameter(kMeterSetupParameter, kMeterSetupValue);  // no effect on the range
   EXPECT_DOUBLE_EQ(line.device->InputRange(), 0.1);
 
   Line negative("[electrode]\nnoise = 0\ndrift = 0\ne0 = -500\n");
-  negative.device->DevSetParameter(InputRangeParameter, 0.3);
+  negative.device->DevSetParameter(kInputRangeParameter, 0.3);
   EXPECT_DOUBLE_EQ(negative.ReadAt(1000.0), -0.3);  // -500 mV
 }
 
@@ -264,33 +275,33 @@ TEST(SimulatedDevice, TheOwnerNameIsTheClaim) {
   Line line;
   SimulatedDevice& d = *line.device;
   // Claiming for a run as the program does it.
-  EXPECT_EQ(d.DevQuery(TimerModule, ReadinessRequest), ReadyAnswer);
-  EXPECT_EQ(d.DevQuery(PotentialMeterModule, ReadinessRequest), ReadyAnswer);
-  EXPECT_EQ(d.DevGetInfo(OwnerSelector, 0.0), "");
-  EXPECT_EQ(d.DevSetInfo(OwnerSelector, OwnerName), "Marvane");
-  EXPECT_EQ(d.DevGetInfo(OwnerSelector, 0.0), "Marvane");
+  EXPECT_EQ(d.DevQuery(TimerModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(d.DevQuery(PotentialMeterModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(d.DevGetInfo(kOwnerSelector, 0.0), "");
+  EXPECT_EQ(d.DevSetInfo(kOwnerSelector, kOwnerName), "Marvane");
+  EXPECT_EQ(d.DevGetInfo(kOwnerSelector, 0.0), "Marvane");
 
   // A second copy of the program with the same claim folder sees it held, and its Stop
   // does not clear it.
   SimulatedDevice second(line.work.path(),
                          SimulatedDeviceOptions{&line.clock, line.claims.path(), RunningProcessMark(::getppid()), 2});
-  EXPECT_EQ(second.DevGetInfo(OwnerSelector, 0.0), "Marvane");
-  EXPECT_EQ(second.DevSetInfo(OwnerSelector, ""), "Marvane");
-  EXPECT_EQ(d.DevGetInfo(OwnerSelector, 0.0), "Marvane");
+  EXPECT_EQ(second.DevGetInfo(kOwnerSelector, 0.0), "Marvane");
+  EXPECT_EQ(second.DevSetInfo(kOwnerSelector, ""), "Marvane");
+  EXPECT_EQ(d.DevGetInfo(kOwnerSelector, 0.0), "Marvane");
 
   // The holder's Stop releases it.
-  EXPECT_EQ(d.DevSetInfo(OwnerSelector, ""), "");
-  EXPECT_EQ(second.DevGetInfo(OwnerSelector, 0.0), "");
-  EXPECT_EQ(d.DevSetInfo(ModuleTextSelector, "text"), "");  // only the owner can be set
+  EXPECT_EQ(d.DevSetInfo(kOwnerSelector, ""), "");
+  EXPECT_EQ(second.DevGetInfo(kOwnerSelector, 0.0), "");
+  EXPECT_EQ(d.DevSetInfo(kModuleTextSelector, "text"), "");  // only the owner can be set
 }
 
 TEST(SimulatedDevice, WithoutAUsableClaimFolderTheTimerIsNotReady) {
   TempFolder base;
   std::ofstream(base.path() / "file") << "x";
   Line line(kQuiet, base.path() / "file");
-  EXPECT_EQ(line.device->DevQuery(TimerModule, ReadinessRequest), 0.0);
-  EXPECT_EQ(line.device->DevGetInfo(ModuleTextSelector, 24.0).rfind("Claim folder ", 0), 0u);
-  EXPECT_EQ(line.device->DevSetInfo(OwnerSelector, OwnerName), "");
+  EXPECT_EQ(line.device->DevQuery(TimerModule, kReadinessRequest), 0.0);
+  EXPECT_EQ(line.device->DevGetInfo(kModuleTextSelector, 24.0).rfind("Claim folder ", 0), 0u);
+  EXPECT_EQ(line.device->DevSetInfo(kOwnerSelector, kOwnerName), "");
 }
 
 TEST(SimulatedDevice, TheDefaultMethodShowsOnePeakPerCycleAbove120mV) {
@@ -348,13 +359,13 @@ constexpr const char* kTray = "[electrode]\nnoise = 0\ndrift = 0\n[tray]\n1 = 1e
 TEST(SimulatedChanger, IsReadyOnceInPlaceAndTheSampleValveDrawsItsPositionsSolution) {
   Line line(kTray);
   SimulatedDevice& d = *line.device;
-  EXPECT_EQ(d.DevQuery(SampleChangerModule, ReadinessRequest), ReadyAnswer);
-  EXPECT_EQ(d.DevGetInfo(ModuleTextSelector, SampleChangerModule), "Simulated changer");
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(d.DevGetInfo(kModuleTextSelector, SampleChangerModule), "Simulated changer");
   d.DevWriteValue(SampleChangerModule, 2);
   line.clock.Set(1999);
-  EXPECT_EQ(d.DevQuery(SampleChangerModule, ReadinessRequest), 0.0);  // on its way
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), 0.0);  // on its way
   line.clock.Set(2000);
-  EXPECT_EQ(d.DevQuery(SampleChangerModule, ReadinessRequest), ReadyAnswer);
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), kReadyAnswer);
   EXPECT_EQ(d.DevQuery(SampleChangerModule, 4.0), 0.0);  // only the readiness request answers 11
   // The sample valve (2) open for 60 s: the electrode settles on position 2's 1e-3 mol/L.
   line.Valves(2000, 0x02);
@@ -376,8 +387,8 @@ TEST(SimulatedChanger, APositionTheTrayDoesNotListDrawsTheSampleSectionsSolution
 TEST(SimulatedChanger, WithoutATrayThereIsNoChangerAndAMoveDoesNothing) {
   Line line;
   SimulatedDevice& d = *line.device;
-  EXPECT_EQ(d.DevQuery(SampleChangerModule, ReadinessRequest), 0.0);
-  EXPECT_EQ(d.DevGetInfo(ModuleTextSelector, SampleChangerModule), "No sample changer");
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), 0.0);
+  EXPECT_EQ(d.DevGetInfo(kModuleTextSelector, SampleChangerModule), "No sample changer");
   d.DevWriteValue(SampleChangerModule, 1);
   line.Valves(0, 0x02);
   EXPECT_NEAR(line.ReadAt(60000), Nernst(5e-4), 1e-6);  // [sample]'s default concentration

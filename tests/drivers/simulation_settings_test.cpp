@@ -133,12 +133,27 @@ TEST(SimulationSettings, UnknownKeysSectionsAndLinesAreNamed) {
       "slop = 30\n"        // a mistyped key
       "just some words\n"  // line 4
       "[meter\n"           // line 5
-      "= 5\n"              // line 6: no key
-      "[pump]\n"           // unknown section: its keys are not named one by one
-      "rate = 1\n");
+      "= 5\n");            // line 6: no key
   EXPECT_EQ(parsed.settings, SimulationSettings{});
-  EXPECT_EQ(parsed.problems,
-            (Problems{{PotentialMeterModule, {"stray", "slop", "line 4", "line 5", "line 6", "[pump]"}}}));
+  EXPECT_EQ(parsed.problems, (Problems{{PotentialMeterModule, {"stray", "slop", "line 4", "line 5", "line 6"}}}));
+  EXPECT_TRUE(parsed.unnamedProblems.empty());
+  // An unknown section is named once; its keys are not named one by one.
+  const ParsedSimulationSettings pump = ParseSimulationSettings("[pump]\nrate = 1\nspeed = 2\n");
+  EXPECT_EQ(pump.problems, (Problems{{PotentialMeterModule, {"[pump]"}}}));
+}
+
+// A long damaged file: every problem is counted once, the first few of a module are
+// named in the order found, and the rest only counted.
+TEST(SimulationSettings, ALongDamagedFileNamesAFewProblemsAndCountsTheRest) {
+  std::string text = "[electrode]\n";
+  for (int i = 0; i < 3; ++i) text += "slope = x\nslope = y\n";  // one problem, many times
+  for (int i = 0; i < 100000; ++i) text += "bad\n";              // lines 8 to 100007
+  text += "[sample]\nvalve = 9\nvalve = 0\n";                    // another module's one problem
+  const ParsedSimulationSettings parsed = ParseSimulationSettings(text);
+  EXPECT_EQ(parsed.problems, (Problems{{PotentialMeterModule, {"slope", "line 8", "line 9", "line 10", "line 11"}},
+                                       {ValveControllerModule, {"valve"}}}));
+  EXPECT_EQ(parsed.unnamedProblems, (std::map<std::uint16_t, std::size_t>{{PotentialMeterModule, 99996}}));
+  EXPECT_EQ(parsed.settings, SimulationSettings{});
 }
 
 TEST(SimulationSettings, AnyTextGivesSettingsWithinTheirLimits) {

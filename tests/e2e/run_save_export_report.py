@@ -6,7 +6,7 @@
 In a fresh temporary folder it sets the measurement period to 0.1 s (Range > Measurement
 period), runs about 5 s on the simulated line (R, then Esc), saves the data file and the
 text export through File > Save as, reads the text of File > Report from the X clipboard
-and ends with File > Exit. Then it checks the files with marvane-tool: the data file
+and ends with File > Exit, answering Yes to writing the changed settings. Then it checks the files with marvane-tool: the data file
 decodes, its export is byte for byte the text file the program wrote, the header lines and
 the points are as the export writes them, and the report the dialog showed is the tool's.
 
@@ -280,8 +280,12 @@ def drive(s):
     s.keys(report, "Escape")
     s.gone(report, "the Report dialog")
 
-    # File > Exit: the data is saved, so there is no question and the program ends.
+    # File > Exit: the data is saved, so there is no question about it; the period set
+    # above makes the settings differ from the settings file (there is none yet), so the
+    # program asks whether to write them. Y is the box's Yes.
     s.menu(main, "f", "x")
+    question = s.window("Marvane")
+    s.keys(question, "y")
     try:
         status = s.marvane.wait(timeout=10)
     except subprocess.TimeoutExpired:
@@ -371,8 +375,10 @@ def check_files(tool, work, data_path, text_path, shown, started, ended):
     check(peak and abs(float(peak.group(2)) - PLATEAU_VOLTS) <= 0.003,
           f"the report's first row {rows[3:4]!r} is not a peak at the sample's plateau", failures)
 
-    # The settings file is written by Config write alone, never on exit.
-    check(not os.path.exists(os.path.join(work, "merkon.ini")), "merkon.ini was written", failures)
+    # The settings file was written at Exit, after the operator's Yes: one whole record.
+    settings = os.path.join(work, "merkon.ini")
+    check(os.path.exists(settings) and os.path.getsize(settings) == 16658,
+          "merkon.ini was not written at Exit after Yes", failures)
     return failures, points
 
 

@@ -3,7 +3,9 @@
 //
 // Runs only where such a queue is set up (scripts/cups_pdf.sh does it: the Debian
 // packages cups and printer-driver-cups-pdf, cupsd running, a queue "PDF" made the
-// default). cups-pdf writes its files into ~/PDF. Elsewhere every test is skipped.
+// default). cups-pdf writes its files into ~/PDF, named after the document's title; each
+// document here carries a token of this run after its own title, so that the files of
+// other jobs on the same queue are never taken for its own. Elsewhere every test is skipped.
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "dialog_controls.h"
@@ -31,15 +34,76 @@ bool CupsPdfIsTheDefault() {
 
 QDir OutputFolder() { return QDir(QDir::homePath() + "/PDF"); }
 
-QStringList Outputs() { return OutputFolder().entryList({"*.pdf"}, QDir::Files, QDir::Name); }
-
-// The files that have appeared since before, once they stop growing.
-QStringList NewOutputs(const QStringList& before) {
-  QStringList added;
-  for (const QString& f : Outputs())
-    if (!before.contains(f)) added << f;
-  return added;
+// A token of this test run alone: other runs and other programs print on the same queue.
+QString RunToken() {
+  static const QString token =
+      QString("t%1x%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate());
+  return token;
 }
+
+// The name cups-pdf gives a document's file begins with its title, each character other
+// than a letter, a digit or one of "-._" made "_".
+QString FileNameStart(const QString& title) {
+  QString name = title;
+  for (QChar& c : name)
+    if (!c.isLetterOrNumber() && c != '-' && c != '.' && c != '_') c = '_';
+  return name;
+}
+
+// A printer's device whose document carries a tag after its own title.
+class TaggedDevice : public PrintDevice {
+ public:
+  TaggedDevice(std::unique_ptr<PrintDevice> device, const std::string& tag, std::vector<std::string>& titles)
+      : device_(std::move(device)), tag_(tag), titles_(titles) {}
+  std::int16_t StartDocument(const std::string& title) override {
+    titles_.push_back(title);
+    return device_->StartDocument(title + " " + tag_);
+  }
+  PageCanvas* Page() override { return device_->Page(); }
+  std::int16_t EndPage() override { return device_->EndPage(); }
+  std::int16_t EndDocument() override { return device_->EndDocument(); }
+  void Abort() override { device_->Abort(); }
+
+ private:
+  std::unique_ptr<PrintDevice> device_;
+  std::string tag_;
+  std::vector<std::string>& titles_;
+};
+
+// The system's printers, every document tagged with a token of this run and this service
+// alone; titles holds the titles the program gave.
+class TaggedPrinters : public PrinterService {
+ public:
+  explicit TaggedPrinters(QtPrinterService& printers) : printers_(printers) {
+    static int made = 0;
+    tag_ = QString("%1n%2").arg(RunToken()).arg(++made).toStdString();
+  }
+  bool AnyPrinter() override { return printers_.AnyPrinter(); }
+  PrinterName DefaultPrinter() override { return printers_.DefaultPrinter(); }
+  std::unique_ptr<PrintDevice> CreateDevice(const PrinterName& printer) override {
+    return Tagged(printers_.CreateDevice(printer));
+  }
+  std::unique_ptr<PrintDevice> PrintDialog(PrintSetup& setup) override { return Tagged(printers_.PrintDialog(setup)); }
+
+  // The files cups-pdf has written for this service's documents titled title.
+  QStringList Outputs(const std::string& title) const {
+    const QString start = FileNameStart(QString::fromStdString(title + " " + tag_));
+    QStringList found;
+    for (const QString& f : OutputFolder().entryList({"*.pdf"}, QDir::Files, QDir::Name))
+      if (f.startsWith(start)) found << f;
+    return found;
+  }
+
+  std::vector<std::string> titles;
+
+ private:
+  std::unique_ptr<PrintDevice> Tagged(std::unique_ptr<PrintDevice> device) {
+    if (!device) return nullptr;
+    return std::make_unique<TaggedDevice>(std::move(device), tag_, titles);
+  }
+  QtPrinterService& printers_;
+  std::string tag_;
+};
 
 }  // namespace
 
@@ -52,15 +116,15 @@ class CupsPrintTest : public QObject {
   }
 
   void reportReachesThePrinter() {
-    const QStringList before = Outputs();
-    QtPrinterService printers(nullptr);
+    QtPrinterService system(nullptr);
+    TaggedPrinters printers(system);
     marvane::test::RecordingJobHost host;
     Measurement m;
     PrintReport(printers, host, m.Report());
     QVERIFY(host.boxes.empty());
-    QTRY_VERIFY_WITH_TIMEOUT(NewOutputs(before).size() == 1, 30000);
-    const QString file = OutputFolder().filePath(NewOutputs(before).front());
-    QVERIFY(QFileInfo(file).fileName().startsWith("FIA_report"));  // the document's title
+    QCOMPARE(printers.titles, std::vector<std::string>{kReportDocumentTitle});
+    QTRY_COMPARE_WITH_TIMEOUT(printers.Outputs(kReportDocumentTitle).size(), 1, 30000);
+    const QString file = OutputFolder().filePath(printers.Outputs(kReportDocumentTitle).front());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 1000, 10000);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -68,22 +132,22 @@ class CupsPrintTest : public QObject {
   }
 
   void graphPageReachesThePrinterChosen() {
-    const QStringList before = Outputs();
-    QtPrinterService printers(nullptr);
-    printers.setDialogHook([](QPrinter& p, auto) { return p.printerName() == "PDF"; });  // OK on the default
+    QtPrinterService system(nullptr);
+    system.setDialogHook([](QPrinter& p, auto) { return p.printerName() == "PDF"; });  // OK on the default
+    TaggedPrinters printers(system);
     marvane::test::RecordingHost host;
     Measurement m;
     PrintSetup setup;
     PrintGraph(printers, host, setup, m.Page());
     QVERIFY(host.boxes.empty());
     QCOMPARE(QString::fromStdString(setup.printer.device), QString("PDF"));
-    QTRY_VERIFY_WITH_TIMEOUT(NewOutputs(before).size() == 1, 30000);
-    QVERIFY(NewOutputs(before).front().startsWith("Marvane"));
+    QCOMPARE(printers.titles, std::vector<std::string>{"Marvane"});
+    QTRY_COMPARE_WITH_TIMEOUT(printers.Outputs("Marvane").size(), 1, 30000);
   }
 
   void aCancelledReportNeverReachesThePrinter() {
-    const QStringList before = Outputs();
-    QtPrinterService printers(nullptr);
+    QtPrinterService system(nullptr);
+    TaggedPrinters printers(system);
     marvane::test::RecordingJobHost host;
     host.setDispatchHook([&] {
       if (AbortDialog* d = host.abortDialog()) Button(*d, "b102")->click();
@@ -92,8 +156,9 @@ class CupsPrintTest : public QObject {
     PrintReport(printers, host, m.Report());
     QCOMPARE(host.boxes.size(), std::size_t{1});
     QCOMPARE(host.boxes[0].text, std::string("Printing Halted"));
+    QCOMPARE(printers.titles, std::vector<std::string>{kReportDocumentTitle});
     QTest::qWait(5000);  // what a job would have taken to arrive
-    QVERIFY(NewOutputs(before).isEmpty());
+    QVERIFY(printers.Outputs(kReportDocumentTitle).isEmpty());
   }
 };
 

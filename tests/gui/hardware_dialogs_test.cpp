@@ -156,14 +156,14 @@ class HardwareDialogsTest : public QObject {
     QCOMPARE(fields.text, std::string("a = 1\r\nb = 2"));
   }
 
-  // The window's dialog service knows both templates by their resource names.
-  void theWindowRunsThemByName() {
+  // The window's dialog service runs both templates by their keys.
+  void theWindowRunsThemByKey() {
     QTemporaryDir dir;
     qputenv("XDG_STATE_HOME", (dir.path() + "/state").toUtf8());
     MeasureWindow window(dir.path().toStdString());
     ModuleInfoFields modules = SomeModules();
     AnswerModal<ModuleInfoDialog>("ok");
-    QVERIFY(window.RunDialog("MODULES", modules));
+    QVERIFY(window.Run(dialogs::kModules, modules));
 
     DeviceSettingsFields fields;
     fields.text = "a = 1\r\n";
@@ -173,7 +173,7 @@ class HardwareDialogsTest : public QObject {
       Edit(d)->selectAll();
       QTest::keyClicks(Edit(d), "b = 2");
     });
-    QVERIFY(window.RunDialog("CALIBRATION", fields));
+    QVERIFY(window.Run(dialogs::kDeviceSettings, fields));
     QCOMPARE(fields.text, std::string("b = 2"));
   }
 };

@@ -143,6 +143,15 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("Marvane"));
   }
 
+  // Every dialog the window's logic may ask for has a runner: a dialog without one would
+  // answer Cancel to every request.
+  void everyDialogOfTheTableHasARunner() {
+    for (std::size_t i = 0; i < kDialogCount; ++i) {
+      const auto dialog = static_cast<Dialog>(i);
+      QVERIFY2(window_->HasDialog(dialog), std::string(DialogResource(dialog)).c_str());
+    }
+  }
+
   void aShortSettingsFileIsRefusedAndLeftAlone() {
     window_.reset();
     const std::vector<std::uint8_t> shortFile(100, 7);
@@ -329,11 +338,11 @@ class MeasureWindowTest : public QObject {
     };
     QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
     // Cancel: the curve keeps its colour.
-    window_->setDialogHook([](std::string_view, DialogFields&) { return std::optional<bool>(false); });
+    window_->setDialogHook([](Dialog, DialogFields&) { return std::optional<bool>(false); });
     window_->menuAction(CM_GRAPH_SETUP)->trigger();
     QVERIFY(countColour(qRgb(255, 0, 0)) > Plot().width() / 2);
-    window_->setDialogHook([](std::string_view resource, DialogFields& fields) -> std::optional<bool> {
-      if (resource != "GRAPH_SETUP") return std::nullopt;
+    window_->setDialogHook([](Dialog dialog, DialogFields& fields) -> std::optional<bool> {
+      if (dialog != Dialog::GraphSetup) return std::nullopt;
       dynamic_cast<GraphSetupFields&>(fields).style.lineColor = COLORREF::Rgb(0, 0, 255);
       return true;
     });

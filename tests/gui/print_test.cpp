@@ -42,7 +42,7 @@ using marvane::test::RecordingJobHost;
 namespace {
 
 // The default frame at 300 dpi.
-constexpr int L = 236, T = 118, R = 2126, B = 2953, kYh = 354, kYm = 1535;
+constexpr int kLeft = 236, kTop = 118, kRight = 2126, kBottom = 2953, kYh = 354, kYm = 1535;
 
 QImage A4At300() {
   QImage image(2480, 3508, QImage::Format_RGB32);
@@ -165,45 +165,46 @@ class PrintTest : public QObject {
       QCOMPARE(canvas.PixelsPerInchY(), 300);
       DrawGraphPage(canvas, m.Page(), false);
     }
-    // The frame: columns L and R - 1, rows T and B - 1.
-    for (int y : {T, 700, B - 1}) QVERIFY(Ink(image, L, y) && Ink(image, R - 1, y));
-    for (int x : {L, 1000, R - 1}) QVERIFY(Ink(image, x, T) && Ink(image, x, B - 1));
-    QVERIFY(!Ink(image, L - 1, 700) && !Ink(image, R, 700) && !Ink(image, 1000, T - 1) && !Ink(image, 1000, B));
+    // The frame: columns kLeft and kRight - 1, rows kTop and kBottom - 1.
+    for (int y : {kTop, 700, kBottom - 1}) QVERIFY(Ink(image, kLeft, y) && Ink(image, kRight - 1, y));
+    for (int x : {kLeft, 1000, kRight - 1}) QVERIFY(Ink(image, x, kTop) && Ink(image, x, kBottom - 1));
+    QVERIFY(!Ink(image, kLeft - 1, 700) && !Ink(image, kRight, 700) && !Ink(image, 1000, kTop - 1) &&
+            !Ink(image, 1000, kBottom));
     // Title band and graph area dividers, the potential zero line at 2244.
     for (int y : {kYh, kYm, 2244}) QVERIFY(Ink(image, 1000, y) && !Ink(image, 1000, y - 1) && !Ink(image, 1000, y + 1));
     // Tick marks from the right edge: x_i = 2126 - 189 i, 11 pixels long.
     QVERIFY(Ink(image, 1937, kYm + 10) && !Ink(image, 1937, kYm + 11) && !Ink(image, 1938, kYm + 5));
 
     // The title centred in the band.
-    const std::vector<int> title = InkColumns(image, L + 1, R - 1, T + 1, kYh);
+    const std::vector<int> title = InkColumns(image, kLeft + 1, kRight - 1, kTop + 1, kYh);
     QVERIFY(!title.empty());
-    QVERIFY(std::abs((title.front() + title.back()) / 2 - (L + R) / 2) <= 4);
-    QVERIFY(InkRows(image, L + 1, R - 1, T + 1, T + 60) == 0);  // vertically centred: 36 high in 236
+    QVERIFY(std::abs((title.front() + title.back()) / 2 - (kLeft + kRight) / 2) <= 4);
+    QVERIFY(InkRows(image, kLeft + 1, kRight - 1, kTop + 1, kTop + 60) == 0);  // vertically centred: 36 high in 236
 
     // Header lines at 118 + Round(61.63 (i + 5)) from x = 299, 36 pixels high; lines 5 to
     // 10 (comments) are empty here.
     const int ys[16] = {426, 488, 549, 611, 673, 734, 796, 858, 919, 981, 1042, 1104, 1166, 1227, 1289, 1351};
     for (int i = 0; i < 16; ++i) {
       const bool empty = i >= 5 && i <= 10;
-      const int rows = InkRows(image, L + 1, R - 1, ys[i], ys[i] + 36);
+      const int rows = InkRows(image, kLeft + 1, kRight - 1, ys[i], ys[i] + 36);
       QVERIFY2(empty ? rows == 0 : rows > 10, qPrintable(QString("line %1: %2 rows").arg(i).arg(rows)));
       if (!empty) {
-        const std::vector<int> columns = InkColumns(image, L + 1, R - 1, ys[i], ys[i] + 36);
+        const std::vector<int> columns = InkColumns(image, kLeft + 1, kRight - 1, ys[i], ys[i] + 36);
         QVERIFY2(columns.front() >= 299 && columns.front() <= 299 + 8, qPrintable(QString::number(columns.front())));
       }
     }
-    QCOMPARE(InkRows(image, L + 1, R - 1, 1351 + 40, kYm), 0);  // nothing between the block and the graph
+    QCOMPARE(InkRows(image, kLeft + 1, kRight - 1, 1351 + 40, kYm), 0);  // nothing between the block and the graph
     bool blue = false;
     for (int x = 299; x < 800 && !blue; ++x)
       for (int y = 426; y < 462 && !blue; ++y) blue = qBlue(image.pixel(x, y)) > 200 && qRed(image.pixel(x, y)) < 100;
     QVERIFY(blue);
 
     // The curve at 0.5 V: 2953 - Round(1.5 * 708.75) = 1890, in the line colour.
-    for (int x : {L + 1, 700, 1500, R - 2}) QVERIFY(IsColor(image, x, 1890, qRgb(255, 0, 0)));
+    for (int x : {kLeft + 1, 700, 1500, kRight - 2}) QVERIFY(IsColor(image, x, 1890, qRgb(255, 0, 0)));
     QVERIFY(!IsColor(image, 1000, 1889, qRgb(255, 0, 0)) && !IsColor(image, 1000, 1891, qRgb(255, 0, 0)));
     // Nothing outside the frame but the ticks on its right and bottom edges.
-    QCOMPARE(InkRows(image, 0, L, 0, image.height()), 0);
-    QCOMPARE(InkRows(image, 0, image.width(), B + 1, image.height()), 0);
+    QCOMPARE(InkRows(image, 0, kLeft, 0, image.height()), 0);
+    QCOMPARE(InkRows(image, 0, image.width(), kBottom + 1, image.height()), 0);
   }
 
   void reportPageLinesUpOnTheTabStops() {
@@ -221,26 +222,26 @@ class PrintTest : public QObject {
       numberWidth = canvas.TextExtent("number");
       dateWidth = canvas.TextExtent("Date & time:  1996.03.07   9:05:07");
       const std::string text = ReportPageText(m.Report());
-      DrawPageText(canvas, SplitLines(text), 0, Rect{L, T, R, B}, font, kReportTabChars);
+      DrawPageText(canvas, SplitLines(text), 0, Rect{kLeft, kTop, kRight, kBottom}, font, kReportTabChars);
     }
     QVERIFY(std::abs(metrics.height - 36) <= 1);  // the cell height asked for
     const int h = metrics.height, tab = 10 * metrics.averageCharWidth;
-    const auto band = [&](int line) { return std::pair{T + line * h, T + (line + 1) * h}; };
+    const auto band = [&](int line) { return std::pair{kTop + line * h, kTop + (line + 1) * h}; };
 
     // Line 2: "Date && time:" prints with one ampersand.
     auto [d0, d1] = band(2);
-    std::vector<int> columns = InkColumns(image, L, R, d0, d1);
+    std::vector<int> columns = InkColumns(image, kLeft, kRight, d0, d1);
     QVERIFY(!columns.empty());
-    QVERIFY2(columns.back() <= L + dateWidth + 2 && columns.back() >= L + dateWidth - metrics.averageCharWidth,
-             qPrintable(QString("%1 against %2").arg(columns.back()).arg(L + dateWidth)));
+    QVERIFY2(columns.back() <= kLeft + dateWidth + 2 && columns.back() >= kLeft + dateWidth - metrics.averageCharWidth,
+             qPrintable(QString("%1 against %2").arg(columns.back()).arg(kLeft + dateWidth)));
 
     // Line 8, "number [s] [mV] [mVs]": each field starts just after its tab stop.
     auto [y0, y1] = band(8);
-    columns = InkColumns(image, L, R, y0, y1);
+    columns = InkColumns(image, kLeft, kRight, y0, y1);
     QVERIFY(!columns.empty());
-    QVERIFY(columns.front() < L + metrics.averageCharWidth);
+    QVERIFY(columns.front() < kLeft + metrics.averageCharWidth);
     for (int stop = 1; stop <= 3; ++stop) {
-      const int at = L + stop * tab;
+      const int at = kLeft + stop * tab;
       const auto first = std::find_if(columns.begin(), columns.end(), [&](int x) { return x >= at - 1; });
       QVERIFY(first != columns.end());
       QVERIFY2(*first >= at && *first < at + metrics.averageCharWidth,
@@ -248,13 +249,14 @@ class PrintTest : public QObject {
       const int before = *(first - 1);
       QVERIFY2(before < at - metrics.averageCharWidth / 2, qPrintable(QString::number(before)));
     }
-    QVERIFY(*std::find_if(columns.begin(), columns.end(), [&](int x) { return x > L + numberWidth + 2; }) >= L + tab);
+    QVERIFY(*std::find_if(columns.begin(), columns.end(), [&](int x) { return x > kLeft + numberWidth + 2; }) >=
+            kLeft + tab);
 
     // The long line is cut at the right edge of the frame.
     auto [m0, m1] = band(11);
-    columns = InkColumns(image, L, image.width(), m0, m1);
+    columns = InkColumns(image, kLeft, image.width(), m0, m1);
     QVERIFY(!columns.empty());
-    QVERIFY(columns.back() <= R - 1 && columns.back() >= R - 1 - metrics.averageCharWidth * 2);
+    QVERIFY(columns.back() <= kRight - 1 && columns.back() >= kRight - 1 - metrics.averageCharWidth * 2);
   }
 
   void painterCanvasKeepsTheCanvasPixelRules() {
@@ -356,14 +358,14 @@ class PrintTest : public QObject {
     const TextMetrics metrics = canvas.GetTextMetrics();
     // 161 lines (7 of the header, 4 of the table's head and first row, 150 rows), as many
     // whole lines on a page as the frame's 2835 pixels hold.
-    const int perPage = (B - T) / metrics.height;
+    const int perPage = (kBottom - kTop) / metrics.height;
     const Pdf pdf(printers.FileOf("PDF"));
     QCOMPARE(pdf.pages, (161 + perPage - 1) / perPage);
     QVERIFY(pdf.pages >= 2);
     // The table's columns on the stops of 10 average widths from the frame's left.
     const int tab = 10 * metrics.averageCharWidth;
     int onStops = 0;
-    for (auto [x, y] : pdf.TextStarts()) onStops += std::abs(x - (L + 3 * tab)) < 0.5;
+    for (auto [x, y] : pdf.TextStarts()) onStops += std::abs(x - (kLeft + 3 * tab)) < 0.5;
     QVERIFY2(onStops >= 150, qPrintable(QString::number(onStops)));  // every row's area
   }
 

@@ -78,7 +78,7 @@ class QtCalibrationWindowTest : public QObject {
     for (const char* name : {"low.wvd", "mid.wvd", "high.wvd"}) {
       window.fileChoices.push_back(FileChoice{folder / name, 1});
     }
-    auto& script = window.dialogScripts["CALIBRATION_ENTRY"];
+    auto& script = window.dialogScripts[Dialog::CalibrationEntry];
     script.push_back(Standard("1e-4"));
     script.push_back(Standard("1e-3"));
     script.push_back(Standard("1e-2"));

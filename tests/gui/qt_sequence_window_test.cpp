@@ -198,7 +198,7 @@ class QtSequenceWindowTest : public QObject {
     QVERIFY(logic.runner().active());
     for (int step = 0; step < 4000 && logic.runner().active(); ++step) {
       clock.Set(clock.NowMs() + 100.0);
-      if (win.timerMs > 0) run.OnTimer();
+      if (win.timerMs > 0) run.OnTimer(win.DueTick(clock));
       while (!loops.loops.empty()) loops.Read(device, clock);
       logic.Poll();
     }

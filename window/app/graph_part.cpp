@@ -69,7 +69,7 @@ bool GraphPart::OnMouse(const MouseEvent& e) {
 void GraphPart::GraphSetup() {
   GraphSetupFields fields;
   fields.style = ws_.settings.display.graphStyle;
-  if (ports_.dialogs.RunDialog("GRAPH_SETUP", fields)) ws_.settings.display.graphStyle = fields.style;
+  if (ports_.dialogs.Run(dialogs::kGraphSetup, fields)) ws_.settings.display.graphStyle = fields.style;
   // The live curve of a run goes on in the new pen: the graph holds the pen by value and
   // every point is drawn with the pen it holds at that moment.
   SetCurvePen();

@@ -8,9 +8,6 @@ void JournalLink::RunStarted(const MethodRecord& method) {
   journal_.RunStarted(method, std::chrono::system_clock::now());
 }
 
-void JournalLink::PointAdded(const DataPoint& point) {
-  journal_.PointAdded(point);
-  journal_.Poll();
-}
+void JournalLink::PointAdded(const DataPoint& point) { journal_.PointAdded(point); }
 
 }  // namespace marvane

@@ -18,6 +18,7 @@ class JournalLink final : public RunListener, public DocumentEvents {
   void RunPaused() override { journal_.Paused(); }
   void RunResumed() override { journal_.Resumed(); }
   void RunStopped() override { journal_.Stopped(); }
+  void TickEnded() override { journal_.Poll(); }
   void DataSaved() override { journal_.DataSaved(); }
   void DataDiscarded() override { journal_.DataDiscarded(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/data_file.h"
 #include "graph/status_texts.h"
 #include "units/value_text.h"
 
@@ -41,6 +42,7 @@ void JournalPart::Retire() {
 
 void JournalPart::RunStarted(const MethodRecord& method, std::chrono::system_clock::time_point start) {
   Retire();
+  journalStatus_.clear();
   current_ = std::make_unique<RunJournal>(JournalPlace{stateFolder_, ws_.startDirectory}, method,
                                           MillisecondsSinceEpoch(start), options_);
   stopped_ = false;
@@ -76,14 +78,20 @@ void JournalPart::DataDiscarded() {
 void JournalPart::Poll() {
   std::erase_if(retiring_, [](const std::unique_ptr<RunJournal>& journal) { return journal->finished(); });
   if (!current_) return;
-  if (const std::optional<JournalFailure> failure = current_->TakeFailure()) Tell(*failure);
+  if (const std::optional<JournalFailure> failure = current_->TakeFailure()) {
+    Tell(*failure);
+  } else if (!journalStatus_.empty() && !current_->failing()) {
+    journalStatus_.clear();  // written again: the journal is whole
+    ports_.status.SetControlText(ST_JOURNAL, "");
+  }
 }
 
 void JournalPart::Tell(const JournalFailure& failure) {
   const bool full = failure.diskFull();
-  ports_.status.SetControlText(ST_JOURNAL, full ? "Disk full" : "No journal");
+  journalStatus_ = full ? "Disk full" : "No journal";
+  ports_.status.SetControlText(ST_JOURNAL, journalStatus_);
   const std::string what =
-      full ? "The disk is full: the journal of this run cannot be written in " + stateFolder_.string() + "."
+      full ? std::string(kFullDiskText) + " The journal of this run is not kept in " + stateFolder_.string() + "."
            : "The journal of this run cannot be written (" +
                  (failure.path.empty() ? "" : failure.path.string() + ": ") + failure.reason + ").";
   Exclaim(ports_, what + " The run goes on; its points are kept in memory only. Save them when the run is over.");

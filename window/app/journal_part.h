@@ -56,9 +56,10 @@ class JournalPart {
   // file, Exit): on a No, and also after a Yes whose save wrote it during the run.
   void DataDiscarded();
 
-  // On the window's thread (from the tick, or a timer): takes what the writers report. A
-  // journal that cannot be written is told once per run, in a message box and in status
-  // text 902; the run goes on in memory.
+  // On the window's thread, between two ticks (never inside one: its message box lets
+  // further ticks run): takes what the writers report. A journal that cannot be written
+  // is told once per run, in a message box and in status text 902, which stays while the
+  // writer fails and is cleared once the journal is whole again; the run goes on in memory.
   void Poll();
 
   // At start-up, after SetUp: offers the journals of this start-up folder, newest first,
@@ -87,6 +88,7 @@ class JournalPart {
   JournalLock recovered_;                              // the journal of recovered data
   std::vector<std::unique_ptr<RunJournal>> retiring_;  // writers removing their journal
   bool stopped_ = true;                                // the current data's run has stopped
+  std::string journalStatus_;                          // what status text 902 tells, "" for nothing
 };
 
 }  // namespace marvane

@@ -57,11 +57,37 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
 LoadResult MeasureController::Construct() {
   LoadResult loaded = LoadSettings(ws_.startDirectory, ws_.settings);
   if (loaded.outcome == LoadOutcome::Failed) return loaded;
+  replacedSettings_ = loaded.replaced;
   Rebuild(ws_);
   return loaded;
 }
 
+bool MeasureController::OfferDefaultSettings(const LoadResult& failed) {
+  if (failed.outcome != LoadOutcome::Failed || !failed.damaged) return false;
+  const std::filesystem::path keptAs = SetAsideName(failed.path);
+  const int answer =
+      ports_.boxes.MessageBox(failed.error + "\n\nStart with the default settings? The damaged file is kept as " +
+                                  keptAs.string() + ". No ends the program and leaves the file as it is.",
+                              kProgramName, MB_YESNO | MB_ICONEXCLAMATION);
+  if (answer != IDYES) return false;
+  if (const FileResult setAside = SetAsideSettingsFile(failed.path, keptAs); !setAside) {
+    ports_.boxes.MessageBox(setAside.error + ".\n\nThe program ends; the settings file has not been changed.",
+                            kProgramName, MB_OK | MB_ICONHAND);
+    return false;
+  }
+  UseDefaultSettings(ws_.settings);
+  replacedSettings_.clear();
+  Rebuild(ws_);
+  return true;
+}
+
 void MeasureController::SetUp() {
+  if (!replacedSettings_.empty()) {
+    std::string text = "Some values in the settings file lie outside what the program accepts:\n";
+    for (const std::string& line : replacedSettings_) text += "\n" + line;
+    ports_.boxes.MessageBox(text, kProgramName, MB_OK | MB_ICONEXCLAMATION);
+    replacedSettings_.clear();
+  }
   run_.SetUp();       // run state Idle
   document_.SetUp();  // nothing unsaved, untitled, both dialogs at their first type
   graph_.SetCurvePen();
@@ -100,8 +126,8 @@ void MeasureController::OfferRecovery() {
   sequence_.OfferResume();
 }
 
-void MeasureController::OnTimer() {
-  if (!shell_.closed()) run_.OnTimer();
+void MeasureController::OnTimer(const TimerTick& tick) {
+  if (!shell_.closed()) run_.OnTimer(tick);
 }
 
 }  // namespace marvane

@@ -38,7 +38,13 @@ class MeasureController : public WindowOperations {
   // everything derived from the working method. A settings file that cannot be used
   // is reported in the result; the program then ends without touching it.
   LoadResult Construct();
-  // The set-up once the window exists, in its order.
+  // After a Construct that failed on a damaged settings file: offers to start with the
+  // default settings, keeping the damaged file under a new name beside it (named in the
+  // question). True when the program goes on with the defaults; false for No, for a
+  // file that is not damaged but unreadable, and when it cannot be moved aside (said).
+  bool OfferDefaultSettings(const LoadResult& failed);
+  // The set-up once the window exists, in its order; values of the settings file that
+  // were out of range are told first.
   void SetUp();
 
   // One entry for every command number; numbers no part serves do nothing.
@@ -53,7 +59,7 @@ class MeasureController : public WindowOperations {
   void OnPaint();
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
-  void OnTimer();
+  void OnTimer(const TimerTick& tick);
   // After the set-up: the measurements a run left without the operator's word, offered
   // back, then a sequence that was cut short.
   void OfferRecovery();
@@ -64,6 +70,7 @@ class MeasureController : public WindowOperations {
  private:
   WindowPorts ports_;
   Workspace ws_;
+  std::vector<std::string> replacedSettings_;  // told at the set-up
   CommandTable table_;
   JournalPart journal_;
   JournalLink journalLink_;

@@ -19,7 +19,7 @@ void PrintPart::PageSetup() {
   PageSetupFields fields;
   fields.display = ws_.settings.display;
   // On OK the dialog's page settings replace the working ones; the graph is not redrawn.
-  if (ports_.dialogs.RunDialog("PAGE_SETUP", fields)) ws_.settings.display = fields.display;
+  if (ports_.dialogs.Run(dialogs::kPageSetup, fields)) ws_.settings.display = fields.display;
 }
 
 void PrintPart::PrintGraph() {
@@ -27,7 +27,7 @@ void PrintPart::PrintGraph() {
   PrintGraphFields fields(printSetup_, *this,
                           GraphPrintout{ws_.settings.display, ws_.method(), ws_.timeAxis, ws_.potentialAxis, ws_.series,
                                         doc.fileName, doc.untitled});
-  ports_.dialogs.RunDialog("PRINT_GRAPH", fields);
+  ports_.dialogs.Run(dialogs::kPrintGraph, fields);
 }
 
 void PrintPart::PrintReport(const ReportPrintRequest& request) {
@@ -36,12 +36,12 @@ void PrintPart::PrintReport(const ReportPrintRequest& request) {
                                    : std::string(kProgramName) + " - [" + ws_.document.fileName + "]";
   PrintReportFields fields(
       ReportPrintout{caption_, ws_.method(), request.peakHeightMethod, request.reportText, ws_.settings.display});
-  ports_.dialogs.RunDialog("PRINT_REPORT", fields);
+  ports_.dialogs.Run(dialogs::kPrintReport, fields);
 }
 
 void PrintPart::PrintText(const std::string& title, const std::string& text) {
   PrintTextFields fields(title, text, ws_.settings.display);
-  ports_.dialogs.RunDialog("PRINT_TEXT", fields);
+  ports_.dialogs.Run(dialogs::kPrintText, fields);
 }
 
 int PrintPart::MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) {

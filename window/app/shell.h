@@ -17,9 +17,11 @@ class ShellPart {
 
   void Register(CommandTable& table);
 
-  // The close routine (Exit, or the window's close box): after the unsaved-data question,
-  // Stop, the points released, the timer killed and the window destroyed. True when the
-  // window is gone; false when the operator kept it.
+  // The close routine (Exit, or the window's close box): after the unsaved-data question
+  // and, when the working settings differ from the settings file, the question whether to
+  // write them (Yes writes, No leaves the file, Cancel keeps the program running): Stop,
+  // the points released, the timer killed and the window destroyed. True when the window
+  // is gone; false when the operator kept it.
   bool Close();
   bool closed() const { return closed_; }
   // What else must agree before the window closes (an unsaved calibration).
@@ -27,6 +29,10 @@ class ShellPart {
 
  private:
   void ConfigWrite();
+  // True when the settings may be left as the file holds them: no difference, the
+  // operator's No, or Yes and a write that succeeded.
+  bool SettingsMayGo();
+  bool WriteSettingsOrSay();
 
   Workspace& ws_;
   WindowPorts& ports_;

@@ -17,7 +17,7 @@ void CalibrationPart::ShowWindow() {
   // The data files may have changed since the window was last open.
   window_.Refresh();
   CalibrationWindowFields fields(window_);
-  ports_.dialogs.RunDialog("CALIBRATION_WINDOW", fields);
+  ports_.dialogs.Run(dialogs::kCalibrationWindow, fields);
   ops_.RepaintGraph();
 }
 

@@ -8,7 +8,6 @@
 #include "calibration/calibration_report.h"
 #include "calibration_window/calibration_plot.h"
 #include "common/atomic_file.h"
-#include "common/json.h"
 #include "units/value_text.h"
 
 namespace marvane {
@@ -255,7 +254,7 @@ bool CalibrationWindow::AddRun(const std::filesystem::path& file) {
     CalibrationEntry entry;
     return MakeEntry(shown, run, file, entry);
   };
-  if (!ports_.dialogs.RunDialog("CALIBRATION_ENTRY", fields)) return false;
+  if (!ports_.dialogs.Run(dialogs::kCalibrationEntry, fields)) return false;
   CalibrationEntry entry;
   if (const std::string error = MakeEntry(fields, run, file, entry); !error.empty()) {
     Refuse(error);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/file_names.h"
 #include "common/latin1.h"
 #include "device/device_settings_text.h"
 #include "workspace/commands.h"
@@ -30,11 +31,12 @@ void HardwarePart::ModuleInfo() {
   for (std::size_t i = 0; i < kModules.size(); ++i) {
     ModuleInfoFields::Module& module = fields.modules[i];
     // The library's texts are bytes; a maker's driver may give Latin-1.
-    module.fullDescription = TextOfBytes(device_.DevGetInfo(ModuleTextSelector, kModules[i]));
+    module.fullDescription = TextOfBytes(device_.DevGetInfo(kModuleTextSelector, kModules[i]));
     module.description = std::string(Utf8Prefix(module.fullDescription, kModuleTextLimit));
-    module.readiness = device_.DevQuery(kModules[i], ReadinessRequest) == ReadyAnswer ? kModuleReady : kModuleNotReady;
+    module.readiness =
+        device_.DevQuery(kModules[i], kReadinessRequest) == kReadyAnswer ? kModuleReady : kModuleNotReady;
   }
-  ports_.dialogs.RunDialog("MODULES", fields);
+  ports_.dialogs.Run(dialogs::kModules, fields);
   ops_.RepaintGraph();
 }
 
@@ -48,7 +50,8 @@ void HardwarePart::EditDeviceSettings() {
     return;
   }
   // Read from and written to the start-up folder, where the device library keeps it.
-  const std::filesystem::path path = ws_.startDirectory / kDeviceSettingsFileName;
+  // Found whatever the case of its name, as the device library finds it.
+  const std::filesystem::path path = FindFileAnyCase(ws_.startDirectory, kDeviceSettingsFileName);
   std::vector<std::uint8_t> bytes;
   const FileResult read = ReadWholeFile(path, bytes, kDeviceSettingsReadLimit);
   if (!read) {
@@ -70,7 +73,7 @@ void HardwarePart::EditDeviceSettings() {
   // Whatever keeps the text from being written brings the operator back to it, edits and
   // all; only Cancel leaves.
   for (;;) {
-    if (!ports_.dialogs.RunDialog("CALIBRATION", fields)) {
+    if (!ports_.dialogs.Run(dialogs::kDeviceSettings, fields)) {
       ops_.RepaintGraph();
       return;
     }

@@ -1,13 +1,11 @@
 #include "measure/parameter_dialog_logic.h"
 
 #include "common/latin1.h"
+#include "config/settings.h"
 
 namespace marvane {
 
 namespace {
-
-constexpr double kPeriodMin = 0.05;
-constexpr double kPeriodMax = 100;
 
 DialogText Edit(int id, std::string& text, std::size_t maxLength = kValueTextMax) { return {id, &text, maxLength}; }
 
@@ -37,7 +35,7 @@ std::vector<DialogText> DampingFields::Texts() { return {Edit(101, text)}; }
 
 std::optional<std::int16_t> DampingValue(std::string_view text) {
   std::int16_t value = 0;
-  if (!ParseInteger(text, value) || value < 0 || value > 100) return std::nullopt;
+  if (!ParseInteger(text, value) || value < kDampingMin || value > kDampingMax) return std::nullopt;
   return value;
 }
 

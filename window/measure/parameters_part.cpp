@@ -72,7 +72,7 @@ ShiftFields ParametersPart::OpeningShift() const {
 
 void ParametersPart::EditParameters() {
   ParametersFields fields = OpeningParameters();
-  if (!ports_.dialogs.RunDialog("PARAMETERS", fields)) return;
+  if (!ports_.dialogs.Run(dialogs::kParameters, fields)) return;
   ApplyParameters(fields);
 }
 
@@ -118,7 +118,7 @@ void ParametersPart::ApplyParameters(const ParametersFields& f) {
 
 void ParametersPart::EditShift() {
   ShiftFields fields = OpeningShift();
-  if (!ports_.dialogs.RunDialog("SHIFT", fields)) return;
+  if (!ports_.dialogs.Run(dialogs::kShift, fields)) return;
   double value = 0;
   // A shift too large to be stored in volts is refused like a text that is no number.
   const auto shift =

@@ -26,7 +26,7 @@ void RangePart::EditAxis(Axis axis) {
   AxisFields fields(axis);
   fields.minText = (axis == Axis::Time ? m.timeMinText : m.potentialMinText).str();
   fields.maxText = (axis == Axis::Time ? m.timeMaxText : m.potentialMaxText).str();
-  if (ports_.dialogs.RunDialog(axis == Axis::Time ? "TIME_AXIS" : "POTENTIAL_AXIS", fields))
+  if (ports_.dialogs.Run(axis == Axis::Time ? dialogs::kTimeAxis : dialogs::kPotentialAxis, fields))
     TakeAxisTexts(ws_, axis, fields.minText, fields.maxText);
 }
 
@@ -47,7 +47,7 @@ void RangePart::EditDamping() {
   MethodRecord& m = ws_.method();
   DampingFields fields;
   fields.text = std::to_string(m.damping.get());
-  if (ports_.dialogs.RunDialog("DAMPING", fields))
+  if (ports_.dialogs.Run(dialogs::kDamping, fields))
     if (const auto damping = DampingValue(fields.text)) m.damping.set(*damping);
   ws_.damping = SetDampingFactors(m);
   StoreAndRepaint();
@@ -57,7 +57,7 @@ void RangePart::EditPeriod() {
   MethodRecord& m = ws_.method();
   PeriodFields fields;
   fields.text = FixedText(m.period.ToDouble(), 0, 2);
-  if (ports_.dialogs.RunDialog("PERIOD", fields))
+  if (ports_.dialogs.Run(dialogs::kPeriod, fields))
     if (const auto period = PeriodValue(fields.text)) m.period = *period;
   // The dialog takes 0.05; the shortest period measured is 0.055.
   SettlePeriod(ws_, run_);
@@ -68,7 +68,7 @@ void RangePart::EditDescription() {
   MethodRecord& m = ws_.method();
   DescriptionFields fields;
   for (std::size_t i = 0; i < fields.lines.size(); ++i) fields.lines[i] = m.description[i].str();
-  if (ports_.dialogs.RunDialog("DESCRIPTION_0", fields))
+  if (ports_.dialogs.Run(dialogs::kDescription, fields))
     for (std::size_t i = 0; i < fields.lines.size(); ++i) m.description[i].set(fields.lines[i]);  // cut to 63
   StoreAndRepaint();
 }

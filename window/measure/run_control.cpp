@@ -1,5 +1,7 @@
 #include "measure/run_control.h"
 
+#include <cmath>
+
 #include "common/real48.h"
 #include "config/method_axes.h"
 #include "device/reading_loop.h"
@@ -13,6 +15,16 @@ namespace {
 constexpr const char* kMeasuringText = "Measuring";
 constexpr const char* kPauseText = "   Pause";
 constexpr std::size_t kStopAtPoints = 16300;
+constexpr const char* kUnusableReadingText =
+    "The measuring system gave a reading that is not a number. Such readings are left out of the points, and a "
+    "tick without a usable reading records no point.";
+
+// Seconds on the nominal clock, in whole microseconds: times that are whole numbers of
+// milliseconds (or of the Real48 steps of a duration text) then compare exactly.
+std::int64_t Micros(double seconds) { return std::llround(seconds * 1e6); }
+
+// The timer's interval for a period in seconds: whole milliseconds, halves to even.
+int IntervalMs(double period) { return RoundHalfEven(period * 1000.0); }
 
 }  // namespace
 
@@ -28,46 +40,55 @@ void RunControl::Register(CommandTable& table) {
 
 void RunControl::SetUp() { ws_.runState = RunState::Idle; }
 
-double RunControl::Now() const { return RoundToReal48(clock_.NowMs() / 1000.0); }
+double RunControl::Seconds(double ms) { return RoundToReal48(ms / 1000.0); }
+
+double RunControl::Now() const { return Seconds(clock_.NowMs()); }
 
 bool RunControl::ClaimSystem() {
   for (std::uint16_t module : {TimerModule, PotentialMeterModule}) {
-    if (device_.DevQuery(module, ReadinessRequest) != ReadyAnswer) {
+    if (device_.DevQuery(module, kReadinessRequest) != kReadyAnswer) {
       ShowNotice(ports_.boxes, kNoticeSystemNotReady);
       return false;
     }
   }
-  if (!device_.DevGetInfo(OwnerSelector, 0.0).empty()) {
+  if (!device_.DevGetInfo(kOwnerSelector, 0.0).empty()) {
     ShowNotice(ports_.boxes, kNoticeSystemInUse);
     return false;
   }
-  device_.DevSetInfo(OwnerSelector, OwnerName);
+  device_.DevSetInfo(kOwnerSelector, kOwnerName);
   return true;
 }
 
 void RunControl::ReleaseSystem() {
-  if (device_.DevGetInfo(OwnerSelector, 0.0) == OwnerName) device_.DevSetInfo(OwnerSelector, "");
+  if (device_.DevGetInfo(kOwnerSelector, 0.0) == kOwnerName) device_.DevSetInfo(kOwnerSelector, "");
 }
 
 void RunControl::ConfigureMeter() {
-  device_.DevSetParameter(MeterSetupParameter, MeterSetupValue);
+  device_.DevSetParameter(kMeterSetupParameter, kMeterSetupValue);
   SendInputRange();
 }
 
-void RunControl::SendInputRange() { device_.DevSetParameter(InputRangeParameter, 1.5 * ws_.potentialAxis.magnitude); }
+void RunControl::SendInputRange() { device_.DevSetParameter(kInputRangeParameter, 1.5 * ws_.potentialAxis.magnitude); }
 
-void RunControl::StartTimer() { ports_.timer.StartTimer(RoundHalfEven(ws_.method().period.ToDouble() * 1000.0)); }
+void RunControl::StartTimer(double originMs, std::int64_t nominalUs) {
+  const int interval = IntervalMs(ws_.method().period.ToDouble());
+  gridOriginMs_ = originMs;
+  gridNominalUs_ = nominalUs;
+  gridIntervalUs_ = std::int64_t{interval} * 1000;
+  ports_.timer.StartTimer(originMs, interval);
+}
 
 void RunControl::Run() {
   if (ws_.runState == RunState::Measuring) return;
   if (ws_.runState == RunState::Paused) {
     // Resume: the time goes on from where it stopped; the cycles start again.
     ports_.status.SetControlText(ST_STATUS, kMeasuringText);
-    StartTimer();
+    // The timer's grid and the cycle's nominal clock start at the same reading.
+    const double nowMs = clock_.NowMs();
+    StartTimer(nowMs, 0);
+    cycleStartUs_ = 0;
     ws_.runState = RunState::Measuring;
-    const double now = Now();
-    runStartTime_ = RoundToReal48(runStartTime_ + now - pauseStartTime_);
-    cycleStartTime_ = now;
+    runStartTime_ = RoundToReal48(runStartTime_ + Seconds(nowMs) - pauseStartTime_);
     scheduleIndex_ = 1;
     cycleNumber_ = 1;
     if (listener_) listener_->RunResumed();
@@ -93,16 +114,21 @@ void RunControl::Run() {
   ports_.surface.ShowSurface();
   ++runId_;  // results of an earlier run's readings are dropped from here on
   timerHeld_ = false;
-  StartTimer();
   scheduleIndex_ = 1;
   cycleNumber_ = 1;
   valves_.SetValveOutputsOfEntry(1);
   ConfigureMeter();
-  const double now = Now();
-  runStartTime_ = now;
-  cycleStartTime_ = now;
-  device_.DevWriteValue(PotentialMeterModule, StartReading);
-  currentPotential_ = RoundToReal48(device_.DevReadValue(PotentialMeterModule));
+  // The run's start and its timer's grid are one reading of the clock: tick k stands at
+  // k periods after the time the run's points count from.
+  const double nowMs = clock_.NowMs();
+  runStartTime_ = Seconds(nowMs);
+  StartTimer(nowMs, 0);
+  cycleStartUs_ = 0;
+  device_.DevWriteValue(PotentialMeterModule, kStartReading);
+  // A reading that is not a number does not start the filter: the first usable mean does.
+  const double first = device_.DevReadValue(PotentialMeterModule);
+  currentPotential_ = std::isfinite(first) ? RoundToReal48(first) : std::nan("");
+  unusableTold_ = false;
   if (listener_) listener_->RunStarted(method);
 }
 
@@ -142,31 +168,37 @@ void RunControl::PotentialRangeChanged() {
 }
 
 void RunControl::PeriodChanged() {
-  if (ws_.runState == RunState::Measuring) StartTimer();
+  if (ws_.runState != RunState::Measuring) return;
+  // A new grid from now on; the nominal clock goes on from where the old grid has it now.
+  const double nowMs = clock_.NowMs();
+  StartTimer(nowMs, gridNominalUs_ + std::llround((nowMs - gridOriginMs_) * 1000.0));
 }
 
-void RunControl::OnTimer() {
+void RunControl::OnTimer(const TimerTick& tick) {
   if (tickInFlight_) {
-    timerHeld_ = true;  // as the platform's timer messages coalesce: one at most
+    timerHeld_ = true;  // as the platform's timer messages coalesce: the latest one at most
+    heldTick_ = tick;
     return;
   }
-  BeginTick();
+  BeginTick(tick);
 }
 
-void RunControl::BeginTick() {
-  // Steps 1 to 5 on the window's thread.
+void RunControl::BeginTick(const TimerTick& tick) {
+  // Steps 1 to 5 on the window's thread: the point's time as measured, the cycle on the grid.
   const std::int32_t samplingWindow = SamplingWindowMs(ws_.method().period.ToDouble());
-  const double now = Now();
-  const double elapsedTime = RoundToReal48(now - runStartTime_);
-  const double timeInCycle = RoundToReal48(now - cycleStartTime_);
-  if (timeInCycle >= ws_.valves.cycleTime) {
-    cycleStartTime_ = now;
+  const double elapsedTime = RoundToReal48(Seconds(tick.measuredMs) - runStartTime_);
+  const std::int64_t tickUs = gridNominalUs_ + tick.index * gridIntervalUs_;
+  const std::int64_t timeInCycleUs = tickUs - cycleStartUs_;
+  const std::int64_t cycleTimeUs = Micros(ws_.valves.cycleTime);
+  if (timeInCycleUs >= cycleTimeUs) {
+    // The new cycle starts at its nominal time: the last whole cycle time not after the tick.
+    cycleStartUs_ = cycleTimeUs > 0 ? cycleStartUs_ + timeInCycleUs / cycleTimeUs * cycleTimeUs : tickUs;
     ++cycleNumber_;
     scheduleIndex_ = 0;
   }
   const int k = scheduleIndex_ + 1;
   const ValveEvent& next = ws_.valves.schedule.entries[static_cast<std::size_t>(k)];
-  if ((k == 1 || (k <= 99 && next.time != 0)) && next.time <= timeInCycle) {
+  if ((k == 1 || (k <= 99 && next.time != 0)) && Micros(next.time) <= timeInCycleUs) {
     scheduleIndex_ = k;
     valves_.SetValveOutputs(next.openMask);
   }
@@ -180,11 +212,16 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime) {
   tickInFlight_ = false;
   // A loop of an earlier run, or one that Pause or Stop cut short, belongs to no tick.
   const bool belongs = result.runId == runId_ && !result.cancelled && result.count > 0;
+  if (result.runId == runId_ && result.unusable > 0 && !unusableTold_) {
+    unusableTold_ = true;  // once a run, at the tick's end
+    unusableToTell_ = true;
+  }
   if (belongs) {
-    // Steps 7 and 8.
+    // Steps 7 and 8, over the usable readings only.
     const DampingFactors& d = ws_.damping;
-    currentPotential_ = RoundToReal48(d.dampingFactor * currentPotential_ +
-                                      d.dampingComplement * (result.sum / static_cast<double>(result.count)));
+    const double mean = result.sum / static_cast<double>(result.count);
+    currentPotential_ = RoundToReal48(
+        std::isfinite(currentPotential_) ? d.dampingFactor * currentPotential_ + d.dampingComplement * mean : mean);
     const MethodRecord& method = ws_.method();
     ports_.status.SetControlText(
         ST_POTENTIAL, AxisValueText(ws_.potentialAxis, currentPotential_ + method.potentialShift.ToDouble()));
@@ -207,9 +244,15 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime) {
     if (ws_.series.size() == kStopAtPoints) ops_.Command(CM_STOP);
     if (display.stopIfMaxTime != 0 && elapsedTime >= ws_.timeAxis.maxValue) ops_.Command(CM_STOP);
   }
-  if (timerHeld_ && ws_.runState == RunState::Measuring) {
+  if (listener_) listener_->TickEnded();
+  if (unusableToTell_) {
+    unusableToTell_ = false;
+    ports_.boxes.MessageBox(kUnusableReadingText, kProgramName, MB_OK | MB_ICONEXCLAMATION);
+  }
+  // A message box at the tick's end runs ticks of its own: the held one may be taken.
+  if (timerHeld_ && !tickInFlight_ && ws_.runState == RunState::Measuring) {
     timerHeld_ = false;
-    BeginTick();
+    BeginTick(heldTick_);
   }
 }
 

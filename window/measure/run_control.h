@@ -7,6 +7,12 @@
 // 7 .. 16 run when their sum and count come back on the window's thread. At most one tick
 // is in flight; a timer event that comes meanwhile is held and runs right after it. Each
 // reading loop carries the run it belongs to, so a result of an earlier run is dropped.
+//
+// The valve cycle counts on the timer's own grid: tick k of a run stands at k periods after
+// the run's start, a cycle starts at its nominal time (a whole number of cycle times after
+// the run's start), and the cycle ends and valve events are decided on those nominal times,
+// in whole microseconds. A tick that comes a little late thus switches the valves on the
+// same tick as one on time; each point still keeps the time its tick was measured at.
 
 #include <cstdint>
 
@@ -31,6 +37,9 @@ class RunListener {
   virtual void RunPaused() = 0;
   virtual void RunResumed() = 0;
   virtual void RunStopped() = 0;
+  // A tick is over (its point recorded and drawn, its pause and stops done): what may
+  // open a message box waits for this, as a box's event loop lets further ticks run.
+  virtual void TickEnded() = 0;
 };
 
 class RunControl : public RunAdjustments {
@@ -44,7 +53,7 @@ class RunControl : public RunAdjustments {
   void SetListener(RunListener* listener) { listener_ = listener; }
 
   // Timer 0 fired.
-  void OnTimer();
+  void OnTimer(const TimerTick& tick);
 
   // While the system is held, the meter's input range follows the potential axis.
   void PotentialRangeChanged() override;
@@ -64,10 +73,13 @@ class RunControl : public RunAdjustments {
   void ConfigureMeter();
   // The meter's input range: 1.5 times the potential axis's magnitude (parameter 45).
   void SendInputRange();
-  void StartTimer();
-  double Now() const;  // system time in seconds, as a Real48
+  // Starts timer 0 on a grid from originMs (the clock's milliseconds); the grid's time
+  // there is nominalUs on the run's nominal clock.
+  void StartTimer(double originMs, std::int64_t nominalUs);
+  double Now() const;                // system time in seconds, as a Real48
+  static double Seconds(double ms);  // a clock reading in seconds, as a Real48
 
-  void BeginTick();
+  void BeginTick(const TimerTick& tick);
   void FinishTick(const ReadingResult& result, double elapsedTime);
 
   Workspace& ws_;
@@ -80,15 +92,23 @@ class RunControl : public RunAdjustments {
   RunListener* listener_ = nullptr;
 
   double runStartTime_ = 0;  // moved on by the length of every pause
-  double cycleStartTime_ = 0;
   double pauseStartTime_ = 0;
-  double currentPotential_ = 0;  // the damping filter's state, without the shift
+  // The timer's grid: tick k stands at gridNominalUs_ + k * gridIntervalUs_ on the nominal
+  // clock, which starts at 0 with the run and again with each resume.
+  double gridOriginMs_ = 0;
+  std::int64_t gridNominalUs_ = 0;
+  std::int64_t gridIntervalUs_ = 0;
+  std::int64_t cycleStartUs_ = 0;  // the nominal start of the cycle in progress
+  double currentPotential_ = 0;    // the damping filter's state, without the shift
   int scheduleIndex_ = 0;
   std::uint8_t cycleNumber_ = 0;  // 8 bits: wraps from 255 to 0
 
   std::uint64_t runId_ = 0;
   bool tickInFlight_ = false;
   bool timerHeld_ = false;  // a timer event came while a tick was in flight
+  TimerTick heldTick_;
+  bool unusableTold_ = false;    // this run's operator was told of unusable readings
+  bool unusableToTell_ = false;  // and is to be, at the end of this tick
 };
 
 }  // namespace marvane

@@ -14,7 +14,7 @@ void ReportPart::Report() {
   ReportFields fields(ReportInputs{ws_.series, ws_.method(), ws_.timeAxis, ws_.potentialAxis, ws_.settings.display});
   fields.print = print_;
   if (addToCalibration_) fields.inputs.calibration = {[this] { return SaveRun(); }, addToCalibration_};
-  ports_.dialogs.RunDialog("REPORT", fields);
+  ports_.dialogs.Run(dialogs::kReport, fields);
   ops_.RepaintGraph();
 }
 

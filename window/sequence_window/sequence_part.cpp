@@ -1,6 +1,7 @@
 #include "sequence_window/sequence_part.h"
 
 #include "workspace/commands.h"
+#include "workspace/dialogs.h"
 
 namespace marvane {
 
@@ -14,7 +15,7 @@ void SequencePart::Register(CommandTable& table) {
 
 void SequencePart::ShowWindow() {
   SequenceWindowFields fields(window_);
-  ports_.dialogs.RunDialog("SEQUENCE_WINDOW", fields);
+  ports_.dialogs.Run(dialogs::kSequenceWindow, fields);
   ops_.RepaintGraph();
 }
 

@@ -98,7 +98,7 @@ void SequenceRunner::BeginRow() {
   ws_.method().valveProgram.cycleCountText.set(std::to_string(row.injections));
   Rebuild(ws_);
   if (listener_) listener_->RowStarted(row_);
-  if (device_.DevQuery(SampleChangerModule, ReadinessRequest) == ReadyAnswer) {
+  if (device_.DevQuery(SampleChangerModule, kReadinessRequest) == kReadyAnswer) {
     device_.DevWriteValue(SampleChangerModule, static_cast<std::uint8_t>(row.position));
     moveStartMs_ = clock_.NowMs();
     state_ = SequenceState::Moving;
@@ -140,7 +140,7 @@ void SequenceRunner::Poll() {
     case SequenceState::Idle:
       return;
     case SequenceState::Moving: {
-      if (device_.DevQuery(SampleChangerModule, ReadinessRequest) == ReadyAnswer) {
+      if (device_.DevQuery(SampleChangerModule, kReadinessRequest) == kReadyAnswer) {
         BeginMeasuring();
       } else if (clock_.NowMs() - moveStartMs_ > kChangerTimeoutMs) {
         End(SequenceEnd::Failed, "The sample changer did not reach position " +

@@ -52,7 +52,7 @@ void MethodsPart::InsertMethod() {
     return;
   }
   MethodTextFields fields;
-  if (!ports_.dialogs.RunDialog("METHOD_INSERT", fields)) return;
+  if (!ports_.dialogs.Run(dialogs::kMethodInsert, fields)) return;
   if (!marvane::InsertMethod(table, ws_.settings.method, fields.text)) {
     ports_.boxes.MessageBox(kNameRefused, kInsertMethodCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
@@ -66,7 +66,7 @@ void MethodsPart::DeleteMethod() {
   MethodTable& table = ws_.settings.image.table;
   if (!CanDeleteMethod(table)) return;  // the last method stays
   MethodTextFields fields;
-  if (!ports_.dialogs.RunDialog("METHOD_DELETE", fields)) return;
+  if (!ports_.dialogs.Run(dialogs::kMethodDelete, fields)) return;
   const int topCommand = MethodCommand(table.methodCount);
   // A number that does not parse or names no item ends the command without a word.
   if (marvane::DeleteMethod(table, fields.text) != DeleteOutcome::Deleted) return;

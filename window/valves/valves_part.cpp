@@ -53,7 +53,7 @@ void ValvesPart::EditValves() {
   ValvesFields fields;
   fields.program = ws_.method().valveProgram;
   fields.valves = ws_.valves;
-  if (ports_.dialogs.RunDialog("VALVES", fields)) {
+  if (ports_.dialogs.Run(dialogs::kValves, fields)) {
     ws_.method().valveProgram = fields.program;
     ws_.valves = fields.valves;
     // OK ends a run in progress, and the valves take the new schedule's stop state.

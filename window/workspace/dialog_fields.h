@@ -1,7 +1,7 @@
 #pragma once
 // The fields a modal dialog shows and gives back. Each dialog has a record of its own,
-// derived from this and defined beside the rules that use it; the window's dialog service
-// runs a dialog by its resource name on such a record.
+// derived from this and defined beside the rules that use it; the dialog table
+// (workspace/dialogs.h) names each dialog's record.
 
 namespace marvane {
 

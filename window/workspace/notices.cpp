@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "data/data_file.h"
+
 namespace marvane {
 
 namespace {
@@ -10,7 +12,7 @@ constexpr std::array<Notice, 12> kNotices{{
     {kNoticeSystemNotReady, "System not ready", "Marvane", 0x30},
     {kNoticeSystemInUse, "System is used by other program", "Marvane", 0x10},
     {kNoticeDataNotSaved, "Data not saved. Save the file?", "Marvane", 0x33},
-    {kNoticeDiskFull, "Cannot write. Full disk.", "Marvane", 0x30},
+    {kNoticeDiskFull, kFullDiskText, "Marvane", 0x30},
     {kNoticeInvalidCurrent, "Invalid value of current", "Marvane", 0x30},
     {kNoticeInvalidElectrode, "Invalid electrode number", "Marvane", 0x30},
     {kNoticeInvalidTime, "Invalid value of time", "Marvane", 0x30},

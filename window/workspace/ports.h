@@ -11,7 +11,7 @@
 
 #include "draw/canvas.h"
 #include "graph/graph_view.h"
-#include "workspace/dialog_fields.h"
+#include "workspace/dialogs.h"
 #include "workspace/notices.h"
 
 namespace marvane {
@@ -45,11 +45,21 @@ class SurfacePort {
   virtual void ShowSurface() = 0;
 };
 
-// Timer 0 of the window.
+// One tick of timer 0: its number k on the timer's grid and the monotonic time, in
+// milliseconds, at which it was taken (its deadline or, when it came late, later).
+struct TimerTick {
+  std::int64_t index = 0;
+  double measuredMs = 0;
+};
+
+// Timer 0 of the window: a grid of absolute deadlines. After StartTimer tick k (1, 2, ...)
+// falls due at originMs + k * intervalMs on the monotonic clock, whenever the ticks
+// before it came; a tick that is overdue when the next one falls due is passed over.
+// After StartTimer or KillTimer no tick of an earlier start comes.
 class TimerPort {
  public:
   virtual ~TimerPort() = default;
-  virtual void StartTimer(int milliseconds) = 0;
+  virtual void StartTimer(double originMs, int intervalMs) = 0;
   virtual void KillTimer() = 0;
 };
 
@@ -93,12 +103,17 @@ class FileDialogPort {
   virtual std::optional<FileChoice> GetSaveFileName(FileDialogRequest& request) = 0;
 };
 
-// Runs the program's modal dialogs by resource name ("GRAPH_SETUP", "ABOUT", ...). The
-// dialog works on the fields given and writes them back on OK; true for OK.
+// Runs the program's modal dialogs (the table in workspace/dialogs.h). The dialog works on
+// the fields given and writes them back on OK; true for OK.
 class DialogService {
  public:
   virtual ~DialogService() = default;
-  virtual bool RunDialog(std::string_view resource, DialogFields& fields) = 0;
+  // The typed form the logic calls: the key names the record the dialog works on.
+  template <class Fields>
+  bool Run(DialogKey<Fields> key, Fields& fields) {
+    return RunDialog(key.dialog, fields);
+  }
+  virtual bool RunDialog(Dialog dialog, DialogFields& fields) = 0;
 };
 
 // What the window does for the program as a whole.
