@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/csv_field.h"
 #include "common/latin1.h"
 #include "data/data_file.h"
 #include "units/value_text.h"
@@ -101,24 +102,6 @@ std::optional<int> ParseWhole(std::string_view s) {
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return value;
-}
-
-bool NeedsQuotes(std::string_view field) {
-  if (field.empty()) return false;
-  return field.find_first_of(",\"\r\n") != std::string_view::npos || field.front() == ' ' || field.back() == ' ';
-}
-
-void AppendField(std::string& out, std::string_view field) {
-  if (!NeedsQuotes(field)) {
-    out.append(field);
-    return;
-  }
-  out += '"';
-  for (char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
 }
 
 std::string SafeFileName(const std::string& name) {
@@ -317,7 +300,7 @@ std::string EncodeSequenceCsv(const Sequence& sequence) {
   for (const SequenceRow& row : sequence) {
     for (int column = 0; column < kSequenceColumns; ++column) {
       if (column > 0) out += ',';
-      AppendField(out, RowFieldText(row, column));
+      out += CsvField(RowFieldText(row, column), true);
     }
     out += "\r\n";
   }

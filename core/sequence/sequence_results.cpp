@@ -6,6 +6,7 @@
 #include "analysis/peak_heights.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"
+#include "common/csv_field.h"
 #include "units/value_text.h"
 
 namespace marvane {
@@ -20,16 +21,6 @@ void AddFlag(std::string& flags, const char* flag) {
 }
 
 std::string CsvNumber(double value) { return std::isfinite(value) ? ShortestNumberText(value) : ""; }
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string TableField(std::string text) {
   for (char& c : text)

@@ -18,6 +18,7 @@
 
 #include "config/settings.h"
 #include "data/data_file.h"
+#include "fast_line.h"
 #include "sequence/sequence.h"
 #include "test_support.h"
 #include "tool_test_support.h"
@@ -31,31 +32,14 @@ namespace fs = std::filesystem;
 #define MARVANE_SCHEMA_FOLDER ""
 #endif
 
-// The fast method in slot 0 of a settings file: period 0.1 s, valve 2 open from 0.5 s to
-// 1.5 s of each 4 s cycle, peaks found above 2 % of the 0.3 V axis.
 void WriteFastSettings(const fs::path& folder) {
   Settings settings;
-  settings.image = DefaultSettingsFile();
-  MethodRecord& m = settings.image.table.records[0];
-  m.period = Real48::Saturating(0.1);
-  m.timeMinText.set("0");
-  m.timeMaxText.set("60 s");
-  m.potentialMinText.set("-0.05");
-  m.potentialMaxText.set("0.3 V");
-  m.valveProgram.switchTimes[0].set("0,4");
-  m.valveProgram.switchTimes[1].set("0.5,1,2.5");
-  m.valveProgram.cycleTimeText.set("4");
-  m.valveProgram.cycleCountText.set("3");
-  settings.image.display.cutOffLevel = Real48::Saturating(2);
-  settings.image.display.peakWidth = Real48::Saturating(1);
-  settings.method = m;
-  settings.display = settings.image.display;
+  test::UseFastMethod(settings);
   ASSERT_TRUE(WriteSettings(folder, settings));
 }
 
-constexpr const char* kSimulation =
-    "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.1\n"
-    "[electrode]\nnoise = 0.1\ndrift = 0\n"
+const std::string kSimulation =
+    std::string(test::kFastLine) +
     "[tray]\nmove = 0.3\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n";
 
 constexpr const char* kSequenceCsv =

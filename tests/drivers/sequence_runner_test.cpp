@@ -15,6 +15,7 @@
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
 #include "fake_window.h"
+#include "fast_line.h"
 #include "measure/run_control.h"
 #include "test_support.h"
 #include "valves/valves_part.h"
@@ -42,19 +43,7 @@ class Listener : public SequenceListener {
 struct Bench {
   Bench()
       : device(work.path(), WriteSettings(work.path(), claims.path(), clock)), runner(ws, ports, ops, device, clock) {
-    ws.settings.image = DefaultSettingsFile();
-    MethodRecord& m = ws.settings.image.table.records[0];
-    m.period = Real48::Saturating(0.1);
-    m.timeMaxText.set("60 s");
-    m.potentialMinText.set("-0.05");
-    m.potentialMaxText.set("0.3 V");
-    m.valveProgram.switchTimes[0].set("0,4");
-    m.valveProgram.switchTimes[1].set("0.5,1,2.5");
-    m.valveProgram.cycleTimeText.set("4");
-    ws.settings.image.display.cutOffLevel = Real48::Saturating(2);
-    ws.settings.image.display.peakWidth = Real48::Saturating(1);
-    ws.settings.method = m;
-    ws.settings.display = ws.settings.image.display;
+    test::UseFastMethod(ws.settings);
     Rebuild(ws);
     valves.Register(ops.table);
     run.Register(ops.table);
@@ -63,9 +52,8 @@ struct Bench {
     settings.analysis.peakWidth = 1;
   }
   static SimulatedDeviceOptions WriteSettings(const fs::path& folder, const fs::path& claimFolder, test::FakeClock& c) {
-    std::ofstream(folder / "rtqdev.ini") << "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.1\n"
-                                            "[electrode]\nnoise = 0\ndrift = 0\n"
-                                            "[tray]\nmove = 1.5\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 3e-4\n";
+    std::ofstream(folder / "rtqdev.ini") << test::kFastLine
+                                         << "[tray]\nmove = 1.5\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 3e-4\n";
     return SimulatedDeviceOptions{&c, claimFolder, {}, 3};
   }
   // Lets the clock go on in steps of 0.1 s for at most seconds, the timer ticking while it

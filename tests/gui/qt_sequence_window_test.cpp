@@ -15,6 +15,7 @@
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
 #include "fake_window.h"
+#include "fast_line.h"
 #include "measure/run_control.h"
 #include "part_rig.h"
 #include "sequence_window.h"
@@ -151,8 +152,8 @@ class QtSequenceWindowTest : public QObject {
   void aSequenceOnTheSimulatedTrayShowsItsResults() {
     QTemporaryDir temp;
     const std::filesystem::path folder(temp.path().toStdString());
-    std::ofstream(folder / "rtqdev.ini") << "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.1\n"
-                                            "[electrode]\nnoise = 0.1\ndrift = 0\n[tray]\nmove = 1\n"
+    std::ofstream(folder / "rtqdev.ini") << test::kFastLine
+                                         << "[tray]\nmove = 1\n"
                                             "1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n";
     test::FakeClock clock(0);
     test::TempFolder claims;
@@ -161,18 +162,7 @@ class QtSequenceWindowTest : public QObject {
     test::FakeOperations ops;
     test::FakeReadingLoops loops;
     Workspace ws(folder);
-    ws.settings.image = DefaultSettingsFile();
-    MethodRecord& m = ws.settings.image.table.records[0];
-    m.period = Real48::Saturating(0.1);
-    m.potentialMinText.set("-0.05");
-    m.potentialMaxText.set("0.3 V");
-    m.valveProgram.switchTimes[0].set("0,4");
-    m.valveProgram.switchTimes[1].set("0.5,1,2.5");
-    m.valveProgram.cycleTimeText.set("4");
-    ws.settings.image.display.cutOffLevel = Real48::Saturating(2);
-    ws.settings.image.display.peakWidth = Real48::Saturating(1);
-    ws.settings.method = m;
-    ws.settings.display = ws.settings.image.display;
+    test::UseFastMethod(ws.settings);
     Rebuild(ws);
     WindowPorts ports = win.ports();
     ValvesPart valves(ws, ports, ops, device);
