@@ -29,6 +29,7 @@
 #include "printing/print_commands.h"
 #include "qt_text.h"
 #include "report_dialog.h"
+#include "sequence_window.h"
 #include "valves_dialog.h"
 #include "workspace/commands.h"
 
@@ -365,6 +366,10 @@ void MeasureWindow::AddDialogs() {
   addParameterDialog(dialogs::kDamping);
   addParameterDialog(dialogs::kPeriod);
   addParameterDialog(dialogs::kDescription);
+  AddDialog(dialogs::kSequenceWindow, [](QWidget* parent, SequenceWindowFields& fields) {
+    RunSequenceWindowDialog(parent, fields.window);
+    return true;
+  });
   AddDialog(dialogs::kCalibrationWindow, [](QWidget* parent, CalibrationWindowFields& fields) {
     RunCalibrationWindowDialog(parent, fields.window);
     return true;

@@ -19,6 +19,8 @@ packages+=(libsigrok-dev libmodbus-dev python3-pymodbus python3-serial python3-s
 # The end-to-end test drives the program under Xvfb with xdotool and reads the report
 # from the clipboard with xclip.
 packages+=(xdotool xclip)
+# The results document of a sequence is validated against the AnIML schemas with xmllint.
+packages+=(libxml2-utils)
 # scripts/screenshots.sh also takes the pictures with import.
 if [ "${1:-}" = "--screenshots" ]; then packages+=(imagemagick); shift; fi
 

@@ -9,6 +9,8 @@
 #   graph-setup.png    the graph setup dialog (Setup > Graph setup)
 #   valve-program.png  the valve program editor (Work > Valves, key L)
 #   report.png         the peak report of the sample run (File > Report)
+# and sequence-window.png, the sequence window after seven rows on the simulated tray,
+# which the sequence window's Qt test saves when MARVANE_GUIDE_PICTURES names a folder.
 # The dialogs are taken before the sample is opened, so they show the default method.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -110,4 +112,9 @@ shot "$report" report
 keys "$report" Escape
 
 cp "$work"/*.png "$out/"
+sequence_test="$(dirname "$program")/../tests/gui/qt_sequence_window_test"
+if [ -x "$sequence_test" ]; then
+  MARVANE_GUIDE_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$sequence_test" >"$work/sequence.log" 2>&1
+  echo "  sequence-window.png"
+fi
 echo "Written to $out"

@@ -13,6 +13,7 @@
 #include "info_command.h"
 #include "report_command.h"
 #include "schedule_command.h"
+#include "sequence_command.h"
 #include "tool_support.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr const char* kUsage =
     "       marvane-tool schedule SETTINGSFILE [--method K]\n"
     "       marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
     "       marvane-tool calibrate CALFILE [--model line|extended]\n"
+    "       marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K] [--device-library PATH]\n"
     "       marvane-tool --help\n"
     "\n"
     "export  writes the text export of DATAFILE (a *.wvd data file) made with the method\n"
@@ -56,5 +58,6 @@ int main(int argc, char** argv) {
   if (command == "report") return RunReportCommand(argc - 1, argv + 1);
   if (command == "schedule") return RunScheduleCommand(argc - 1, argv + 1);
   if (command == "calibrate") return RunCalibrateCommand(argc - 1, argv + 1);
+  if (command == "sequence") return RunSequenceCommand(argc - 1, argv + 1);
   return UsageError("unknown command '" + command + "'");
 }

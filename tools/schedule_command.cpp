@@ -24,19 +24,6 @@ int UsageError(const std::string& message) {
   return marvane::tool::UsageError("marvane-tool schedule", message, kScheduleUsage);
 }
 
-// A slot number 0 .. 9 of the command line: decimal digits only.
-bool ParseSlot(std::string_view text, int& slot) {
-  if (text.empty() || text.size() > 2) return false;
-  int value = 0;
-  for (char ch : text) {
-    if (ch < '0' || ch > '9') return false;
-    value = value * 10 + (ch - '0');
-  }
-  if (value > marvane::kMaxMethodCount) return false;
-  slot = value;
-  return true;
-}
-
 void AppendEntry(std::string& out, int index, const marvane::ValveEvent& e) {
   char line[64];
   std::snprintf(line, sizeof line, "%d\t%.10g\t%02x\n", index, e.time, static_cast<unsigned>(e.openMask));
@@ -52,7 +39,8 @@ int RunScheduleCommand(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--method") {
       if (slot >= 0) return UsageError("--method given twice");
-      if (i + 1 >= argc || !ParseSlot(argv[i + 1], slot)) return UsageError("--method takes a slot number 0 to 9");
+      if (i + 1 >= argc || !marvane::tool::ParseSlot(argv[i + 1], slot))
+        return UsageError("--method takes a slot number 0 to 9");
       ++i;
     } else if (arg.starts_with("-") && arg.size() > 1) {
       return UsageError("unknown option '" + std::string(arg) + "'");

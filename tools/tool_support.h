@@ -9,6 +9,7 @@
 
 #include "common/exit_status.h"
 #include "config/method_axes.h"
+#include "config/settings.h"
 #include "data/data_file.h"
 
 namespace marvane::tool {
@@ -36,5 +37,18 @@ std::optional<LoadedData> LoadDataFile(const std::string& path);
 // The axes of a stored method; an axis whose texts do not parse keeps the default range,
 // and standard error says so.
 MethodAxes AxesOf(const MethodRecord& method);
+
+// A method slot number 0 .. 9 of the command line: decimal digits only.
+inline bool ParseSlot(std::string_view text, int& slot) {
+  if (text.empty() || text.size() > 2) return false;
+  int value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return false;
+    value = value * 10 + (ch - '0');
+  }
+  if (value > kMaxMethodCount) return false;
+  slot = value;
+  return true;
+}
 
 }  // namespace marvane::tool

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/csv_field.h"
 #include "units/value_text.h"
 
 namespace marvane {
@@ -163,16 +164,6 @@ std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return text;
-}
-
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 std::string CsvNumber(double value) { return std::isfinite(value) ? ShortestNumberText(value) : std::string(); }

@@ -13,6 +13,10 @@ namespace marvane {
 inline constexpr std::uint16_t PotentialMeterModule = 20;
 inline constexpr std::uint16_t TimerModule = 24;
 inline constexpr std::uint16_t ValveControllerModule = 25;
+// DevWriteValue(SampleChangerModule, position) starts a move to the position;
+// DevQuery(SampleChangerModule, kReadinessRequest) answers kReadyAnswer once it is there. A
+// system without a changer answers not ready, and the program asks for the solution.
+inline constexpr std::uint16_t SampleChangerModule = 26;
 
 // DevQuery(module, kReadinessRequest) answers exactly kReadyAnswer when the module is ready.
 inline constexpr double kReadinessRequest = 5.0;

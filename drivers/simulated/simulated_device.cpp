@@ -70,15 +70,29 @@ void SimulatedDevice::Load() {
   }
   line_.Configure(settings_.delay * 1000.0, settings_.stages, settings_.mixing * 1000.0);
   // Another sample valve or concentration takes effect with the valves as they are.
-  UpdateInlet();
+  SettleChanger();
+  UpdateInlet(clock_.NowMs());
 }
 
-void SimulatedDevice::UpdateInlet() {
+double SimulatedDevice::SampleConcentration() const {
+  const auto at = settings_.tray.find(position_);
+  return at == settings_.tray.end() ? settings_.concentration : at->second;
+}
+
+void SimulatedDevice::SettleChanger() {
+  if (!target_ || clock_.NowMs() < moveEndMs_) return;
+  position_ = *target_;
+  target_.reset();
+  // The changer's solution flows from the end of the move on, however late this is told.
+  UpdateInlet(moveEndMs_);
+}
+
+void SimulatedDevice::UpdateInlet(double atMs) {
   const bool flowing = (valveMask_ >> (settings_.sampleValve - 1)) & 1;
-  const double inlet = flowing ? settings_.concentration : 0.0;
+  const double inlet = flowing ? SampleConcentration() : 0.0;
   if (inlet != inlet_) {
     inlet_ = inlet;
-    line_.SetInlet(clock_.NowMs(), inlet);
+    line_.SetInlet(atMs, inlet);
   }
 }
 
@@ -91,6 +105,8 @@ bool SimulatedDevice::Present(std::uint16_t module) const {
       return settings_.timer && Claim().Usable();
     case ValveControllerModule:
       return settings_.valveController;
+    case SampleChangerModule:
+      return !settings_.tray.empty();
     default:
       return false;
   }
@@ -108,6 +124,9 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
     case ValveControllerModule:
       name = settings_.valveController ? "Simulated valves" : "No valve controller";
       break;
+    case SampleChangerModule:
+      name = settings_.tray.empty() ? "No sample changer" : "Simulated changer";
+      break;
     default:
       return "";
   }
@@ -117,6 +136,10 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
 }
 
 double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
+  if (module == SampleChangerModule) {
+    SettleChanger();
+    if (target_) return 0.0;  // moving
+  }
   return request == kReadinessRequest && Present(module) ? kReadyAnswer : 0.0;
 }
 
@@ -129,8 +152,13 @@ void SimulatedDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {
   if (module == PotentialMeterModule) {
     conversionStartMs_ = clock_.NowMs();
   } else if (module == ValveControllerModule && settings_.valveController) {
+    SettleChanger();
     valveMask_ = value;
-    UpdateInlet();
+    UpdateInlet(clock_.NowMs());
+  } else if (module == SampleChangerModule && Present(SampleChangerModule)) {
+    SettleChanger();
+    target_ = value;
+    moveEndMs_ = clock_.NowMs() + settings_.moveTime * 1000.0;
   }
 }
 
@@ -147,6 +175,7 @@ double SimulatedDevice::DevReadValue(std::uint16_t module) {
 }
 
 double SimulatedDevice::PotentialAt(double atMs) {
+  SettleChanger();
   const double c = line_.OutletAt(atMs);
   const double ideal =
       settings_.offset + settings_.e0 + ElectrodeSlope(settings_) * std::log10(settings_.background + c);

@@ -8,6 +8,9 @@
 // calls, so readings at any pace trace the same curve; each reading takes the conversion
 // time, slept on the clock.
 //
+// A tray (module 26) holds a solution at each position; a move takes the move time, and
+// the sample valve then draws the solution of the changer's position.
+//
 // Its settings are "rtqdev.ini" in the working folder (written with its defaults when
 // missing, re-read by DevReload); the claim is kept in a ClaimFile.
 
@@ -54,7 +57,8 @@ class SimulatedDevice final : public SettingsDevice {
 
  private:
   void Load();
-  void UpdateInlet();
+  // The inlet from atMs on, from the valves and the changer's position.
+  void UpdateInlet(double atMs);
   bool Present(std::uint16_t module) const;
   std::string ModuleText(std::uint16_t module) const override;
   // The electrode's potential at atMs, volts, within the input range.
@@ -81,6 +85,14 @@ class SimulatedDevice final : public SettingsDevice {
   double respondedMv_ = 0.0;
   double noiseMv_ = 0.0;
   double wanderMv_ = 0.0;
+  // The sample changer: where it is, and where it goes until moveEndMs_.
+  int position_ = 0;  // 0 before the first move
+  std::optional<int> target_;
+  double moveEndMs_ = 0.0;
+  // A move that has ended puts the changer at its target.
+  void SettleChanger();
+  // The concentration the sample valve draws now, mol/L.
+  double SampleConcentration() const;
 };
 
 std::unique_ptr<DeviceLibrary> MakeSimulatedDevice(const std::filesystem::path& workingFolder,

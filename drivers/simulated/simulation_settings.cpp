@@ -1,6 +1,7 @@
 #include "drivers/simulated/simulation_settings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <unordered_set>
 
@@ -107,7 +108,32 @@ const Key kKeys[] = {
     Presence("potential_meter", PotentialMeterModule, &S::potentialMeter),
     Presence("timer", TimerModule, &S::timer),
     Presence("valve_controller", ValveControllerModule, &S::valveController),
+    Real("tray", "move", SampleChangerModule, 0.0, 600.0, true, &S::moveTime),
 };
+
+constexpr int kTrayPositions = 255;
+
+// A tray position's line "position = concentration"; false when name is not a position.
+// A position with a concentration that cannot be used is left out, with why.
+bool ApplyTrayPosition(const std::string& name, std::string_view text, SimulationSettings& settings, bool& usable,
+                       std::string& reason) {
+  int position = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), position);
+  if (name.empty() || error != std::errc() || end != name.data() + name.size()) return false;
+  if (position < 1 || position > kTrayPositions) {
+    usable = false;
+    reason = "a position from 1 to " + std::to_string(kTrayPositions);
+    return true;
+  }
+  const std::optional<double> value = SettingsNumberIn(text, 0.0, 1000.0, true, false, reason);
+  usable = value.has_value();
+  if (usable) {
+    settings.tray[position] = *value;
+  } else {
+    settings.tray.erase(position);
+  }
+  return true;
+}
 
 // Sets the key from its text; false, with why, when the text cannot be used.
 bool Apply(const Key& key, std::string_view text, SimulationSettings& settings, std::string& reason) {
@@ -201,6 +227,15 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
       }
       case SettingsLine::Kind::Entry:
         break;
+    }
+    bool usable = true;
+    std::string trayReason;
+    if (section == "tray" && ApplyTrayPosition(line.key, line.value, parsed.settings, usable, trayReason)) {
+      if (!usable) {
+        problem(SampleChangerModule, "position " + line.key);
+        faults.Add(line.number, line.key, line.value, trayReason + "; the position is left out");
+      }
+      return;
     }
     const Key* key = nullptr;
     bool sectionKnown = false;

@@ -40,6 +40,12 @@ struct SimulationSettings {
   bool potentialMeter = true;
   bool timer = true;
   bool valveController = true;
+  // [tray]: the sample changer (module 26), present when a position is listed. The
+  // concentration of the solution at each position, mol/L; the sample valve draws the
+  // solution of the changer's position, or [sample]'s before the first move and at a
+  // position the tray does not list.
+  std::map<int, double> tray;
+  double moveTime = 2.0;  // s, one move of the changer
 
   friend bool operator==(const SimulationSettings&, const SimulationSettings&) = default;
 };

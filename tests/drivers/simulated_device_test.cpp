@@ -360,3 +360,52 @@ TEST(SimulatedDevice, TheDefaultMethodShowsOnePeakPerCycleAbove120mV) {
 
 }  // namespace
 }  // namespace marvane
+
+namespace marvane {
+namespace {
+
+// The tray of the sample changer: 1 holds 1e-4 mol/L, 2 holds 1e-3; a move takes 2 s.
+constexpr const char* kTray =
+    "[electrode]\nslope = 59.16\nnoise = 0\ndrift = 0\nwander = 0\nresponse = 0\n[tray]\n1 = 1e-4\n2 = 0.001\nmove = "
+    "2\n";
+
+TEST(SimulatedChanger, IsReadyOnceInPlaceAndTheSampleValveDrawsItsPositionsSolution) {
+  Line line(kTray);
+  SimulatedDevice& d = *line.device;
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(d.DevGetInfo(kModuleTextSelector, SampleChangerModule), "Simulated changer");
+  d.DevWriteValue(SampleChangerModule, 2);
+  line.clock.Set(1999);
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), 0.0);  // on its way
+  line.clock.Set(2000);
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), kReadyAnswer);
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, 4.0), 0.0);  // only the readiness request answers 11
+  // The sample valve (2) open for 60 s: the electrode settles on position 2's 1e-3 mol/L.
+  line.Valves(2000, 0x02);
+  EXPECT_NEAR(line.ReadAt(62000), Nernst(1e-3), 1e-6);
+  // Back to position 1 while the valve stays open: its 1e-4 mol/L arrives after the move.
+  line.clock.Set(62000);
+  d.DevWriteValue(SampleChangerModule, 1);
+  EXPECT_NEAR(line.ReadAt(63000), Nernst(1e-3), 1e-6);
+  EXPECT_NEAR(line.ReadAt(130000), Nernst(1e-4), 1e-6);
+}
+
+TEST(SimulatedChanger, APositionTheTrayDoesNotListDrawsTheSampleSectionsSolution) {
+  Line line(std::string(kTray) + "[sample]\nconcentration = 0.01\n");
+  line.device->DevWriteValue(SampleChangerModule, 9);
+  line.Valves(2000, 0x02);
+  EXPECT_NEAR(line.ReadAt(62000), Nernst(1e-2), 1e-6);
+}
+
+TEST(SimulatedChanger, WithoutATrayThereIsNoChangerAndAMoveDoesNothing) {
+  Line line;
+  SimulatedDevice& d = *line.device;
+  EXPECT_EQ(d.DevQuery(SampleChangerModule, kReadinessRequest), 0.0);
+  EXPECT_EQ(d.DevGetInfo(kModuleTextSelector, SampleChangerModule), "No sample changer");
+  d.DevWriteValue(SampleChangerModule, 1);
+  line.Valves(0, 0x02);
+  EXPECT_NEAR(line.ReadAt(60000), Nernst(5e-4), 1e-6);  // [sample]'s default concentration
+}
+
+}  // namespace
+}  // namespace marvane

@@ -211,3 +211,28 @@ TEST(SimulationSettings, AnyTextGivesSettingsWithinTheirLimits) {
 
 }  // namespace
 }  // namespace marvane
+
+namespace marvane {
+namespace {
+
+TEST(SimulationSettings, TheTrayListsAConcentrationPerPositionAndAMoveTime) {
+  const ParsedSimulationSettings parsed =
+      ParseSimulationSettings("[tray]\n1 = 1e-5\n2 = 0.0001 ; a comment\n255 = 0\nmove = 0.5\n");
+  EXPECT_EQ(parsed.settings.tray, (std::map<int, double>{{1, 1e-5}, {2, 1e-4}, {255, 0.0}}));
+  EXPECT_EQ(parsed.settings.moveTime, 0.5);
+  EXPECT_TRUE(parsed.problems.empty());
+  EXPECT_TRUE(SimulationSettings{}.tray.empty());  // no changer unless positions are listed
+}
+
+TEST(SimulationSettings, ABadTrayLineIsLeftOutAndNamedForTheChanger) {
+  const ParsedSimulationSettings parsed =
+      ParseSimulationSettings("[tray]\n1 = 1e-5\n0 = 1e-4\n256 = 1\n3 = much\n1 = -1\nmove = -2\nspeed = 3\n");
+  EXPECT_TRUE(parsed.settings.tray.empty());  // 1 given again with a bad value
+  EXPECT_EQ(parsed.settings.moveTime, SimulationSettings{}.moveTime);
+  const Problems expected{{SampleChangerModule, {"position 0", "position 256", "position 3", "position 1", "move"}},
+                          {PotentialMeterModule, {"speed"}}};
+  EXPECT_EQ(parsed.problems, expected);
+}
+
+}  // namespace
+}  // namespace marvane

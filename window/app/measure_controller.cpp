@@ -9,7 +9,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
                                      std::filesystem::path journalFolder)
     : ports_(ports),
       ws_(std::move(startDirectory)),
-      journal_(ws_, ports_, *this, std::move(journalFolder)),
+      journal_(ws_, ports_, *this, journalFolder),
       journalLink_(journal_),
       document_(ws_, ports_, *this),
       graph_(ws_, ports_),
@@ -22,6 +22,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       print_(ws_, ports_, *this),
       hardware_(ws_, ports_, *this, device),
       calibration_(ws_, ports_, *this, report_),
+      sequence_(ws_, ports_, *this, device, clock, std::move(journalFolder)),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   document_.SetEvents(&journalLink_);
@@ -38,7 +39,11 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   hardware_.Register(table_);
   calibration_.Register(table_);
   shell_.Register(table_);
-  shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard(); });
+  sequence_.Register(table_);
+  shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard() && sequence_.window().CanClose(); });
+  sequence_.window().SetDataSaved([this] { journalLink_.DataSaved(); });
+  sequence_.window().SetPrinter(
+      [this](const SequencePrintRequest& request) { print_.PrintText(request.title, request.text); });
   calibration_.SetPrinter(
       [this](const CalibrationPrintRequest& request) { print_.PrintText(request.title, request.text); });
   graph_.SetAxisDialogs([this](AxisDialog which) {
@@ -116,7 +121,10 @@ void MeasureController::OnMouse(const MouseEvent& event) {
   if (!shell_.closed() && graph_.OnMouse(event)) run_.PotentialRangeChanged();
 }
 
-void MeasureController::OfferRecovery() { journal_.OfferRecovery(ws_, ports_); }
+void MeasureController::OfferRecovery() {
+  journal_.OfferRecovery(ws_, ports_);
+  sequence_.OfferResume();
+}
 
 void MeasureController::CheckDevice() {
   if (!shell_.closed()) run_.CheckDevice();

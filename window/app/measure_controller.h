@@ -17,6 +17,7 @@
 #include "measure/range_part.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
+#include "sequence_window/sequence_part.h"
 #include "valves/methods.h"
 #include "valves/valves_part.h"
 #include "workspace/command_table.h"
@@ -63,7 +64,8 @@ class MeasureController : public WindowOperations {
   void OnTimer(const TimerTick& tick);
   // About once a second: tells a driver that does not answer (RunControl::CheckDevice).
   void CheckDevice();
-  // After the set-up: the measurements a run left without the operator's word, offered back.
+  // After the set-up: the measurements a run left without the operator's word, offered
+  // back, then a sequence that was cut short.
   void OfferRecovery();
 
   const Workspace& workspace() const { return ws_; }
@@ -87,6 +89,7 @@ class MeasureController : public WindowOperations {
   PrintPart print_;
   HardwarePart hardware_;
   CalibrationPart calibration_;
+  SequencePart sequence_;
   ShellPart shell_;
 };
 

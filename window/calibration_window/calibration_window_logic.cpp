@@ -41,19 +41,6 @@ std::string FoundText(const RunPeaks& run) {
 
 std::string FileName(const std::filesystem::path& file) { return file.filename().string(); }
 
-// An open dialog (the file must exist) or a save dialog (asking before an overwrite) for
-// one file type.
-FileDialogRequest Request(const std::string& type, const std::string& extension, const std::filesystem::path& folder,
-                          bool save) {
-  FileDialogRequest request;
-  request.types = {{type, "*." + extension}};
-  request.defaultExtension = extension;
-  request.directory = folder;
-  request.mustExist = !save;
-  request.confirmOverwrite = save;
-  return request;
-}
-
 }  // namespace
 
 std::array<std::string, kCalibrationColumns> CalibrationColumnTitles(const std::string& unit) {
@@ -227,7 +214,7 @@ std::filesystem::path CalibrationWindow::DialogFolder() const {
 }
 
 bool CalibrationWindow::AddFile() {
-  FileDialogRequest request = Request("Measuring data   (*.wvd)", "wvd", DialogFolder(), false);
+  FileDialogRequest request = OneTypeRequest("Measuring data   (*.wvd)", "wvd", DialogFolder(), false);
   const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
   if (!choice) return false;
   folder_ = choice->path.parent_path();
@@ -307,7 +294,7 @@ bool CalibrationWindow::New() {
 
 bool CalibrationWindow::Open() {
   if (!CanDiscard()) return false;
-  FileDialogRequest request = Request(kCalibrationFileType, kCalibrationExtension, DialogFolder(), false);
+  FileDialogRequest request = OneTypeRequest(kCalibrationFileType, kCalibrationExtension, DialogFolder(), false);
   const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
   if (!choice) return false;
   folder_ = choice->path.parent_path();
@@ -344,7 +331,7 @@ bool CalibrationWindow::Write(const std::filesystem::path& path) {
 bool CalibrationWindow::Save() { return path_.empty() ? SaveAs() : Write(path_); }
 
 bool CalibrationWindow::SaveAs() {
-  FileDialogRequest request = Request(kCalibrationFileType, kCalibrationExtension, DialogFolder(), true);
+  FileDialogRequest request = OneTypeRequest(kCalibrationFileType, kCalibrationExtension, DialogFolder(), true);
   const std::optional<FileChoice> choice = ports_.files.GetSaveFileName(request);
   if (!choice) return false;
   folder_ = choice->path.parent_path();
@@ -352,7 +339,7 @@ bool CalibrationWindow::SaveAs() {
 }
 
 bool CalibrationWindow::ExportCsv() {
-  FileDialogRequest request = Request(kCsvFileType, "csv", DialogFolder(), true);
+  FileDialogRequest request = OneTypeRequest(kCsvFileType, "csv", DialogFolder(), true);
   const std::optional<FileChoice> choice = ports_.files.GetSaveFileName(request);
   if (!choice) return false;
   folder_ = choice->path.parent_path();

@@ -25,6 +25,7 @@ constexpr MenuItem kWork[] = {
     {CM_STOP, "&Stop             S"}, {0, ""},
     {CM_MEASUREMENT, "&Measurement"}, {CM_VALVES, "&Valves"},
     {CM_DESCRIPTION, "&Description"}, {CM_CALIBRATION, "Ca&libration..."},
+    {CM_SEQUENCE, "Se&quence..."},
 };
 constexpr MenuItem kRange[] = {
     {CM_X_AXIS, "&X axis                  X"},

@@ -28,6 +28,7 @@ struct PrintGraphFields;
 struct PrintReportFields;
 struct PrintTextFields;
 struct ReportFields;
+struct SequenceWindowFields;
 struct ShiftFields;
 struct ValvesFields;
 
@@ -52,6 +53,7 @@ enum class Dialog : std::size_t {
   Description,
   CalibrationWindow,
   CalibrationEntry,
+  SequenceWindow,
   About,
 };
 
@@ -102,6 +104,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "CALIBRATION_WINDOW";
     case Dialog::CalibrationEntry:
       return "CALIBRATION_ENTRY";
+    case Dialog::SequenceWindow:
+      return "SEQUENCE_WINDOW";
     case Dialog::About:
       return "ABOUT";
   }
@@ -135,6 +139,7 @@ inline constexpr DialogKey<PeriodFields> kPeriod{Dialog::Period};
 inline constexpr DialogKey<DescriptionFields> kDescription{Dialog::Description};
 inline constexpr DialogKey<CalibrationWindowFields> kCalibrationWindow{Dialog::CalibrationWindow};
 inline constexpr DialogKey<CalibrationEntryFields> kCalibrationEntry{Dialog::CalibrationEntry};
+inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
 }  // namespace dialogs

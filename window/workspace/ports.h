@@ -78,6 +78,19 @@ struct FileDialogRequest {
   bool confirmOverwrite = false;    // save dialog
 };
 
+// An open dialog (the file must exist) or a save dialog (asking before an overwrite) for
+// one file type.
+inline FileDialogRequest OneTypeRequest(const std::string& type, const std::string& extension,
+                                        const std::filesystem::path& folder, bool save) {
+  FileDialogRequest request;
+  request.types = {{type, "*." + extension}};
+  request.defaultExtension = extension;
+  request.directory = folder;
+  request.mustExist = !save;
+  request.confirmOverwrite = save;
+  return request;
+}
+
 struct FileChoice {
   std::filesystem::path path;  // full path of the chosen file
   int typeIndex = 1;           // 1-based type chosen

@@ -1,0 +1,355 @@
+#include "sequence/sequence.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "common/csv_field.h"
+#include "common/latin1.h"
+#include "data/data_file.h"
+#include "units/value_text.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr std::uintmax_t kSequenceFileLimit = 1 << 20;
+
+std::string LineError(int line, const std::string& reason) { return "Line " + std::to_string(line) + ": " + reason; }
+
+// One record's fields; false with the reason on a malformed record. pos moves past the
+// record's line end; line counts the line breaks passed (quoted ones included).
+bool ReadRecord(std::string_view text, std::size_t& pos, int& line, std::vector<std::string>& fields,
+                std::string& reason) {
+  fields.assign(1, std::string());
+  bool quoted = false;     // inside a quoted field
+  bool wasQuoted = false;  // the current field was quoted and has closed
+  bool fieldStart = true;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (quoted) {
+      if (c == '"') {
+        if (pos + 1 < text.size() && text[pos + 1] == '"') {
+          fields.back() += '"';
+          pos += 2;
+          continue;
+        }
+        quoted = false;
+        wasQuoted = true;
+        ++pos;
+        continue;
+      }
+      if (c == '\n') ++line;
+      fields.back() += c;
+      ++pos;
+      continue;
+    }
+    if (c == ',') {
+      fields.emplace_back();
+      wasQuoted = false;
+      fieldStart = true;
+      ++pos;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (c == '\r') {
+        if (pos + 1 >= text.size() || text[pos + 1] != '\n') {
+          reason = "a carriage return that does not end the line";
+          return false;
+        }
+        ++pos;
+      }
+      ++pos;
+      ++line;
+      return true;
+    }
+    if (wasQuoted) {
+      reason = "text after the closing quote of field " + std::to_string(fields.size());
+      return false;
+    }
+    if (c == '"') {
+      if (!fieldStart) {
+        reason = "a quote inside unquoted field " + std::to_string(fields.size());
+        return false;
+      }
+      quoted = true;
+      fieldStart = false;
+      ++pos;
+      continue;
+    }
+    fieldStart = false;
+    fields.back() += c;
+    ++pos;
+  }
+  if (quoted) {
+    reason = "a quoted field that is never closed";
+    return false;
+  }
+  return true;
+}
+
+std::optional<double> ParseReal(std::string_view s) {
+  if (s.empty() || s.front() == '+') return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> ParseWhole(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+std::string SafeFileName(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    out += (c == '/' || c == '\\' || u < 0x20 || u == 0x7f) ? '_' : c;
+  }
+  if (!out.empty() && out.front() == '.') out.front() = '_';
+  return out;
+}
+
+std::string RowStem(std::size_t index, const SequenceRow& row) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%02zu", index + 1);
+  return std::string(number) + "-" + SafeFileName(row.name);
+}
+
+}  // namespace
+
+const char* RoleName(SequenceRole role) {
+  switch (role) {
+    case SequenceRole::Blank:
+      return "blank";
+    case SequenceRole::Standard:
+      return "standard";
+    case SequenceRole::Check:
+      return "check";
+    case SequenceRole::Sample:
+      return "sample";
+  }
+  return "sample";
+}
+
+std::optional<SequenceRole> RoleOfName(std::string_view word) {
+  for (SequenceRole role : {SequenceRole::Blank, SequenceRole::Standard, SequenceRole::Check, SequenceRole::Sample})
+    if (word == RoleName(role)) return role;
+  return std::nullopt;
+}
+
+std::string RowFieldText(const SequenceRow& row, int column) {
+  switch (column) {
+    case kRoleColumn:
+      return RoleName(row.role);
+    case kNameColumn:
+      return row.name;
+    case kConcentrationColumn:
+      return row.concentration ? ShortestNumberText(*row.concentration) : "";
+    case kInjectionsColumn:
+      return std::to_string(row.injections);
+    case kPositionColumn:
+      return std::to_string(row.position);
+    default:
+      return "";
+  }
+}
+
+bool SetRowField(SequenceRow& row, int column, std::string_view text, std::string& error) {
+  const std::string field(text);
+  switch (column) {
+    case kRoleColumn: {
+      const std::optional<SequenceRole> role = RoleOfName(text);
+      if (!role) {
+        error = "the role '" + field + "' is none of blank, standard, check, sample";
+        return false;
+      }
+      row.role = *role;
+      return true;
+    }
+    case kNameColumn:
+      row.name = field;
+      return true;
+    case kConcentrationColumn: {
+      if (text.empty()) {
+        row.concentration.reset();
+        return true;
+      }
+      const std::optional<double> value = ParseReal(text);
+      if (!value) {
+        error = "the concentration '" + field + "' is not a number";
+        return false;
+      }
+      row.concentration = value;
+      return true;
+    }
+    case kInjectionsColumn:
+    case kPositionColumn: {
+      const std::optional<int> value = ParseWhole(text);
+      const char* what = column == kInjectionsColumn ? "injections" : "position";
+      if (!value) {
+        error = std::string(what) + " '" + field + "' is not a whole number";
+        return false;
+      }
+      (column == kInjectionsColumn ? row.injections : row.position) = *value;
+      return true;
+    }
+    default:
+      error = "there is no column " + std::to_string(column + 1);
+      return false;
+  }
+}
+
+std::string CheckSequenceRow(const SequenceRow& row) {
+  if (row.name.empty()) return "the name is empty";
+  if (!IsValidUtf8(row.name)) return "the name is not UTF-8 text";
+  if (row.name.size() > kMaxSequenceNameBytes)
+    return "the name is longer than " + std::to_string(kMaxSequenceNameBytes) + " bytes";
+  for (char c : row.name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "the name holds a control character";
+  const bool takesConcentration = row.role == SequenceRole::Standard || row.role == SequenceRole::Check;
+  if (takesConcentration && !row.concentration)
+    return std::string("a ") + RoleName(row.role) + " needs a concentration";
+  if (takesConcentration && !(*row.concentration > 0 && std::isfinite(*row.concentration)))
+    return "the concentration must be a number above 0";
+  if (!takesConcentration && row.concentration)
+    return std::string("a ") + RoleName(row.role) + " has no concentration; leave the field empty";
+  if (row.injections < 1 || row.injections > kMaxInjections)
+    return "injections must be a whole number from 1 to " + std::to_string(kMaxInjections);
+  if (row.position < 1 || row.position > kMaxPosition)
+    return "position must be a whole number from 1 to " + std::to_string(kMaxPosition);
+  return "";
+}
+
+bool ParseSequenceCsv(std::string_view text, Sequence& out, std::string& error) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (!IsValidUtf8(text)) {
+    error = "The file is not UTF-8 text.";
+    return false;
+  }
+  Sequence rows;
+  std::size_t pos = 0;
+  int line = 1;
+  bool header = true;
+  std::vector<std::string> fields;
+  std::string reason;
+  while (pos < text.size()) {
+    const int recordLine = line;
+    if (!ReadRecord(text, pos, line, fields, reason)) {
+      error = LineError(recordLine, reason);
+      return false;
+    }
+    if (fields.size() == 1 && fields[0].empty()) {
+      // An empty line: only empty lines may follow it.
+      while (pos < text.size() && (text[pos] == '\n' || text[pos] == '\r')) ++pos;
+      if (pos < text.size()) {
+        error = LineError(recordLine, "an empty line in the middle of the sequence");
+        return false;
+      }
+      break;
+    }
+    if (header) {
+      std::string joined;
+      for (std::size_t i = 0; i < fields.size(); ++i) joined += (i ? "," : "") + fields[i];
+      if (joined != kSequenceHeader) {
+        error = LineError(recordLine, std::string("the header must be ") + kSequenceHeader);
+        return false;
+      }
+      header = false;
+      continue;
+    }
+    if (fields.size() != 5) {
+      error = LineError(recordLine, "5 fields expected, " + std::to_string(fields.size()) + " found");
+      return false;
+    }
+    SequenceRow row;
+    for (int column = 0; column < kSequenceColumns; ++column) {
+      if (!SetRowField(row, column, fields[static_cast<std::size_t>(column)], reason)) {
+        error = LineError(recordLine, reason);
+        return false;
+      }
+    }
+    if (const std::string bad = CheckSequenceRow(row); !bad.empty()) {
+      error = LineError(recordLine, bad);
+      return false;
+    }
+    if (rows.size() == kMaxSequenceRows) {
+      error = LineError(recordLine, "a sequence holds at most " + std::to_string(kMaxSequenceRows) + " rows");
+      return false;
+    }
+    rows.push_back(std::move(row));
+  }
+  if (header) {
+    error = std::string("The file is empty; its first line must be ") + kSequenceHeader;
+    return false;
+  }
+  if (rows.empty()) {
+    error = "The sequence has no rows.";
+    return false;
+  }
+  out = std::move(rows);
+  return true;
+}
+
+std::string EncodeSequenceCsv(const Sequence& sequence) {
+  std::string out = std::string(kSequenceHeader) + "\r\n";
+  for (const SequenceRow& row : sequence) {
+    for (int column = 0; column < kSequenceColumns; ++column) {
+      if (column > 0) out += ',';
+      out += CsvField(RowFieldText(row, column), true);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string CheckSequence(const Sequence& sequence) {
+  if (sequence.empty()) return "The sequence has no rows.";
+  if (sequence.size() > kMaxSequenceRows)
+    return "A sequence holds at most " + std::to_string(kMaxSequenceRows) + " rows.";
+  for (std::size_t i = 0; i < sequence.size(); ++i)
+    if (const std::string bad = CheckSequenceRow(sequence[i]); !bad.empty())
+      return "Row " + std::to_string(i + 1) + ": " + bad + ".";
+  return "";
+}
+
+FileResult SaveSequence(const std::filesystem::path& path, const Sequence& sequence) {
+  if (const std::string bad = CheckSequence(sequence); !bad.empty())
+    return Refusal("cannot write " + path.string(), bad);
+  return WriteFileAtomically(path, EncodeSequenceCsv(sequence));
+}
+
+SequenceLoad LoadSequence(const std::filesystem::path& path) {
+  SequenceLoad load;
+  std::vector<std::uint8_t> bytes;
+  if (const FileResult read = ReadWholeFile(path, bytes, kSequenceFileLimit); !read) {
+    load.error = read.error;
+    return load;
+  }
+  std::string error;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!ParseSequenceCsv(text, load.sequence, error)) {
+    load.error = path.filename().string() + ": " + error;
+    return load;
+  }
+  load.ok = true;
+  return load;
+}
+
+std::string RowFileName(std::size_t index, const SequenceRow& row) { return RowStem(index, row) + ".wvd"; }
+
+std::string InterruptedRowFileName(std::size_t index, const SequenceRow& row) {
+  return RowStem(index, row) + ".interrupted.wvd";
+}
+
+std::size_t FirstRowToMeasure(const Sequence& sequence, const std::filesystem::path& folder) {
+  for (std::size_t i = 0; i < sequence.size(); ++i)
+    if (!ReadDataFile(folder / RowFileName(i, sequence[i]))) return i;
+  return sequence.size();
+}
+
+}  // namespace marvane

@@ -1,0 +1,166 @@
+#include "sequence_window.h"
+
+#include <QBrush>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "qt_text.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr int kPollMs = 200;
+
+}  // namespace
+
+SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* parent)
+    : QDialog(parent),
+      logic_(logic),
+      table_(new QTableWidget(0, kSequenceColumns, this)),
+      status_(new QLabel(this)),
+      results_(new QPlainTextEdit(this)) {
+  setObjectName("SEQUENCE_WINDOW");
+  resize(760, 560);
+  table_->setObjectName("rows");
+  table_->setHorizontalHeaderLabels({"Role", "Name", "Concentration", "Injections", "Position"});
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  status_->setObjectName("status");
+  results_->setObjectName("resultsText");
+  results_->setReadOnly(true);
+  results_->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* edits = new QHBoxLayout;
+  auto* runs = new QHBoxLayout;
+  layout->addLayout(edits);
+  layout->addWidget(table_, 3);
+  layout->addLayout(runs);
+  layout->addWidget(status_);
+  layout->addWidget(results_, 2);
+
+  // Each button runs the logic's action and shows what it left.
+  const auto add = [this](QHBoxLayout* row, const char* name, const QString& text, auto run) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, run] {
+      run();
+      ShowState();
+    });
+  };
+  add(edits, "b_add", "&Add", [this] {
+    const std::size_t at = logic_.Add(static_cast<std::size_t>(SelectedRow()));
+    ShowState();
+    table_->selectRow(static_cast<int>(at));
+  });
+  add(edits, "b_remove", "&Remove", [this] {
+    if (SelectedRow() >= 0) logic_.Remove(static_cast<std::size_t>(SelectedRow()));
+  });
+  add(edits, "b_up", "Move &up", [this] {
+    const int row = SelectedRow();
+    if (row >= 0 && logic_.MoveUp(static_cast<std::size_t>(row))) {
+      ShowState();
+      table_->selectRow(row - 1);
+    }
+  });
+  add(edits, "b_down", "Move &down", [this] {
+    const int row = SelectedRow();
+    if (row >= 0 && logic_.MoveDown(static_cast<std::size_t>(row))) {
+      ShowState();
+      table_->selectRow(row + 1);
+    }
+  });
+  edits->addStretch();
+  add(edits, "b_open", "&Open...", [this] { logic_.Open(); });
+  add(edits, "b_save", "&Save", [this] { logic_.Save(); });
+  add(runs, "b_run", "Run se&quence", [this] { logic_.Run(); });
+  add(runs, "b_pause", "&Pause", [this] { logic_.Pause(); });
+  add(runs, "b_abort", "A&bort", [this] { logic_.Abort(); });
+  runs->addStretch();
+  add(runs, "b_print", "Pri&nt results", [this] { logic_.Print(); });
+  add(runs, "b_close", "&Close", [this] { reject(); });
+
+  connect(table_, &QTableWidget::cellChanged, this, &SequenceWindowDialog::CellChanged);
+  connect(&poll_, &QTimer::timeout, this, [this] { logic_.Poll(); });
+  poll_.start(kPollMs);
+  logic_.SetChanged([this] { ShowState(); });
+  ShowState();
+}
+
+SequenceWindowDialog::~SequenceWindowDialog() { logic_.SetChanged({}); }
+
+QPushButton* SequenceWindowDialog::button(const QString& objectName) const {
+  return findChild<QPushButton*>(objectName);
+}
+
+int SequenceWindowDialog::SelectedRow() const {
+  const QList<QTableWidgetItem*> selected = table_->selectedItems();
+  return selected.isEmpty() ? table_->currentRow() : selected.first()->row();
+}
+
+void SequenceWindowDialog::ShowState() {
+  setWindowTitle(QtText(logic_.caption()));
+  const Sequence& rows = logic_.rows();
+  const bool editable = logic_.editable();
+  const std::optional<std::size_t> marked = logic_.markedRow();
+  filling_ = true;
+  table_->setRowCount(static_cast<int>(rows.size()));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (int c = 0; c < kSequenceColumns; ++c) {
+      QTableWidgetItem* item = table_->item(static_cast<int>(r), c);
+      if (!item) {
+        item = new QTableWidgetItem;
+        table_->setItem(static_cast<int>(r), c, item);
+      }
+      item->setText(QtText(logic_.CellText(r, c)));
+      Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+      if (editable) flags |= Qt::ItemIsEditable;
+      item->setFlags(flags);
+      item->setBackground(marked && *marked == r ? QBrush(QColor(255, 236, 160)) : QBrush());
+    }
+  }
+  filling_ = false;
+  const SequenceState state = logic_.runner().state();
+  for (const char* name : {"b_add", "b_remove", "b_up", "b_down", "b_open", "b_save"})
+    button(name)->setEnabled(editable);
+  button("b_run")->setEnabled(editable || state == SequenceState::Paused);
+  button("b_run")->setText(state == SequenceState::Paused ? "Resume se&quence" : "Run se&quence");
+  button("b_pause")->setEnabled(state == SequenceState::Measuring || state == SequenceState::Moving);
+  button("b_abort")->setEnabled(!editable);
+  const std::string table = logic_.ResultsTable();
+  button("b_print")->setEnabled(!table.empty());
+  status_->setText(QtText(logic_.StatusText()));
+  if (results_->toPlainText() != QtText(table)) results_->setPlainText(QtText(table));
+}
+
+void SequenceWindowDialog::CellChanged(int row, int column) {
+  if (filling_) return;
+  const QTableWidgetItem* item = table_->item(row, column);
+  if (!item) return;
+  logic_.SetCell(static_cast<std::size_t>(row), column, CoreText(item->text()));
+  ShowState();
+}
+
+void SequenceWindowDialog::reject() {
+  if (!logic_.CanClose()) {
+    ShowState();
+    return;
+  }
+  QDialog::reject();
+}
+
+void RunSequenceWindowDialog(QWidget* parent, SequenceWindow& logic) {
+  SequenceWindowDialog dialog(logic, parent);
+  dialog.exec();
+}
+
+}  // namespace marvane

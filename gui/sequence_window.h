@@ -1,0 +1,51 @@
+#pragma once
+// "Sequence": the sample table with Add, Remove, Move up, Move down, Open, Save, Run
+// sequence, Pause and Abort, the status (row k of N, the time left), the current row
+// marked during a run, and the results with Print. The rules are the core's
+// SequenceWindow; this class moves texts between it and the controls, and its timer
+// moves the sequence on while it is open (a running sequence keeps the window open).
+
+#include <QDialog>
+#include <QTimer>
+
+#include "sequence_window/sequence_window_logic.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace marvane {
+
+class SequenceWindowDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit SequenceWindowDialog(SequenceWindow& logic, QWidget* parent = nullptr);
+  ~SequenceWindowDialog() override;
+
+  QTableWidget* table() const { return table_; }
+  QLabel* status() const { return status_; }
+  QPlainTextEdit* results() const { return results_; }
+  QPushButton* button(const QString& objectName) const;
+
+  // Shows the logic's state again: caption, table, marked row, buttons, status, results.
+  void ShowState();
+  void reject() override;
+
+ private:
+  void CellChanged(int row, int column);
+  int SelectedRow() const;
+
+  SequenceWindow& logic_;
+  QTableWidget* table_;
+  QLabel* status_;
+  QPlainTextEdit* results_;
+  QTimer poll_;
+  bool filling_ = false;
+};
+
+// Runs the window modally; the sequence stays with the logic when it closes.
+void RunSequenceWindowDialog(QWidget* parent, SequenceWindow& logic);
+
+}  // namespace marvane

@@ -1,0 +1,159 @@
+// The sequence's CSV: read strictly, each refusal naming its line and reason, and written
+// so that it reads back the same.
+
+#include "sequence/sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "data/data_file.h"
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+constexpr const char* kHeader = "role,name,concentration,injections,position\r\n";
+
+TEST(SequenceCsv, ReadsEveryRoleWithQuotedFieldsAndEitherLineEnd) {
+  const std::string text = std::string("\xEF\xBB\xBF") + kHeader +
+                           "blank,Carrier,,1,9\r\n"
+                           "standard,Std 1,1e-5,3,1\n"
+                           "check,\"Check \"\"A\"\"\",0.0001,2,2\r\n"
+                           "sample,\"River, upstream\",,3,255\r\n"
+                           "\r\n\r\n";
+  Sequence rows;
+  std::string error;
+  ASSERT_TRUE(ParseSequenceCsv(text, rows, error)) << error;
+  const Sequence expected{{SequenceRole::Blank, "Carrier", std::nullopt, 1, 9},
+                          {SequenceRole::Standard, "Std 1", 1e-5, 3, 1},
+                          {SequenceRole::Check, "Check \"A\"", 1e-4, 2, 2},
+                          {SequenceRole::Sample, "River, upstream", std::nullopt, 3, 255}};
+  EXPECT_EQ(rows, expected);
+}
+
+TEST(SequenceCsv, EncodesWhatItReadsBack) {
+  const Sequence rows{{SequenceRole::Standard, "Std 1", 1e-5, 3, 1},
+                      {SequenceRole::Sample, " padded ", std::nullopt, 1, 2},
+                      {SequenceRole::Check, "a,b \"c\"", 0.1, 254, 3}};
+  const std::string text = EncodeSequenceCsv(rows);
+  EXPECT_EQ(text, std::string(kHeader) +
+                      "standard,Std 1,1e-05,3,1\r\n"
+                      "sample,\" padded \",,1,2\r\n"
+                      "check,\"a,b \"\"c\"\"\",0.1,254,3\r\n");
+  Sequence back;
+  std::string error;
+  ASSERT_TRUE(ParseSequenceCsv(text, back, error)) << error;
+  EXPECT_EQ(back, rows);
+}
+
+struct Refusal {
+  std::string text;
+  std::string error;
+};
+
+TEST(SequenceCsv, RefusesABadFileNamingTheLineAndLeavesTheSequenceAlone) {
+  const std::string h = kHeader;
+  const std::vector<Refusal> cases = {
+      {"", "The file is empty; its first line must be role,name,concentration,injections,position"},
+      {h, "The sequence has no rows."},
+      {"role,name,concentration,injections\r\n",
+       "Line 1: the header must be role,name,concentration,injections,position"},
+      {"Role,name,concentration,injections,position\r\n",
+       "Line 1: the header must be role,name,concentration,injections,position"},
+      {h + "standard,S,1e-5,3\r\n", "Line 2: 5 fields expected, 4 found"},
+      {h + "standard,S,1e-5,3,1,\r\n", "Line 2: 5 fields expected, 6 found"},
+      {h + "solvent,S,,3,1\r\n", "Line 2: the role 'solvent' is none of blank, standard, check, sample"},
+      {h + "standard,S,,3,1\r\n", "Line 2: a standard needs a concentration"},
+      {h + "check,S,0,3,1\r\n", "Line 2: the concentration must be a number above 0"},
+      {h + "standard,S,-1e-5,3,1\r\n", "Line 2: the concentration must be a number above 0"},
+      {h + "standard,S,1e-5 ,3,1\r\n", "Line 2: the concentration '1e-5 ' is not a number"},
+      {h + "standard,S,inf,3,1\r\n", "Line 2: the concentration 'inf' is not a number"},
+      {h + "sample,S,1e-5,3,1\r\n", "Line 2: a sample has no concentration; leave the field empty"},
+      {h + "blank,S,0,3,1\r\n", "Line 2: a blank has no concentration; leave the field empty"},
+      {h + "sample,,,3,1\r\n", "Line 2: the name is empty"},
+      {h + "sample,\"a\tb\",,3,1\r\n", "Line 2: the name holds a control character"},
+      {h + "sample," + std::string(65, 'x') + ",,3,1\r\n", "Line 2: the name is longer than 64 bytes"},
+      {h + "sample,S,,0,1\r\n", "Line 2: injections must be a whole number from 1 to 254"},
+      {h + "sample,S,,255,1\r\n", "Line 2: injections must be a whole number from 1 to 254"},
+      {h + "sample,S,,2.5,1\r\n", "Line 2: injections '2.5' is not a whole number"},
+      {h + "sample,S,,3,0\r\n", "Line 2: position must be a whole number from 1 to 255"},
+      {h + "sample,S,,3,256\r\n", "Line 2: position must be a whole number from 1 to 255"},
+      {h + "sample,S,,3,\r\n", "Line 2: position '' is not a whole number"},
+      {h + "sample,S,,3,1\r\n\r\nsample,T,,3,2\r\n", "Line 3: an empty line in the middle of the sequence"},
+      {h + "sample,S\"x\",,3,1\r\n", "Line 2: a quote inside unquoted field 2"},
+      {h + "sample,\"S\"x,,3,1\r\n", "Line 2: text after the closing quote of field 2"},
+      {h + "sample,\"S,,3,1\r\n", "Line 2: a quoted field that is never closed"},
+      {h + "sample,S,,3,1\rsample,T,,3,1\r\n", "Line 2: a carriage return that does not end the line"},
+      // A record is named by the line it starts on; a name never holds a line break.
+      {h + "sample,S,,3,1\r\nsample,\"two\nlines\",,3,1\r\n", "Line 3: the name holds a control character"},
+      {h + "sample,\xff,,3,1\r\n", "The file is not UTF-8 text."},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.text);
+    Sequence rows{{SequenceRole::Sample, "kept", std::nullopt, 1, 1}};
+    const Sequence before = rows;
+    std::string error;
+    EXPECT_FALSE(ParseSequenceCsv(c.text, rows, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(rows, before);
+  }
+}
+
+TEST(SequenceCsv, AThousandthRowIsRefused) {
+  std::string text = kHeader;
+  for (std::size_t i = 0; i < kMaxSequenceRows; ++i) text += "sample,S,,1,1\r\n";
+  Sequence rows;
+  std::string error;
+  EXPECT_TRUE(ParseSequenceCsv(text, rows, error)) << error;
+  text += "sample,S,,1,1\r\n";
+  EXPECT_FALSE(ParseSequenceCsv(text, rows, error));
+  EXPECT_EQ(error, "Line 1001: a sequence holds at most 999 rows");
+}
+
+TEST(SequenceFiles, SaveRefusesABadRowAndLoadNamesTheFile) {
+  test::TempFolder folder;
+  const auto path = folder.path() / "seq.csv";
+  const Sequence good{{SequenceRole::Standard, "Std", 1e-4, 2, 1}};
+  ASSERT_TRUE(SaveSequence(path, good));
+  const SequenceLoad load = LoadSequence(path);
+  ASSERT_TRUE(load) << load.error;
+  EXPECT_EQ(load.sequence, good);
+
+  const FileResult refused = SaveSequence(path, {{SequenceRole::Standard, "Std", std::nullopt, 2, 1}});
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.error.find("Row 1: a standard needs a concentration."), std::string::npos) << refused.error;
+  EXPECT_EQ(LoadSequence(path).sequence, good);  // the file is as it was
+
+  std::ofstream(path, std::ios::binary) << kHeader << "sample,S,,3,1\r\nsample,T\r\n";
+  EXPECT_EQ(LoadSequence(path).error, "seq.csv: Line 3: 5 fields expected, 2 found");
+  EXPECT_FALSE(LoadSequence(folder.path() / "missing.csv"));
+}
+
+TEST(SequenceFiles, RowFilesAreNumberedAndNamedSafely) {
+  EXPECT_EQ(RowFileName(0, {SequenceRole::Sample, "River, up", {}, 1, 1}), "01-River, up.wvd");
+  EXPECT_EQ(RowFileName(11, {SequenceRole::Sample, "a/b\\c", {}, 1, 1}), "12-a_b_c.wvd");
+  EXPECT_EQ(RowFileName(99, {SequenceRole::Sample, "..", {}, 1, 1}), "100-_..wvd");
+  EXPECT_EQ(InterruptedRowFileName(2, {SequenceRole::Sample, "S", {}, 1, 1}), "03-S.interrupted.wvd");
+}
+
+TEST(SequenceFiles, TheFirstRowToMeasureIsTheFirstWithoutAReadableDataFile) {
+  test::TempFolder folder;
+  const Sequence rows{{SequenceRole::Standard, "A", 1e-4, 1, 1},
+                      {SequenceRole::Standard, "B", 1e-3, 1, 2},
+                      {SequenceRole::Sample, "C", {}, 1, 3}};
+  EXPECT_EQ(FirstRowToMeasure(rows, folder.path()), 0u);
+  PointSeries series;
+  series.Append(DataPoint::Make(0, 0.1));
+  ASSERT_TRUE(WriteDataFile(folder.path() / RowFileName(0, rows[0]), series, DefaultMethodRecord()));
+  EXPECT_EQ(FirstRowToMeasure(rows, folder.path()), 1u);
+  // A damaged file is not a complete row.
+  std::ofstream(folder.path() / RowFileName(1, rows[1]), std::ios::binary) << "half";
+  EXPECT_EQ(FirstRowToMeasure(rows, folder.path()), 1u);
+  ASSERT_TRUE(WriteDataFile(folder.path() / RowFileName(1, rows[1]), series, DefaultMethodRecord()));
+  ASSERT_TRUE(WriteDataFile(folder.path() / RowFileName(2, rows[2]), series, DefaultMethodRecord()));
+  EXPECT_EQ(FirstRowToMeasure(rows, folder.path()), 3u);
+}
+
+}  // namespace
+}  // namespace marvane

@@ -1,0 +1,372 @@
+// marvane-tool sequence: a sequence measured without a window, by the same run control,
+// device thread and sequence runner as the window's. The tool stands in for the window:
+// its timer is the loop below, readings come back from the device thread through a queue,
+// and message boxes go to standard error (the prompt for a solution waits for Enter).
+
+#include "sequence_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/peak_heights.h"
+#include "config/settings.h"
+#include "device/clock.h"
+#include "device/device_thread.h"
+#include "device/reading_loops.h"
+#include "draw/raster_canvas.h"
+#include "drivers/loader/device_factory.h"
+#include "drivers/simulated/simulated_device.h"
+#include "measure/run_control.h"
+#include "sequence/sequence.h"
+#include "sequence_window/sequence_runner.h"
+#include "tool_support.h"
+#include "valves/valves_part.h"
+#include "workspace/command_table.h"
+#include "workspace/ports.h"
+
+namespace {
+
+using marvane::tool::kExitFile;
+using marvane::tool::kExitUsage;
+
+constexpr const char* kSequenceUsage =
+    "Usage: marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K]\n"
+    "                    [--device-library PATH] [--model line|extended] [--resume]\n"
+    "\n"
+    "Measures the sequence SEQ.csv (header role,name,concentration,injections,position)\n"
+    "without a window: for each row the sample changer moves to the row's position (without\n"
+    "one the tool asks on standard error for the solution and waits for Enter), the method\n"
+    "runs the row's injections, and the run is saved as DIR/NN-NAME.wvd. After the last row\n"
+    "it writes DIR/calibration.cal, DIR/results.csv and DIR/results.animl. One progress\n"
+    "line a row goes to standard error.\n"
+    "\n"
+    "  --settings FILE        the settings file (default merkon.ini of the current folder)\n"
+    "  --method K             the method slot 0 to 9 (default the current method)\n"
+    "  --device-library PATH  a device driver; default the simulated line, whose\n"
+    "                         rtqdev.ini is that of the current folder\n"
+    "  --model line|extended  the calibration's model (default extended)\n"
+    "  --resume               go on with the sequence DIR holds, from its first row\n"
+    "                         without a data file\n"
+    "\n"
+    "Ctrl+C ends the sequence after keeping the current row's points in\n"
+    "DIR/NN-NAME.interrupted.wvd.\n"
+    "\n"
+    "Exit status: 0 every row was measured, 1 a file could not be read or written, or the\n"
+    "sequence ended before its last row, 2 wrong arguments.\n";
+
+int UsageError(const std::string& message) {
+  return marvane::tool::UsageError("marvane-tool sequence", message, kSequenceUsage);
+}
+
+int Failed(const std::string& message) {
+  std::fprintf(stderr, "marvane-tool: %s\n", message.c_str());
+  return kExitFile;
+}
+
+std::atomic<bool> gInterrupted{false};
+extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+// The window as the tool has it: status texts kept, the graph drawn on an image nobody
+// sees, timer 0 as a period the loop keeps, message boxes on standard error.
+class HeadlessWindow final : public marvane::StatusPort,
+                             public marvane::MenuPort,
+                             public marvane::SurfacePort,
+                             public marvane::TimerPort,
+                             public marvane::FileDialogPort,
+                             public marvane::MessageBoxService,
+                             public marvane::DialogService,
+                             public marvane::ShellPort {
+ public:
+  HeadlessWindow() : canvas_(640, 480) {}
+  marvane::WindowPorts ports() { return {*this, *this, *this, *this, *this, *this, *this, *this}; }
+
+  void SetControlText(int id, const std::string& text) override { texts_[id] = text; }
+  std::string ControlText(int id) const override {
+    const auto it = texts_.find(id);
+    return it == texts_.end() ? std::string() : it->second;
+  }
+  void SetCheckBox(int, bool) override {}
+  void SetCaption(const std::string& caption) override { caption_ = caption; }
+  std::string Caption() const override { return caption_; }
+  void SetWaitCursor(bool) override {}
+  void CheckMenuItem(int, bool) override {}
+  void InsertMenuItem(int, int, const std::string&) override {}
+  void SetMenuItemText(int, const std::string&) override {}
+  void RemoveMenuItem(int) override {}
+  marvane::Canvas& Surface() override { return canvas_; }
+  void ShowSurface() override {}
+  // Timer 0 as the window keeps it: tick k due at originMs + k * intervalMs.
+  void StartTimer(double originMs, int intervalMs) override {
+    originMs_ = originMs;
+    periodMs_ = intervalMs;
+    nextIndex_ = 1;
+  }
+  void KillTimer() override { periodMs_ = -1; }
+  std::optional<marvane::FileChoice> GetOpenFileName(marvane::FileDialogRequest&) override { return std::nullopt; }
+  std::optional<marvane::FileChoice> GetSaveFileName(marvane::FileDialogRequest&) override { return std::nullopt; }
+  bool RunDialog(marvane::Dialog, marvane::DialogFields&) override { return false; }
+  void ShowHelpIndex() override {}
+  void DestroyWindow() override {}
+
+  // OK-and-Cancel boxes wait for a line on standard input: Enter is OK, the end of the
+  // input (or Ctrl+C) Cancel. Any other box is told and answered with its first button.
+  int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override {
+    const std::uint16_t buttons = style & marvane::MB_BUTTONS;
+    if (buttons != marvane::MB_OKCANCEL) {
+      std::fprintf(stderr, "marvane-tool: %s: %s\n", caption.c_str(), text.c_str());
+      return buttons == marvane::MB_OK      ? marvane::IDOK
+             : buttons == marvane::MB_YESNO ? marvane::IDNO
+                                            : marvane::IDCANCEL;
+    }
+    std::fprintf(stderr, "%s [Enter]\n", text.c_str());
+    std::string line;
+    if (gInterrupted || !std::getline(std::cin, line) || gInterrupted) return marvane::IDCANCEL;
+    return marvane::IDOK;
+  }
+
+  // Milliseconds until timer 0's next tick is due (negative when it is), or nullopt
+  // without the timer.
+  std::optional<double> UntilTick() const {
+    if (periodMs_ <= 0) return std::nullopt;
+    return originMs_ + static_cast<double>(nextIndex_) * periodMs_ - marvane::MonotonicClock().NowMs();
+  }
+  // The tick that is due now: the latest one on the grid, an overdue one passed over.
+  marvane::TimerTick TakeTick() {
+    const double now = marvane::MonotonicClock().NowMs();
+    const auto due = static_cast<std::int64_t>(std::floor((now - originMs_) / periodMs_));
+    const std::int64_t index = std::max(due, nextIndex_);
+    nextIndex_ = index + 1;
+    return marvane::TimerTick{index, now};
+  }
+
+ private:
+  marvane::RasterCanvas canvas_;
+  std::map<int, std::string> texts_;
+  std::string caption_;
+  int periodMs_ = -1;
+  double originMs_ = 0;
+  std::int64_t nextIndex_ = 1;
+};
+
+class HeadlessOperations final : public marvane::WindowOperations {
+ public:
+  void Command(int id) override { table.Run(id); }
+  void RepaintGraph() override {}
+  // Every row's data is saved by the runner before the next run begins.
+  bool CanDiscard() override { return true; }
+  marvane::CommandTable table;
+};
+
+// Reading loops on the device thread whose results are run on the tool's own thread.
+class QueuedLoops final : public marvane::ReadingLoops {
+ public:
+  explicit QueuedLoops(marvane::DeviceThread& thread) : thread_(thread) {}
+  void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, marvane::ReadingDone done) override {
+    thread_.StartReadingLoop(runId, samplingWindowMs, [this, done](const marvane::ReadingResult& result) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      results_.push_back([done, result] { done(result); });
+      wake_.notify_one();
+    });
+  }
+  void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
+  void Post(std::function<void(marvane::DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }
+  double BusyForMs() const override { return thread_.BusyForMs(); }
+  // Runs the results that came back, waiting at most ms for the first.
+  void RunFor(double ms) {
+    std::deque<std::function<void()>> ready;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, std::chrono::microseconds(static_cast<long long>(std::fmax(0.0, ms) * 1000.0)),
+                     [this] { return !results_.empty(); });
+      ready.swap(results_);
+    }
+    for (auto& run : ready) run();
+  }
+
+ private:
+  marvane::DeviceThread& thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> results_;
+};
+
+class ProgressLines final : public marvane::SequenceListener {
+ public:
+  explicit ProgressLines(const marvane::SequenceRunner& runner) : runner_(runner) {}
+  void RowStarted(std::size_t) override {}
+  void RowSaved(std::size_t row, const std::filesystem::path& file) override {
+    std::fprintf(stderr, "row %zu of %zu: %s saved\n", row + 1, runner_.sequence().size(), file.filename().c_str());
+  }
+  void StatusChanged() override {}
+  void Finished(marvane::SequenceEnd end, const std::string& message) override {
+    ended = end;
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  marvane::SequenceEnd ended = marvane::SequenceEnd::Failed;
+
+ private:
+  const marvane::SequenceRunner& runner_;
+};
+
+struct Arguments {
+  std::string sequence, out, settings, library;
+  int slot = -1;
+  marvane::CalibrationModel model = marvane::CalibrationModel::Extended;
+  bool resume = false;
+};
+
+// Empty when the arguments are good, else what is wrong.
+std::string ParseArguments(int argc, char** argv, Arguments& a) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const auto value = [&](std::string& into) -> std::string {
+      if (i + 1 >= argc) return arg + " needs a value";
+      if (!into.empty()) return arg + " given twice";
+      into = argv[++i];
+      return "";
+    };
+    std::string problem;
+    if (arg == "--out") {
+      problem = value(a.out);
+    } else if (arg == "--settings") {
+      problem = value(a.settings);
+    } else if (arg == "--device-library") {
+      problem = value(a.library);
+    } else if (arg == "--method") {
+      if (a.slot >= 0) return "--method given twice";
+      if (i + 1 >= argc || !marvane::tool::ParseSlot(argv[i + 1], a.slot)) return "--method takes a slot number 0 to 9";
+      ++i;
+    } else if (arg == "--model") {
+      if (i + 1 >= argc) return "--model needs a value";
+      const std::string model = argv[++i];
+      if (model != "line" && model != "extended") return "--model takes line or extended, not '" + model + "'";
+      a.model = model == "line" ? marvane::CalibrationModel::Nernst : marvane::CalibrationModel::Extended;
+    } else if (arg == "--resume") {
+      a.resume = true;
+    } else if (arg.starts_with("-") && arg != "-") {
+      return "unknown option '" + arg + "'";
+    } else if (a.sequence.empty()) {
+      a.sequence = arg;
+    } else {
+      return "sequence takes one SEQ.csv";
+    }
+    if (!problem.empty()) return problem;
+  }
+  if (a.sequence.empty()) return "sequence takes one SEQ.csv";
+  if (a.out.empty()) return "--out DIR is needed";
+  return "";
+}
+
+}  // namespace
+
+int RunSequenceCommand(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    return marvane::tool::WriteStdout(kSequenceUsage) ? 0 : kExitFile;
+  }
+  Arguments args;
+  if (const std::string problem = ParseArguments(argc, argv, args); !problem.empty()) return UsageError(problem);
+
+  const marvane::SequenceLoad load = marvane::LoadSequence(args.sequence);
+  if (!load) return Failed(load.error);
+  const marvane::Sequence& sequence = load.sequence;
+  const std::filesystem::path out = args.out;
+
+  // A folder that holds measured rows goes on only when asked to, and only with the same
+  // sequence; nothing measured there is written over.
+  std::size_t first = 0;
+  std::error_code ec;
+  if (std::filesystem::exists(out / marvane::kSequenceCopyName, ec)) {
+    const marvane::SequenceLoad started = marvane::LoadSequence(out / marvane::kSequenceCopyName);
+    const std::size_t measured = started ? marvane::FirstRowToMeasure(started.sequence, out) : std::size_t{0};
+    if (started && measured > 0 && !args.resume)
+      return UsageError(out.string() + " holds a sequence measured up to row " + std::to_string(measured) +
+                        "; --resume goes on with it, or give another --out");
+    if (args.resume && (!started || started.sequence != sequence))
+      return UsageError(out.string() + " holds another sequence than " + args.sequence);
+    if (args.resume) first = measured;
+  } else if (args.resume) {
+    return UsageError(out.string() + " holds no sequence to go on with");
+  }
+
+  marvane::Workspace ws(std::filesystem::current_path(ec));
+  if (!args.settings.empty()) {
+    ws.settings.image = marvane::DefaultSettingsFile();
+    if (const marvane::FileResult read = marvane::ReadSettingsFile(args.settings, ws.settings.image); !read)
+      return Failed(read.error);
+  } else if (const marvane::LoadResult loaded = marvane::LoadSettings(ws.startDirectory, ws.settings);
+             loaded.outcome == marvane::LoadOutcome::Failed) {
+    return Failed(loaded.error);
+  }
+  marvane::MethodTable& table = ws.settings.image.table;
+  if (args.slot > table.methodCount)
+    return UsageError("the settings file holds methods in slots 0 to " + std::to_string(table.methodCount) +
+                      ", not in slot " + std::to_string(args.slot));
+  if (args.slot >= 0) table.currentMethod = static_cast<std::uint8_t>(args.slot);
+  ws.settings.method = ws.settings.currentSlot();
+  ws.settings.display = ws.settings.image.display;
+  marvane::CompiledValves compiled;
+  if (!marvane::CompileValveProgram(ws.settings.method.valveProgram, compiled))
+    return Failed("the valve program of method slot " + std::to_string(table.currentMethod) + " does not compile");
+  marvane::Rebuild(ws);
+
+  std::unique_ptr<marvane::DeviceLibrary> library;
+  if (args.library.empty()) {
+    library = marvane::MakeSimulatedDevice(ws.startDirectory);
+  } else {
+    std::string error;
+    library = marvane::OpenDeviceLibrary(args.library, ws.startDirectory, error);
+    if (!library) return Failed(error);
+  }
+  marvane::Clock& clock = marvane::MonotonicClock();
+  marvane::DeviceThread device(std::move(library), clock);
+  QueuedLoops loops(device);
+  HeadlessWindow window;
+  HeadlessOperations ops;
+  marvane::WindowPorts ports = window.ports();
+  marvane::ValvesPart valves(ws, ports, ops, device);
+  marvane::RunControl run(ws, ports, ops, valves, device, loops, clock);
+  valves.Register(ops.table);
+  run.Register(ops.table);
+  run.SetUp();
+  marvane::SequenceRunner runner(ws, ports, ops, device, clock);
+  ProgressLines progress(runner);
+  runner.SetListener(&progress);
+
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  marvane::SequenceCalibrationSettings settings;
+  settings.model = args.model;
+  settings.analysis = marvane::AnalysisOf(marvane::ReportParametersOf(ws.settings.display));
+  if (first > 0) std::fprintf(stderr, "going on at row %zu of %zu\n", first + 1, sequence.size());
+  if (runner.Start(sequence, out, first, settings)) {
+    while (runner.active()) {
+      if (gInterrupted || runner.state() == marvane::SequenceState::Paused) {
+        // Nobody can resume a headless sequence: a prompt answered Cancel ends it too.
+        runner.Abort();
+        break;
+      }
+      const std::optional<double> untilTick = window.UntilTick();
+      loops.RunFor(untilTick ? std::fmin(*untilTick, 100.0) : 100.0);
+      if (const std::optional<double> due = window.UntilTick(); due && *due <= 0) run.OnTimer(window.TakeTick());
+      runner.Poll();
+    }
+  }
+  device.Shutdown();
+  const bool measured = marvane::FirstRowToMeasure(sequence, out) == sequence.size();
+  return measured ? 0 : kExitFile;
+}

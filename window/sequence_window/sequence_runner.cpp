@@ -1,0 +1,313 @@
+#include "sequence_window/sequence_runner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "calibration/calibration_file.h"
+#include "common/atomic_file.h"
+#include "data/data_file.h"
+#include "sequence/animl.h"
+#include "workspace/commands.h"
+
+namespace marvane {
+
+namespace {
+
+std::string DurationText(double seconds) {
+  const long long total = std::llround(std::fmax(0.0, seconds));
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+  }
+  return text;
+}
+
+std::string RowText(std::size_t row, std::size_t rows) {
+  return "row " + std::to_string(row + 1) + " of " + std::to_string(rows);
+}
+
+}  // namespace
+
+std::string PlaceSolutionPrompt(const SequenceRow& row) {
+  return "Put " + row.name + " (position " + std::to_string(row.position) + ") in place, then OK";
+}
+
+SequenceRunner::SequenceRunner(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device,
+                               const Clock& clock)
+    : ws_(ws), ports_(ports), ops_(ops), device_(device), clock_(clock) {}
+
+int SequenceRunner::Box(const std::string& text, std::uint16_t style) {
+  busy_ = true;
+  const int answer = ports_.boxes.MessageBox(text, kSequenceCaption, style);
+  busy_ = false;
+  return answer;
+}
+
+void SequenceRunner::Notify() {
+  if (listener_) listener_->StatusChanged();
+}
+
+bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path& folder, std::size_t first,
+                           const SequenceCalibrationSettings& settings) {
+  if (active()) return false;
+  if (const std::string bad = CheckSequence(sequence); !bad.empty()) {
+    Box(bad, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (ws_.runState != RunState::Idle) {
+    Box("Stop the run in progress before starting a sequence.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    Box("Cannot make the folder " + folder.string() + ": " + ec.message(), MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (const FileResult written = SaveSequence(folder / kSequenceCopyName, sequence); !written) {
+    Box(written.error, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  sequence_ = sequence;
+  folder_ = folder;
+  settings_ = settings;
+  row_ = first;
+  results_.reset();
+  savedMethod_ = ws_.method();
+  savedUsingValves_ = ws_.settings.display.usingValves;
+  savedStopIfMaxTime_ = ws_.settings.display.stopIfMaxTime;
+  // The valves run the injections, and a row's length is its injections, not the time axis.
+  ws_.settings.display.usingValves = 1;
+  ws_.settings.display.stopIfMaxTime = 0;
+  if (row_ >= sequence_.size()) {
+    state_ = SequenceState::Measuring;  // nothing left to measure: straight to the results
+    Complete();
+    return true;
+  }
+  BeginRow();
+  return true;
+}
+
+void SequenceRunner::BeginRow() {
+  const SequenceRow& row = sequence_[row_];
+  pausedBeforeMeasuring_ = false;
+  // The row's injections are the cycles of the working method.
+  ws_.method().valveProgram.cycleCountText.set(std::to_string(row.injections));
+  Rebuild(ws_);
+  if (listener_) listener_->RowStarted(row_);
+  if (device_.DevQuery(SampleChangerModule, kReadinessRequest) == kReadyAnswer) {
+    device_.DevWriteValue(SampleChangerModule, static_cast<std::uint8_t>(row.position));
+    moveStartMs_ = clock_.NowMs();
+    state_ = SequenceState::Moving;
+    Notify();
+    return;
+  }
+  state_ = SequenceState::Moving;
+  Notify();
+  if (Box(PlaceSolutionPrompt(row), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) {
+    state_ = SequenceState::Paused;
+    pausedBeforeMeasuring_ = true;
+    Notify();
+    return;
+  }
+  if (state_ != SequenceState::Moving) return;  // aborted meanwhile
+  BeginMeasuring();
+}
+
+void SequenceRunner::BeginMeasuring() {
+  ops_.Command(CM_RUN);
+  if (ws_.runState != RunState::Measuring) {
+    // The run control said why (system not ready, in use) or the operator kept the data.
+    End(SequenceEnd::Failed, "The run of " + RowText(row_, sequence_.size()) + " did not start.");
+    return;
+  }
+  state_ = SequenceState::Measuring;
+  Notify();
+}
+
+bool SequenceRunner::RowRunComplete() const {
+  if (ws_.series.empty()) return false;
+  const double length = sequence_[row_].injections * ws_.valves.cycleTime;
+  return ws_.series.points().back().t() >= length - ws_.method().period.ToDouble();
+}
+
+void SequenceRunner::Poll() {
+  if (busy_) return;
+  switch (state_) {
+    case SequenceState::Idle:
+      return;
+    case SequenceState::Moving: {
+      if (device_.DevQuery(SampleChangerModule, kReadinessRequest) == kReadyAnswer) {
+        BeginMeasuring();
+      } else if (clock_.NowMs() - moveStartMs_ > kChangerTimeoutMs) {
+        End(SequenceEnd::Failed, "The sample changer did not reach position " +
+                                     std::to_string(sequence_[row_].position) + " (" + RowText(row_, sequence_.size()) +
+                                     ").");
+      }
+      return;
+    }
+    case SequenceState::Paused:
+      // A run resumed from the window's own Run goes on as the sequence's.
+      if (!pausedBeforeMeasuring_ && ws_.runState == RunState::Measuring) {
+        state_ = SequenceState::Measuring;
+        Notify();
+      }
+      return;
+    case SequenceState::Measuring:
+      break;
+  }
+  if (ws_.runState == RunState::Measuring) {
+    Notify();  // the time left moves on
+    return;
+  }
+  if (RowRunComplete()) {
+    FinishRow();
+    return;
+  }
+  if (ws_.runState == RunState::Paused) {
+    state_ = SequenceState::Paused;  // paused from the window
+    Notify();
+    return;
+  }
+  std::string message;
+  KeepInterruptedPoints(message);
+  End(SequenceEnd::Aborted,
+      "The run of " + RowText(row_, sequence_.size()) + " was stopped before its last injection. " + message);
+}
+
+void SequenceRunner::FinishRow() {
+  if (ws_.runState != RunState::Idle) ops_.Command(CM_STOP);
+  const std::filesystem::path file = folder_ / RowFileName(row_, sequence_[row_]);
+  const WriteResult written = WriteDataFile(file, ws_.series, ws_.method());
+  if (!written) {
+    // The points stay in the window, unsaved, for the operator to save.
+    End(SequenceEnd::Failed, "Cannot write " + file.string() + ": " + written.error);
+    return;
+  }
+  ws_.document.dataModified = false;
+  ws_.document.untitled = false;
+  ws_.document.dataPath = file;
+  ws_.document.fileName = file.filename().string();
+  if (listener_) listener_->RowSaved(row_, file);
+  ++row_;
+  if (row_ < sequence_.size()) {
+    BeginRow();
+  } else {
+    Complete();
+  }
+}
+
+bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
+  if (ws_.series.empty()) return true;
+  const std::filesystem::path file = folder_ / InterruptedRowFileName(row_, sequence_[row_]);
+  const WriteResult written = WriteDataFile(file, ws_.series, ws_.method());
+  if (!written) {
+    message = "Its points could not be kept (" + written.error + "); save them from the window.";
+    return false;
+  }
+  ws_.document.dataModified = false;
+  if (listener_) listener_->RowSaved(row_, file);
+  message = "Its points are in " + file.filename().string() + ".";
+  return true;
+}
+
+void SequenceRunner::Complete() {
+  results_ = CalibrateSequence(sequence_, folder_, settings_);
+  std::string problems;
+  const auto note = [&](const FileResult& r) {
+    if (!r) problems += (problems.empty() ? "" : " ") + r.error + ".";
+  };
+  if (results_->fit.ok && CheckCalibrationForSave(results_->calibration).empty()) {
+    note(SaveCalibration(folder_ / kSequenceCalibrationName, results_->calibration));
+  }
+  note(WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)));
+  std::vector<std::optional<LoadedData>> runs;
+  for (std::size_t i = 0; i < sequence_.size(); ++i) {
+    ReadResult read = ReadDataFile(folder_ / RowFileName(i, sequence_[i]));
+    runs.push_back(read ? std::optional<LoadedData>(std::move(read.data)) : std::nullopt);
+  }
+  note(WriteFileAtomically(folder_ / kResultsAnimlName, EncodeResultsAnIML(sequence_, runs, *results_)));
+  if (!results_->fit.ok) problems = "No calibration: " + results_->fit.error + ". " + problems;
+  End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
+      problems.empty() ? "The sequence is measured." : problems);
+}
+
+void SequenceRunner::RestoreMethod() {
+  ws_.method() = savedMethod_;
+  ws_.settings.display.usingValves = savedUsingValves_;
+  ws_.settings.display.stopIfMaxTime = savedStopIfMaxTime_;
+  Rebuild(ws_);
+}
+
+void SequenceRunner::End(SequenceEnd end, const std::string& message) {
+  if (ws_.runState != RunState::Idle) ops_.Command(CM_STOP);
+  state_ = SequenceState::Idle;
+  RestoreMethod();
+  Notify();
+  if (listener_) listener_->Finished(end, message);
+}
+
+void SequenceRunner::Pause() {
+  if (state_ == SequenceState::Measuring) {
+    ops_.Command(CM_PAUSE);
+    state_ = SequenceState::Paused;
+  } else if (state_ == SequenceState::Moving) {
+    state_ = SequenceState::Paused;
+    pausedBeforeMeasuring_ = true;
+  }
+  Notify();
+}
+
+void SequenceRunner::Resume() {
+  if (state_ != SequenceState::Paused) return;
+  if (pausedBeforeMeasuring_) {
+    BeginRow();
+    return;
+  }
+  ops_.Command(CM_RUN);
+  if (ws_.runState == RunState::Measuring) state_ = SequenceState::Measuring;
+  Notify();
+}
+
+void SequenceRunner::Abort() {
+  if (!active()) return;
+  std::string message = "The sequence was aborted at " + RowText(row_, sequence_.size()) + ".";
+  if (state_ == SequenceState::Measuring || (state_ == SequenceState::Paused && !pausedBeforeMeasuring_)) {
+    if (ws_.runState != RunState::Idle) ops_.Command(CM_STOP);
+    std::string kept;
+    KeepInterruptedPoints(kept);
+    if (!kept.empty()) message += " " + kept;
+  }
+  End(SequenceEnd::Aborted, message);
+}
+
+double SequenceRunner::SecondsLeft() const {
+  if (!active()) return 0;
+  const double cycle = ws_.valves.cycleTime;
+  double left = 0;
+  for (std::size_t i = row_; i < sequence_.size(); ++i) left += sequence_[i].injections * cycle;
+  if ((state_ == SequenceState::Measuring || state_ == SequenceState::Paused) && !pausedBeforeMeasuring_ &&
+      !ws_.series.empty())
+    left -= std::fmin(ws_.series.points().back().t(), sequence_[row_].injections * cycle);
+  return std::fmax(0.0, left);
+}
+
+std::string SequenceRunner::StatusText() const {
+  if (!active() || row_ >= sequence_.size()) return "";
+  const std::string row = RowText(row_, sequence_.size());
+  switch (state_) {
+    case SequenceState::Moving:
+      return "Moving to position " + std::to_string(sequence_[row_].position) + ", " + row;
+    case SequenceState::Paused:
+      return "Paused at " + row;
+    default: {
+      std::string text = "Row" + row.substr(3) + ", " + DurationText(SecondsLeft()) + " left";
+      return text;
+    }
+  }
+}
+
+}  // namespace marvane

@@ -1,0 +1,130 @@
+#pragma once
+// Running a sequence: for each row the sample changer goes to the row's position (module
+// 26; without one the operator is asked to put the solution in place), the run control
+// measures the row's injections (the method's cycles), and the run is saved as the row's
+// data file in the sequence's folder. After the last row the calibration of the sequence
+// is built and saved beside the runs with the results table (results.csv) and the AnIML
+// document (results.animl).
+//
+// The runner drives the very run control of the window, through its commands Run, Pause
+// and Stop, so the journal hears every run as it hears any other. It never waits: Poll,
+// called after each tick and on a short timer, moves it on. A row that is cut short
+// (Abort, Interrupt, a run stopped from the window) keeps its points in the row's
+// ".interrupted.wvd" file, and the row is measured again when the sequence goes on.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "device/clock.h"
+#include "device/device_library.h"
+#include "sequence/sequence.h"
+#include "sequence/sequence_results.h"
+#include "workspace/ports.h"
+#include "workspace/workspace.h"
+
+namespace marvane {
+
+enum class SequenceState {
+  Idle,       // not started, or ended
+  Moving,     // the changer goes to the row's position
+  Measuring,  // the row's run is on
+  Paused,     // by the operator, or a prompt answered Cancel
+};
+
+enum class SequenceEnd { Completed, Aborted, Failed };
+
+// What the window hears of a sequence; every call comes on the window's thread.
+class SequenceListener {
+ public:
+  virtual ~SequenceListener() = default;
+  virtual void RowStarted(std::size_t row) = 0;
+  // The row's data file was written: the run's data is saved.
+  virtual void RowSaved(std::size_t row, const std::filesystem::path& file) = 0;
+  // The status text changed (row, time left, state).
+  virtual void StatusChanged() = 0;
+  // After the last row, an abort or a failure (message says what happened).
+  virtual void Finished(SequenceEnd end, const std::string& message) = 0;
+};
+
+inline constexpr const char* kSequenceCaption = "Sequence";
+// The sequence's own copy in its folder, written when it starts: what a later start goes
+// on with.
+inline constexpr const char* kSequenceCopyName = "sequence.csv";
+// How long a move of the changer may take before the sequence gives up.
+inline constexpr double kChangerTimeoutMs = 120000.0;
+
+// "Put NAME (position P) in place, then OK": the prompt without a sample changer.
+std::string PlaceSolutionPrompt(const SequenceRow& row);
+
+class SequenceRunner {
+ public:
+  SequenceRunner(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device, const Clock& clock);
+
+  void SetListener(SequenceListener* listener) { listener_ = listener; }
+
+  // Starts the sequence in folder (created when missing) at row first, 0-based (a
+  // sequence that was cut short goes on at FirstRowToMeasure). False, with a message box
+  // that says why, when it cannot start: a bad sequence, a run in progress, a folder
+  // that cannot be written.
+  bool Start(const Sequence& sequence, const std::filesystem::path& folder, std::size_t first,
+             const SequenceCalibrationSettings& settings);
+  // Moves the sequence on: a move that ended, a row whose injections are done.
+  void Poll();
+  void Pause();
+  void Resume();
+  // Ends the sequence; a row being measured keeps its points in its interrupted file.
+  void Abort();
+
+  SequenceState state() const { return state_; }
+  bool active() const { return state_ != SequenceState::Idle; }
+  std::size_t currentRow() const { return row_; }
+  const Sequence& sequence() const { return sequence_; }
+  const std::filesystem::path& folder() const { return folder_; }
+  // "Row 3 of 7, 2:40 left", "Paused at row 3 of 7", "Moving to position 5, row 3 of 7";
+  // empty when idle.
+  std::string StatusText() const;
+  // Seconds still to measure, from the method's cycle time and the rows' injections.
+  double SecondsLeft() const;
+  // The results of the last completed sequence.
+  const std::optional<SequenceResults>& results() const { return results_; }
+
+ private:
+  void BeginRow();
+  void BeginMeasuring();
+  void FinishRow();
+  // Keeps the points of the row cut short; false when they could not be written.
+  bool KeepInterruptedPoints(std::string& message);
+  void Complete();
+  void End(SequenceEnd end, const std::string& message);
+  void RestoreMethod();
+  bool RowRunComplete() const;
+  void Notify();
+  int Box(const std::string& text, std::uint16_t style);
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  WindowOperations& ops_;
+  DeviceLibrary& device_;
+  const Clock& clock_;
+  SequenceListener* listener_ = nullptr;
+
+  Sequence sequence_;
+  std::filesystem::path folder_;
+  SequenceCalibrationSettings settings_;
+  std::size_t row_ = 0;
+  SequenceState state_ = SequenceState::Idle;
+  bool pausedBeforeMeasuring_ = false;  // a pause that came before the row's run began
+  double moveStartMs_ = 0;
+  bool busy_ = false;  // in a message box: a nested Poll does nothing
+
+  // The working method and display options as they were before the sequence.
+  MethodRecord savedMethod_{};
+  std::uint8_t savedUsingValves_ = 0;
+  std::uint8_t savedStopIfMaxTime_ = 0;
+
+  std::optional<SequenceResults> results_;
+};
+
+}  // namespace marvane

@@ -1,0 +1,263 @@
+#include "sequence_window/sequence_window_logic.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "analysis/peak_heights.h"
+#include "common/atomic_file.h"
+#include "workspace/notices.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr const char* kResultsTitle = "Results of the sequence";
+
+}  // namespace
+
+SequenceWindow::SequenceWindow(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device,
+                               const Clock& clock, std::filesystem::path stateFolder)
+    : ws_(ws), ports_(ports), runner_(ws, ports, ops, device, clock), stateFolder_(std::move(stateFolder)) {
+  runner_.SetListener(this);
+}
+
+int SequenceWindow::Box(const std::string& text, std::uint16_t style) {
+  return ports_.boxes.MessageBox(text, kSequenceCaption, style);
+}
+
+void SequenceWindow::Changed() {
+  if (changed_) changed_();
+}
+
+std::filesystem::path SequenceWindow::FolderOf(const std::filesystem::path& file) {
+  return file.parent_path() / file.stem();
+}
+
+std::string SequenceWindow::CellText(std::size_t row, int column) const {
+  return row < rows_.size() ? RowFieldText(rows_[row], column) : "";
+}
+
+bool SequenceWindow::SetCell(std::size_t row, int column, const std::string& text) {
+  if (!editable() || row >= rows_.size()) return false;
+  SequenceRow edited = rows_[row];
+  std::string error;
+  if (!SetRowField(edited, column, text, error)) {
+    Box("Row " + std::to_string(row + 1) + ": " + error + ".", MB_OK | MB_ICONEXCLAMATION);
+    Changed();  // the table shows the cell as it was
+    return false;
+  }
+  if (edited == rows_[row]) return true;
+  rows_[row] = std::move(edited);
+  modified_ = true;
+  Changed();
+  return true;
+}
+
+std::size_t SequenceWindow::Add(std::size_t after) {
+  if (!editable()) return after;
+  SequenceRow row;
+  row.name = "Sample " + std::to_string(rows_.size() + 1);
+  std::size_t at = rows_.size();
+  if (!rows_.empty()) {
+    const std::size_t from = after < rows_.size() ? after : rows_.size() - 1;
+    row = rows_[from];
+    row.position = std::min(row.position + 1, kMaxPosition);
+    at = from + 1;
+  }
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  modified_ = true;
+  Changed();
+  return at;
+}
+
+void SequenceWindow::Remove(std::size_t row) {
+  if (!editable() || row >= rows_.size()) return;
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  modified_ = true;
+  Changed();
+}
+
+bool SequenceWindow::MoveUp(std::size_t row) {
+  if (!editable() || row == 0 || row >= rows_.size()) return false;
+  std::swap(rows_[row - 1], rows_[row]);
+  modified_ = true;
+  Changed();
+  return true;
+}
+
+bool SequenceWindow::MoveDown(std::size_t row) {
+  if (!editable() || row + 1 >= rows_.size()) return false;
+  return MoveUp(row + 1);
+}
+
+bool SequenceWindow::Open() {
+  if (!editable() || !CanClose()) return false;
+  FileDialogRequest request = OneTypeRequest(kSequenceFileType, kSequenceExtension,
+                                             path_.empty() ? ws_.startDirectory : path_.parent_path(), false);
+  const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
+  if (!choice) return false;
+  SequenceLoad load = LoadSequence(choice->path);
+  if (!load) {
+    Box(load.error, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  rows_ = std::move(load.sequence);
+  path_ = choice->path;
+  modified_ = false;
+  Changed();
+  return true;
+}
+
+bool SequenceWindow::SaveTo(const std::filesystem::path& path) {
+  if (const FileResult written = SaveSequence(path, rows_); !written) {
+    Box(written.error, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  path_ = path;
+  modified_ = false;
+  Changed();
+  return true;
+}
+
+bool SequenceWindow::Save() { return path_.empty() ? SaveAs() : SaveTo(path_); }
+
+bool SequenceWindow::SaveAs() {
+  FileDialogRequest request = OneTypeRequest(kSequenceFileType, kSequenceExtension,
+                                             path_.empty() ? ws_.startDirectory : path_.parent_path(), true);
+  const std::optional<FileChoice> choice = ports_.files.GetSaveFileName(request);
+  return choice && SaveTo(choice->path);
+}
+
+bool SequenceWindow::CanClose() {
+  if (runner_.active()) {
+    if (Box("A sequence is running. Abort it?", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    runner_.Abort();
+  }
+  if (!modified_) return true;
+  const int answer = Box("The sequence has changes that are not saved. Save them?", MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDYES) return Save();
+  return answer == IDNO;
+}
+
+void SequenceWindow::Run() {
+  if (runner_.active()) {
+    if (runner_.state() == SequenceState::Paused) runner_.Resume();
+    return;
+  }
+  if (const std::string bad = CheckSequence(rows_); !bad.empty()) {
+    Box(bad, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  // The runs go beside the sequence's file: it is saved first.
+  if ((modified_ || path_.empty()) && !Save()) return;
+  const std::filesystem::path folder = FolderOf(path_);
+  std::size_t first = 0;
+  std::error_code ec;
+  if (std::filesystem::exists(folder / kSequenceCopyName, ec)) {
+    const SequenceLoad started = LoadSequence(folder / kSequenceCopyName);
+    const std::size_t measured = started ? FirstRowToMeasure(started.sequence, folder) : 0;
+    if (measured > 0 && started.sequence != rows_) {
+      Box(folder.string() + " holds runs of another sequence. Save this one under another name to measure it.",
+          MB_OK | MB_ICONEXCLAMATION);
+      return;
+    }
+    if (measured == rows_.size()) {
+      if (Box("Every row of this sequence is measured in " + folder.string() +
+                  ". Measure it again, writing over those runs?",
+              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    } else if (measured > 0) {
+      const int answer =
+          Box(folder.string() + " holds rows 1 to " + std::to_string(measured) + " of this sequence. Go on from row " +
+                  std::to_string(measured + 1) + "? (No measures every row again.)",
+              MB_YESNOCANCEL | MB_ICONQUESTION);
+      if (answer == IDCANCEL) return;
+      if (answer == IDYES) first = measured;
+    }
+  }
+  Start(first);
+}
+
+void SequenceWindow::Start(std::size_t first) {
+  SequenceCalibrationSettings settings;
+  settings.analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
+  if (!runner_.Start(rows_, FolderOf(path_), first, settings)) return;
+  if (runner_.active() && !stateFolder_.empty()) {
+    // A note of the running sequence for the next start, should the program not survive.
+    std::error_code ec;
+    std::filesystem::create_directories(stateFolder_, ec);
+    WriteFileAtomically(stateFolder_ / kRunningSequenceNote, path_.string());
+  }
+  Changed();
+}
+
+bool SequenceWindow::OfferResume() {
+  if (stateFolder_.empty()) return false;
+  const std::filesystem::path note = stateFolder_ / kRunningSequenceNote;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(note, bytes, 1 << 16)) return false;
+  const std::filesystem::path file(std::string(bytes.begin(), bytes.end()));
+  const SequenceLoad load = LoadSequence(FolderOf(file) / kSequenceCopyName);
+  std::error_code ec;
+  const std::size_t first = load ? FirstRowToMeasure(load.sequence, FolderOf(file)) : 0;
+  if (!load || first >= load.sequence.size()) {
+    std::filesystem::remove(note, ec);
+    return false;
+  }
+  const int answer =
+      Box("The sequence " + file.filename().string() + " ended at row " + std::to_string(first + 1) + " of " +
+              std::to_string(load.sequence.size()) + ". Go on from row " + std::to_string(first + 1) + "?",
+          MB_YESNO | MB_ICONQUESTION);
+  if (answer != IDYES) {
+    std::filesystem::remove(note, ec);
+    return false;
+  }
+  rows_ = load.sequence;
+  path_ = file;
+  modified_ = false;
+  Start(first);
+  return runner_.active();
+}
+
+std::optional<std::size_t> SequenceWindow::markedRow() const {
+  if (!runner_.active()) return std::nullopt;
+  return runner_.currentRow();
+}
+
+std::string SequenceWindow::caption() const {
+  const std::string name = path_.empty() ? "Untitled" : path_.filename().string();
+  return std::string(kSequenceCaption) + " - " + name + (modified_ ? " *" : "");
+}
+
+std::string SequenceWindow::StatusText() const {
+  if (runner_.active()) return runner_.StatusText();
+  return std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
+}
+
+std::string SequenceWindow::ResultsTable() const {
+  return runner_.results() ? ResultsText(*runner_.results()) : std::string();
+}
+
+void SequenceWindow::Print() {
+  const std::string text = ResultsTable();
+  if (text.empty() || !print_) return;
+  print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), text});
+}
+
+void SequenceWindow::RowStarted(std::size_t) { Changed(); }
+
+void SequenceWindow::RowSaved(std::size_t, const std::filesystem::path&) {
+  if (dataSaved_) dataSaved_();
+  Changed();
+}
+
+void SequenceWindow::StatusChanged() { Changed(); }
+
+void SequenceWindow::Finished(SequenceEnd end, const std::string& message) {
+  std::error_code ec;
+  if (!stateFolder_.empty()) std::filesystem::remove(stateFolder_ / kRunningSequenceNote, ec);
+  Changed();
+  Box(message, MB_OK | (end == SequenceEnd::Completed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+}
+
+}  // namespace marvane

@@ -1,0 +1,115 @@
+#pragma once
+// The logic of the window "SEQUENCE_WINDOW" (Work menu "Se&quence..."): the sequence as a
+// table the operator edits (Add, Remove, Move up, Move down, a cell at a time), Open and
+// Save of its CSV, and Run sequence / Pause / Abort over the SequenceRunner. During a run
+// the table cannot be edited, the current row is marked and the status says the row and
+// the time left; afterwards the results table is shown and can be printed.
+//
+// A sequence is measured into the folder beside its file that is named as the file
+// without ".csv" ("river.csv": "river/"). While one runs, the state folder holds a note of
+// it, so that a sequence the program did not survive is offered at the next start from
+// its first row without a complete data file.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "sequence_window/sequence_runner.h"
+#include "workspace/dialog_fields.h"
+
+namespace marvane {
+
+inline constexpr const char* kRunningSequenceNote = "sequence-running";
+
+struct SequencePrintRequest {
+  std::string title;
+  std::string text;
+};
+
+class SequenceWindow final : public SequenceListener {
+ public:
+  SequenceWindow(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device, const Clock& clock,
+                 std::filesystem::path stateFolder);
+
+  // The table.
+  const Sequence& rows() const { return rows_; }
+  std::string CellText(std::size_t row, int column) const;
+  // Takes an edit of one cell; a text that cannot be taken is told and changes nothing.
+  bool SetCell(std::size_t row, int column, const std::string& text);
+  // A new row after row (at the end for npos), a copy of it with the next position, or a
+  // sample at position 1 in an empty table. Returns its index.
+  std::size_t Add(std::size_t after);
+  void Remove(std::size_t row);
+  bool MoveUp(std::size_t row);
+  bool MoveDown(std::size_t row);
+
+  // Files. Each answers false when nothing was done (cancelled, refused, failed: told).
+  bool Open();
+  bool Save();
+  bool SaveAs();
+  // For closing: true when the table may be dropped (nothing unsaved, the operator's No,
+  // or a save that wrote it) and no sequence runs (or the operator aborted it).
+  bool CanClose();
+
+  // The run.
+  void Run();
+  void Pause() { runner_.Pause(); }
+  void Resume() { runner_.Resume(); }
+  void Abort() { runner_.Abort(); }
+  void Poll() { runner_.Poll(); }
+  // At start-up: a sequence the program did not survive is offered; true when the
+  // operator chose to go on with it (it then runs).
+  bool OfferResume();
+
+  bool editable() const { return !runner_.active(); }
+  const SequenceRunner& runner() const { return runner_; }
+  // The row being measured, when a sequence runs.
+  std::optional<std::size_t> markedRow() const;
+  std::string caption() const;
+  std::string StatusText() const;
+  // The results of the last sequence, as ResultsText; empty before one ends.
+  std::string ResultsTable() const;
+  void Print();
+
+  // Hooks: the window redraws on change; the journal hears of each saved run; Print.
+  void SetChanged(std::function<void()> changed) { changed_ = std::move(changed); }
+  void SetDataSaved(std::function<void()> saved) { dataSaved_ = std::move(saved); }
+  void SetPrinter(std::function<void(const SequencePrintRequest&)> print) { print_ = std::move(print); }
+
+  const std::filesystem::path& path() const { return path_; }
+  bool modified() const { return modified_; }
+  // The folder a sequence file is measured into.
+  static std::filesystem::path FolderOf(const std::filesystem::path& file);
+
+  // SequenceListener.
+  void RowStarted(std::size_t row) override;
+  void RowSaved(std::size_t row, const std::filesystem::path& file) override;
+  void StatusChanged() override;
+  void Finished(SequenceEnd end, const std::string& message) override;
+
+ private:
+  bool SaveTo(const std::filesystem::path& path);
+  void Start(std::size_t first);
+  void Changed();
+  int Box(const std::string& text, std::uint16_t style);
+
+  Workspace& ws_;
+  WindowPorts& ports_;
+  SequenceRunner runner_;
+  std::filesystem::path stateFolder_;
+  Sequence rows_;
+  std::filesystem::path path_;  // empty: untitled
+  bool modified_ = false;
+  std::function<void()> changed_, dataSaved_;
+  std::function<void(const SequencePrintRequest&)> print_;
+};
+
+// The fields of "SEQUENCE_WINDOW": the window's logic.
+struct SequenceWindowFields : DialogFields {
+  explicit SequenceWindowFields(SequenceWindow& w) : window(w) {}
+  SequenceWindow& window;
+};
+
+}  // namespace marvane
