@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <utility>
 #include <vector>
@@ -23,6 +24,8 @@ struct GridCase {
   const char* valve2;
   const char* cycleCount;
 };
+// GoogleTest names each case by its name; this keeps its bytes out of the case's title.
+void PrintTo(const GridCase& c, std::ostream* out) { *out << c.name; }
 
 // A valve output written on a tick: (tick number, mask).
 using Write = std::pair<std::int64_t, int>;
