@@ -374,8 +374,8 @@ class Ticks {
 
 TEST(DeviceThreadTicks, FallDueOnTheirDeadlinesAndStopWithStopTicks) {
   Fixture f;
+  Ticks ticks;  // outlives the thread, whose last tick may still be running at StopTicks
   DeviceThread thread(std::move(f.owned), f.clock);
-  Ticks ticks;
   const double origin = f.clock.NowMs();
   thread.StartTicks(origin, 20, ticks.Callback());
   const auto got = ticks.WaitFor(3);
@@ -393,11 +393,11 @@ TEST(DeviceThreadTicks, FallDueOnTheirDeadlinesAndStopWithStopTicks) {
 
 TEST(DeviceThreadTicks, OfDeadlinesPassedDuringACallOnlyTheLatestFallsDueAndTheGridStays) {
   Fixture f;
+  Ticks ticks;  // outlives the thread, whose last tick may still be running at StopTicks
   DeviceThread thread(std::move(f.owned), f.clock);
   Gate gate;
   thread.Post([&gate](DeviceLibrary&) { gate.Arrive(); });
   gate.WaitArrived();
-  Ticks ticks;
   const double origin = f.clock.NowMs();
   thread.StartTicks(origin, 10, ticks.Callback());
   f.clock.SleepFor(35);  // deadlines 1, 2 and 3 pass while the call runs
