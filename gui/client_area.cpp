@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "measure_window.h"
 
@@ -13,21 +14,36 @@ ClientArea::ClientArea(MeasureWindow& window) : QWidget(&window), window_(window
   setObjectName("clientArea");
 }
 
+QSize ClientArea::SurfaceSize() const {
+  const double scale = SurfaceScale();
+  return QSize(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
+}
+
+QPoint ClientArea::SurfacePixel(QPointF position, double scale) {
+  return QPoint(static_cast<int>(std::floor(position.x() * scale)), static_cast<int>(std::floor(position.y() * scale)));
+}
+
 void ClientArea::paintEvent(QPaintEvent* event) {
-  // The graph is drawn on the surface image; painting only shows it.
+  // A window moved to a screen of another pixel ratio gets a surface of that screen.
+  if (window_.surfaceImage().size() != SurfaceSize()) window_.ClientResized();
+  // The graph is drawn on the surface image; painting only shows it, one surface pixel
+  // to each screen pixel.
+  const double scale = SurfaceScale();
+  const QRectF target(event->rect());
+  const QRectF source(target.x() * scale, target.y() * scale, target.width() * scale, target.height() * scale);
   QPainter painter(this);
-  painter.drawImage(event->rect().topLeft(), window_.surfaceImage(), event->rect());
+  painter.drawImage(target, window_.surfaceImage(), source);
 }
 
 void ClientArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  window_.ClientResized(width(), height());
+  window_.ClientResized();
 }
 
 void ClientArea::Forward(QMouseEvent* event, int kind) {
   MouseEvent m;
   m.kind = static_cast<MouseEvent::Kind>(kind);
-  const QPoint p = event->position().toPoint();
+  const QPoint p = SurfacePixel(event->position(), SurfaceScale());
   m.pos = Point{p.x(), p.y()};
   m.leftButton = event->buttons() & Qt::LeftButton;
   m.rightButton = event->buttons() & Qt::RightButton;

@@ -81,7 +81,7 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
   client_ = new ClientArea(*this);
   setCentralWidget(client_);
   surface_ = QImage(1, 1, QImage::Format_RGB32);
-  canvas_ = std::make_unique<QtCanvas>(surface_);
+  canvas_ = std::make_unique<QtCanvas>(surface_, 1);
   // A driver that does not answer is told from here, outside every tick.
   auto* deviceWatch = new QTimer(this);
   connect(deviceWatch, &QTimer::timeout, this, [this] { controller_.CheckDevice(); });
@@ -425,12 +425,15 @@ void MeasureWindow::DestroyWindow() {
   close();
 }
 
-void MeasureWindow::ClientResized(int width, int height) {
-  surface_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
+void MeasureWindow::ClientResized() {
+  const QSize size = client_->SurfaceSize();
+  const double scale = client_->SurfaceScale();
+  surface_ = QImage(std::max(size.width(), 1), std::max(size.height(), 1), QImage::Format_RGB32);
   // The client area's background is the system's window colour, as the axis labels' is.
   surface_.fill(palette().color(QPalette::Base));
-  canvas_ = std::make_unique<QtCanvas>(surface_);
-  controller_.OnSize(width, height);
+  canvas_ = std::make_unique<QtCanvas>(surface_, scale);
+  // The controls stay where Qt lays them out; the graph's fixed distances grow with them.
+  controller_.OnSize(size.width(), size.height(), scale);
   // The paint that follows a size change redraws the whole graph.
   controller_.OnPaint();
 }

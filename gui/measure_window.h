@@ -77,6 +77,7 @@ class MeasureWindow : public QMainWindow,
   QAction* menuAction(int command) const;
   QMenu* methodsMenu() const { return methodsMenu_; }
   QWidget* control(int id) const { return controls_.value(id, nullptr); }
+  // The graph surface, in the screen's pixels (ClientArea::SurfaceSize).
   const QImage& surfaceImage() const { return surface_; }
   ClientArea* clientArea() const { return client_; }
   HelpWindow* helpWindow() const { return help_; }
@@ -106,8 +107,9 @@ class MeasureWindow : public QMainWindow,
   void SetWaitCursor(bool on) override;
   void DestroyWindow() override;
 
-  // Called by the client area.
-  void ClientResized(int width, int height);
+  // Called by the client area when its size or pixel ratio changes: a new surface of
+  // the client area's surface size, and the graph laid out and drawn on it.
+  void ClientResized();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

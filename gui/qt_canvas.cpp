@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 
 #include "qt_colors.h"
 #include "qt_text.h"
@@ -19,7 +20,13 @@ bool IsRgb32(QImage::Format f) {
 
 }  // namespace
 
-QtCanvas::QtCanvas(QImage& image) : image_(image) {
+QtCanvas::QtCanvas(QImage& image, double textScale) : image_(image), font_(QGuiApplication::font()) {
+  if (textScale != 1 && std::isfinite(textScale) && textScale > 0) {
+    if (font_.pointSizeF() > 0)
+      font_.setPointSizeF(font_.pointSizeF() * textScale);
+    else
+      font_.setPixelSize(std::max(1, static_cast<int>(std::lround(font_.pixelSize() * textScale))));
+  }
   if (!IsRgb32(image_.format())) image_ = image_.convertToFormat(QImage::Format_RGB32);
   if (qGuiApp) {
     const QPalette palette = QGuiApplication::palette();
@@ -44,6 +51,7 @@ void QtCanvas::DrawText(std::string_view text, const Rect& rect, TextAlign align
   if (area.IsEmpty() || text.empty()) return;
   const QString s = QtText(text);
   QPainter painter(&image_);
+  painter.setFont(font_);
   painter.setClipRect(QRect(area.left, area.top, area.width(), area.height()));
   const QFontMetrics metrics = painter.fontMetrics();
   const int width = metrics.horizontalAdvance(s);

@@ -4,6 +4,7 @@
 // into the image's scanlines by the core's RasterCanvas, so the pixels are those the core
 // tests check; only text goes through QPainter, in the application's default font.
 
+#include <QFont>
 #include <QImage>
 
 #include "draw/raster_canvas.h"
@@ -15,8 +16,9 @@ class QtCanvas : public RasterCanvas {
   // Draws on image, which must outlive the canvas. An image that is not 32-bit RGB is
   // converted to QImage::Format_RGB32 first. The system colours come from the
   // application's palette: button face from the button colour, window from the base
-  // colour, window text from the text colour.
-  explicit QtCanvas(QImage& image);
+  // colour, window text from the text colour. Text is drawn textScale times the size of
+  // the application's font: the image's pixels to each pixel the font is meant for.
+  explicit QtCanvas(QImage& image, double textScale = 1);
 
   void DrawText(std::string_view text, const Rect& r, TextAlign align) override;
 
@@ -25,6 +27,7 @@ class QtCanvas : public RasterCanvas {
 
  private:
   QImage& image_;
+  QFont font_;
 };
 
 }  // namespace marvane

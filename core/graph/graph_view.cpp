@@ -19,8 +19,11 @@ constexpr std::int64_t kClampY = 32000;
 // overflow; the arms are horizontal and vertical, so the pixels on the plot stay exact.
 constexpr std::int64_t kMarkerLimit = std::int64_t{1} << 30;
 constexpr std::size_t kMaxText = kAxisTextMax;
-// The strip of the toolbar's button row right of the buttons.
-const Rect kToolbarStrip{600, kButtonRowTop, 1300, kButtonRowTop + kButtonRowHeight};
+// The strip of the toolbar's button row right of the buttons (before the layout scale).
+constexpr Rect kToolbarStrip{600, kButtonRowTop, 1300, kButtonRowTop + kButtonRowHeight};
+// The largest layout scale taken, far beyond any screen, so that the scaled distances
+// stay small numbers.
+constexpr double kMaxLayoutScale = 64;
 
 COLORREF Black() { return COLORREF::Rgb(0, 0, 0); }
 
@@ -59,10 +62,15 @@ struct GraphView::Mapping {
   double tMin, pMin, shift, timeScale, potentialScale;
 };
 
-void GraphView::SetClientSize(std::int32_t width, std::int32_t height) {
-  plotRect_ = Rect{kLeft, kTop, width - 20, height - 25};
-  if (plotRect_.bottom < 80) plotRect_.bottom = 80;
-  if (plotRect_.right < 100) plotRect_.right = 100;
+void GraphView::SetClientSize(std::int32_t width, std::int32_t height, double layoutScale) {
+  layoutScale_ = std::isfinite(layoutScale) ? std::clamp(layoutScale, 1.0, kMaxLayoutScale) : 1.0;
+  plotRect_ = Rect{Scaled(kLeft), Scaled(kTop), width - Scaled(20), height - Scaled(25)};
+  if (plotRect_.bottom < Scaled(80)) plotRect_.bottom = Scaled(80);
+  if (plotRect_.right < Scaled(100)) plotRect_.right = Scaled(100);
+}
+
+std::int32_t GraphView::Scaled(std::int32_t distance) const {
+  return static_cast<std::int32_t>(Round(distance * layoutScale_));
 }
 
 GraphView::Mapping GraphView::MappingOf(const GraphSource& s) const {
@@ -111,7 +119,9 @@ void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& rea
   c.SetBackgroundColor(background);  // the gaps of dotted and dashed grid lines
 
   c.SetPen(Pen::Solid(Black()));
-  c.Rectangle(kToolbarStrip, c.GetSystemColor(SystemColor::ButtonFace));
+  const Rect strip{Scaled(kToolbarStrip.left), Scaled(kToolbarStrip.top), Scaled(kToolbarStrip.right),
+                   Scaled(kToolbarStrip.bottom)};
+  c.Rectangle(strip, c.GetSystemColor(SystemColor::ButtonFace));
   c.Rectangle(r, background);
 
   // Zero lines, solid, only strictly inside the plot.
@@ -155,13 +165,15 @@ void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& rea
   const std::string spaces13(13, ' ');
   c.SetBackgroundColor(c.GetSystemColor(SystemColor::Window));
   c.SetTextColor(Black());
-  c.DrawText(s.method.timeMinText.str() + std::string(14, ' '), Rect{r.left, r.bottom, r.left + 60, r.bottom + 20},
-             TextAlign::Left);
-  c.DrawText(spaces13 + s.method.timeMaxText.str(), Rect{r.right - 60, r.bottom, r.right, r.bottom + 20},
+  const std::int32_t boxWidth = Scaled(60), boxHeight = Scaled(20), halfBox = Scaled(10), gap = Scaled(2);
+  c.DrawText(s.method.timeMinText.str() + std::string(14, ' '),
+             Rect{r.left, r.bottom, r.left + boxWidth, r.bottom + boxHeight}, TextAlign::Left);
+  c.DrawText(spaces13 + s.method.timeMaxText.str(), Rect{r.right - boxWidth, r.bottom, r.right, r.bottom + boxHeight},
              TextAlign::Right);
-  c.DrawText(spaces13 + s.method.potentialMinText.str(), Rect{0, r.bottom - 10, r.left - 2, r.bottom + 10},
+  c.DrawText(spaces13 + s.method.potentialMinText.str(), Rect{0, r.bottom - halfBox, r.left - gap, r.bottom + halfBox},
              TextAlign::Right);
-  c.DrawText(spaces13 + s.method.potentialMaxText.str(), Rect{0, r.top - 10, r.left - 2, r.top + 10}, TextAlign::Right);
+  c.DrawText(spaces13 + s.method.potentialMaxText.str(), Rect{0, r.top - halfBox, r.left - gap, r.top + halfBox},
+             TextAlign::Right);
 
   for (int id = ST_JOURNAL; id <= ST_CHARGE; ++id) readouts.SetControlText(id, "");
   ClearMarkers();
@@ -243,10 +255,11 @@ void GraphView::BeginCrosses(Canvas& c) const {
 }
 
 void GraphView::DrawCross(Canvas& c, Point p) const {
-  c.MoveTo({p.x - 10, p.y});
-  c.LineTo({p.x + 10, p.y});
-  c.MoveTo({p.x, p.y + 10});
-  c.LineTo({p.x, p.y - 10});
+  const std::int32_t arm = Scaled(10);
+  c.MoveTo({p.x - arm, p.y});
+  c.LineTo({p.x + arm, p.y});
+  c.MoveTo({p.x, p.y + arm});
+  c.LineTo({p.x, p.y - arm});
 }
 
 void GraphView::ToggleOverlay(Canvas& c) {

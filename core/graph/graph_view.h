@@ -107,7 +107,16 @@ class GraphView {
   // The plot rectangle for a client area of width x height: left 70, top 100, right
   // w - 20 but at least 100, bottom h - 25 but at least 80. Below a height of 125 the
   // bottom lies above the top; everything is still drawn from the same numbers.
-  void SetClientSize(std::int32_t width, std::int32_t height);
+  //
+  // The size is in the pixels the graph is drawn in. On a screen that shows the window
+  // enlarged, those are the screen's own pixels, layoutScale of them to each pixel the
+  // window's controls and font are laid out in: the fixed distances (the margins above,
+  // the toolbar strip, the axis label boxes, the arms of the cross) are multiplied by it
+  // (rounded half to even) so that they still meet the controls and hold the text, while
+  // every line stays one pixel wide. A layoutScale that is not a finite number of at
+  // least 1 counts as 1.
+  void SetClientSize(std::int32_t width, std::int32_t height, double layoutScale = 1);
+  double layoutScale() const { return layoutScale_; }
   const Rect& plotRect() const { return plotRect_; }
   // Pixels per second and per volt, set by every DrawGraphFrame (Real48 values).
   double timeScale() const { return timeScale_; }
@@ -206,7 +215,11 @@ class GraphView {
   void ToggleOverlay(Canvas& canvas);
   void ShowPointReadouts(const GraphSource& source, ReadoutSink& readouts, int index) const;
 
+  // A fixed distance of the layout in the pixels drawn in.
+  std::int32_t Scaled(std::int32_t distance) const;
+
   Rect plotRect_{70, 100, 100, 100};
+  double layoutScale_ = 1;
   double timeScale_ = 0;
   double potentialScale_ = 0;
   bool firstPointPending_ = true;

@@ -85,6 +85,45 @@ TEST(GraphGeometry, PlotRectFromClientSize) {
   }
 }
 
+// On a screen of several pixels to each pixel of the controls the fixed distances grow by
+// that scale, rounded half to even; a scale below 1 or not a number counts as 1.
+TEST(GraphGeometry, PlotRectAtALayoutScale) {
+  struct Case {
+    int w, h;
+    double scale;
+    Rect want;
+  };
+  const Case cases[] = {
+      {1580, 1250, 2, {140, 200, 1540, 1200}},
+      {1185, 937, 1.5, {105, 150, 1155, 899}},
+      {0, 0, 2, {140, 200, 200, 160}},
+      {790, 625, 0.5, {70, 100, 770, 600}},
+      {790, 625, std::nan(""), {70, 100, 770, 600}},
+      {790, 625, 1e300, {70 * 64, 100 * 64, 100 * 64, 80 * 64}},
+  };
+  for (const Case& c : cases) {
+    GraphView view;
+    view.SetClientSize(c.w, c.h, c.scale);
+    EXPECT_EQ(view.plotRect(), c.want) << c.w << "x" << c.h << " at " << c.scale;
+  }
+}
+
+TEST_F(GraphTest, AtLayoutScaleTwoTheStripGrowsAndTheLinesStayOnePixel) {
+  RasterCanvas big{2600, 1300, kUntouched};
+  view.SetClientSize(1580, 1250, 2);
+  Paint(big);
+  EXPECT_EQ(big.PixelAt(1200, 44), kBlack);
+  EXPECT_EQ(big.PixelAt(2599, 93), kBlack);
+  EXPECT_EQ(big.PixelAt(1201, 45), COLORREF::Rgb(192, 192, 192));
+  EXPECT_EQ(big.PixelAt(1200, 94), kUntouched);
+  EXPECT_EQ(big.PixelAt(140, 703), kBlack);
+  EXPECT_EQ(big.PixelAt(141, 703), kWhite);
+  // The potential zero line halfway down the plot, one pixel high.
+  EXPECT_EQ(big.PixelAt(501, 700), style.markColor);
+  EXPECT_EQ(big.PixelAt(501, 699), kWhite);
+  EXPECT_EQ(big.PixelAt(501, 701), kWhite);
+}
+
 TEST_F(GraphTest, ScalesArePixelsPerUnitRoundedToReal48) {
   Paint();
   EXPECT_EQ(view.timeScale(), 7.0);

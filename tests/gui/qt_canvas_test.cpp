@@ -198,6 +198,31 @@ class QtCanvasTest : public QObject {
         if (other.pixel(x, y) != qRgb(255, 255, 255)) QVERIFY(x >= 50 && x < 150 && y >= 10 && y < 15);
   }
 
+  void textGrowsWithTheTextScale() {
+    // The opaque box behind the text is as wide and high as the text: twice as large at
+    // a text scale of 2, as on a screen of two pixels to each pixel of the font.
+    const auto box = [](double scale) {
+      QImage image(400, 120, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QtCanvas c(image, scale);
+      c.SetBackgroundColor(COLORREF::Rgb(255, 255, 0));
+      c.DrawText("100 s", Rect{0, 0, 400, 120}, TextAlign::Left);
+      // The box's extent: the bounds of the background pixels the glyphs leave.
+      QRect bounds;
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 400; ++x)
+          if (image.pixel(x, y) == qRgb(255, 255, 0)) bounds |= QRect(x, y, 1, 1);
+      const QSize size = bounds.size();
+      return size;
+    };
+    const QSize one = box(1), two = box(2);
+    QVERIFY(one.width() > 10 && one.height() > 5);
+    QVERIFY2(std::abs(two.width() - 2 * one.width()) <= 3,
+             qPrintable(QString("%1 %2").arg(one.width()).arg(two.width())));
+    QVERIFY2(std::abs(two.height() - 2 * one.height()) <= 3,
+             qPrintable(QString("%1 %2").arg(one.height()).arg(two.height())));
+  }
+
   void systemColoursComeFromThePalette() {
     const QPalette saved = QGuiApplication::palette();
     QPalette p = saved;

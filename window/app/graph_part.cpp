@@ -17,7 +17,9 @@ void GraphPart::ClearMouseState() {
   ws_.graph.ClearZoom();
 }
 
-void GraphPart::OnSize(int clientWidth, int clientHeight) { ws_.graph.SetClientSize(clientWidth, clientHeight); }
+void GraphPart::OnSize(int clientWidth, int clientHeight, double layoutScale) {
+  ws_.graph.SetClientSize(clientWidth, clientHeight, layoutScale);
+}
 
 void GraphPart::RepaintGraph() {
   ws_.graph.PaintGraph(ports_.surface.Surface(), ws_.graphSource(), ports_.status);

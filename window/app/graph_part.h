@@ -25,7 +25,7 @@ class GraphPart {
   void SetCurvePen();
   void ClearMouseState();
 
-  void OnSize(int clientWidth, int clientHeight);
+  void OnSize(int clientWidth, int clientHeight, double layoutScale);
   // The whole graph drawn anew and shown.
   void RepaintGraph();
   void OnActivate(bool byClick);

@@ -110,7 +110,9 @@ bool MeasureController::CanDiscard() { return document_.CanDiscard(); }
 
 bool MeasureController::Close() { return shell_.Close(); }
 
-void MeasureController::OnSize(int clientWidth, int clientHeight) { graph_.OnSize(clientWidth, clientHeight); }
+void MeasureController::OnSize(int clientWidth, int clientHeight, double layoutScale) {
+  graph_.OnSize(clientWidth, clientHeight, layoutScale);
+}
 
 void MeasureController::OnPaint() { graph_.RepaintGraph(); }
 

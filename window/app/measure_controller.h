@@ -57,7 +57,9 @@ class MeasureController : public WindowOperations {
   bool Close();
 
   // Window messages.
-  void OnSize(int clientWidth, int clientHeight);
+  // The client size in the pixels the graph is drawn in, layoutScale of them to each
+  // pixel the window's controls are laid out in (see GraphView::SetClientSize).
+  void OnSize(int clientWidth, int clientHeight, double layoutScale = 1);
   void OnPaint();
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
