@@ -13,6 +13,7 @@
 
 #include "qt_canvas.h"
 #include "qt_text.h"
+#include "result_table_widget.h"
 #include "ui_CALIBRATION_ENTRY.h"
 #include "ui_CALIBRATION_WINDOW.h"
 
@@ -30,13 +31,7 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   ui_->resultsRow->removeWidget(ui_->results);
   column->addWidget(ui_->results, 2);
   for (const char* name : {"standardsTable", "samplesTable"}) {
-    auto* table = new QTableWidget(this);
-    table->setObjectName(name);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->verticalHeader()->setVisible(false);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->setWordWrap(false);
+    QTableWidget* table = NewResultTableWidget(this, name);
     column->addWidget(table, 3);
     resultTables_.push_back(table);
   }
@@ -104,21 +99,8 @@ void CalibrationWindowDialog::FillResultTables() {
       widget->setVisible(false);
       continue;
     }
-    const ResultTable& table = tables[t];
     widget->setVisible(true);
-    widget->setColumnCount(static_cast<int>(table.headings.size()));
-    widget->setRowCount(static_cast<int>(table.rows.size()));
-    QStringList headings;
-    for (const std::string& h : table.headings) headings << QtText(h);
-    widget->setHorizontalHeaderLabels(headings);
-    widget->setToolTip(QtText(table.title));
-    for (int r = 0; r < widget->rowCount(); ++r) {
-      const std::vector<std::string>& row = table.rows[static_cast<std::size_t>(r)];
-      for (int c = 0; c < widget->columnCount() && c < static_cast<int>(row.size()); ++c)
-        widget->setItem(r, c, new QTableWidgetItem(QtText(row[static_cast<std::size_t>(c)])));
-    }
-    // Whole headings and cells; the last column takes what is left.
-    widget->resizeColumnsToContents();
+    FillResultTableWidget(widget, tables[t]);
   }
 }
 

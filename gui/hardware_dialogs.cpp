@@ -14,16 +14,26 @@ namespace marvane {
 ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* parent) : QDialog(parent) {
   Ui::MODULES form;
   form.setupUi(this);
-  setFixedSize(size());
+  const auto show = [](QLabel* description, QLabel* readiness, const ModuleInfoFields::Module& module) {
+    description->setText(QtText(module.description));
+    // The whole text where the twenty characters cut it.
+    if (module.fullDescription != module.description) description->setToolTip(QtText(module.fullDescription));
+    readiness->setText(QtText(module.readiness));
+  };
   const std::array<std::pair<QLabel*, QLabel*>, 3> rows{
       {{form.s101, form.s102}, {form.s103, form.s104}, {form.s105, form.s106}}};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ModuleInfoFields::Module& module = fields.modules[i];
-    rows[i].first->setText(QtText(module.description));
-    // The whole text where the twenty characters cut it.
-    if (module.fullDescription != module.description) rows[i].first->setToolTip(QtText(module.fullDescription));
-    rows[i].second->setText(QtText(module.readiness));
+  for (std::size_t i = 0; i < rows.size(); ++i) show(rows[i].first, rows[i].second, fields.modules[i]);
+  // The sample changer's row only where the system has one; the OK button then moves down
+  // by a row.
+  const bool changer = fields.sampleChanger.has_value();
+  for (QWidget* w : std::initializer_list<QWidget*>{form.changerLabel, form.s107, form.s108}) w->setVisible(changer);
+  if (changer) {
+    show(form.s107, form.s108, *fields.sampleChanger);
+    const int row = form.s107->y() - form.s105->y();
+    form.ok->move(form.ok->x(), form.ok->y() + row);
+    resize(width(), height() + row);
   }
+  setFixedSize(size());
   connect(form.ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

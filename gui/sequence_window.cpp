@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "qt_text.h"
+#include "result_table_widget.h"
 
 namespace marvane {
 
@@ -24,7 +25,8 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
       logic_(logic),
       table_(new QTableWidget(0, kSequenceColumns, this)),
       status_(new QLabel(this)),
-      results_(new QPlainTextEdit(this)) {
+      results_(new QPlainTextEdit(this)),
+      resultsTable_(NewResultTableWidget(this, "resultsTable")) {
   setObjectName("SEQUENCE_WINDOW");
   resize(760, 560);
   table_->setObjectName("rows");
@@ -44,7 +46,8 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
   layout->addWidget(table_, 3);
   layout->addLayout(runs);
   layout->addWidget(status_);
-  layout->addWidget(results_, 2);
+  layout->addWidget(results_, 1);
+  layout->addWidget(resultsTable_, 2);
 
   // Each button runs the logic's action and shows what it left.
   const auto add = [this](QHBoxLayout* row, const char* name, const QString& text, auto run) {
@@ -136,10 +139,19 @@ void SequenceWindowDialog::ShowState() {
   button("b_run")->setText(state == SequenceState::Paused ? "Resume se&quence" : "Run se&quence");
   button("b_pause")->setEnabled(state == SequenceState::Measuring || state == SequenceState::Moving);
   button("b_abort")->setEnabled(!editable);
-  const std::string table = logic_.ResultsTable();
-  button("b_print")->setEnabled(!table.empty());
+  const std::string text = logic_.ResultsTable();
+  button("b_print")->setEnabled(!text.empty());
   status_->setText(QtText(logic_.StatusText()));
-  if (results_->toPlainText() != QtText(table)) results_->setPlainText(QtText(table));
+  // Filled again only when the results change: the timer shows the state often.
+  if (text != shownResults_) {
+    shownResults_ = text;
+    const std::optional<ResultsView> shown = logic_.ResultsShown();
+    QString lines;
+    if (shown)
+      for (const std::string& line : shown->heading) lines += QtText(line) + '\n';
+    results_->setPlainText(lines);
+    FillResultTableWidget(resultsTable_, shown ? shown->table : ResultTable{});
+  }
 }
 
 void SequenceWindowDialog::CellChanged(int row, int column) {

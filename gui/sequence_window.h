@@ -1,12 +1,13 @@
 #pragma once
 // "Sequence": the sample table with Add, Remove, Move up, Move down, Open, Save, Run
 // sequence, Pause and Abort, the status (row k of N, the time left), the current row
-// marked during a run, and the results with Print. The rules are the core's
+// marked during a run, and the results (their lines and a table) with Print. The rules are the core's
 // SequenceWindow; this class moves texts between it and the controls, and its timer
 // moves the sequence on while it is open (a running sequence keeps the window open).
 
 #include <QDialog>
 #include <QTimer>
+#include <string>
 
 #include "sequence_window/sequence_window_logic.h"
 
@@ -26,7 +27,9 @@ class SequenceWindowDialog : public QDialog {
 
   QTableWidget* table() const { return table_; }
   QLabel* status() const { return status_; }
+  // The results: the lines above the table (the fit, its tests, warnings) and the table.
   QPlainTextEdit* results() const { return results_; }
+  QTableWidget* resultsTable() const { return resultsTable_; }
   QPushButton* button(const QString& objectName) const;
 
   // Shows the logic's state again: caption, table, marked row, buttons, status, results.
@@ -41,6 +44,8 @@ class SequenceWindowDialog : public QDialog {
   QTableWidget* table_;
   QLabel* status_;
   QPlainTextEdit* results_;
+  QTableWidget* resultsTable_;
+  std::string shownResults_;  // the results' text the panes show
   QTimer poll_;
   bool filling_ = false;
 };

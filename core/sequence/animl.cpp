@@ -193,6 +193,11 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
   w.Real(5, "Peak width", calibration.analysis.peakWidth, "s");
   w.Real(5, "Cut-off level", calibration.analysis.cutOffLevel, "%");
   w.Text(5, "Height", calibration.analysis.calculatedHeight ? "calculated" : "maximum");
+  w.Text(5, "Heights from", calibration.analysis.heights == HeightRule::Baseline ? "baseline" : "zero");
+  if (calibration.analysis.thresholdMv > 0) w.Real(5, "Threshold", calibration.analysis.thresholdMv, "mV");
+  w.Real(5, "Temperature", calibration.temperature, "degC");
+  w.Whole(5, "Charge", calibration.charge);
+  w.Real(5, "Check limit", calibration.checkLimitPercent, "%");
   w.Line(4, "</Category>");
   w.Line(3, "</Method>");
   w.Line(3, "<Result name=\"Calibration\">");
@@ -210,6 +215,10 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
     w.Real(5, "r2", fit.rSquared);
     w.Real(5, "Residual SD", fit.residualSd, "mV");
     w.Real(5, "Limit of detection", fit.detectionLimit, unit);
+    w.Real(5, "Limit of detection from blanks", fit.blankDetectionLimit, unit);
+    w.Real(5, "Slope of Nernst", fit.slopePercent, "%");
+    w.Text(5, "Slope check", fit.slopePass ? "pass" : "fail");
+    if (fit.lackOfFit.tested) w.Real(5, "Lack of fit p", fit.lackOfFit.p);
   } else {
     w.Text(5, "Error", fit.error);
   }

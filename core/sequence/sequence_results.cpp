@@ -28,42 +28,66 @@ std::string TableField(std::string text) {
   return text;
 }
 
+CalibrationRole CalibrationRoleOf(SequenceRole role) {
+  switch (role) {
+    case SequenceRole::Blank:
+      return CalibrationRole::Blank;
+    case SequenceRole::Standard:
+      return CalibrationRole::Standard;
+    case SequenceRole::Check:
+      return CalibrationRole::Check;
+    case SequenceRole::Sample:
+      return CalibrationRole::Sample;
+  }
+  return CalibrationRole::Sample;
+}
+
+double Mean(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return sum / static_cast<double>(values.size());
+}
+
 }  // namespace
 
 SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesystem::path& folder,
                                   const SequenceCalibrationSettings& settings) {
   SequenceResults out;
-  Calibration& calibration = out.calibration;
-  calibration.concentrationUnit = settings.unit;
-  calibration.model = settings.model;
-  calibration.analysis = settings.analysis;
+  Calibration all = NewCalibration();
+  all.concentrationUnit = settings.unit;
+  all.model = settings.model;
+  all.analysis = settings.analysis;
+  all.analysis.heights = HeightRule::Baseline;
+  if (!(all.analysis.thresholdMv > 0)) all.analysis.thresholdMv = kSequenceThresholdMv;
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceRow& row = sequence[i];
     CalibrationEntry entry;
     entry.filePath = (folder / RowFileName(i, row)).string();
-    if (row.role == SequenceRole::Standard) {
-      entry.role = CalibrationRole::Standard;
-      entry.concentration = row.concentration.value_or(0.0);
-    } else {
-      entry.role = CalibrationRole::Sample;
-    }
+    entry.role = CalibrationRoleOf(row.role);
+    if (HasConcentration(entry.role)) entry.concentration = row.concentration.value_or(0.0);
     entry.sampleName = row.name;
-    calibration.entries.push_back(std::move(entry));
+    all.entries.push_back(std::move(entry));
   }
-  for (const std::string& message : TakePeakHeights(calibration))
+  for (const std::string& message : TakePeakHeights(all))
     if (!message.empty()) out.messages.push_back(message);
-  // A run without peaks is flagged and left out, so that the others still calibrate.
-  Calibration all = calibration;
-  std::vector<std::size_t> fitted;  // the sequence row of each entry fitted
+  // A standard whose run gave no peaks is flagged and left out, so that the others still
+  // calibrate; every other row stays, so that the entries keep the order measured, which
+  // carry-over and the checks' bracketing read.
+  Calibration& calibration = out.calibration;
+  calibration = all;
   calibration.entries.clear();
+  std::vector<std::size_t> rowOf;  // the sequence row of each entry
   for (std::size_t i = 0; i < all.entries.size(); ++i) {
-    if (all.entries[i].heights.empty()) continue;
-    fitted.push_back(i);
+    if (all.entries[i].role == CalibrationRole::Standard && all.entries[i].heights.empty()) continue;
+    rowOf.push_back(i);
     calibration.entries.push_back(all.entries[i]);
   }
-  out.fit = FitCalibration(calibration);
-  for (SampleRow& s : out.fit.samples) s.entry = fitted[s.entry];
-  for (StandardRow& s : out.fit.standards) s.entry = fitted[s.entry];
+  CalibrationResult& fit = out.fit;
+  fit = FitCalibration(calibration);
+  for (SampleRow& s : fit.samples) s.entry = rowOf[s.entry];
+  for (StandardRow& s : fit.standards) s.entry = rowOf[s.entry];
+  for (CheckRow& c : fit.checks) c.entry = rowOf[c.entry];
+  for (CarryOverRow& c : fit.carryOver) c.entry = rowOf[c.entry];
 
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceRow& row = sequence[i];
@@ -74,36 +98,48 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
     r.position = row.position;
     r.injections = row.injections;
     r.peaks = static_cast<int>(entry.heights.size());
-    r.meanHeight = kNaN;
-    r.concentration = r.sd = r.rsdPercent = r.low = r.high = r.recoveryPercent = kNaN;
+    r.meanHeight = r.concentration = r.sd = r.rsdPercent = r.low = r.high = r.recoveryPercent = kNaN;
     if (entry.heights.empty()) {
       AddFlag(r.flags, "no_peaks");
     } else {
-      double sum = 0;
-      for (double h : entry.heights) sum += h;
-      r.meanHeight = sum / static_cast<double>(entry.heights.size());
+      r.meanHeight = Mean(entry.heights);
       if (r.peaks != row.injections) AddFlag(r.flags, "peaks_differ");
     }
-    if (!out.fit.ok) {
+    if (!fit.ok) {
       AddFlag(r.flags, "no_fit");
-    } else if (row.role == SequenceRole::Standard) {
-      if (!entry.heights.empty()) r.concentration = ConcentrationAt(out.fit, r.meanHeight);
-    } else {
-      for (const SampleRow& s : out.fit.samples) {
-        if (s.entry != i) continue;
-        r.concentration = s.concentration;
-        r.sd = s.sd;
-        r.rsdPercent = s.rsdPercent;
-        r.low = s.low;
-        r.high = s.high;
-        if (s.belowDetection) AddFlag(r.flags, "below_lod");
-      }
-      if (!entry.heights.empty() && !std::isfinite(r.concentration)) AddFlag(r.flags, "not_found");
-      if (row.role == SequenceRole::Check && row.concentration && std::isfinite(r.concentration)) {
-        r.recoveryPercent = 100.0 * r.concentration / *row.concentration;
-        if (std::fabs(r.recoveryPercent - 100.0) > kCheckRecoveryLimitPercent) AddFlag(r.flags, "recovery_fail");
-      }
+      out.rows.push_back(std::move(r));
+      continue;
     }
+    switch (row.role) {
+      case SequenceRole::Standard:
+      case SequenceRole::Blank:
+        if (!entry.heights.empty()) r.concentration = ConcentrationAt(fit, r.meanHeight);
+        break;
+      case SequenceRole::Check:
+        for (const CheckRow& c : fit.checks) {
+          if (c.entry != i) continue;
+          r.concentration = c.found;
+          r.recoveryPercent = c.recoveryPercent;
+          if (!entry.heights.empty() && !c.pass) AddFlag(r.flags, "recovery_fail");
+        }
+        break;
+      case SequenceRole::Sample:
+        for (const SampleRow& s : fit.samples) {
+          if (s.entry != i) continue;
+          r.concentration = s.concentration;
+          r.sd = s.sd;
+          r.rsdPercent = s.rsdPercent;
+          r.low = s.low;
+          r.high = s.high;
+          if (s.belowDetection) AddFlag(r.flags, "below_lod");
+        }
+        break;
+    }
+    for (const CarryOverRow& c : fit.carryOver)
+      if (c.entry == i && c.flagged) AddFlag(r.flags, "carry_over");
+    if (!entry.heights.empty() && !std::isfinite(r.concentration)) AddFlag(r.flags, "not_found");
+    if (!fit.slopePass) AddFlag(r.flags, "slope_fail");
+    if (fit.lackOfFit.flagged) AddFlag(r.flags, "lack_of_fit");
     out.rows.push_back(std::move(r));
   }
   return out;
@@ -120,26 +156,55 @@ std::string ResultsCsv(const SequenceResults& results) {
   return out;
 }
 
-std::string ResultsText(const SequenceResults& results) {
+ResultsView ViewOfResults(const SequenceResults& results) {
   const CalibrationResult& fit = results.fit;
-  const std::string unit = results.calibration.concentrationUnit;
-  std::string out = "Results of the sequence (" + std::to_string(results.rows.size()) + " rows)\n";
+  const Calibration& calibration = results.calibration;
+  const std::string unit = calibration.concentrationUnit;
+  ResultsView view;
+  view.heading.push_back("Results of the sequence (" + std::to_string(results.rows.size()) + " rows)");
   if (fit.ok) {
-    out += "Slope\t" + ResultNumber(fit.slope) + " mV/decade\tr2\t" + ResultNumber(fit.rSquared) + "\tLOD\t" +
-           ResultNumber(fit.detectionLimit) + " " + unit + "\n";
+    view.heading.push_back("Slope\t" + ResultNumber(fit.slope) + " mV/decade\tr2\t" + ResultNumber(fit.rSquared) +
+                           "\tLOD\t" + ResultNumber(fit.detectionLimit) + " " + unit);
+    view.heading.push_back("Slope check\t" + ResultNumber(fit.slopePercent) + " % of " + ResultNumber(fit.nernstSlope) +
+                           " mV/decade\t" + (fit.slopePass ? "pass" : "fail") + " (" +
+                           ResultNumber(calibration.slopeLowPercent) + " to " +
+                           ResultNumber(calibration.slopeHighPercent) + " %)");
+    if (fit.lackOfFit.tested)
+      view.heading.push_back("Lack of fit\tF " + ResultNumber(fit.lackOfFit.f) + "\tp " +
+                             ResultNumber(fit.lackOfFit.p) + (fit.lackOfFit.flagged ? "\tnot linear" : ""));
+    if (std::isfinite(fit.blankDetectionLimit))
+      view.heading.push_back("LOD from the blanks\t" + ResultNumber(fit.blankDetectionLimit) + " " + unit);
+    if (!fit.checks.empty())
+      view.heading.push_back("Checks pass within +/- " + ResultNumber(calibration.checkLimitPercent) + " %");
+    for (const std::string& warning : fit.warnings) view.heading.push_back("Warning: " + TableField(warning));
   } else {
-    out += "No calibration: " + fit.error + "\n";
+    view.heading.push_back("No calibration: " + fit.error);
   }
-  for (const std::string& message : results.messages) out += message + "\n";
-  out += "\nName\tRole\tPosition\tInjections\tMean height (mV)\tConcentration (" + unit +
-         ")\tSD\tRSD (%)\t95 % low\t95 % high\tRecovery (%)\tFlags\n";
+  for (const std::string& message : results.messages) view.heading.push_back(TableField(message));
+  view.table.title = "Results";
+  view.table.headings = {
+      "Name", "Role",    "Position", "Injections", "Mean height (mV)", "Concentration (" + unit + ")",
+      "SD",   "RSD (%)", "95 % low", "95 % high",  "Recovery (%)",     "Flags"};
   for (const ResultRow& r : results.rows) {
-    out += TableField(r.name) + '\t' + RoleName(r.role) + '\t' + std::to_string(r.position) + '\t' +
-           std::to_string(r.injections) + '\t' + ResultNumber(r.meanHeight) + '\t' + ResultNumber(r.concentration) +
-           '\t' + ResultNumber(r.sd) + '\t' + ResultNumber(r.rsdPercent) + '\t' + ResultNumber(r.low) + '\t' +
-           ResultNumber(r.high) + '\t' + ResultNumber(r.recoveryPercent) + '\t' + (r.flags.empty() ? "-" : r.flags) +
-           "\n";
+    view.table.rows.push_back({TableField(r.name), RoleName(r.role), std::to_string(r.position),
+                               std::to_string(r.injections), ResultNumber(r.meanHeight), ResultNumber(r.concentration),
+                               ResultNumber(r.sd), ResultNumber(r.rsdPercent), ResultNumber(r.low),
+                               ResultNumber(r.high), ResultNumber(r.recoveryPercent), r.flags.empty() ? "-" : r.flags});
   }
+  return view;
+}
+
+std::string ResultsText(const SequenceResults& results) {
+  const ResultsView view = ViewOfResults(results);
+  std::string out;
+  for (const std::string& line : view.heading) out += line + "\n";
+  const auto join = [&out](const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i > 0 ? "\t" : "") + fields[i];
+    out += "\n";
+  };
+  out += "\n";
+  join(view.table.headings);
+  for (const std::vector<std::string>& row : view.table.rows) join(row);
   return out;
 }
 

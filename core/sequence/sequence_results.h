@@ -2,15 +2,18 @@
 // What a measured sequence gives: its calibration, built from the rows and their data
 // files in the sequence's folder, and the results table a LIMS imports (results.csv).
 //
-// CalibrateSequence is the one place a sequence becomes a calibration: standards are the
-// calibration's standards; blanks, checks and samples are measured as its samples, and a
-// check's recovery is its found concentration over its own.
+// CalibrateSequence is the one place a sequence becomes a calibration: a new calibration
+// (heights above the carrier's baseline before each peak) whose entries are the rows in the
+// order measured, each with the role it has in the sequence, so that the calibration's own
+// tests give the results: checks' recoveries against its limits, the slope check, the
+// lack-of-fit test, the blanks' limit of detection, carry-over and the injection warnings.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "calibration/calibration.h"
+#include "calibration/calibration_report.h"
 #include "sequence/sequence.h"
 
 namespace marvane {
@@ -20,9 +23,15 @@ inline constexpr const char* kResultsHeader =
 inline constexpr const char* kResultsCsvName = "results.csv";
 inline constexpr const char* kResultsAnimlName = "results.animl";
 inline constexpr const char* kSequenceCalibrationName = "calibration.cal";
-// A check passes while its recovery is within this many percent of 100.
-inline constexpr double kCheckRecoveryLimitPercent = 5.0;
+// A peak of a sequence's run is a rise of more than this many mV above the carrier's
+// baseline, unless the settings give another threshold: a percentage of the potential
+// axis misses small peaks on a wide axis and merges peaks on a carrier that sits high.
+inline constexpr double kSequenceThresholdMv = 5.0;
 
+// The report's parameters the window and the tool take peaks with (width, height method);
+// CalibrateSequence measures heights above the baseline, and with thresholdMv 0 it takes
+// kSequenceThresholdMv. The checks' and the slope's limits, the temperature and the charge
+// are a new calibration's defaults.
 struct SequenceCalibrationSettings {
   std::string unit = "mol/L";
   CalibrationModel model = CalibrationModel::Extended;
@@ -43,9 +52,12 @@ struct ResultRow {
   double low = 0;  // the 95 % interval
   double high = 0;
   double recoveryPercent = 0;  // checks only
-  // Words separated by ";": no_peaks (the run gave none), peaks_differ (not one peak an
-  // injection), below_lod, recovery_fail (a check outside ±5 %), no_fit (no calibration),
-  // not_found (no concentration for the height).
+  // Words separated by ";", from the calibration's tests: no_peaks (the run gave none),
+  // peaks_differ (not one peak an injection), below_lod, recovery_fail (a check outside
+  // the calibration's limits), carry_over (the first injection's excess above the limit),
+  // slope_fail and lack_of_fit (the calibration's slope check and linearity test, on every
+  // row its concentration rests on), no_fit (no calibration), not_found (no concentration
+  // for the height).
   std::string flags;
 };
 
@@ -65,8 +77,18 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
 // shortest exact form, a value that does not exist as an empty field.
 std::string ResultsCsv(const SequenceResults& results);
 
-// The table as the window shows and prints it: a heading line, the fit, a blank line,
-// then a row per solution, the columns separated by tabs, LF line ends.
+// The results as the window shows them: lines before the table (the fit, the slope check,
+// the lack-of-fit test, the blanks' limit of detection, the checks' limit, the
+// calibration's warnings, the files that could not be used), the columns' titles, and a
+// row of cells per solution (numbers as the calibration window gives them, "-" for none).
+struct ResultsView {
+  std::vector<std::string> heading;
+  ResultTable table;  // its title "Results"
+};
+ResultsView ViewOfResults(const SequenceResults& results);
+
+// The table as text, as it is printed: the heading lines, a blank line, then the titles
+// and a row per solution, the columns separated by tabs, LF line ends.
 std::string ResultsText(const SequenceResults& results);
 
 }  // namespace marvane

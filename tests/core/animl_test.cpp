@@ -76,6 +76,32 @@ TEST(ResultsAnIML, ValidatesWithMarkupInNamesARowWithoutARunAndMissingValues) {
   EXPECT_NE(text.find("<D>0.04</D>"), std::string::npos);
   EXPECT_EQ(text.find("NaN"), std::string::npos);  // a value that does not exist is left out
   EXPECT_EQ(text.find("Limit of detection"), std::string::npos);
+  EXPECT_EQ(text.find("Threshold"), std::string::npos);  // the cut-off level decides
+  EXPECT_NE(text.find("<Parameter name=\"Heights from\" parameterType=\"String\"><S>zero</S>"), std::string::npos);
+  const std::optional<test::ToolRun> valid = Validate(text, folder.path());
+  if (!valid) GTEST_SKIP() << "SKIPPED: the AnIML schemas or xmllint are not here";
+  EXPECT_EQ(valid->exitCode, 0) << valid->err;
+}
+
+TEST(ResultsAnIML, NamesTheLabCalibrationsRulesAndTests) {
+  test::TempFolder folder;
+  Fixture f;
+  f.results.calibration = NewCalibration();
+  f.results.calibration.analysis.thresholdMv = 5;
+  f.results.fit.slopePercent = 97.25;
+  f.results.fit.slopePass = true;
+  f.results.fit.blankDetectionLimit = 2e-6;
+  const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results);
+  for (const char* parameter :
+       {"name=\"Heights from\" parameterType=\"String\"><S>baseline</S>",
+        "name=\"Threshold\" parameterType=\"Float64\"><D>5</D><Unit label=\"mV\"/>",
+        "name=\"Temperature\" parameterType=\"Float64\"><D>25</D>", "name=\"Charge\" parameterType=\"Int32\"><I>1</I>",
+        "name=\"Check limit\" parameterType=\"Float64\"><D>5</D>",
+        "name=\"Limit of detection from blanks\" parameterType=\"Float64\"><D>2e-06</D>",
+        "name=\"Slope of Nernst\" parameterType=\"Float64\"><D>97.25</D>",
+        "name=\"Slope check\" parameterType=\"String\"><S>pass</S>"})
+    EXPECT_NE(text.find(parameter), std::string::npos) << parameter;
+  EXPECT_EQ(text.find("Lack of fit"), std::string::npos);  // not tested
   const std::optional<test::ToolRun> valid = Validate(text, folder.path());
   if (!valid) GTEST_SKIP() << "SKIPPED: the AnIML schemas or xmllint are not here";
   EXPECT_EQ(valid->exitCode, 0) << valid->err;

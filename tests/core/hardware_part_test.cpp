@@ -102,7 +102,7 @@ TEST_F(HardwarePartTest, ModuleInfoAsksEachModuleInOrderAndShowsItsTexts) {
 
   // Neither claimed nor released: only the texts and the readiness queries.
   EXPECT_EQ(DeviceCalls(), (Calls{"DevGetInfo(1,20)", "DevQuery(20,5)", "DevGetInfo(1,24)", "DevQuery(24,5)",
-                                  "DevGetInfo(1,25)", "DevQuery(25,5)"}));
+                                  "DevGetInfo(1,25)", "DevQuery(25,5)", "DevGetInfo(1,26)", "DevQuery(26,5)"}));
   EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::Modules});
   EXPECT_EQ(got.modules[0].description, "Simulated potential ");  // 20 characters
   EXPECT_EQ(got.modules[0].fullDescription, "Simulated potential meter, 2 V range");
@@ -112,6 +112,38 @@ TEST_F(HardwarePartTest, ModuleInfoAsksEachModuleInOrderAndShowsItsTexts) {
   EXPECT_EQ(got.modules[2].description, "Valve controller 8 c");
   EXPECT_EQ(got.modules[2].readiness, "OK");
   EXPECT_EQ(ops.repaints, 1);
+}
+
+TEST_F(HardwarePartTest, TheSampleChangerIsShownWhenTheSystemHasOne) {
+  struct Case {
+    const char* text;  // module 26's description; nullptr for none
+    double answer;     // its readiness answer
+    bool shown;
+    const char* readiness;
+  };
+  const Case cases[] = {
+      {"Simulated changer", kReadyAnswer, true, "OK"},
+      {"Changer: door open, moving", 0.0, true, "not ready"},  // described: it is there
+      {nullptr, kReadyAnswer, true, "OK"},                     // ready without a text
+      {nullptr, 0.0, false, ""},                               // a library without a changer
+  };
+  for (const Case& c : cases) {
+    device.moduleTexts.clear();
+    if (c.text) device.moduleTexts[SampleChangerModule] = c.text;
+    device.queryAnswers = {{SampleChangerModule, c.answer}};
+    ModuleInfoFields got;
+    win.dialogScripts[Dialog::Modules].push_back([&](DialogFields& f) {
+      got = dynamic_cast<ModuleInfoFields&>(f);
+      return true;
+    });
+    ops.Command(CM_MODULE_INFO);
+    SCOPED_TRACE(c.text ? c.text : "no text");
+    ASSERT_EQ(got.sampleChanger.has_value(), c.shown);
+    if (!c.shown) continue;
+    EXPECT_EQ(got.sampleChanger->readiness, c.readiness);
+    EXPECT_EQ(got.sampleChanger->fullDescription, c.text ? c.text : "");
+    EXPECT_EQ(got.sampleChanger->description, std::string(c.text ? c.text : "").substr(0, kModuleTextLimit));
+  }
 }
 
 TEST_F(HardwarePartTest, OnlyExactlyElevenIsReady) {

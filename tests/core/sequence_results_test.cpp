@@ -16,17 +16,19 @@ namespace {
 
 double Height(double c) { return 59.16 * std::log10(1.0 + c / 1e-6); }
 
-// A run of `peaks` peaks of heightMv, one every 4 s, at 0.1 s a point.
-void WriteRun(const std::filesystem::path& file, double heightMv, int peaks) {
+// A run of one peak a height (mV), one every 4 s, at 0.1 s a point, over a carrier at
+// offsetMv that drifts by driftMv a second.
+void WriteRun(const std::filesystem::path& file, const std::vector<double>& heights, double offsetMv = 0,
+              double driftMv = 0) {
   MethodRecord method = DefaultMethodRecord();
   method.potentialMinText.set("-0.05");
   method.potentialMaxText.set("0.3 V");
   PointSeries series;
-  for (int i = 0; i < peaks * 40; ++i) {
+  for (int i = 0; i < static_cast<int>(heights.size()) * 40; ++i) {
     const double t = i * 0.1;
     const double inCycle = std::fmod(t, 4.0) - 1.5;
-    const double v = heightMv / 1000.0 * std::exp(-inCycle * inCycle / 0.08);
-    series.Append(DataPoint::Make(t, v));
+    const double peak = heights[static_cast<std::size_t>(i / 40)] * std::exp(-inCycle * inCycle / 0.08);
+    series.Append(DataPoint::Make(t, (offsetMv + driftMv * t + peak) / 1000.0));
   }
   ASSERT_TRUE(WriteDataFile(file, series, method));
 }
@@ -38,7 +40,8 @@ class SequenceResultsTest : public ::testing::Test {
     settings.analysis.peakWidth = 1;
   }
   void Write(std::size_t row, double heightMv, int peaks) {
-    WriteRun(folder.path() / RowFileName(row, sequence[row]), heightMv, peaks);
+    WriteRun(folder.path() / RowFileName(row, sequence[row]),
+             std::vector<double>(static_cast<std::size_t>(peaks), heightMv));
   }
   Sequence sequence{{SequenceRole::Blank, "Carrier", std::nullopt, 2, 1},
                     {SequenceRole::Standard, "A", 1e-5, 2, 2},
@@ -63,7 +66,15 @@ TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
   ASSERT_TRUE(results.fit.ok) << results.fit.error;
   EXPECT_EQ(results.fit.model, CalibrationModel::Extended);
   EXPECT_NEAR(results.fit.slope, 59.16, 0.05);
-  EXPECT_EQ(results.calibration.entries.size(), 6u);  // the blank gave no peaks
+  // Every row is an entry in the order measured, with its role; the blank gave no peaks.
+  ASSERT_EQ(results.calibration.entries.size(), 7u);
+  EXPECT_EQ(results.calibration.entries[0].role, CalibrationRole::Blank);
+  EXPECT_EQ(results.calibration.entries[4].role, CalibrationRole::Check);
+  EXPECT_EQ(results.calibration.analysis.heights, HeightRule::Baseline);
+  EXPECT_EQ(results.calibration.analysis.thresholdMv, kSequenceThresholdMv);
+  EXPECT_TRUE(results.fit.slopePass);
+  ASSERT_EQ(results.fit.checks.size(), 2u);
+  EXPECT_EQ(results.fit.checks[1].entry, 6u);
   ASSERT_EQ(results.rows.size(), 7u);
 
   const ResultRow& blank = results.rows[0];
@@ -100,6 +111,62 @@ TEST_F(SequenceResultsTest, MissingRunsAreNamedAndWithoutStandardsThereIsNoFit) 
   EXPECT_EQ(results.rows[1].flags, "no_peaks;no_fit");
   EXPECT_NE(ResultsText(results).find("No calibration: "), std::string::npos);
 }
+
+// Each case writes the seven rows' runs and names the flags of the rows it is about: the
+// calibration's own tests, fed with heights above each peak's baseline.
+struct RuleCase {
+  const char* name;
+  double slopeFactor;      // of the heights' 59.16 mV per decade
+  double offsetMv;         // the carrier's level in the samples' and checks' runs
+  double checkFactor;      // the second check's measured concentration over its own
+  double firstExcessMv;    // added to the second check's first peak (it follows the sample)
+  double blankMv;          // the blank's peaks; 0 for none
+  std::string checkFlags;  // the second check's
+  std::string sampleFlags;
+  std::string standardFlags;
+};
+
+class SequenceRules : public SequenceResultsTest, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(SequenceRules, FlagTheCalibrationsTests) {
+  const RuleCase& c = GetParam();
+  const auto h = [&](double conc) { return c.slopeFactor * Height(conc); };
+  const auto write = [&](std::size_t row, std::vector<double> heights, double offset) {
+    WriteRun(folder.path() / RowFileName(row, sequence[row]), heights, offset, 0.02);
+  };
+  write(0, {c.blankMv, c.blankMv * 1.2}, 0);
+  write(1, {h(1e-5), h(1e-5)}, 0);
+  write(2, {h(1e-4), h(1e-4)}, 0);
+  write(3, {h(1e-3), h(1e-3)}, 0);
+  write(4, {h(1e-4), h(1e-4)}, c.offsetMv);
+  write(5, {h(3e-4), h(3e-4)}, c.offsetMv);
+  write(6, {h(c.checkFactor * 1e-4) + c.firstExcessMv, h(c.checkFactor * 1e-4)}, c.offsetMv);
+  const SequenceResults results = CalibrateSequence(sequence, folder.path(), settings);
+  ASSERT_TRUE(results.fit.ok) << results.fit.error;
+  const std::string text = ResultsText(results);
+  // The carrier's offset and drift cancel: the sample is found at its own concentration.
+  EXPECT_NEAR(results.rows[5].concentration / 3e-4, 1.0, 2e-3) << text;
+  EXPECT_NEAR(results.rows[4].recoveryPercent, 100.0, 0.5) << text;
+  EXPECT_EQ(results.rows[6].flags, c.checkFlags) << text;
+  EXPECT_EQ(results.rows[5].flags, c.sampleFlags) << text;
+  EXPECT_EQ(results.rows[2].flags, c.standardFlags) << text;
+  EXPECT_EQ(std::isfinite(results.fit.blankDetectionLimit), c.blankMv > 0) << text;
+  EXPECT_EQ(text.find("LOD from the blanks") != std::string::npos, c.blankMv > 0) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SequenceRules,
+                         ::testing::Values(
+                             // A carrier 40 mV up, a check 4 % low: within the default limits of +/- 5 %.
+                             RuleCase{"OffsetCarrierAndACheckWithinLimits", 1.0, 40.0, 0.96, 0, 0, "", "", ""},
+                             RuleCase{"ACheckBeyondTheLimits", 1.0, 0.0, 0.94, 0, 0, "recovery_fail", "", ""},
+                             // 45 mV a decade is 76 % of Nernst's at 25 degrees: every row rests on that slope.
+                             RuleCase{"ASlopeUnderNernst", 45.0 / 59.16, 10.0, 1.0, 0, 0, "slope_fail", "slope_fail",
+                                      "slope_fail"},
+                             // The second check follows the higher sample: its first peak 1 mV up is about 4 %
+                             // of the step between them.
+                             RuleCase{"CarryOverIntoTheCheck", 1.0, 0.0, 1.0, 1.0, 0, "carry_over", "", ""},
+                             RuleCase{"BlanksGiveTheirLimitOfDetection", 1.0, 0.0, 1.0, 0, 8.0, "", "", ""}),
+                         [](const ::testing::TestParamInfo<RuleCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace marvane

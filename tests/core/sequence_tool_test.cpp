@@ -171,16 +171,21 @@ TEST_F(SequenceTool, AKilledSequenceGoesOnAndFindsTheSamplesOfTheTray) {
       << csv;
   auto records = ResultRecords(csv);
   ASSERT_EQ(records.size(), 7u) << csv;
-  const std::map<std::string, double> tray{{"River, upstream", 3e-5}, {"Well", 3e-4}, {"Check", 1e-4}};
+  // The flags are the calibration's tests: the fast method's 1 s plugs leave the peaks
+  // short of their plateau (the electrode's 0.5 s response), so the slope is well under
+  // Nernst's and every row says so; nothing else is flagged. The check is judged against
+  // the calibration's limits (+/- 5 %), the samples against the tray to 2 %.
+  const std::map<std::string, std::pair<double, double>> tray{
+      {"River, upstream", {3e-5, 0.02}}, {"Well", {3e-4, 0.02}}, {"Check", {1e-4, 0.05}}};
   for (const auto& [name, expected] : tray) {
     SCOPED_TRACE(name);
     const std::vector<std::string>& r = records[name];
     ASSERT_EQ(r.size(), 12u);
     const double found = std::strtod(r[5].c_str(), nullptr);
-    EXPECT_NEAR(found / expected, 1.0, 0.02) << csv;
-    EXPECT_EQ(r[11], "") << csv;  // no flags
+    EXPECT_NEAR(found / expected.first, 1.0, expected.second) << csv;
+    EXPECT_EQ(r[11], "slope_fail") << csv;
   }
-  EXPECT_NEAR(std::strtod(records["Check"][10].c_str(), nullptr), 100.0, 2.0);
+  EXPECT_NEAR(std::strtod(records["Check"][10].c_str(), nullptr), 100.0, 5.0);
   EXPECT_EQ(records["Well"][1], "sample");
   EXPECT_EQ(records["Well"][2], "7");
   EXPECT_EQ(records["Well"][3], "2");

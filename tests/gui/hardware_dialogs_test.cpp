@@ -77,6 +77,25 @@ class HardwareDialogsTest : public QObject {
     QVERIFY(Label(dialog, "s103")->toolTip().isEmpty());
   }
 
+  void modulesShowTheSampleChangerOnlyWhereThereIsOne() {
+    {
+      ModuleInfoDialog dialog(SomeModules());
+      for (const char* name : {"changerLabel", "s107", "s108"}) QVERIFY(Label(dialog, name)->isHidden());
+    }
+    ModuleInfoFields fields = SomeModules();
+    fields.sampleChanger = ModuleInfoFields::Module{"Simulated changer, 1", "OK", "Simulated changer, 12 places"};
+    ModuleInfoDialog dialog(fields);
+    QCOMPARE(dialog.size(), QSize(408, 196));  // a row more
+    QCOMPARE(Label(dialog, "changerLabel")->text(), QString("Sample changer:"));
+    QCOMPARE(Label(dialog, "s107")->text(), QString("Simulated changer, 1"));
+    QCOMPARE(Label(dialog, "s107")->toolTip(), QString("Simulated changer, 12 places"));
+    QCOMPARE(Label(dialog, "s108")->text(), QString("OK"));
+    for (const char* name : {"changerLabel", "s107", "s108"}) QVERIFY(!Label(dialog, name)->isHidden());
+    // The OK button below the changer's row.
+    QVERIFY(Button(dialog, "ok")->y() >= Label(dialog, "s107")->geometry().bottom());
+    QCOMPARE(Button(dialog, "ok")->y(), 148);
+  }
+
   void modulesOkEndsTheDialog() {
     AnswerModal<ModuleInfoDialog>("ok");
     QVERIFY(RunModuleInfoDialog(nullptr, SomeModules()));

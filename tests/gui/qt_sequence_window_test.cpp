@@ -2,6 +2,7 @@
 // Remove, Move up, Move down, Save, Open), a bad cell refused, and a run on a system
 // without a sample changer, which asks for each solution to be put in place.
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -197,7 +198,25 @@ class QtSequenceWindowTest : public QObject {
     QCOMPARE(win.boxes.back().text, std::string("The sequence is measured."));
     const QString results = dialog.results()->toPlainText();
     QVERIFY(results.startsWith("Results of the sequence (7 rows)"));
-    QVERIFY(results.contains("\nWell\tsample\t7\t2\t"));
+    QVERIFY(results.contains("\nSlope check\t"));
+    // The rows in a table, each value in its own column under its heading.
+    const QTableWidget* table = dialog.resultsTable();
+    QCOMPARE(table->rowCount(), 7);
+    QCOMPARE(table->columnCount(), 12);
+    QCOMPARE(table->horizontalHeaderItem(0)->text(), QString("Name"));
+    QCOMPARE(table->horizontalHeaderItem(5)->text(), QString("Concentration (mol/L)"));
+    QCOMPARE(table->horizontalHeaderItem(11)->text(), QString("Flags"));
+    const std::vector<std::vector<std::string>> cells = logic.ResultsShown()->table.rows;
+    QCOMPARE(table->item(6, 0)->text(), QString("Well"));
+    QCOMPARE(table->item(6, 1)->text(), QString("sample"));
+    QCOMPARE(table->item(6, 2)->text(), QString("7"));
+    QCOMPARE(table->item(6, 3)->text(), QString("2"));
+    QCOMPARE(table->item(6, 5)->text(), QString::fromStdString(cells[6][5]));
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);  // read only
+    // Aligned: every heading whole, so each column is at least as wide as its title.
+    const QFontMetrics metrics(table->horizontalHeader()->font());
+    for (int c = 0; c < table->columnCount() - 1; ++c)
+      QVERIFY(table->columnWidth(c) >= metrics.horizontalAdvance(table->horizontalHeaderItem(c)->text()));
     QVERIFY(dialog.button("b_print")->isEnabled());
     QVERIFY(std::filesystem::exists(folder / "river" / "results.animl"));
     if (const char* pictures = std::getenv("MARVANE_GUIDE_PICTURES")) {

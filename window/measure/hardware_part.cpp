@@ -26,16 +26,24 @@ void HardwarePart::Register(CommandTable& table) {
   table.Add(CM_DEVICE_SETTINGS, [this](int) { EditDeviceSettings(); });
 }
 
+namespace {
+
+ModuleInfoFields::Module ModuleOf(DeviceLibrary& device, std::uint16_t code) {
+  ModuleInfoFields::Module module;
+  // The library's texts are bytes; a maker's driver may give Latin-1.
+  module.fullDescription = TextOfBytes(device.DevGetInfo(kModuleTextSelector, code));
+  module.description = std::string(Utf8Prefix(module.fullDescription, kModuleTextLimit));
+  module.readiness = device.DevQuery(code, kReadinessRequest) == kReadyAnswer ? kModuleReady : kModuleNotReady;
+  return module;
+}
+
+}  // namespace
+
 void HardwarePart::ModuleInfo() {
   ModuleInfoFields fields;
-  for (std::size_t i = 0; i < kModules.size(); ++i) {
-    ModuleInfoFields::Module& module = fields.modules[i];
-    // The library's texts are bytes; a maker's driver may give Latin-1.
-    module.fullDescription = TextOfBytes(device_.DevGetInfo(kModuleTextSelector, kModules[i]));
-    module.description = std::string(Utf8Prefix(module.fullDescription, kModuleTextLimit));
-    module.readiness =
-        device_.DevQuery(kModules[i], kReadinessRequest) == kReadyAnswer ? kModuleReady : kModuleNotReady;
-  }
+  for (std::size_t i = 0; i < kModules.size(); ++i) fields.modules[i] = ModuleOf(device_, kModules[i]);
+  ModuleInfoFields::Module changer = ModuleOf(device_, SampleChangerModule);
+  if (!changer.fullDescription.empty() || changer.readiness == kModuleReady) fields.sampleChanger = std::move(changer);
   ports_.dialogs.Run(dialogs::kModules, fields);
   ops_.RepaintGraph();
 }

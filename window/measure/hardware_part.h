@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "device/device_library.h"
@@ -26,7 +27,9 @@ inline constexpr const char* kDeviceSettingsCaption = "Hardware calibration";
 inline constexpr std::uintmax_t kDeviceSettingsReadLimit = std::uintmax_t{1} << 20;
 
 // The fields of "MODULES": per module (20, 24, 25) the texts of the controls 101 and 102,
-// 103 and 104, 105 and 106.
+// 103 and 104, 105 and 106; and the sample changer (26) in 107 and 108 when the library
+// has one: when it describes the module or answers it ready (a library that knows nothing
+// of a changer gives no text and answers not ready).
 struct ModuleInfoFields : DialogFields {
   struct Module {
     std::string description;      // at most kModuleTextLimit characters
@@ -34,6 +37,7 @@ struct ModuleInfoFields : DialogFields {
     std::string fullDescription;  // as the library gave it, for where the cut one is not enough
   };
   std::array<Module, 3> modules;
+  std::optional<Module> sampleChanger;
 };
 
 // The fields of "CALIBRATION": the text of edit 101 (UTF-8, CR LF between lines), which

@@ -238,6 +238,11 @@ std::string SequenceWindow::ResultsTable() const {
   return runner_.results() ? ResultsText(*runner_.results()) : std::string();
 }
 
+std::optional<ResultsView> SequenceWindow::ResultsShown() const {
+  if (!runner_.results()) return std::nullopt;
+  return ViewOfResults(*runner_.results());
+}
+
 void SequenceWindow::Print() {
   const std::string text = ResultsTable();
   if (text.empty() || !print_) return;

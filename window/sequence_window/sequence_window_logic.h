@@ -69,8 +69,12 @@ class SequenceWindow final : public SequenceListener {
   std::optional<std::size_t> markedRow() const;
   std::string caption() const;
   std::string StatusText() const;
-  // The results of the last sequence, as ResultsText; empty before one ends.
+  // The results of the last sequence, as ResultsText (as they are printed); empty before
+  // one ends.
   std::string ResultsTable() const;
+  // The same as the window shows them: the lines above and the table; nothing before a
+  // sequence ends.
+  std::optional<ResultsView> ResultsShown() const;
   void Print();
 
   // Hooks: the window redraws on change; the journal hears of each saved run; Print.
