@@ -35,6 +35,15 @@ void PrintTextDocument(QWidget* parent, const std::string& title, const std::str
   PrintTextPages(printers, host, title, text, display);
 }
 
+void PrintPageDocument(QWidget* parent, const std::string& title, const PageDocument& document,
+                       const DisplaySettings& display, const PrintStatus& status) {
+  if (PrintJob::Running()) return;
+  QtPrinterService printers(parent);
+  QtPrintJobHost host(parent);
+  host.setStatusHook(status);
+  PrintDocumentPages(printers, host, title, document, display);
+}
+
 bool ReportPrintRunning() { return PrintJob::Running(); }
 
 }  // namespace marvane

@@ -356,6 +356,12 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
     printed.push_back(r.title + "|" + r.text);
     EXPECT_EQ(r.calibration, &logic.calibration());
     EXPECT_EQ(r.result, &logic.result());
+    // The same results in parts, for the printout in measured columns.
+    EXPECT_EQ(r.text, r.heading + "\n" + logic.ResultsText());
+    EXPECT_EQ(r.headText, logic.ResultsHeadText());
+    EXPECT_EQ(r.notes, logic.ResultsNotes());
+    ASSERT_EQ(r.tables.size(), logic.ResultTables().size());
+    EXPECT_EQ(r.tables[0].headings, logic.ResultTables()[0].headings);
   });
   logic.Print();
   ASSERT_EQ(printed.size(), 1u);

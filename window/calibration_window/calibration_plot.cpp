@@ -13,12 +13,6 @@ namespace marvane {
 
 namespace {
 
-constexpr int kLeftMargin = 56;
-constexpr int kBottomMargin = 34;
-constexpr int kTopMargin = 18;
-constexpr int kRightMargin = 12;
-constexpr int kTextHeight = 14;
-constexpr int kMarker = 3;  // half the size of a marker
 constexpr int kCurveSegments = 120;
 
 const COLORREF kBlack = COLORREF::Rgb(0, 0, 0);
@@ -57,7 +51,8 @@ struct Range {
   }
 };
 
-void Marker(Canvas& canvas, Point p, bool cross) {
+void Marker(Canvas& canvas, Point p, bool cross, int scale) {
+  const int kMarker = 3 * scale;  // half the size of a marker
   if (cross) {
     canvas.MoveTo({p.x - kMarker, p.y - kMarker});
     canvas.LineTo({p.x + kMarker + 1, p.y + kMarker + 1});
@@ -80,7 +75,10 @@ Point CalibrationPlotLayout::At(double x, double h) const {
 }
 
 CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
-                                            const CalibrationResult& result) {
+                                            const CalibrationResult& result, int scale) {
+  scale = std::max(scale, 1);
+  const int kLeftMargin = 56 * scale, kTopMargin = 18 * scale, kRightMargin = 12 * scale;
+  const int kBottomMargin = 34 * scale;
   CalibrationPlotLayout layout;
   const Rect a = area.Normalized();
   layout.frame = {a.left + kLeftMargin, a.top + kTopMargin, std::max(a.left + kLeftMargin + 2, a.right - kRightMargin),
@@ -115,14 +113,16 @@ CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration&
 }
 
 void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& calibration,
-                         const CalibrationResult& result) {
+                         const CalibrationResult& result, int scale) {
+  scale = std::max(scale, 1);
+  const int kTextHeight = 14 * scale;
   const Rect a = area.Normalized();
   canvas.ClearClip();
   canvas.SetPen(Pen{PS_NULL, kWhite});
   canvas.Rectangle({a.left, a.top, a.right + 1, a.bottom + 1}, kWhite);
   canvas.SetBackgroundColor(kWhite);
   canvas.SetTextColor(kBlack);
-  const CalibrationPlotLayout layout = LayOutCalibrationPlot(a, calibration, result);
+  const CalibrationPlotLayout layout = LayOutCalibrationPlot(a, calibration, result, scale);
   const Rect& f = layout.frame;
   const std::string unit = calibration.concentrationUnit.empty() ? "" : " [" + calibration.concentrationUnit + "]";
   if (!layout.hasData) {
@@ -142,7 +142,9 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
     const Point p = layout.At(d, layout.hMin);
     canvas.MoveTo({p.x, f.top});
     canvas.LineTo({p.x, f.bottom});
-    canvas.DrawText(Label(d), {p.x - 30, f.bottom + 2, p.x + 30, f.bottom + 2 + kTextHeight}, TextAlign::Center);
+    canvas.DrawText(Label(d),
+                    {p.x - 30 * scale, f.bottom + 2 * scale, p.x + 30 * scale, f.bottom + 2 * scale + kTextHeight},
+                    TextAlign::Center);
   }
   const double step = NiceStep(layout.hMax - layout.hMin);
   for (double v = std::ceil(layout.hMin / step) * step; v <= layout.hMax; v += step) {
@@ -150,10 +152,10 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
     canvas.MoveTo({f.left, p.y});
     canvas.LineTo({f.right, p.y});
     canvas.DrawText(Label(std::fabs(v) < step * 1e-9 ? 0.0 : v),
-                    {a.left, p.y - kTextHeight / 2, f.left - 4, p.y + kTextHeight / 2}, TextAlign::Right);
+                    {a.left, p.y - kTextHeight / 2, f.left - 4 * scale, p.y + kTextHeight / 2}, TextAlign::Right);
   }
-  canvas.DrawText("log10 c" + unit, {f.left, f.bottom + 2 + kTextHeight, f.right, a.bottom}, TextAlign::Center);
-  canvas.DrawText("h [mV]", {a.left, a.top, f.left + 80, a.top + kTextHeight}, TextAlign::Left);
+  canvas.DrawText("log10 c" + unit, {f.left, f.bottom + 2 * scale + kTextHeight, f.right, a.bottom}, TextAlign::Center);
+  canvas.DrawText("h [mV]", {a.left, a.top, f.left + 80 * scale, a.top + kTextHeight}, TextAlign::Left);
   canvas.SetPen(Pen::Solid(kBlack));
   canvas.MoveTo({f.left, f.top});
   canvas.LineTo({f.right - 1, f.top});
@@ -184,7 +186,7 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
   canvas.SetPen(Pen::Solid(kPlotStandardColor));
   for (const CalibrationEntry& e : calibration.entries) {
     if (e.role != CalibrationRole::Standard || !(e.concentration > 0)) continue;
-    for (double v : e.heights) Marker(canvas, layout.At(std::log10(e.concentration), v), false);
+    for (double v : e.heights) Marker(canvas, layout.At(std::log10(e.concentration), v), false, scale);
   }
   if (result.ok) {
     canvas.SetPen(Pen::Solid(kPlotSampleColor));
@@ -195,7 +197,7 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
         canvas.MoveTo({layout.At(std::log10(s.low), s.meanHeight).x, p.y});
         canvas.LineTo({layout.At(std::log10(s.high), s.meanHeight).x + 1, p.y});
       }
-      Marker(canvas, p, true);
+      Marker(canvas, p, true, scale);
     }
   }
   canvas.ClearClip();

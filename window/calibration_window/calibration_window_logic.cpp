@@ -352,7 +352,10 @@ bool CalibrationWindow::ExportCsv() {
 }
 
 void CalibrationWindow::Print() {
-  if (print_) print_({Caption(), PrintHeading(LocalNow()) + "\n" + ResultsText(), &calibration_, &result_});
+  if (!print_) return;
+  const std::string heading = PrintHeading(LocalNow());
+  print_({Caption(), heading + "\n" + ResultsText(), heading, ResultsHeadText(), ResultTables(), ResultsNotes(),
+          &calibration_, &result_});
 }
 
 std::string CalibrationWindow::PrintHeading(const CalendarTime& printedAt) const {

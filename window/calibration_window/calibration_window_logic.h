@@ -72,11 +72,17 @@ struct CalibrationEntryFields : DialogFields {
   std::function<std::string(const CalibrationEntryFields&)> check;
 };
 
-// What the window's Print hands on: the results page's title and text, and what the
-// plot is drawn from. The pointers are valid during the call.
+// What the window's Print hands on: the results page's title and text, the same results
+// in parts for a printout laid out in tables (the heading, the lines before the tables,
+// the tables, the notes after them), and what the plot is drawn from. The pointers are
+// valid during the call.
 struct CalibrationPrintRequest {
   std::string title;
   std::string text;  // lines end with LF
+  std::string heading;
+  std::string headText;
+  std::vector<ResultTable> tables;
+  std::string notes;
   const Calibration* calibration = nullptr;
   const CalibrationResult* result = nullptr;
 };
