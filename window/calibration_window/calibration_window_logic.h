@@ -63,9 +63,9 @@ struct CalibrationEntryFields : DialogFields {
   std::string file;   // the data file's name
   std::string found;  // its peaks: "3 peaks: 150.2, 148.9, 151.0 mV"
   std::string unit;   // the calibration's concentration unit
-  bool standard = true;
-  std::string concentration;  // a standard's
-  std::string name;           // a sample's
+  CalibrationRole role = CalibrationRole::Standard;
+  std::string concentration;  // a standard's or a check's
+  std::string name;           // a sample's or a check's
   std::string peaks = "all";
   // OK's check: what is wrong with the fields (the dialog shows it with the caption
   // kCalibrationEntryCaption and stays open), empty when they make an entry.
@@ -107,7 +107,7 @@ class CalibrationWindow {
 
   // Add file: a data file chosen in the open dialog, then AddRun.
   bool AddFile();
-  // Adds a data file as a standard or a sample: its peaks with the report parameters in
+  // Adds a data file as a standard, sample, check or blank: its peaks with the report parameters in
   // force, then "CALIBRATION_ENTRY" for the role, concentration or name and peaks. A
   // file that cannot be read or analysed is refused with a message naming it.
   bool AddRun(const std::filesystem::path& file);
