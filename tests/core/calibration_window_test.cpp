@@ -445,6 +445,36 @@ TEST_F(CalibrationWindowTest, ThePlotShowsStandardsCurveAndSamples) {
   EXPECT_TRUE(red);
   // Outside the frame nothing of the data is drawn.
   EXPECT_EQ(canvas.PixelAt(2, 150), COLORREF::Rgb(255, 255, 255));
+
+  // The residual strip under the frame: the peaks' residuals -1, +1 at -4 and -2 and 0 at
+  // -3 (measured minus the line), on a range a quarter wider than the largest.
+  ASSERT_TRUE(layout.hasResiduals);
+  EXPECT_GT(layout.residualFrame.top, layout.frame.bottom);
+  EXPECT_EQ(layout.residualFrame.left, layout.frame.left);
+  EXPECT_EQ(layout.residualFrame.right, layout.frame.right);
+  EXPECT_NEAR(layout.residualMax, 1.25, 1e-9);
+  for (const auto& [x, r] : {std::pair{-4.0, -1.0}, {-4.0, 1.0}, {-3.0, 0.0}, {-2.0, -1.0}, {-2.0, 1.0}}) {
+    const Point p = layout.ResidualAt(x, r);
+    EXPECT_GE(p.y, layout.residualFrame.top);
+    EXPECT_LT(p.y, layout.residualFrame.bottom);
+    EXPECT_EQ(canvas.PixelAt(p.x, p.y), kPlotStandardColor) << x << " " << r;
+  }
+  EXPECT_LT(layout.ResidualAt(-4.0, 1.0).y, layout.ResidualAt(-4.0, -1.0).y);  // positive upwards
+  // The zero line between the markers, and nothing of the strip's data above it at +1.2.
+  const Point zero = layout.ResidualAt(-3.5, 0.0);
+  EXPECT_EQ(canvas.PixelAt(zero.x, zero.y), COLORREF::Rgb(208, 208, 208));
+  const Point above = layout.ResidualAt(-3.5, 1.2);  // off the decades' grid lines
+  EXPECT_EQ(canvas.PixelAt(above.x, above.y), COLORREF::Rgb(255, 255, 255));
+}
+
+TEST_F(CalibrationWindowTest, ThePlotHasNoResidualStripWithoutAFit) {
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-4"));
+  ASSERT_TRUE(logic.AddRun(File("low.wvd")));
+  ASSERT_FALSE(logic.result().ok);
+  const CalibrationPlotLayout layout = LayOutCalibrationPlot({0, 0, 400, 300}, logic.calibration(), logic.result());
+  EXPECT_TRUE(layout.hasData);
+  EXPECT_FALSE(layout.hasResiduals);
+  EXPECT_EQ(layout.frame.bottom, 300 - 34);
 }
 
 // The part behind command 207 and the report dialog's "Add to calibration".
