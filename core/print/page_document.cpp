@@ -152,38 +152,43 @@ void DrawDocumentPage(PageCanvas& canvas, const PageDocument& doc, const Documen
   canvas.ClearClip();
 }
 
-void PrintDocumentPages(PrinterService& printers, PrintJobHost& host, std::string_view title, const PageDocument& doc,
-                        const DisplaySettings& display) {
+void PrintFramedPages(PrinterService& printers, PrintJobHost& host, std::string_view title,
+                      const DisplaySettings& display, const FramedPage& drawPage) {
   PrintJob job(printers, host);
   if (!job.BeginDocument(std::string(title))) return;
   const PageSettings settings = PageSettingsOf(display);
-  DocumentLayout layout;
-  bool laidOut = false;
-  std::size_t page = 0;
-  std::size_t printed = 0;
+  std::size_t pages = 0;
   bool more = true;
   while (more) {
     more = false;
-    if (PageCanvas* canvas = job.page()) {
-      const LOGFONT font = PrinterFont(settings.printFont, canvas->PixelsPerInchY());
-      const Rect frame = PageFrame(settings, canvas->PixelsPerInchX(), canvas->PixelsPerInchY());
-      canvas->SelectFont(font);
-      if (!laidOut) layout = LayOutDocument(*canvas, doc, frame);
-      laidOut = true;
-      if (!job.AbortProcedure()) {
-        job.EndPage();
-        break;
-      }
-      DrawDocumentPage(*canvas, doc, layout, page, frame, font);
-      ++page;
-      more = page < layout.pages;
+    if (PageCanvas* page = job.page()) {
+      const LOGFONT font = PrinterFont(settings.printFont, page->PixelsPerInchY());
+      const Rect frame = PageFrame(settings, page->PixelsPerInchX(), page->PixelsPerInchY());
+      page->SetTextColor(COLORREF::Rgb(0, 0, 0));
+      more = drawPage(job, *page, frame, font);
     }
     job.EndPage();
     if (job.jobStatus() < 0) break;
-    ++printed;
+    ++pages;
   }
   job.EndDocument();
-  if (job.jobStatus() >= 0) host.SetStatusText(PrintedStatusText(printed, job.deviceName()));
+  if (job.jobStatus() >= 0) host.SetStatusText(PrintedStatusText(pages, job.deviceName()));
+}
+
+void PrintDocumentPages(PrinterService& printers, PrintJobHost& host, std::string_view title, const PageDocument& doc,
+                        const DisplaySettings& display) {
+  DocumentLayout layout;
+  bool laidOut = false;
+  std::size_t next = 0;
+  PrintFramedPages(printers, host, title, display,
+                   [&](PrintJob& job, PageCanvas& page, const Rect& frame, const LOGFONT& font) {
+                     page.SelectFont(font);
+                     if (!laidOut) layout = LayOutDocument(page, doc, frame);  // every page measures alike
+                     laidOut = true;
+                     if (!job.AbortProcedure()) return false;
+                     DrawDocumentPage(page, doc, layout, next, frame, font);
+                     return ++next < layout.pages;
+                   });
 }
 
 }  // namespace marvane

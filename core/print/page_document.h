@@ -69,6 +69,14 @@ std::string PageNumberText(std::size_t page, std::size_t pages);
 void DrawDocumentPage(PageCanvas& canvas, const PageDocument& doc, const DocumentLayout& layout, std::size_t page,
                       const Rect& frame, const LOGFONT& font);
 
+// The page loop of a printout in the page frame: one job under title on the default
+// printer, each page drawn by drawPage in the frame and print font of display, until it
+// answers that no page follows (or the job is cancelled or fails); then the printed
+// status.
+using FramedPage = std::function<bool(PrintJob& job, PageCanvas& page, const Rect& frame, const LOGFONT& font)>;
+void PrintFramedPages(PrinterService& printers, PrintJobHost& host, std::string_view title,
+                      const DisplaySettings& display, const FramedPage& drawPage);
+
 // Prints doc as one job under title on the default printer, in the page frame and print
 // font of display, with the abort dialog and the printed status.
 void PrintDocumentPages(PrinterService& printers, PrintJobHost& host, std::string_view title, const PageDocument& doc,
