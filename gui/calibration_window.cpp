@@ -170,12 +170,12 @@ CalibrationEntryDialog::CalibrationEntryDialog(CalibrationEntryFields& fields, M
   ui_->fileLabel->setText("File: " + QtText(fields.file));
   ui_->foundLabel->setText(QtText(fields.found));
   ui_->unitLabel->setText(QtText(fields.unit));
-  ui_->standardRadio->setChecked(fields.standard);
-  ui_->sampleRadio->setChecked(!fields.standard);
+  RoleButton(fields.role)->setChecked(true);
   ui_->concentrationEdit->setText(QtText(fields.concentration));
   ui_->nameEdit->setText(QtText(fields.name));
   ui_->peaksEdit->setText(QtText(fields.peaks));
-  connect(ui_->standardRadio, &QRadioButton::toggled, this, &CalibrationEntryDialog::RoleChanged);
+  for (QRadioButton* button : {ui_->standardRadio, ui_->sampleRadio, ui_->checkRadio, ui_->blankRadio})
+    connect(button, &QRadioButton::toggled, this, &CalibrationEntryDialog::RoleChanged);
   connect(ui_->ok, &QPushButton::clicked, this, &CalibrationEntryDialog::accept);
   connect(ui_->cancel, &QPushButton::clicked, this, &QDialog::reject);
   RoleChanged();
@@ -183,10 +183,31 @@ CalibrationEntryDialog::CalibrationEntryDialog(CalibrationEntryFields& fields, M
 
 CalibrationEntryDialog::~CalibrationEntryDialog() = default;
 
+QRadioButton* CalibrationEntryDialog::RoleButton(CalibrationRole role) const {
+  switch (role) {
+    case CalibrationRole::Sample:
+      return ui_->sampleRadio;
+    case CalibrationRole::Check:
+      return ui_->checkRadio;
+    case CalibrationRole::Blank:
+      return ui_->blankRadio;
+    case CalibrationRole::Standard:
+      break;
+  }
+  return ui_->standardRadio;
+}
+
+CalibrationRole CalibrationEntryDialog::ShownRole() const {
+  for (CalibrationRole role : {CalibrationRole::Sample, CalibrationRole::Check, CalibrationRole::Blank})
+    if (RoleButton(role)->isChecked()) return role;
+  return CalibrationRole::Standard;
+}
+
 void CalibrationEntryDialog::RoleChanged() {
-  const bool standard = ui_->standardRadio->isChecked();
-  ui_->concentrationEdit->setEnabled(standard);
-  ui_->nameEdit->setEnabled(!standard);
+  // Only the fields the role needs can be typed in.
+  const CalibrationRole role = ShownRole();
+  ui_->concentrationEdit->setEnabled(HasConcentration(role));
+  ui_->nameEdit->setEnabled(HasName(role));
 }
 
 CalibrationEntryFields CalibrationEntryDialog::Shown() const {
@@ -194,7 +215,7 @@ CalibrationEntryFields CalibrationEntryDialog::Shown() const {
   shown.file = fields_.file;
   shown.found = fields_.found;
   shown.unit = fields_.unit;
-  shown.standard = ui_->standardRadio->isChecked();
+  shown.role = ShownRole();
   shown.concentration = CoreText(ui_->concentrationEdit->text());
   shown.name = CoreText(ui_->nameEdit->text());
   shown.peaks = CoreText(ui_->peaksEdit->text());
@@ -209,7 +230,7 @@ void CalibrationEntryDialog::accept() {
       return;
     }
   }
-  fields_.standard = shown.standard;
+  fields_.role = shown.role;
   fields_.concentration = shown.concentration;
   fields_.name = shown.name;
   fields_.peaks = shown.peaks;

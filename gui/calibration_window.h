@@ -12,6 +12,7 @@
 #include "calibration_window/calibration_window_logic.h"
 #include "workspace/notices.h"
 
+class QRadioButton;
 class QTableWidget;
 
 namespace Ui {
@@ -68,6 +69,8 @@ class CalibrationEntryDialog : public QDialog {
  private:
   CalibrationEntryFields Shown() const;
   void RoleChanged();
+  QRadioButton* RoleButton(CalibrationRole role) const;
+  CalibrationRole ShownRole() const;
 
   CalibrationEntryFields& fields_;
   MessageBoxService& boxes_;

@@ -352,6 +352,10 @@ void MeasureWindow::AddDialogs() {
     PrintTextDocument(parent, print.title, print.text, print.display, print.status);
     return true;
   });
+  AddDialog(dialogs::kPrintDocument, [](QWidget* parent, PrintDocumentFields& print) {
+    PrintPageDocument(parent, print.title, print.document, print.display, print.status);
+    return true;
+  });
   AddDialog(dialogs::kModules, RunModuleInfoDialog);
   AddDialog(dialogs::kDeviceSettings, RunDeviceSettingsDialog);
   const auto addParameterDialog = [this](auto key) {

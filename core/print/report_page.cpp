@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "print/page_document.h"
 #include "print/page_setup.h"
 #include "print/page_text.h"
 
@@ -32,30 +33,15 @@ std::string ReportPageText(const ReportPrintout& report) {
 
 void PrintTextPages(PrinterService& printers, PrintJobHost& host, std::string_view title, std::string_view text,
                     const DisplaySettings& display) {
-  PrintJob job(printers, host);
-  if (!job.BeginDocument(std::string(title))) return;
   const std::vector<std::string_view> lines = SplitLines(text);
-  const PageSettings settings = PageSettingsOf(display);
   std::size_t next = 0;
-  std::size_t pages = 0;
-  bool more = true;
-  while (more) {
-    more = false;
-    if (PageCanvas* page = job.page()) {
-      const LOGFONT font = PrinterFont(settings.printFont, page->PixelsPerInchY());
-      const Rect frame = PageFrame(settings, page->PixelsPerInchX(), page->PixelsPerInchY());
-      page->SetTextColor(COLORREF::Rgb(0, 0, 0));
-      const PageTextResult drawn =
-          DrawPageText(*page, lines, next, frame, font, kReportTabChars, [&job] { return job.AbortProcedure(); });
-      next += drawn.linesDrawn;
-      more = !drawn.stopped && next < lines.size();
-    }
-    job.EndPage();
-    if (job.jobStatus() < 0) break;
-    ++pages;
-  }
-  job.EndDocument();
-  if (job.jobStatus() >= 0) host.SetStatusText(PrintedStatusText(pages, job.deviceName()));
+  PrintFramedPages(
+      printers, host, title, display, [&](PrintJob& job, PageCanvas& page, const Rect& frame, const LOGFONT& font) {
+        const PageTextResult drawn =
+            DrawPageText(page, lines, next, frame, font, kReportTabChars, [&job] { return job.AbortProcedure(); });
+        next += drawn.linesDrawn;
+        return !drawn.stopped && next < lines.size();
+      });
 }
 
 void PrintReport(PrinterService& printers, PrintJobHost& host, const ReportPrintout& report) {

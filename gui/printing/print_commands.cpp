@@ -18,21 +18,38 @@ void PrintGraphPage(QWidget* parent, PrintSetup& setup, GraphPrintHost& host, co
   PrintGraph(printers, host, setup, page);
 }
 
-void PrintReportText(QWidget* parent, const ReportPrintout& report, const PrintStatus& status) {
+namespace {
+
+// A job on the default printer with the abort dialog owned by parent, status getting
+// what was printed; nothing while another job runs.
+template <typename Print>
+void OnDefaultPrinter(QWidget* parent, const PrintStatus& status, const Print& print) {
   if (PrintJob::Running()) return;
   QtPrinterService printers(parent);
   QtPrintJobHost host(parent);
   host.setStatusHook(status);
-  PrintReport(printers, host, report);
+  print(printers, host);
+}
+
+}  // namespace
+
+void PrintReportText(QWidget* parent, const ReportPrintout& report, const PrintStatus& status) {
+  OnDefaultPrinter(parent, status,
+                   [&](PrinterService& printers, PrintJobHost& host) { PrintReport(printers, host, report); });
 }
 
 void PrintTextDocument(QWidget* parent, const std::string& title, const std::string& text,
                        const DisplaySettings& display, const PrintStatus& status) {
-  if (PrintJob::Running()) return;
-  QtPrinterService printers(parent);
-  QtPrintJobHost host(parent);
-  host.setStatusHook(status);
-  PrintTextPages(printers, host, title, text, display);
+  OnDefaultPrinter(parent, status, [&](PrinterService& printers, PrintJobHost& host) {
+    PrintTextPages(printers, host, title, text, display);
+  });
+}
+
+void PrintPageDocument(QWidget* parent, const std::string& title, const PageDocument& document,
+                       const DisplaySettings& display, const PrintStatus& status) {
+  OnDefaultPrinter(parent, status, [&](PrinterService& printers, PrintJobHost& host) {
+    PrintDocumentPages(printers, host, title, document, display);
+  });
 }
 
 bool ReportPrintRunning() { return PrintJob::Running(); }

@@ -6,6 +6,7 @@
 
 #include "config/settings.h"
 #include "print/graph_page.h"
+#include "print/page_document.h"
 #include "print/print_graph.h"
 #include "print/print_job.h"
 #include "print/report_page.h"
@@ -30,6 +31,10 @@ void PrintReportText(QWidget* parent, const ReportPrintout& report, const PrintS
 // Any text as a page like the report's (the calibration's results): on the default
 // printer with the abort dialog, in the page frame and print font of display.
 void PrintTextDocument(QWidget* parent, const std::string& title, const std::string& text,
+                       const DisplaySettings& display, const PrintStatus& status);
+
+// A document of text, tables and pictures on the default printer, as PrintTextDocument.
+void PrintPageDocument(QWidget* parent, const std::string& title, const PageDocument& document,
                        const DisplaySettings& display, const PrintStatus& status);
 
 // True while a report job runs; the report dialog's Print and Close do nothing then.

@@ -31,7 +31,7 @@ using test::FakeWindow;
 FakeWindow::DialogScript Typed(bool standard, std::string value, std::string peaks = "all") {
   return [=](DialogFields& f) {
     auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
-    fields.standard = standard;
+    fields.role = standard ? CalibrationRole::Standard : CalibrationRole::Sample;
     (standard ? fields.concentration : fields.name) = value;
     fields.peaks = peaks;
     return fields.check(fields).empty();
@@ -115,26 +115,30 @@ TEST_F(CalibrationWindowTest, RunsJoinAsStandardsAndSamples) {
 }
 
 TEST_F(CalibrationWindowTest, TheEntryDialogRefusesWhatCannotStand) {
+  using enum CalibrationRole;
   const struct {
-    bool standard;
+    CalibrationRole role;
     const char* value;
     const char* peaks;
     std::string error;
   } cases[] = {
-      {true, "", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
-      {true, "0", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
-      {true, "-1e-3", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
-      {true, "1e-3 mol", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
-      {true, "1e999", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
-      {true, "1e-3", "4", "Entry 1 (river.wvd): the run has 3 peaks; there is no peak 4."},
-      {false, "S", "1, 1", "The peak 1 is given twice."},
+      {Standard, "", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {Standard, "0", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {Standard, "-1e-3", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {Standard, "1e-3 mol", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {Standard, "1e999", "all", "A standard needs a concentration above 0, as 1e-5 or 0.001."},
+      {Standard, "1e-3", "4", "Entry 1 (river.wvd): the run has 3 peaks; there is no peak 4."},
+      {Sample, "S", "1, 1", "The peak 1 is given twice."},
+      {Check, "", "all", "A check needs a concentration above 0, as 1e-5 or 0.001."},
+      {Check, "0,001", "all", "A check needs a concentration above 0, as 1e-5 or 0.001."},
+      {Blank, "", "5", "Entry 1 (river.wvd): the run has 3 peaks; there is no peak 5."},
   };
   for (const auto& k : cases) {
     std::string error;
     window.dialogScripts[Dialog::CalibrationEntry].push_back([&](DialogFields& f) {
       auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
-      fields.standard = k.standard;
-      (k.standard ? fields.concentration : fields.name) = k.value;
+      fields.role = k.role;
+      (HasConcentration(k.role) ? fields.concentration : fields.name) = k.value;
       fields.peaks = k.peaks;
       error = fields.check(fields);
       return false;  // the operator gives up
@@ -144,6 +148,35 @@ TEST_F(CalibrationWindowTest, TheEntryDialogRefusesWhatCannotStand) {
   }
   EXPECT_TRUE(logic.calibration().entries.empty());
   EXPECT_FALSE(logic.modified());
+}
+
+TEST_F(CalibrationWindowTest, TheEntryDialogAddsChecksAndBlanksWithTheFieldsTheirRolesNeed) {
+  const auto typed = [](CalibrationRole role, std::string concentration, std::string name) {
+    return [=](DialogFields& f) {
+      auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+      EXPECT_EQ(fields.role, CalibrationRole::Standard);  // the dialog opens on a standard
+      fields.role = role;
+      fields.concentration = concentration;
+      fields.name = name;
+      return fields.check(fields).empty();
+    };
+  };
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(typed(CalibrationRole::Check, "1e-3", "QC 1"));
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(typed(CalibrationRole::Blank, "7", "ignored"));
+  ASSERT_TRUE(logic.AddRun(File("river.wvd")));
+  ASSERT_TRUE(logic.AddRun(File("river.wvd")));
+  const std::vector<CalibrationEntry>& entries = logic.calibration().entries;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].role, CalibrationRole::Check);
+  EXPECT_EQ(entries[0].concentration, 1e-3);
+  EXPECT_EQ(entries[0].sampleName, "QC 1");
+  // A blank has neither a concentration nor a name: what was typed in them is not taken.
+  EXPECT_EQ(entries[1].role, CalibrationRole::Blank);
+  EXPECT_EQ(entries[1].concentration, 0.0);
+  EXPECT_EQ(entries[1].sampleName, "");
+  const std::vector<CalibrationRow> rows = logic.Rows();
+  EXPECT_EQ(rows[0][kColumnRole].text, "check");
+  EXPECT_EQ(rows[1][kColumnRole].text, "blank");
 }
 
 TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
@@ -356,6 +389,12 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
     printed.push_back(r.title + "|" + r.text);
     EXPECT_EQ(r.calibration, &logic.calibration());
     EXPECT_EQ(r.result, &logic.result());
+    // The same results in parts, for the printout in measured columns.
+    EXPECT_EQ(r.text, r.heading + "\n" + logic.ResultsText());
+    EXPECT_EQ(r.headText, logic.ResultsHeadText());
+    EXPECT_EQ(r.notes, logic.ResultsNotes());
+    ASSERT_EQ(r.tables.size(), logic.ResultTables().size());
+    EXPECT_EQ(r.tables[0].headings, logic.ResultTables()[0].headings);
   });
   logic.Print();
   ASSERT_EQ(printed.size(), 1u);
@@ -406,6 +445,36 @@ TEST_F(CalibrationWindowTest, ThePlotShowsStandardsCurveAndSamples) {
   EXPECT_TRUE(red);
   // Outside the frame nothing of the data is drawn.
   EXPECT_EQ(canvas.PixelAt(2, 150), COLORREF::Rgb(255, 255, 255));
+
+  // The residual strip under the frame: the peaks' residuals -1, +1 at -4 and -2 and 0 at
+  // -3 (measured minus the line), on a range a quarter wider than the largest.
+  ASSERT_TRUE(layout.hasResiduals);
+  EXPECT_GT(layout.residualFrame.top, layout.frame.bottom);
+  EXPECT_EQ(layout.residualFrame.left, layout.frame.left);
+  EXPECT_EQ(layout.residualFrame.right, layout.frame.right);
+  EXPECT_NEAR(layout.residualMax, 1.25, 1e-9);
+  for (const auto& [x, r] : {std::pair{-4.0, -1.0}, {-4.0, 1.0}, {-3.0, 0.0}, {-2.0, -1.0}, {-2.0, 1.0}}) {
+    const Point p = layout.ResidualAt(x, r);
+    EXPECT_GE(p.y, layout.residualFrame.top);
+    EXPECT_LT(p.y, layout.residualFrame.bottom);
+    EXPECT_EQ(canvas.PixelAt(p.x, p.y), kPlotStandardColor) << x << " " << r;
+  }
+  EXPECT_LT(layout.ResidualAt(-4.0, 1.0).y, layout.ResidualAt(-4.0, -1.0).y);  // positive upwards
+  // The zero line between the markers, and nothing of the strip's data above it at +1.2.
+  const Point zero = layout.ResidualAt(-3.5, 0.0);
+  EXPECT_EQ(canvas.PixelAt(zero.x, zero.y), COLORREF::Rgb(208, 208, 208));
+  const Point above = layout.ResidualAt(-3.5, 1.2);  // off the decades' grid lines
+  EXPECT_EQ(canvas.PixelAt(above.x, above.y), COLORREF::Rgb(255, 255, 255));
+}
+
+TEST_F(CalibrationWindowTest, ThePlotHasNoResidualStripWithoutAFit) {
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-4"));
+  ASSERT_TRUE(logic.AddRun(File("low.wvd")));
+  ASSERT_FALSE(logic.result().ok);
+  const CalibrationPlotLayout layout = LayOutCalibrationPlot({0, 0, 400, 300}, logic.calibration(), logic.result());
+  EXPECT_TRUE(layout.hasData);
+  EXPECT_FALSE(layout.hasResiduals);
+  EXPECT_EQ(layout.frame.bottom, 300 - 34);
 }
 
 // The part behind command 207 and the report dialog's "Add to calibration".

@@ -14,6 +14,7 @@
 
 #include "graph_test_support.h"
 #include "page_test_support.h"
+#include "print/page_document.h"
 #include "print/print_graph.h"
 #include "print/report_page.h"
 
@@ -399,6 +400,52 @@ TEST(ReportPrintout, CancelStopsTheDrawingAndHaltsTheJob) {
   EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox("Printing Halted")}));
   EXPECT_EQ(printers.log, (Events{"create:Laser", "start:FIA report", "abort", "release"}));
   EXPECT_EQ(host.log, (Events{"abort dialog", "box", "abort dialog closed"}));
+}
+
+// A document of 100 lines and a table of 3 rows: 77 lines on page 1 (its last line kept
+// for the page number), the rest on page 2.
+PageDocument LongDocument() {
+  PageDocument doc;
+  PageLines lines;
+  for (int k = 1; k <= 100; ++k) lines.lines.push_back("line " + std::to_string(k));
+  doc.blocks.emplace_back(lines);
+  doc.blocks.emplace_back(
+      PageTable{"Samples", {"Name", "Concentration [mol/L]"}, {{"a", "1"}, {"b", "2"}, {"c", "3"}}});
+  return doc;
+}
+
+TEST(DocumentPrintout, PagesWithTheirNumbersOnTheDefaultPrinter) {
+  FakePrinters printers;
+  FakeHost host;
+  PrintDocumentPages(printers, host, "Calibration", LongDocument(), DefaultDisplaySettings());
+  EXPECT_EQ(printers.log, (Events{"create:Laser", "start:Calibration", "endpage", "endpage", "enddoc", "release"}));
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(host.log.back(), "status:  Printed 2 pages on Laser");
+  ASSERT_EQ(printers.pages.size(), 2u);
+  const std::vector<std::string> first = printers.pages[0]->TextLines();
+  ASSERT_EQ(first.size(), 78u);
+  EXPECT_EQ(first[76], "line 77");
+  EXPECT_EQ(first[77], "Page 1 of 2");
+  const std::vector<std::string> second = printers.pages[1]->TextLines();
+  EXPECT_EQ(second,
+            (std::vector<std::string>{"line 78", "line 79", "line 80",  "line 81",    "line 82",
+                                      "line 83", "line 84", "line 85",  "line 86",    "line 87",
+                                      "line 88", "line 89", "line 90",  "line 91",    "line 92",
+                                      "line 93", "line 94", "line 95",  "line 96",    "line 97",
+                                      "line 98", "line 99", "line 100", "Samples",    "NameConcentration [mol/L]",
+                                      "a1",      "b2",      "c3",       "Page 2 of 2"}));
+  for (const auto& t : printers.pages[1]->texts()) EXPECT_EQ(t.font.lfHeight.get(), 36);
+}
+
+TEST(DocumentPrintout, CancelHaltsTheJobBeforeAnythingIsDrawn) {
+  FakePrinters printers;
+  FakeHost host;
+  host.cancelAtDispatch = 1;
+  PrintDocumentPages(printers, host, "Calibration", LongDocument(), DefaultDisplaySettings());
+  EXPECT_EQ(printers.log, (Events{"create:Laser", "start:Calibration", "abort", "release"}));
+  EXPECT_EQ(host.boxes, (std::vector<Box>{ErrorBox("Printing Halted")}));
+  ASSERT_EQ(printers.pages.size(), 1u);
+  EXPECT_TRUE(printers.pages[0]->texts().empty());
 }
 
 TEST(ReportPrintout, NoPrinterAndFailedStart) {

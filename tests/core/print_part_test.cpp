@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "calibration/calibration_fit.h"
+#include "calibration/calibration_report.h"
+#include "calibration_window/calibration_plot.h"
+#include "page_test_support.h"
 #include "part_rig.h"
+#include "print/page_setup.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -74,6 +81,48 @@ TEST_F(PrintPartTest, AnyTextPrintsThroughThePageTextPrintout) {
   });
   print.PrintText("Calibration", "Slope\t59.2 mV\n");
   EXPECT_EQ(win.dialogsRun, std::vector<Dialog>{Dialog::PrintText});
+}
+
+TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
+  Calibration calibration = NewCalibration();
+  for (const auto& [c, h] : {std::pair{1e-5, 100.0}, {1e-4, 159.0}, {1e-3, 218.2}})
+    calibration.entries.push_back(CalibrationEntry{"std.wvd", {}, CalibrationRole::Standard, c, "", {h, h + 0.4}, 0});
+  calibration.entries.push_back(CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0});
+  const CalibrationResult result = FitCalibration(calibration);
+  ASSERT_TRUE(result.ok) << result.error;
+  CalibrationPrintRequest request{"Calibration",
+                                  "all",
+                                  "Calibration: n.cal\n",
+                                  "Peaks taken with ...\n",
+                                  CalibrationTables(calibration, result),
+                                  "Note: x\n",
+                                  &calibration,
+                                  &result};
+  const PageDocument doc = CalibrationDocument(request);
+  // The heading and the head lines, a table per result table, the notes, the plot.
+  ASSERT_EQ(doc.blocks.size(), 2 + request.tables.size() + 1);
+  EXPECT_EQ(std::get<PageLines>(doc.blocks[0]).lines,
+            (std::vector<std::string>{"Calibration: n.cal", "", "Peaks taken with ..."}));
+  EXPECT_EQ(std::get<PageTable>(doc.blocks[1]).headings, request.tables[0].headings);
+  ASSERT_TRUE(std::holds_alternative<PagePicture>(doc.blocks.back()));
+
+  // On a 300 dpi page the plot is drawn at three times the screen's sizes, in its rectangle.
+  test::FakePage page(2200, 3000);
+  const LOGFONT font = PrinterFont(DefaultDisplaySettings().printFont, 300);
+  page.SelectFont(font);
+  const Rect frame{236, 118, 2126, 2953};
+  const DocumentLayout layout = LayOutDocument(page, doc, frame);
+  ASSERT_EQ(layout.pages, 1u);
+  DrawDocumentPage(page, doc, layout, 0, frame, font);
+  const PlacedPiece& picture = layout.pieces.back();
+  ASSERT_EQ(picture.kind, PlacedPiece::Picture);
+  const Rect area{frame.left, picture.top, frame.right, picture.top + picture.height};
+  const CalibrationPlotLayout plot = LayOutCalibrationPlot(area, calibration, result, 3);
+  EXPECT_EQ(plot.frame.left, frame.left + 3 * 56);
+  EXPECT_EQ(page.raster().PixelAt(plot.frame.left, (plot.frame.top + plot.frame.bottom) / 2), COLORREF::Rgb(0, 0, 0));
+  // A standard's marker in the standards' colour where the layout puts it.
+  const Point standard = plot.At(std::log10(1e-4), 159.0);
+  EXPECT_EQ(page.raster().PixelAt(standard.x, standard.y), kPlotStandardColor);
 }
 
 }  // namespace

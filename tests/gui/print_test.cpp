@@ -21,9 +21,13 @@
 #include <cmath>
 #include <optional>
 
+#include "app/print_part.h"
+#include "calibration/calibration_fit.h"
+#include "calibration/calibration_report.h"
 #include "dialog_controls.h"
 #include "draw/raster_canvas.h"
 #include "print/graph_page.h"
+#include "print/page_document.h"
 #include "print/page_text.h"
 #include "print/report_page.h"
 #include "print_test_support.h"
@@ -258,6 +262,62 @@ class PrintTest : public QObject {
     columns = InkColumns(image, kLeft, image.width(), m0, m1);
     QVERIFY(!columns.empty());
     QVERIFY(columns.back() <= kRight - 1 && columns.back() >= kRight - 1 - metrics.averageCharWidth * 2);
+  }
+
+  void calibrationDocumentHeadingsStandWholeOverTheirColumns() {
+    Calibration calibration = NewCalibration();
+    for (const auto& [c, h] : {std::pair{1e-5, 100.0}, {1e-4, 159.0}, {1e-3, 218.2}})
+      calibration.entries.push_back(
+          CalibrationEntry{"std.wvd", {}, CalibrationRole::Standard, c, "", {h, h + 0.4, h - 0.3}, 0});
+    calibration.entries.push_back(CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0});
+    const CalibrationResult result = FitCalibration(calibration);
+    QVERIFY(result.ok);
+    const CalibrationPrintRequest request{"Calibration",
+                                          "",
+                                          "Calibration: n.cal\n",
+                                          CalibrationFitText(calibration, result),
+                                          CalibrationTables(calibration, result),
+                                          "",
+                                          &calibration,
+                                          &result};
+    const PageDocument doc = CalibrationDocument(request);
+    const Rect frame{kLeft, kTop, kRight, kBottom};
+    QImage image = A4At300();
+    DocumentLayout layout;
+    std::vector<std::int32_t> headingEnds;  // of the samples' table, measured
+    {
+      QPainter painter(&image);
+      PainterPageCanvas canvas(painter);
+      const LOGFONT font = PrinterFont(DefaultDisplaySettings().printFont, 300);
+      canvas.SelectFont(font);
+      layout = LayOutDocument(canvas, doc, frame);
+      const auto& samples = std::get<PageTable>(doc.blocks[2]);
+      for (std::size_t c = 0; c < samples.headings.size(); ++c)
+        headingEnds.push_back(layout.columns[2][c] + canvas.TextExtent(samples.headings[c]));
+      DrawDocumentPage(canvas, doc, layout, 0, frame, font);
+    }
+    if (const char* keep = std::getenv("MARVANE_KEEP_PAGE")) image.save(keep);
+    QCOMPARE(layout.pages, std::size_t{1});
+    // The samples' headings row: ink of each heading from its column's left, and a gap of
+    // white before the next column.
+    const auto headings = std::find_if(layout.pieces.begin(), layout.pieces.end(), [](const PlacedPiece& p) {
+      return p.block == 2 && p.kind == PlacedPiece::TableHeadings;
+    });
+    QVERIFY(headings != layout.pieces.end());
+    const std::vector<int> ink = InkColumns(image, kLeft, kRight, headings->top, headings->top + headings->height - 2);
+    const std::vector<std::int32_t>& lefts = layout.columns[2];
+    for (std::size_t c = 0; c + 1 < headingEnds.size(); ++c) {
+      const auto first = std::find_if(ink.begin(), ink.end(), [&](int x) { return x >= lefts[c + 1]; });
+      QVERIFY(first != ink.end());
+      QVERIFY2(*first < lefts[c + 1] + 20, qPrintable(QString("column %1 inks at %2").arg(c + 1).arg(*first)));
+      const int before = *(first - 1);  // the last ink of the heading before
+      QVERIFY2(before <= headingEnds[c] + 2 && before < lefts[c + 1] - 10,
+               qPrintable(QString("heading %1 ends at %2, next column at %3").arg(c).arg(before).arg(lefts[c + 1])));
+    }
+    // The plot under the tables: ink of its frame's left edge.
+    const PlacedPiece& plot = layout.pieces.back();
+    QCOMPARE(plot.kind, PlacedPiece::Picture);
+    QVERIFY(InkRows(image, kLeft + 3 * 56, kLeft + 3 * 56 + 1, plot.top, plot.top + plot.height) > plot.height / 2);
   }
 
   void painterCanvasKeepsTheCanvasPixelRules() {

@@ -43,7 +43,7 @@ test::FakeWindow::DialogScript Standard(std::string concentration) {
 test::FakeWindow::DialogScript Sample(std::string name) {
   return [name](DialogFields& f) {
     auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
-    fields.standard = false;
+    fields.role = CalibrationRole::Sample;
     fields.name = name;
     return fields.check(fields).empty();
   };
@@ -202,7 +202,8 @@ class QtCalibrationWindowTest : public QObject {
     int checks = 0;
     fields.check = [&](const CalibrationEntryFields& shown) {
       ++checks;
-      return shown.standard && shown.concentration != "2" ? std::string("not so") : std::string();
+      return shown.role == CalibrationRole::Standard && shown.concentration != "2" ? std::string("not so")
+                                                                                   : std::string();
     };
     Boxes boxes;
     CalibrationEntryDialog dialog(fields, boxes);
@@ -231,9 +232,48 @@ class QtCalibrationWindowTest : public QObject {
     QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int{QDialog::Accepted});
     QCOMPARE(checks, 2);
-    QVERIFY(!fields.standard);
+    QCOMPARE(fields.role, CalibrationRole::Sample);
     QCOMPARE(fields.name, std::string("River \xC3\xA9"));
     QCOMPARE(fields.peaks, std::string("2, 3"));
+  }
+
+  void entryDialogOffersChecksAndBlanks() {
+    // Each role enables the fields it needs: a check both, a blank neither.
+    const struct {
+      CalibrationRole role;
+      const char* button;
+      bool concentration, name;
+    } cases[] = {
+        {CalibrationRole::Standard, "standardRadio", true, false},
+        {CalibrationRole::Sample, "sampleRadio", false, true},
+        {CalibrationRole::Check, "checkRadio", true, true},
+        {CalibrationRole::Blank, "blankRadio", false, false},
+    };
+    for (const auto& k : cases) {
+      CalibrationEntryFields fields;
+      fields.role = k.role;  // opens on the role given
+      Boxes boxes;
+      CalibrationEntryDialog dialog(fields, boxes);
+      dialog.show();
+      QVERIFY(Child<QRadioButton>(dialog, k.button)->isChecked());
+      QCOMPARE(Child<QLineEdit>(dialog, "concentrationEdit")->isEnabled(), k.concentration);
+      QCOMPARE(Child<QLineEdit>(dialog, "nameEdit")->isEnabled(), k.name);
+    }
+    CalibrationEntryFields fields;
+    fields.check = [](const CalibrationEntryFields&) { return std::string(); };
+    Boxes boxes;
+    CalibrationEntryDialog dialog(fields, boxes);
+    dialog.show();
+    QTest::mouseClick(Child<QRadioButton>(dialog, "checkRadio"), Qt::LeftButton);
+    QVERIFY(Child<QLineEdit>(dialog, "concentrationEdit")->isEnabled());
+    QVERIFY(Child<QLineEdit>(dialog, "nameEdit")->isEnabled());
+    Child<QLineEdit>(dialog, "concentrationEdit")->setText("1e-4");
+    Child<QLineEdit>(dialog, "nameEdit")->setText("QC");
+    QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(fields.role, CalibrationRole::Check);
+    QCOMPARE(fields.concentration, std::string("1e-4"));
+    QCOMPARE(fields.name, std::string("QC"));
   }
 
   void reportButtonAddsToTheCalibration() {

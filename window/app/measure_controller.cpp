@@ -44,8 +44,9 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   sequence_.window().SetDataSaved([this] { journalLink_.DataSaved(); });
   sequence_.window().SetPrinter(
       [this](const SequencePrintRequest& request) { print_.PrintText(request.title, request.text); });
-  calibration_.SetPrinter(
-      [this](const CalibrationPrintRequest& request) { print_.PrintText(request.title, request.text); });
+  calibration_.SetPrinter([this](const CalibrationPrintRequest& request) {
+    print_.PrintDocument(request.title, CalibrationDocument(request));
+  });
   graph_.SetAxisDialogs([this](AxisDialog which) {
     if (which == AxisDialog::Time)
       range_.RunTimeAxisDialog(false);

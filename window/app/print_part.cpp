@@ -1,5 +1,8 @@
 #include "app/print_part.h"
 
+#include <algorithm>
+
+#include "calibration_window/calibration_plot.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -43,6 +46,47 @@ void PrintPart::PrintReport(const ReportPrintRequest& request) {
 void PrintPart::PrintText(const std::string& title, const std::string& text) {
   PrintTextFields fields(title, text, ws_.settings.display, [this](const std::string& t) { SetStatusText(t); });
   ports_.dialogs.Run(dialogs::kPrintText, fields);
+}
+
+void PrintPart::PrintDocument(const std::string& title, PageDocument document) {
+  PrintDocumentFields fields(title, std::move(document), ws_.settings.display,
+                             [this](const std::string& t) { SetStatusText(t); });
+  ports_.dialogs.Run(dialogs::kPrintDocument, fields);
+}
+
+namespace {
+
+// Text with LF line ends as the lines of a block; no empty line after a last line end.
+PageLines LinesOf(const std::string& text) {
+  PageLines block;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    block.lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return block;
+}
+
+}  // namespace
+
+PageDocument CalibrationDocument(const CalibrationPrintRequest& request) {
+  PageDocument doc;
+  doc.blocks.emplace_back(LinesOf(request.heading + "\n" + request.headText));
+  for (const ResultTable& table : request.tables)
+    doc.blocks.emplace_back(PageTable{table.title, table.headings, table.rows});
+  if (!request.notes.empty()) doc.blocks.emplace_back(LinesOf(request.notes));
+  if (request.calibration && request.result) {
+    const Calibration* calibration = request.calibration;
+    const CalibrationResult* result = request.result;
+    doc.blocks.emplace_back(PagePicture{[calibration, result](PageCanvas& page, const Rect& area) {
+                                          // The screen's plot sizes are for about 96 dots per inch.
+                                          const int scale = std::max(1, (page.PixelsPerInchY() + 48) / 96);
+                                          DrawCalibrationPlot(page, area, *calibration, *result, scale);
+                                        },
+                                        0.6});
+  }
+  return doc;
 }
 
 int PrintPart::MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) {

@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "calibration_window/calibration_window_logic.h"
 #include "print/graph_page.h"
+#include "print/page_document.h"
 #include "print/print_graph.h"
 #include "print/print_job.h"
 #include "print/report_page.h"
@@ -44,6 +46,23 @@ struct PrintTextFields : DialogFields {
   std::function<void(const std::string&)> status;
 };
 
+// The fields of "PRINT_DOCUMENT": a document of text, tables and pictures under its title,
+// in the page frame and print font of display; status as for "PRINT_TEXT".
+struct PrintDocumentFields : DialogFields {
+  PrintDocumentFields(std::string t, PageDocument d, const DisplaySettings& s,
+                      std::function<void(const std::string&)> st)
+      : title(std::move(t)), document(std::move(d)), display(s), status(std::move(st)) {}
+  std::string title;
+  PageDocument document;
+  const DisplaySettings& display;
+  std::function<void(const std::string&)> status;
+};
+
+// The calibration's printout: the heading and the lines before the tables, the tables in
+// measured columns, the notes and quality lines, then the plot. The plot is drawn from
+// the calibration and result of the request, which must outlive the document.
+PageDocument CalibrationDocument(const CalibrationPrintRequest& request);
+
 // The fields of "PRINT_REPORT": the report page on the default printer.
 struct PrintReportFields : DialogFields {
   PrintReportFields(const ReportPrintout& r, std::function<void(const std::string&)> s)
@@ -61,6 +80,8 @@ class PrintPart : private GraphPrintHost {
   void ConnectReport(ReportPart& report);
   // Prints text under title as pages like the report's (the calibration's results).
   void PrintText(const std::string& title, const std::string& text);
+  // Prints a document of text, tables and pictures under title.
+  void PrintDocument(const std::string& title, PageDocument document);
 
   const PrintSetup& printSetup() const { return printSetup_; }
 

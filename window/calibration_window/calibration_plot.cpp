@@ -13,12 +13,6 @@ namespace marvane {
 
 namespace {
 
-constexpr int kLeftMargin = 56;
-constexpr int kBottomMargin = 34;
-constexpr int kTopMargin = 18;
-constexpr int kRightMargin = 12;
-constexpr int kTextHeight = 14;
-constexpr int kMarker = 3;  // half the size of a marker
 constexpr int kCurveSegments = 120;
 
 const COLORREF kBlack = COLORREF::Rgb(0, 0, 0);
@@ -57,7 +51,8 @@ struct Range {
   }
 };
 
-void Marker(Canvas& canvas, Point p, bool cross) {
+void Marker(Canvas& canvas, Point p, bool cross, int scale) {
+  const int kMarker = 3 * scale;  // half the size of a marker
   if (cross) {
     canvas.MoveTo({p.x - kMarker, p.y - kMarker});
     canvas.LineTo({p.x + kMarker + 1, p.y + kMarker + 1});
@@ -66,6 +61,42 @@ void Marker(Canvas& canvas, Point p, bool cross) {
   } else {
     canvas.Rectangle({p.x - kMarker, p.y - kMarker, p.x + kMarker + 1, p.y + kMarker + 1}, kPlotStandardColor);
   }
+}
+
+void Outline(Canvas& canvas, const Rect& f) {
+  canvas.MoveTo({f.left, f.top});
+  canvas.LineTo({f.right - 1, f.top});
+  canvas.LineTo({f.right - 1, f.bottom - 1});
+  canvas.LineTo({f.left, f.bottom - 1});
+  canvas.LineTo({f.left, f.top});
+}
+
+// The residual strip: its zero line, its range on the left, its frame and every
+// standard's peak residuals as squares.
+void DrawResiduals(Canvas& canvas, const CalibrationPlotLayout& layout, const Calibration& calibration,
+                   const CalibrationResult& result, int scale, int textHeight) {
+  const Rect& r = layout.residualFrame;
+  canvas.SetPen(Pen::Solid(kGrid));
+  const int zero = layout.ResidualAt(layout.xMin, 0).y;
+  canvas.MoveTo({r.left, zero});
+  canvas.LineTo({r.right, zero});
+  const int labelLeft = r.left - 56 * scale;
+  canvas.DrawText("res", {labelLeft, zero - textHeight / 2, r.left - 4 * scale, zero + textHeight / 2},
+                  TextAlign::Right);
+  canvas.DrawText("+" + Label(layout.residualMax), {labelLeft, r.top, r.left - 4 * scale, r.top + textHeight},
+                  TextAlign::Right);
+  canvas.DrawText("-" + Label(layout.residualMax), {labelLeft, r.bottom - textHeight, r.left - 4 * scale, r.bottom},
+                  TextAlign::Right);
+  canvas.SetPen(Pen::Solid(kBlack));
+  Outline(canvas, r);
+  canvas.SetClip(r);
+  canvas.SetPen(Pen::Solid(kPlotStandardColor));
+  for (const StandardRow& row : result.standards) {
+    if (!(row.concentration > 0) || row.entry >= calibration.entries.size()) continue;
+    for (double v : row.peakResiduals)
+      if (std::isfinite(v)) Marker(canvas, layout.ResidualAt(std::log10(row.concentration), v), false, scale);
+  }
+  canvas.ClearClip();
 }
 
 }  // namespace
@@ -79,8 +110,20 @@ Point CalibrationPlotLayout::At(double x, double h) const {
   return {clamp(px), clamp(py)};
 }
 
+Point CalibrationPlotLayout::ResidualAt(double x, double r) const {
+  const double fx = (x - xMin) / (xMax - xMin);
+  const double fy = (r + residualMax) / (2 * residualMax);
+  const double px = residualFrame.left + fx * (residualFrame.width() - 1);
+  const double py = residualFrame.bottom - 1 - fy * (residualFrame.height() - 1);
+  const auto clamp = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e6, 1e6))); };
+  return {clamp(px), clamp(py)};
+}
+
 CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
-                                            const CalibrationResult& result) {
+                                            const CalibrationResult& result, int scale) {
+  scale = std::max(scale, 1);
+  const int kLeftMargin = 56 * scale, kTopMargin = 18 * scale, kRightMargin = 12 * scale;
+  const int kBottomMargin = 34 * scale;
   CalibrationPlotLayout layout;
   const Rect a = area.Normalized();
   layout.frame = {a.left + kLeftMargin, a.top + kTopMargin, std::max(a.left + kLeftMargin + 2, a.right - kRightMargin),
@@ -107,6 +150,22 @@ CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration&
   }
   x.Pad(0.08, 0.5);
   h.Pad(0.08, 5.0);
+  // The residual strip takes a quarter of the frame's height, when that leaves room.
+  double largest = 0;
+  if (result.ok) {
+    for (const StandardRow& row : result.standards)
+      for (double r : row.peakResiduals)
+        if (std::isfinite(r)) largest = std::max(largest, std::fabs(r));
+  }
+  const int strip = layout.frame.height() / 4;
+  if (result.ok && !result.standards.empty() && strip >= 12 * scale) {
+    const int gap = 6 * scale;
+    layout.hasResiduals = true;
+    layout.residualFrame = {layout.frame.left, layout.frame.bottom - strip, layout.frame.right, layout.frame.bottom};
+    layout.frame.bottom -= strip + gap;
+    // Some room above the largest residual; a fit through every point still shows a strip.
+    layout.residualMax = largest > 0 ? largest * 1.25 : 1.0;
+  }
   layout.xMin = x.low;
   layout.xMax = x.high;
   layout.hMin = h.low;
@@ -115,14 +174,16 @@ CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration&
 }
 
 void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& calibration,
-                         const CalibrationResult& result) {
+                         const CalibrationResult& result, int scale) {
+  scale = std::max(scale, 1);
+  const int kTextHeight = 14 * scale;
   const Rect a = area.Normalized();
   canvas.ClearClip();
   canvas.SetPen(Pen{PS_NULL, kWhite});
   canvas.Rectangle({a.left, a.top, a.right + 1, a.bottom + 1}, kWhite);
   canvas.SetBackgroundColor(kWhite);
   canvas.SetTextColor(kBlack);
-  const CalibrationPlotLayout layout = LayOutCalibrationPlot(a, calibration, result);
+  const CalibrationPlotLayout layout = LayOutCalibrationPlot(a, calibration, result, scale);
   const Rect& f = layout.frame;
   const std::string unit = calibration.concentrationUnit.empty() ? "" : " [" + calibration.concentrationUnit + "]";
   if (!layout.hasData) {
@@ -138,11 +199,19 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
   std::vector<double> xTicks;
   for (double d = std::ceil(layout.xMin); d <= layout.xMax && xTicks.size() < 40; d += 1) xTicks.push_back(d);
   if (xTicks.empty()) xTicks = {layout.xMin, layout.xMax};
+  // The x axis's labels stand under the residual strip when there is one.
+  const int axisBottom = layout.hasResiduals ? layout.residualFrame.bottom : f.bottom;
   for (double d : xTicks) {
     const Point p = layout.At(d, layout.hMin);
     canvas.MoveTo({p.x, f.top});
     canvas.LineTo({p.x, f.bottom});
-    canvas.DrawText(Label(d), {p.x - 30, f.bottom + 2, p.x + 30, f.bottom + 2 + kTextHeight}, TextAlign::Center);
+    if (layout.hasResiduals) {
+      canvas.MoveTo({p.x, layout.residualFrame.top});
+      canvas.LineTo({p.x, layout.residualFrame.bottom});
+    }
+    canvas.DrawText(Label(d),
+                    {p.x - 30 * scale, axisBottom + 2 * scale, p.x + 30 * scale, axisBottom + 2 * scale + kTextHeight},
+                    TextAlign::Center);
   }
   const double step = NiceStep(layout.hMax - layout.hMin);
   for (double v = std::ceil(layout.hMin / step) * step; v <= layout.hMax; v += step) {
@@ -150,16 +219,13 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
     canvas.MoveTo({f.left, p.y});
     canvas.LineTo({f.right, p.y});
     canvas.DrawText(Label(std::fabs(v) < step * 1e-9 ? 0.0 : v),
-                    {a.left, p.y - kTextHeight / 2, f.left - 4, p.y + kTextHeight / 2}, TextAlign::Right);
+                    {a.left, p.y - kTextHeight / 2, f.left - 4 * scale, p.y + kTextHeight / 2}, TextAlign::Right);
   }
-  canvas.DrawText("log10 c" + unit, {f.left, f.bottom + 2 + kTextHeight, f.right, a.bottom}, TextAlign::Center);
-  canvas.DrawText("h [mV]", {a.left, a.top, f.left + 80, a.top + kTextHeight}, TextAlign::Left);
+  canvas.DrawText("log10 c" + unit, {f.left, axisBottom + 2 * scale + kTextHeight, f.right, a.bottom},
+                  TextAlign::Center);
+  canvas.DrawText("h [mV]", {a.left, a.top, f.left + 80 * scale, a.top + kTextHeight}, TextAlign::Left);
   canvas.SetPen(Pen::Solid(kBlack));
-  canvas.MoveTo({f.left, f.top});
-  canvas.LineTo({f.right - 1, f.top});
-  canvas.LineTo({f.right - 1, f.bottom - 1});
-  canvas.LineTo({f.left, f.bottom - 1});
-  canvas.LineTo({f.left, f.top});
+  Outline(canvas, f);
 
   canvas.SetClip(f);
   if (result.ok) {
@@ -184,7 +250,7 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
   canvas.SetPen(Pen::Solid(kPlotStandardColor));
   for (const CalibrationEntry& e : calibration.entries) {
     if (e.role != CalibrationRole::Standard || !(e.concentration > 0)) continue;
-    for (double v : e.heights) Marker(canvas, layout.At(std::log10(e.concentration), v), false);
+    for (double v : e.heights) Marker(canvas, layout.At(std::log10(e.concentration), v), false, scale);
   }
   if (result.ok) {
     canvas.SetPen(Pen::Solid(kPlotSampleColor));
@@ -195,10 +261,11 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
         canvas.MoveTo({layout.At(std::log10(s.low), s.meanHeight).x, p.y});
         canvas.LineTo({layout.At(std::log10(s.high), s.meanHeight).x + 1, p.y});
       }
-      Marker(canvas, p, true);
+      Marker(canvas, p, true, scale);
     }
   }
   canvas.ClearClip();
+  if (layout.hasResiduals) DrawResiduals(canvas, layout, calibration, result, scale, kTextHeight);
 }
 
 }  // namespace marvane

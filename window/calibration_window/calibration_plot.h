@@ -1,7 +1,9 @@
 #pragma once
 // The calibration's plot: peak height against log10 of the concentration, with every
 // standard's peak heights as squares, the fitted curve, and each sample placed on the
-// curve at its concentration (a cross) with its 95 % interval as a bar.
+// curve at its concentration (a cross) with its 95 % interval as a bar. Under it, once
+// the fit stands, a strip of the standards' residuals (each peak's height minus the
+// curve's, in mV) on the same log10 c axis around a zero line, symmetric about zero.
 
 #include <optional>
 
@@ -21,17 +23,24 @@ struct CalibrationPlotLayout {
   double xMin = 0, xMax = 1;
   double hMin = 0, hMax = 1;
   bool hasData = false;  // a standard with heights or a placed sample to show
+  // The residual strip under the frame, shown from -residualMax to +residualMax mV.
+  bool hasResiduals = false;
+  Rect residualFrame;
+  double residualMax = 1;
 
   // The pixel of a value; x grows to the right, h upwards.
   Point At(double x, double h) const;
+  // The pixel of a residual r (mV) at x in the strip.
+  Point ResidualAt(double x, double r) const;
 };
 
 CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
-                                            const CalibrationResult& result);
+                                            const CalibrationResult& result, int scale = 1);
 
 // Draws the plot into area: white background, frame, ticks and labels, then the
-// standards, the curve (when the fit stands) and the samples.
+// standards, the curve (when the fit stands) and the samples. scale multiplies every
+// margin, label box and marker (a page at 300 dpi draws with about 3 for the screen's 1).
 void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& calibration,
-                         const CalibrationResult& result);
+                         const CalibrationResult& result, int scale = 1);
 
 }  // namespace marvane

@@ -229,14 +229,13 @@ std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, c
   }
   CalibrationEntry made;
   made.filePath = file.string();
-  made.role = fields.standard ? CalibrationRole::Standard : CalibrationRole::Sample;
-  if (fields.standard) {
-    if (!ParseConcentration(fields.concentration, made.concentration)) {
-      return "A standard needs a concentration above 0, as 1e-5 or 0.001.";
-    }
-  } else {
-    made.sampleName = fields.name;
+  made.role = fields.role;
+  // Each role takes the fields it has; a blank takes neither.
+  if (HasConcentration(made.role) && !ParseConcentration(fields.concentration, made.concentration)) {
+    return std::string(made.role == CalibrationRole::Check ? "A check" : "A standard") +
+           " needs a concentration above 0, as 1e-5 or 0.001.";
   }
+  if (HasName(made.role)) made.sampleName = fields.name;
   std::string error;
   if (!ParsePeakList(fields.peaks, made.peakNumbers, error)) return error;
   if (!SelectHeights(run, calibration_.entries.size(), made, error)) return error;
@@ -352,7 +351,10 @@ bool CalibrationWindow::ExportCsv() {
 }
 
 void CalibrationWindow::Print() {
-  if (print_) print_({Caption(), PrintHeading(LocalNow()) + "\n" + ResultsText(), &calibration_, &result_});
+  if (!print_) return;
+  const std::string heading = PrintHeading(LocalNow());
+  print_({Caption(), heading + "\n" + ResultsText(), heading, ResultsHeadText(), ResultTables(), ResultsNotes(),
+          &calibration_, &result_});
 }
 
 std::string CalibrationWindow::PrintHeading(const CalendarTime& printedAt) const {

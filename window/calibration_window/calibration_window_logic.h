@@ -63,20 +63,26 @@ struct CalibrationEntryFields : DialogFields {
   std::string file;   // the data file's name
   std::string found;  // its peaks: "3 peaks: 150.2, 148.9, 151.0 mV"
   std::string unit;   // the calibration's concentration unit
-  bool standard = true;
-  std::string concentration;  // a standard's
-  std::string name;           // a sample's
+  CalibrationRole role = CalibrationRole::Standard;
+  std::string concentration;  // a standard's or a check's
+  std::string name;           // a sample's or a check's
   std::string peaks = "all";
   // OK's check: what is wrong with the fields (the dialog shows it with the caption
   // kCalibrationEntryCaption and stays open), empty when they make an entry.
   std::function<std::string(const CalibrationEntryFields&)> check;
 };
 
-// What the window's Print hands on: the results page's title and text, and what the
-// plot is drawn from. The pointers are valid during the call.
+// What the window's Print hands on: the results page's title and text, the same results
+// in parts for a printout laid out in tables (the heading, the lines before the tables,
+// the tables, the notes after them), and what the plot is drawn from. The pointers are
+// valid during the call.
 struct CalibrationPrintRequest {
   std::string title;
   std::string text;  // lines end with LF
+  std::string heading;
+  std::string headText;
+  std::vector<ResultTable> tables;
+  std::string notes;
   const Calibration* calibration = nullptr;
   const CalibrationResult* result = nullptr;
 };
@@ -101,7 +107,7 @@ class CalibrationWindow {
 
   // Add file: a data file chosen in the open dialog, then AddRun.
   bool AddFile();
-  // Adds a data file as a standard or a sample: its peaks with the report parameters in
+  // Adds a data file as a standard, sample, check or blank: its peaks with the report parameters in
   // force, then "CALIBRATION_ENTRY" for the role, concentration or name and peaks. A
   // file that cannot be read or analysed is refused with a message naming it.
   bool AddRun(const std::filesystem::path& file);

@@ -27,6 +27,7 @@ struct PeriodFields;
 struct PrintGraphFields;
 struct PrintReportFields;
 struct PrintTextFields;
+struct PrintDocumentFields;
 struct ReportFields;
 struct SequenceWindowFields;
 struct ShiftFields;
@@ -42,6 +43,7 @@ enum class Dialog : std::size_t {
   PrintGraph,
   PrintReport,
   PrintText,
+  PrintDocument,
   Modules,
   DeviceSettings,
   Parameters,
@@ -82,6 +84,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "PRINT_REPORT";
     case Dialog::PrintText:
       return "PRINT_TEXT";
+    case Dialog::PrintDocument:
+      return "PRINT_DOCUMENT";
     case Dialog::Modules:
       return "MODULES";
     case Dialog::DeviceSettings:
@@ -128,6 +132,7 @@ inline constexpr DialogKey<PageSetupFields> kPageSetup{Dialog::PageSetup};
 inline constexpr DialogKey<PrintGraphFields> kPrintGraph{Dialog::PrintGraph};
 inline constexpr DialogKey<PrintReportFields> kPrintReport{Dialog::PrintReport};
 inline constexpr DialogKey<PrintTextFields> kPrintText{Dialog::PrintText};
+inline constexpr DialogKey<PrintDocumentFields> kPrintDocument{Dialog::PrintDocument};
 inline constexpr DialogKey<ModuleInfoFields> kModules{Dialog::Modules};
 inline constexpr DialogKey<DeviceSettingsFields> kDeviceSettings{Dialog::DeviceSettings};
 inline constexpr DialogKey<ParametersFields> kParameters{Dialog::Parameters};

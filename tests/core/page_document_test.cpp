@@ -1,0 +1,156 @@
+// The printout of text, tables and pictures: columns by measured widths, page breaks,
+// page numbers and pictures, on a fake page whose font is 36 pixels high and 18 wide.
+
+#include "print/page_document.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "page_test_support.h"
+#include "print/page_setup.h"
+
+using namespace marvane;
+using marvane::test::FakePage;
+
+namespace {
+
+constexpr int kLeft = 236, kTop = 118, kRight = 2126, kBottom = 2953;
+const Rect kFrame{kLeft, kTop, kRight, kBottom};
+constexpr int kLine = 36, kChar = 18;
+
+LOGFONT Font() { return PrinterFont(DefaultDisplaySettings().printFont, 300); }
+
+// Lays doc out and draws one page of it on a fresh fake page.
+struct Printed {
+  explicit Printed(const PageDocument& doc, std::size_t pageIndex = 0, Rect frame = kFrame) : page(2200, 3000) {
+    page.SelectFont(Font());
+    layout = LayOutDocument(page, doc, frame);
+    DrawDocumentPage(page, doc, layout, pageIndex, frame, Font());
+  }
+  // Where text was written, or {-1, -1}.
+  Point At(const std::string& text) const {
+    for (const test::TextCall& t : page.texts())
+      if (t.text == text) return t.at;
+    return {-1, -1};
+  }
+  FakePage page;
+  DocumentLayout layout;
+};
+
+PageTable Standards() {
+  return PageTable{"Standards",
+                   {"Concentration [mol/L]", "Peaks", "Mean height [mV]", "SD [mV]"},
+                   {{"1e-05", "3", "101.25", "0.4"}, {"0.0001", "3", "160.5", "0.31"}}};
+}
+
+TEST(PageDocument, TableColumnsAreAsWideAsTheirWidestTextAndHeadingsStandWhole) {
+  PageDocument doc;
+  doc.blocks.emplace_back(PageLines{{"Calibration: nitrate.cal"}});
+  doc.blocks.emplace_back(Standards());
+  Printed p(doc);
+  EXPECT_EQ(p.At("Calibration: nitrate.cal"), (Point{kLeft, kTop}));
+  // A blank line between the blocks, then the title, the headings and the rows.
+  const int title = kTop + 2 * kLine;
+  EXPECT_EQ(p.At("Standards"), (Point{kLeft, title}));
+  // Each column starts after the widest text of the one before and a gap of two widths.
+  const int c1 = kLeft + 21 * kChar + 2 * kChar;  // "Concentration [mol/L]"
+  const int c2 = c1 + 5 * kChar + 2 * kChar;      // "Peaks"
+  const int c3 = c2 + 16 * kChar + 2 * kChar;     // "Mean height [mV]"
+  EXPECT_EQ(p.At("Concentration [mol/L]"), (Point{kLeft, title + kLine}));
+  EXPECT_EQ(p.At("Peaks"), (Point{c1, title + kLine}));
+  EXPECT_EQ(p.At("Mean height [mV]"), (Point{c2, title + kLine}));
+  EXPECT_EQ(p.At("SD [mV]"), (Point{c3, title + kLine}));
+  // Every cell under its own heading.
+  EXPECT_EQ(p.At("1e-05"), (Point{kLeft, title + 2 * kLine}));
+  EXPECT_EQ(p.At("101.25"), (Point{c2, title + 2 * kLine}));
+  EXPECT_EQ(p.At("0.31"), (Point{c3, title + 3 * kLine}));
+  // A rule under the headings as wide as the table, and no page number on a single page.
+  const int ruleY = title + 2 * kLine - 1;
+  EXPECT_EQ(p.page.raster().PixelAt(kLeft + 1, ruleY), COLORREF::Rgb(0, 0, 0));
+  EXPECT_EQ(p.page.raster().PixelAt(c3 + 6 * kChar, ruleY), COLORREF::Rgb(0, 0, 0));
+  EXPECT_NE(p.page.raster().PixelAt(c3 + 8 * kChar, ruleY), COLORREF::Rgb(0, 0, 0));
+  EXPECT_EQ(p.layout.pages, 1u);
+  for (const test::TextCall& t : p.page.texts()) EXPECT_EQ(t.text.find("Page "), std::string::npos) << t.text;
+}
+
+TEST(PageDocument, AWideCellWidensItsColumn) {
+  PageTable table{"", {"File", "Role"}, {{"a-very-long-file-name.wvd", "standard"}}};
+  PageDocument doc;
+  doc.blocks.emplace_back(table);
+  Printed p(doc);
+  EXPECT_EQ(p.At("File"), (Point{kLeft, kTop}));  // no title line
+  EXPECT_EQ(p.At("Role"), (Point{kLeft + 25 * kChar + 2 * kChar, kTop}));
+  EXPECT_EQ(p.At("standard"), (Point{kLeft + 25 * kChar + 2 * kChar, kTop + kLine}));
+}
+
+TEST(PageDocument, LongDocumentsBreakWithPageNumbersAndRepeatTheHeadings) {
+  // The frame holds 78 lines; with the page number's line kept, 77.
+  PageDocument doc;
+  PageLines lines;
+  for (int i = 0; i < 70; ++i) lines.lines.push_back("line " + std::to_string(i));
+  doc.blocks.emplace_back(lines);
+  PageTable table{"Samples", {"Name", "Concentration"}, {}};
+  for (int i = 0; i < 20; ++i) table.rows.push_back({"s" + std::to_string(i), std::to_string(i)});
+  doc.blocks.emplace_back(table);
+
+  Printed first(doc, 0);
+  ASSERT_EQ(first.layout.pages, 2u);
+  const int lastLine = kBottom - kLine;  // the page number's line
+  EXPECT_EQ(first.At("Page 1 of 2").y, lastLine);
+  EXPECT_EQ(first.At("Page 1 of 2").x, kLeft + (kRight - kLeft - 11 * kChar) / 2);
+  for (const test::TextCall& t : first.page.texts()) {
+    if (t.text != "Page 1 of 2") {
+      EXPECT_LE(t.at.y + kLine, lastLine) << t.text;
+    }
+  }
+  // 70 lines, a blank, the title and headings, then rows while they fit above the page number.
+  const int rowsOnFirst = (lastLine - (kTop + 73 * kLine)) / kLine;
+  EXPECT_EQ(first.At("s" + std::to_string(rowsOnFirst - 1)).y, kTop + (73 + rowsOnFirst - 1) * kLine);
+  EXPECT_EQ(first.At("s" + std::to_string(rowsOnFirst)).y, -1);
+
+  Printed second(doc, 1);
+  EXPECT_EQ(second.At("Page 2 of 2").y, lastLine);
+  EXPECT_EQ(second.At("Name"), (Point{kLeft, kTop}));  // the headings again
+  EXPECT_EQ(second.At("s" + std::to_string(rowsOnFirst)).y, kTop + kLine);
+  EXPECT_EQ(second.At("line 0").y, -1);
+}
+
+TEST(PageDocument, APictureTakesTheFrameWidthAndMovesWholeToTheNextPage) {
+  std::vector<Rect> drawnAt;
+  PagePicture picture{[&](PageCanvas& page, const Rect& area) {
+                        drawnAt.push_back(area);
+                        page.SetPen(Pen::Solid(COLORREF::Rgb(0, 0, 0)));
+                        page.Rectangle(area, COLORREF::Rgb(255, 255, 255));
+                      },
+                      0.5};
+  PageDocument doc;
+  doc.blocks.emplace_back(PageLines{{"a", "b"}});
+  doc.blocks.emplace_back(picture);
+  {
+    Printed p(doc);
+    ASSERT_EQ(drawnAt.size(), 1u);
+    const int top = kTop + 3 * kLine;
+    EXPECT_EQ(drawnAt[0], (Rect{kLeft, top, kRight, top + (kRight - kLeft) / 2}));
+    EXPECT_EQ(p.page.raster().PixelAt(kLeft, top + 10), COLORREF::Rgb(0, 0, 0));  // its frame on the page
+  }
+  // Lines that leave too little room: the picture goes on to page 2, at its top.
+  PageLines many;
+  for (int i = 0; i < 60; ++i) many.lines.push_back("x");
+  doc.blocks[0] = many;
+  drawnAt.clear();
+  Printed first(doc, 0);
+  EXPECT_TRUE(drawnAt.empty());
+  Printed second(doc, 1);
+  ASSERT_EQ(drawnAt.size(), 1u);
+  EXPECT_EQ(drawnAt[0].top, kTop);
+  EXPECT_EQ(second.At("Page 2 of 2").y, kBottom - kLine);
+}
+
+TEST(PageDocument, PageNumberText) {
+  EXPECT_EQ(PageNumberText(1, 1), "Page 1 of 1");
+  EXPECT_EQ(PageNumberText(2, 12), "Page 2 of 12");
+}
+
+}  // namespace
