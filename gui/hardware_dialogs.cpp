@@ -15,8 +15,9 @@ ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* pare
   Ui::MODULES form;
   form.setupUi(this);
   setFixedSize(size());
-  const std::array<std::pair<QLabel*, QLabel*>, 3> rows{
-      {{form.s101, form.s102}, {form.s103, form.s104}, {form.s105, form.s106}}};
+  const std::array<std::pair<QLabel*, QLabel*>, 3> rows{{{form.meterDescriptionLabel, form.meterReadinessLabel},
+                                                         {form.timerDescriptionLabel, form.timerReadinessLabel},
+                                                         {form.valveDescriptionLabel, form.valveReadinessLabel}}};
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const ModuleInfoFields::Module& module = fields.modules[i];
     rows[i].first->setText(QtText(module.description));
@@ -31,7 +32,7 @@ DeviceSettingsDialog::DeviceSettingsDialog(const DeviceSettingsFields& fields, Q
   Ui::CALIBRATION form;
   form.setupUi(this);
   setFixedSize(size());
-  edit_ = form.e101;
+  edit_ = form.deviceSettingsEdit;
   // The edit holds lines apart by LF; the core's text by CR LF.
   edit_->setPlainText(LinesFromCore(fields.text));
   form.cutNote->setText(QtText(fields.note));
