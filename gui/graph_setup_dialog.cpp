@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "control_id.h"
 #include "graph/graph_setup.h"
 #include "qt_canvas.h"
 #include "qt_colors.h"
@@ -28,25 +29,26 @@ GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
   ui_->sample->installEventFilter(this);
   previewTimer_->setObjectName("previewTimer");
 
-  ui_->e101->setText(QString::number(copy_.axisParts.get()));
+  ui_->partitionEdit->setText(QString::number(copy_.axisParts.get()));
   const int button = MarkStyleButton(copy_.markStyle.get());
-  for (QRadioButton* r : {ui_->r103, ui_->r104, ui_->r105, ui_->r106}) r->setChecked(false);
+  for (QRadioButton* r : {ui_->noMarkRadio, ui_->dotsRadio, ui_->dashLineRadio, ui_->solidLineRadio})
+    r->setChecked(false);
   if (button) {
-    auto* checked = findChild<QRadioButton*>(QString("r%1").arg(button));
+    auto* checked = ControlById<QRadioButton>(*this, button);
     checked->setChecked(true);
     // The mark type buttons are one tab stop, at the checked one; the arrow keys move the
     // check inside the group, and Qt then keeps the stop on the button they reach.
-    for (QRadioButton* r : {ui_->r103, ui_->r104, ui_->r105, ui_->r106})
+    for (QRadioButton* r : {ui_->noMarkRadio, ui_->dotsRadio, ui_->dashLineRadio, ui_->solidLineRadio})
       if (r != checked) r->setFocusPolicy(Qt::ClickFocus);
   }
 
   const std::pair<QRadioButton*, int> radios[] = {
-      {ui_->r103, 103}, {ui_->r104, 104}, {ui_->r105, 105}, {ui_->r106, 106}};
+      {ui_->noMarkRadio, 103}, {ui_->dotsRadio, 104}, {ui_->dashLineRadio, 105}, {ui_->solidLineRadio, 106}};
   for (auto [radio, id] : radios)
     connect(radio, &QRadioButton::clicked, this, [this, id = id] { SelectMarkStyle(id); });
-  connect(ui_->b107, &QPushButton::clicked, this, [this] { ChooseColor(copy_.lineColor); });
-  connect(ui_->b108, &QPushButton::clicked, this, [this] { ChooseColor(copy_.markColor); });
-  connect(ui_->b109, &QPushButton::clicked, this, [this] { ChooseColor(copy_.backgroundColor); });
+  connect(ui_->lineColorButton, &QPushButton::clicked, this, [this] { ChooseColor(copy_.lineColor); });
+  connect(ui_->markColorButton, &QPushButton::clicked, this, [this] { ChooseColor(copy_.markColor); });
+  connect(ui_->backgroundColorButton, &QPushButton::clicked, this, [this] { ChooseColor(copy_.backgroundColor); });
   connect(ui_->ok, &QPushButton::clicked, this, &GraphSetupDialog::accept);
   connect(ui_->cancel, &QPushButton::clicked, this, &GraphSetupDialog::reject);
 
@@ -99,7 +101,7 @@ bool GraphSetupDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GraphSetupDialog::accept() {
-  copy_.axisParts.set(PartitionValue(ui_->e101->text().toStdString()));
+  copy_.axisParts.set(PartitionValue(ui_->partitionEdit->text().toStdString()));
   if (!IsValidPartition(copy_.axisParts.get())) {
     if (boxHook_)
       boxHook_(kInvalidPartsText, kGraphSetupCaption);

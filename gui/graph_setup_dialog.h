@@ -19,8 +19,8 @@ class QTimer;
 
 namespace marvane {
 
-// The controls carry the object names of the "GRAPH_SETUP" template: radio buttons r103
-// to r106, the partition edit e101, the colour buttons b107 to b109, "ok" and "cancel",
+// The controls carry the object names of the "GRAPH_SETUP" template: the mark radio buttons
+// (controls 103 to 106), "partitionEdit", the three colour buttons, "ok" and "cancel",
 // the widget "sample" that shows the style sample, and the one-shot "previewTimer".
 class GraphSetupDialog : public QDialog {
   Q_OBJECT

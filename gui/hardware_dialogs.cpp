@@ -20,16 +20,19 @@ ModuleInfoDialog::ModuleInfoDialog(const ModuleInfoFields& fields, QWidget* pare
     if (module.fullDescription != module.description) description->setToolTip(QtText(module.fullDescription));
     readiness->setText(QtText(module.readiness));
   };
-  const std::array<std::pair<QLabel*, QLabel*>, 3> rows{
-      {{form.s101, form.s102}, {form.s103, form.s104}, {form.s105, form.s106}}};
+  const std::array<std::pair<QLabel*, QLabel*>, 3> rows{{{form.meterDescriptionLabel, form.meterReadinessLabel},
+                                                         {form.timerDescriptionLabel, form.timerReadinessLabel},
+                                                         {form.valveDescriptionLabel, form.valveReadinessLabel}}};
   for (std::size_t i = 0; i < rows.size(); ++i) show(rows[i].first, rows[i].second, fields.modules[i]);
   // The sample changer's row only where the system has one; the OK button then moves down
   // by a row.
   const bool changer = fields.sampleChanger.has_value();
-  for (QWidget* w : std::initializer_list<QWidget*>{form.changerLabel, form.s107, form.s108}) w->setVisible(changer);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{form.changerLabel, form.changerDescriptionLabel, form.changerReadinessLabel})
+    w->setVisible(changer);
   if (changer) {
-    show(form.s107, form.s108, *fields.sampleChanger);
-    const int row = form.s107->y() - form.s105->y();
+    show(form.changerDescriptionLabel, form.changerReadinessLabel, *fields.sampleChanger);
+    const int row = form.changerDescriptionLabel->y() - form.valveDescriptionLabel->y();
     form.ok->move(form.ok->x(), form.ok->y() + row);
     resize(width(), height() + row);
   }
@@ -41,7 +44,7 @@ DeviceSettingsDialog::DeviceSettingsDialog(const DeviceSettingsFields& fields, Q
   Ui::CALIBRATION form;
   form.setupUi(this);
   setFixedSize(size());
-  edit_ = form.e101;
+  edit_ = form.deviceSettingsEdit;
   // The edit holds lines apart by LF; the core's text by CR LF.
   edit_->setPlainText(LinesFromCore(fields.text));
   form.cutNote->setText(QtText(fields.note));

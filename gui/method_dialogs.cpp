@@ -8,11 +8,11 @@ namespace marvane {
 
 namespace {
 
-template <typename Form>
+template <typename Form, auto Edit>
 void SetUp(MethodTextDialog* dialog, QLineEdit*& edit, QPushButton*& ok, QPushButton*& cancel) {
   Form form;
   form.setupUi(dialog);
-  edit = form.e101;
+  edit = form.*Edit;
   ok = form.ok;
   cancel = form.cancel;
 }
@@ -29,9 +29,9 @@ std::optional<std::string> Run(MethodTextDialog::Kind kind, QWidget* parent, con
 
 MethodTextDialog::MethodTextDialog(Kind kind, QWidget* parent) : QDialog(parent) {
   if (kind == Kind::Insert)
-    SetUp<Ui::METHOD_INSERT>(this, edit_, ok_, cancel_);
+    SetUp<Ui::METHOD_INSERT, &Ui::METHOD_INSERT::methodNameEdit>(this, edit_, ok_, cancel_);
   else
-    SetUp<Ui::METHOD_DELETE>(this, edit_, ok_, cancel_);
+    SetUp<Ui::METHOD_DELETE, &Ui::METHOD_DELETE::methodNumberEdit>(this, edit_, ok_, cancel_);
   setFixedSize(size());
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

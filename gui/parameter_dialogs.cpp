@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <map>
 
+#include "control_id.h"
 #include "qt_text.h"
 #include "ui_DAMPING.h"
 #include "ui_DESCRIPTION_0.h"
@@ -54,12 +55,12 @@ ParameterDialog::ParameterDialog(std::string_view resource, TextDialogFields& fi
   for (const DialogText& t : texts_) {
     QLineEdit* edit = nullptr;
     if (t.maxLength > 0) {
-      edit = findChild<QLineEdit*>(QString("e%1").arg(t.id));
+      edit = ControlById<QLineEdit>(*this, t.id);
       if (edit) {
         edit->setMaxLength(static_cast<int>(t.maxLength));
         edit->setText(QtText(*t.text));
       }
-    } else if (auto* label = findChild<QLabel*>(QString("s%1").arg(t.id))) {
+    } else if (auto* label = ControlById<QLabel>(*this, t.id)) {
       label->setText(QtText(*t.text));
     }
     edits_.push_back(edit);

@@ -18,19 +18,19 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
   setFixedSize(size());
 
   // Only the operator's edits are notifications; the texts set at setup are not.
-  connect(ui_->e101, &QLineEdit::textEdited, this,
+  connect(ui_->peakWidthEdit, &QLineEdit::textEdited, this,
           [this](const QString& text) { logic_.EditChanged(kReportWidthEdit, CoreText(text)); });
-  connect(ui_->e102, &QLineEdit::textEdited, this,
+  connect(ui_->cutOffEdit, &QLineEdit::textEdited, this,
           [this](const QString& text) { logic_.EditChanged(kReportCutOffEdit, CoreText(text)); });
-  connect(ui_->r104, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportMaximumRadio); });
-  connect(ui_->r105, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportCalculatedRadio); });
-  connect(ui_->b110, &QPushButton::clicked, this, [this] { logic_.Remake(); });
+  connect(ui_->maximumRadio, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportMaximumRadio); });
+  connect(ui_->calculatedRadio, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportCalculatedRadio); });
+  connect(ui_->remakeButton, &QPushButton::clicked, this, [this] { logic_.Remake(); });
   // While a report job runs, Print and Close do nothing.
-  connect(ui_->b111, &QPushButton::clicked, this, [this] {
+  connect(ui_->printButton, &QPushButton::clicked, this, [this] {
     if (!ReportPrintRunning()) logic_.Print();
   });
-  connect(ui_->b112, &QPushButton::clicked, this, [this] { logic_.Help(); });
-  connect(ui_->b113, &QPushButton::clicked, this, [this] { logic_.AddToCalibration(); });
+  connect(ui_->helpButton, &QPushButton::clicked, this, [this] { logic_.Help(); });
+  connect(ui_->addToCalibrationButton, &QPushButton::clicked, this, [this] { logic_.AddToCalibration(); });
   connect(ui_->close, &QPushButton::clicked, this, &QtReportDialog::accept);
 
   logic_.Setup();
@@ -49,18 +49,20 @@ void QtReportDialog::reject() {
 }
 
 void QtReportDialog::SetEditText(int id, const std::string& text) {
-  QLineEdit* edit = id == kReportWidthEdit ? ui_->e101 : id == kReportCutOffEdit ? ui_->e102 : nullptr;
+  QLineEdit* edit = id == kReportWidthEdit ? ui_->peakWidthEdit : id == kReportCutOffEdit ? ui_->cutOffEdit : nullptr;
   if (edit) edit->setText(LinesFromCore(text));
 }
 
 void QtReportDialog::SetRadioChecked(int id, bool checked) {
-  QRadioButton* radio = id == kReportMaximumRadio ? ui_->r104 : id == kReportCalculatedRadio ? ui_->r105 : nullptr;
+  QRadioButton* radio = id == kReportMaximumRadio      ? ui_->maximumRadio
+                        : id == kReportCalculatedRadio ? ui_->calculatedRadio
+                                                       : nullptr;
   if (radio) radio->setChecked(checked);
 }
 
-void QtReportDialog::SetReportText(const std::string& text) { ui_->e106->setPlainText(LinesFromCore(text)); }
+void QtReportDialog::SetReportText(const std::string& text) { ui_->reportText->setPlainText(LinesFromCore(text)); }
 
-std::string QtReportDialog::ReportText() const { return LinesToCore(ui_->e106->toPlainText()); }
+std::string QtReportDialog::ReportText() const { return LinesToCore(ui_->reportText->toPlainText()); }
 
 void QtReportDialog::SetWaitCursor(bool on) {
   if (on)

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "control_id.h"
 #include "message_box.h"
 #include "qt_canvas.h"
 #include "qt_text.h"
@@ -46,9 +47,9 @@ ValvesDialog::ValvesDialog(ValveProgram& program, CompiledValves& valves, QWidge
   surface_.fill(palette().color(QPalette::Window));
 
   for (int v = 1; v <= kProgramValves; ++v) {
-    stopBoxes_[Index(v)] = findChild<QCheckBox*>(QString("c%1").arg(StopBoxId(v)));
-    pauseBoxes_[Index(v)] = findChild<QCheckBox*>(QString("c%1").arg(PauseBoxId(v)));
-    switchEdits_[Index(v)] = findChild<QLineEdit*>(QString("e%1").arg(SwitchEditId(v)));
+    stopBoxes_[Index(v)] = ControlById<QCheckBox>(*this, StopBoxId(v));
+    pauseBoxes_[Index(v)] = ControlById<QCheckBox>(*this, PauseBoxId(v));
+    switchEdits_[Index(v)] = ControlById<QLineEdit>(*this, SwitchEditId(v));
   }
   const ValveEditorFields f = editor_.OpeningFields();
   for (int v = 1; v <= kProgramValves; ++v) {
@@ -56,8 +57,8 @@ ValvesDialog::ValvesDialog(ValveProgram& program, CompiledValves& valves, QWidge
     pauseBoxes_[Index(v)]->setChecked(f.pauseOpen[Index(v)]);
     switchEdits_[Index(v)]->setText(QtText(f.switchTimes[Index(v)]));
   }
-  ui_->e125->setText(QtText(f.cycleTimeText));
-  ui_->e126->setText(QtText(f.cycleCountText));
+  ui_->cycleTimeEdit->setText(QtText(f.cycleTimeText));
+  ui_->cycleCountEdit->setText(QtText(f.cycleCountText));
 
   connect(ui_->ok, &QPushButton::clicked, this, &ValvesDialog::accept);
   connect(ui_->cancel, &QPushButton::clicked, this, &ValvesDialog::reject);
@@ -77,8 +78,8 @@ ValveEditorFields ValvesDialog::Fields() const {
     f.pauseOpen[Index(v)] = pauseBoxes_[Index(v)]->isChecked();
     f.switchTimes[Index(v)] = CoreText(switchEdits_[Index(v)]->text());
   }
-  f.cycleTimeText = CoreText(ui_->e125->text());
-  f.cycleCountText = CoreText(ui_->e126->text());
+  f.cycleTimeText = CoreText(ui_->cycleTimeEdit->text());
+  f.cycleCountText = CoreText(ui_->cycleCountEdit->text());
   return f;
 }
 

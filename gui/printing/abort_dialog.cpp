@@ -14,12 +14,12 @@ AbortDialog::AbortDialog(std::function<void()> onCommand, QWidget* parent)
   ui_->setupUi(this);
   setFixedSize(size());
   setModal(false);
-  connect(ui_->b102, &QPushButton::clicked, this, [this] { onCommand_(); });
+  connect(ui_->cancelButton, &QPushButton::clicked, this, [this] { onCommand_(); });
 }
 
 AbortDialog::~AbortDialog() = default;
 
-void AbortDialog::FocusCancel() { ui_->b102->setFocus(); }
+void AbortDialog::FocusCancel() { ui_->cancelButton->setFocus(); }
 
 void AbortDialog::reject() { onCommand_(); }
 void AbortDialog::accept() { onCommand_(); }

@@ -80,12 +80,12 @@ PageSetupDialog::PageSetupDialog(PageSettings& page, QWidget* parent)
     : QDialog(parent), target_(page), copy_(page), ui_(std::make_unique<Ui::PAGE_SETUP>()) {
   ui_->setupUi(this);
   setFixedSize(size());
-  ui_->e101->setText(QString::fromStdString(PageLengthText(copy_.frameWidth)));
-  ui_->e102->setText(QString::fromStdString(PageLengthText(copy_.frameHeight)));
-  ui_->e103->setText(QString::fromStdString(PageLengthText(copy_.leftMargin)));
-  ui_->e104->setText(QString::fromStdString(PageLengthText(copy_.topMargin)));
-  connect(ui_->b105, &QPushButton::clicked, this, &PageSetupDialog::SelectFont);
-  connect(ui_->b106, &QPushButton::clicked, this, &PageSetupDialog::SelectLineColor);
+  ui_->frameWidthEdit->setText(QString::fromStdString(PageLengthText(copy_.frameWidth)));
+  ui_->frameHeightEdit->setText(QString::fromStdString(PageLengthText(copy_.frameHeight)));
+  ui_->leftMarginEdit->setText(QString::fromStdString(PageLengthText(copy_.leftMargin)));
+  ui_->topMarginEdit->setText(QString::fromStdString(PageLengthText(copy_.topMargin)));
+  connect(ui_->fontButton, &QPushButton::clicked, this, &PageSetupDialog::SelectFont);
+  connect(ui_->lineColorButton, &QPushButton::clicked, this, &PageSetupDialog::SelectLineColor);
   connect(ui_->ok, &QPushButton::clicked, this, &PageSetupDialog::accept);
   connect(ui_->cancel, &QPushButton::clicked, this, &PageSetupDialog::reject);
 }
@@ -115,8 +115,8 @@ void PageSetupDialog::SelectLineColor() {
 
 void PageSetupDialog::accept() {
   PageSettings taken = copy_;
-  TakePageEdits(taken, CoreText(EditText(ui_->e101)), CoreText(EditText(ui_->e102)), CoreText(EditText(ui_->e103)),
-                CoreText(EditText(ui_->e104)));
+  TakePageEdits(taken, CoreText(EditText(ui_->frameWidthEdit)), CoreText(EditText(ui_->frameHeightEdit)),
+                CoreText(EditText(ui_->leftMarginEdit)), CoreText(EditText(ui_->topMarginEdit)));
   const std::optional<QSizeF> paper = paperHook_ ? paperHook_() : DefaultPrintableArea();
   if (paper) {
     const std::string warning = FrameBeyondPaperText(taken, paper->width(), paper->height());

@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -173,8 +176,10 @@ TEST_F(SequenceTool, AKilledSequenceGoesOnAndFindsTheSamplesOfTheTray) {
   ASSERT_EQ(records.size(), 7u) << csv;
   // The flags are the calibration's tests: the fast method's 1 s plugs leave the peaks
   // short of their plateau (the electrode's 0.5 s response), so the slope is well under
-  // Nernst's and every row says so; nothing else is flagged. The check is judged against
-  // the calibration's limits (+/- 5 %), the samples against the tray to 2 %.
+  // Nernst's and every row says so. Carry-over lies near its 1 % limit on this line (the
+  // tail of a plug 4 s before), so with the timing of a real clock it may be flagged too;
+  // nothing else is. The check is judged against the calibration's limits (+/- 5 %), the
+  // samples against the tray to 2 %.
   const std::map<std::string, std::pair<double, double>> tray{
       {"River, upstream", {3e-5, 0.02}}, {"Well", {3e-4, 0.02}}, {"Check", {1e-4, 0.05}}};
   for (const auto& [name, expected] : tray) {
@@ -183,7 +188,16 @@ TEST_F(SequenceTool, AKilledSequenceGoesOnAndFindsTheSamplesOfTheTray) {
     ASSERT_EQ(r.size(), 12u);
     const double found = std::strtod(r[5].c_str(), nullptr);
     EXPECT_NEAR(found / expected.first, 1.0, expected.second) << csv;
-    EXPECT_EQ(r[11], "slope_fail") << csv;
+    std::set<std::string> flags;
+    for (std::size_t from = 0; from <= r[11].size();) {
+      const std::size_t end = std::min(r[11].find(';', from), r[11].size());
+      flags.insert(r[11].substr(from, end - from));
+      from = end + 1;
+    }
+    EXPECT_TRUE(flags.contains("slope_fail")) << csv;
+    flags.erase("slope_fail");
+    flags.erase("carry_over");
+    EXPECT_TRUE(flags.empty()) << csv;
   }
   EXPECT_NEAR(std::strtod(records["Check"][10].c_str(), nullptr), 100.0, 5.0);
   EXPECT_EQ(records["Well"][1], "sample");

@@ -221,7 +221,7 @@ class CupsPrintTest : public QObject {
     TaggedPrinters printers(system);
     marvane::test::RecordingJobHost host;
     host.setDispatchHook([&] {
-      if (AbortDialog* d = host.abortDialog()) Button(*d, "b102")->click();
+      if (AbortDialog* d = host.abortDialog()) Button(*d, "cancelButton")->click();
     });
     Measurement m;
     PrintReport(printers, host, m.Report());

@@ -1,7 +1,8 @@
 #pragma once
-// Finds a dialog's controls by the object names their forms give them: edits "e<id>",
-// check boxes "c<id>", radio buttons "r<id>", push buttons by name ("ok", "b110"). A
-// missing name or a control of another class ends the test program at once, naming it.
+// Finds a dialog's controls: edits, check boxes and radio buttons by the number the window
+// logic knows them by (their "controlId" property), other controls by their object names
+// ("ok", "remakeButton"). A missing control or one of another class ends the test program
+// at once, naming it.
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "control_id.h"
+
 template <typename W>
 W* Control(const QWidget& dialog, const QString& name) {
   W* w = dialog.findChild<W*>(name);
@@ -17,7 +20,14 @@ W* Control(const QWidget& dialog, const QString& name) {
   return w;
 }
 
-inline QLineEdit* Edit(const QWidget& d, int id) { return Control<QLineEdit>(d, QString("e%1").arg(id)); }
-inline QCheckBox* Box(const QWidget& d, int id) { return Control<QCheckBox>(d, QString("c%1").arg(id)); }
-inline QRadioButton* Radio(const QWidget& d, int id) { return Control<QRadioButton>(d, QString("r%1").arg(id)); }
+template <typename W>
+W* ControlWithId(const QWidget& dialog, int id) {
+  W* w = marvane::ControlById<W>(dialog, id);
+  if (!w) qFatal("no %s with control id %d", W::staticMetaObject.className(), id);
+  return w;
+}
+
+inline QLineEdit* Edit(const QWidget& d, int id) { return ControlWithId<QLineEdit>(d, id); }
+inline QCheckBox* Box(const QWidget& d, int id) { return ControlWithId<QCheckBox>(d, id); }
+inline QRadioButton* Radio(const QWidget& d, int id) { return ControlWithId<QRadioButton>(d, id); }
 inline QPushButton* Button(const QWidget& d, const char* name) { return Control<QPushButton>(d, name); }

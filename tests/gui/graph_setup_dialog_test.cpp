@@ -152,8 +152,8 @@ class GraphSetupDialogTest : public QObject {
       return std::nullopt;
     });
     QVERIFY(ShowActive(dialog));
-    Button(dialog, "b107")->setFocus();
-    const char* names[] = {"e101", "r105", "b108", "cancel"};
+    Button(dialog, "lineColorButton")->setFocus();
+    const char* names[] = {"partitionEdit", "dashLineRadio", "markColorButton", "cancel"};
     for (const char* name : names) {
       QWidget* control = Control<QWidget>(dialog, name);
       const QPoint centre = control->mapTo(&dialog, control->rect().center());
@@ -163,8 +163,8 @@ class GraphSetupDialogTest : public QObject {
       QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&dialog, centre));
       QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), QString(name));
     }
-    QCOMPARE(chooserRuns, 1);                                        // from the click on b108
-    QCOMPARE(dialog.copy().markStyle.get(), std::int16_t{PS_DASH});  // from the click on r105
+    QCOMPARE(chooserRuns, 1);                                        // from the click on markColorButton
+    QCOMPARE(dialog.copy().markStyle.get(), std::int16_t{PS_DASH});  // from the click on dashLineRadio
     // The edit takes typing after the click.
     QWidget* edit = Partition(dialog);
     QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
@@ -183,24 +183,25 @@ class GraphSetupDialogTest : public QObject {
     const auto focused = [] {
       return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     };
-    QCOMPARE(focused(), QString("r104"));  // the first stop takes the focus on opening
+    QCOMPARE(focused(), QString("dotsRadio"));  // the first stop takes the focus on opening
     QStringList walked{focused()};
     for (int i = 0; i < 7; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       walked << focused();
     }
-    QCOMPARE(walked, (QStringList{"r104", "e101", "b107", "b108", "b109", "cancel", "ok", "r104"}));
+    QCOMPARE(walked, (QStringList{"dotsRadio", "partitionEdit", "lineColorButton", "markColorButton",
+                                  "backgroundColorButton", "cancel", "ok", "dotsRadio"}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(focused(), QString("ok"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QCOMPARE(focused(), QString("r105"));
+    QCOMPARE(focused(), QString("dashLineRadio"));
     QVERIFY(Radio(dialog, 105)->isChecked());
     QCOMPARE(dialog.copy().markStyle.get(), std::int16_t{PS_DASH});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(focused(), QString("r105"));  // the stop moved with the check
+    QCOMPARE(focused(), QString("dashLineRadio"));  // the stop moved with the check
   }
 
   void partitionOutsideTwoTo255IsRefused() {
@@ -236,7 +237,7 @@ class GraphSetupDialogTest : public QObject {
         custom[3] = blue;
         return blue;
       });
-      QTest::mouseClick(Button(dialog, "b107"), Qt::LeftButton);
+      QTest::mouseClick(Button(dialog, "lineColorButton"), Qt::LeftButton);
       QCOMPARE(dialog.copy().lineColor, blue);
       QVERIFY(Count(Shown(dialog), blue) > 90);
       QTest::mouseClick(Button(dialog, "cancel"), Qt::LeftButton);
@@ -247,10 +248,10 @@ class GraphSetupDialogTest : public QObject {
     {
       GraphSetupDialog dialog(style);
       dialog.setColorHook([&](COLORREF, std::array<COLORREF, 16>&) -> std::optional<COLORREF> { return std::nullopt; });
-      QTest::mouseClick(Button(dialog, "b109"), Qt::LeftButton);  // chooser cancelled: colour kept
+      QTest::mouseClick(Button(dialog, "backgroundColorButton"), Qt::LeftButton);  // chooser cancelled: colour kept
       QCOMPARE(dialog.copy().backgroundColor, COLORREF::Rgb(255, 255, 255));
       dialog.setColorHook([&](COLORREF, std::array<COLORREF, 16>&) -> std::optional<COLORREF> { return blue; });
-      QTest::mouseClick(Button(dialog, "b108"), Qt::LeftButton);
+      QTest::mouseClick(Button(dialog, "markColorButton"), Qt::LeftButton);
       QTest::mouseClick(Button(dialog, "ok"), Qt::LeftButton);
     }
     QCOMPARE(style.markColor, blue);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "control_id.h"
 #include "measure_window.h"
 
 using namespace marvane;
@@ -26,7 +27,7 @@ W* Child(QWidget& dialog, const QString& name) {
 }
 QLabel* Label(QWidget& d, const QString& name) { return Child<QLabel>(d, name); }
 QPushButton* Button(QWidget& d, const char* name) { return Child<QPushButton>(d, name); }
-QPlainTextEdit* Edit(QWidget& d) { return Child<QPlainTextEdit>(d, "e101"); }
+QPlainTextEdit* Edit(QWidget& d) { return Child<QPlainTextEdit>(d, "deviceSettingsEdit"); }
 
 ModuleInfoFields SomeModules() {
   ModuleInfoFields fields;
@@ -68,31 +69,34 @@ class HardwareDialogsTest : public QObject {
     ModuleInfoDialog dialog(SomeModules());
     const QStringList expected{"Simulated potential ", "OK", "<b>Timer</b>", "not ready", "Ventil\u00E9", "OK"};
     for (int i = 0; i < 6; ++i) {
-      QLabel* label = Label(dialog, QString("s%1").arg(101 + i));
+      QLabel* label = marvane::ControlById<QLabel>(dialog, 101 + i);
+      QVERIFY(label);
       QCOMPARE(label->text(), expected[i]);
       QCOMPARE(label->textFormat(), Qt::PlainText);  // a library's "<b>" is no markup
     }
     // The whole description where the shown one is cut, and no tip where it is not.
-    QCOMPARE(Label(dialog, "s101")->toolTip(), QString("Simulated potential meter, 2 V"));
-    QVERIFY(Label(dialog, "s103")->toolTip().isEmpty());
+    QCOMPARE(Label(dialog, "meterDescriptionLabel")->toolTip(), QString("Simulated potential meter, 2 V"));
+    QVERIFY(Label(dialog, "timerDescriptionLabel")->toolTip().isEmpty());
   }
 
   void modulesShowTheSampleChangerOnlyWhereThereIsOne() {
     {
       ModuleInfoDialog dialog(SomeModules());
-      for (const char* name : {"changerLabel", "s107", "s108"}) QVERIFY(Label(dialog, name)->isHidden());
+      for (const char* name : {"changerLabel", "changerDescriptionLabel", "changerReadinessLabel"})
+        QVERIFY(Label(dialog, name)->isHidden());
     }
     ModuleInfoFields fields = SomeModules();
     fields.sampleChanger = ModuleInfoFields::Module{"Simulated changer, 1", "OK", "Simulated changer, 12 places"};
     ModuleInfoDialog dialog(fields);
     QCOMPARE(dialog.size(), QSize(408, 196));  // a row more
     QCOMPARE(Label(dialog, "changerLabel")->text(), QString("Sample changer:"));
-    QCOMPARE(Label(dialog, "s107")->text(), QString("Simulated changer, 1"));
-    QCOMPARE(Label(dialog, "s107")->toolTip(), QString("Simulated changer, 12 places"));
-    QCOMPARE(Label(dialog, "s108")->text(), QString("OK"));
-    for (const char* name : {"changerLabel", "s107", "s108"}) QVERIFY(!Label(dialog, name)->isHidden());
+    QCOMPARE(Label(dialog, "changerDescriptionLabel")->text(), QString("Simulated changer, 1"));
+    QCOMPARE(Label(dialog, "changerDescriptionLabel")->toolTip(), QString("Simulated changer, 12 places"));
+    QCOMPARE(Label(dialog, "changerReadinessLabel")->text(), QString("OK"));
+    for (const char* name : {"changerLabel", "changerDescriptionLabel", "changerReadinessLabel"})
+      QVERIFY(!Label(dialog, name)->isHidden());
     // The OK button below the changer's row.
-    QVERIFY(Button(dialog, "ok")->y() >= Label(dialog, "s107")->geometry().bottom());
+    QVERIFY(Button(dialog, "ok")->y() >= Label(dialog, "changerDescriptionLabel")->geometry().bottom());
     QCOMPARE(Button(dialog, "ok")->y(), 148);
   }
 

@@ -399,8 +399,8 @@ class PrintTest : public QObject {
     host.setDispatchHook([&] {
       AbortDialog* d = host.abortDialog();
       sawDialog = d && d->isVisible() && d->windowTitle() == "Report printing" &&
-                  Control<QLabel>(*d, "s101")->text() == "Printing in progress..." &&
-                  Button(*d, "b102")->text() == "&Cancel";
+                  Control<QLabel>(*d, "progressLabel")->text() == "Printing in progress..." &&
+                  Button(*d, "cancelButton")->text() == "&Cancel";
       sawRunning = ReportPrintRunning();
     });
     Measurement m;
@@ -444,7 +444,7 @@ class PrintTest : public QObject {
         if (byKey) {
           QTest::keyClick(d, Qt::Key_Escape);
         } else {
-          Button(*d, "b102")->click();
+          Button(*d, "cancelButton")->click();
         }
         stayedOpen = d->isVisible();  // the dialog waits for the job to close it
       });
@@ -572,8 +572,8 @@ class PrintTest : public QObject {
     QCOMPARE(Edit(dialog, 103)->text(), QString("2.0"));
     QCOMPARE(Edit(dialog, 104)->text(), QString("1.0"));
     QCOMPARE(Edit(dialog, 101)->maxLength(), 20);
-    QCOMPARE(Button(dialog, "b105")->text(), QString("&Select font"));
-    QCOMPARE(Button(dialog, "b106")->text(), QString("&Line color"));
+    QCOMPARE(Button(dialog, "fontButton")->text(), QString("&Select font"));
+    QCOMPARE(Button(dialog, "lineColorButton")->text(), QString("&Line color"));
     Edit(dialog, 101)->setText("0.5");  // below 1: the width stays
     Edit(dialog, 102)->setText("20");
     Edit(dialog, 103)->setText("x");  // not a number: margin 0
@@ -655,8 +655,8 @@ class PrintTest : public QObject {
       PageSettings page = original;
       PageSetupDialog dialog(page);
       prepare(dialog);
-      Button(dialog, "b105")->click();
-      Button(dialog, "b106")->click();
+      Button(dialog, "fontButton")->click();
+      Button(dialog, "lineColorButton")->click();
       QVERIFY(dialog.copy().printFont == bold);
       Button(dialog, "cancel")->click();
       QVERIFY(page == original);
@@ -665,8 +665,8 @@ class PrintTest : public QObject {
     QVERIFY(QColorDialog::customColor(0) != Qt::white);
     PageSetupDialog dialog(page);
     prepare(dialog);
-    Button(dialog, "b105")->click();
-    Button(dialog, "b106")->click();
+    Button(dialog, "fontButton")->click();
+    Button(dialog, "lineColorButton")->click();
     Button(dialog, "ok")->click();
     QVERIFY(customWhite);
     QVERIFY(page.printFont == bold);
@@ -737,7 +737,7 @@ class PrintTest : public QObject {
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!dialog.isModal());
     dialog.show();
-    Button(dialog, "b102")->click();
+    Button(dialog, "cancelButton")->click();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Return);
     dialog.close();

@@ -287,7 +287,7 @@ class QtCalibrationWindowTest : public QObject {
                           [&](const std::filesystem::path& p) { steps.push_back("add " + p.string()); }};
     QtReportDialog dialog(inputs, {});
     dialog.show();
-    auto* button = Child<QPushButton>(dialog, "b113");
+    auto* button = Child<QPushButton>(dialog, "addToCalibrationButton");
     QCOMPARE(button->text(), QString("&Add to calibration"));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(steps, (std::vector<std::string>{"save", "add /runs/run.wvd"}));

@@ -13,22 +13,12 @@
 #include <functional>
 #include <memory>
 
+#include "dialog_controls.h"
 #include "parameter_dialogs.h"
 
 using namespace marvane;
 
 namespace {
-
-QLineEdit* Edit(QWidget& dialog, int id) {
-  auto* edit = dialog.findChild<QLineEdit*>(QString("e%1").arg(id));
-  if (!edit) qFatal("no edit e%d", id);
-  return edit;
-}
-QPushButton* Button(QWidget& dialog, const char* name) {
-  auto* button = dialog.findChild<QPushButton*>(name);
-  if (!button) qFatal("no button %s", name);
-  return button;
-}
 
 QStringList Labels(const QWidget& dialog) {
   QStringList texts;
@@ -271,7 +261,7 @@ class ParameterDialogsTest : public QObject {
     shift.unit = "[mV]";
     shift.value = "0.0";
     QVERIFY(!Run("SHIFT", shift, [&](QDialog& d) {
-      shown = d.findChild<QLabel*>("s101")->text() + " " + Edit(d, 102)->text();
+      shown = Control<QLabel>(d, "shiftUnitLabel")->text() + " " + Edit(d, 102)->text();
       Type(d, 102, "5");
       QTest::mouseClick(Button(d, "cancel"), Qt::LeftButton);
     }));

@@ -27,7 +27,7 @@ const QString kRow = "1\t2.0\t0.150\t0.1500\n";
 // The series holds a peak of 0.15 V at 2 s, gone at a cut-off of 13 %.
 using Window = test::ReportWindow;
 
-QPlainTextEdit* ReportBox(QWidget& d) { return Control<QPlainTextEdit>(d, "e106"); }
+QPlainTextEdit* ReportBox(QWidget& d) { return Control<QPlainTextEdit>(d, "reportText"); }
 
 void Retype(QLineEdit* edit, const QString& text) {
   edit->setFocus();
@@ -48,12 +48,12 @@ class QtReportDialogTest : public QObject {
     QCOMPARE(dialog.windowTitle(), QString("Report"));
     QCOMPARE(Control<QLabel>(dialog, "widthLabel")->text(), QString("Width of peak [s]:"));
     QCOMPARE(Control<QLabel>(dialog, "cutOffLabel")->text(), QString("Cut off level [%]:"));
-    QCOMPARE(Control<QGroupBox>(dialog, "g103")->title(), QString("Peak height"));
+    QCOMPARE(Control<QGroupBox>(dialog, "peakHeightGroup")->title(), QString("Peak height"));
     QCOMPARE(Radio(dialog, 104)->text(), QString("Maximum"));
     QCOMPARE(Radio(dialog, 105)->text(), QString("Calculated"));
-    QCOMPARE(Button(dialog, "b110")->text(), QString("&Remake"));
-    QCOMPARE(Button(dialog, "b111")->text(), QString("&Print"));
-    QCOMPARE(Button(dialog, "b112")->text(), QString("&Help"));
+    QCOMPARE(Button(dialog, "remakeButton")->text(), QString("&Remake"));
+    QCOMPARE(Button(dialog, "printButton")->text(), QString("&Print"));
+    QCOMPARE(Button(dialog, "helpButton")->text(), QString("&Help"));
     QCOMPARE(Button(dialog, "close")->text(), QString("&Close"));
     QVERIFY(Button(dialog, "close")->isDefault());
   }
@@ -80,7 +80,7 @@ class QtReportDialogTest : public QObject {
     Retype(Edit(dialog, 102), "13");
     QCOMPARE(dialog.logic().parameters().cutOffLevel, 13.0);
     QCOMPARE(ReportBox(dialog)->toPlainText(), kHeader + kRow);
-    QTest::mouseClick(Button(dialog, "b110"), Qt::LeftButton);
+    QTest::mouseClick(Button(dialog, "remakeButton"), Qt::LeftButton);
     QCOMPARE(ReportBox(dialog)->toPlainText(), kHeader);
     // '0' and '-5' keep the value in force, and the edit keeps what was typed.
     Retype(Edit(dialog, 102), "0");
@@ -92,7 +92,7 @@ class QtReportDialogTest : public QObject {
     Retype(Edit(dialog, 102), "10");
     Retype(Edit(dialog, 101), "2.5");
     QCOMPARE(dialog.logic().parameters().peakWidth, 2.5);
-    QTest::mouseClick(Button(dialog, "b110"), Qt::LeftButton);
+    QTest::mouseClick(Button(dialog, "remakeButton"), Qt::LeftButton);
     QCOMPARE(ReportBox(dialog)->toPlainText(), kHeader + kRow);
   }
 
@@ -118,13 +118,13 @@ class QtReportDialogTest : public QObject {
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, "y");
     QVERIFY(dialog.isVisible());
-    QTest::mouseClick(Button(dialog, "b111"), Qt::LeftButton);
+    QTest::mouseClick(Button(dialog, "printButton"), Qt::LeftButton);
     QCOMPARE(printed.size(), std::size_t{1});
     QCOMPARE(printed[0].reportText, std::string("Peak\tTime\tHeight\tArea\r\nnumber\t[s]\t[V]\t[Vs]\r\n"
                                                 "---------\t---------\t---------\t---------\r\n"
                                                 "1\t2.0\t0.150\t0.1500\r\nx\r\ny"));
     QCOMPARE(printed[0].peakHeightMethod, kPeakHeightCalculated);
-    QTest::mouseClick(Button(dialog, "b112"), Qt::LeftButton);
+    QTest::mouseClick(Button(dialog, "helpButton"), Qt::LeftButton);
     QCOMPARE(helps, std::vector<std::string>{"report"});  // the guide at the report's section
     QCOMPARE(ReportBox(dialog)->toPlainText(), kHeader + kRow + "x\ny");
   }
