@@ -122,26 +122,6 @@ std::string RowStem(std::size_t index, const SequenceRow& row) {
 
 }  // namespace
 
-const char* RoleName(SequenceRole role) {
-  switch (role) {
-    case SequenceRole::Blank:
-      return "blank";
-    case SequenceRole::Standard:
-      return "standard";
-    case SequenceRole::Check:
-      return "check";
-    case SequenceRole::Sample:
-      return "sample";
-  }
-  return "sample";
-}
-
-std::optional<SequenceRole> RoleOfName(std::string_view word) {
-  for (SequenceRole role : {SequenceRole::Blank, SequenceRole::Standard, SequenceRole::Check, SequenceRole::Sample})
-    if (word == RoleName(role)) return role;
-  return std::nullopt;
-}
-
 std::string RowFieldText(const SequenceRow& row, int column) {
   switch (column) {
     case kRoleColumn:
@@ -163,7 +143,7 @@ bool SetRowField(SequenceRow& row, int column, std::string_view text, std::strin
   const std::string field(text);
   switch (column) {
     case kRoleColumn: {
-      const std::optional<SequenceRole> role = RoleOfName(text);
+      const std::optional<SequenceRole> role = RoleOf(text);
       if (!role) {
         error = "the role '" + field + "' is none of blank, standard, check, sample";
         return false;

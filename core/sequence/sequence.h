@@ -18,11 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "calibration/calibration.h"
 #include "common/atomic_file.h"
 
 namespace marvane {
 
-enum class SequenceRole { Blank, Standard, Check, Sample };
+// A row's role is a calibration entry's role, by the same names.
+using SequenceRole = CalibrationRole;
 
 inline constexpr const char* kSequenceHeader = "role,name,concentration,injections,position";
 inline constexpr int kMaxInjections = 254;  // the run's cycle counter holds 8 bits
@@ -42,10 +44,6 @@ struct SequenceRow {
 };
 
 using Sequence = std::vector<SequenceRow>;
-
-// "blank", "standard", "check", "sample"; and back (nullopt for another word).
-const char* RoleName(SequenceRole role);
-std::optional<SequenceRole> RoleOfName(std::string_view word);
 
 // The columns of a row, as in the CSV and the window's table.
 enum SequenceColumn { kRoleColumn, kNameColumn, kConcentrationColumn, kInjectionsColumn, kPositionColumn };

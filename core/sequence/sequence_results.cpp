@@ -28,20 +28,6 @@ std::string TableField(std::string text) {
   return text;
 }
 
-CalibrationRole CalibrationRoleOf(SequenceRole role) {
-  switch (role) {
-    case SequenceRole::Blank:
-      return CalibrationRole::Blank;
-    case SequenceRole::Standard:
-      return CalibrationRole::Standard;
-    case SequenceRole::Check:
-      return CalibrationRole::Check;
-    case SequenceRole::Sample:
-      return CalibrationRole::Sample;
-  }
-  return CalibrationRole::Sample;
-}
-
 double Mean(const std::vector<double>& values) {
   double sum = 0;
   for (double v : values) sum += v;
@@ -63,7 +49,7 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
     const SequenceRow& row = sequence[i];
     CalibrationEntry entry;
     entry.filePath = (folder / RowFileName(i, row)).string();
-    entry.role = CalibrationRoleOf(row.role);
+    entry.role = row.role;
     if (HasConcentration(entry.role)) entry.concentration = row.concentration.value_or(0.0);
     entry.sampleName = row.name;
     all.entries.push_back(std::move(entry));
