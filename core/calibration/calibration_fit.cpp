@@ -410,18 +410,25 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
 
   const double direction = curve.PerDecade(standards.groups.back().x) < 0 ? -1.0 : 1.0;
   std::vector<double> blanks;
+  bool anyBlank = false;
   bool anyCheck = false;
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
     const std::string label = EntryLabel(i, e);
     const int injections = e.injections;
     const int peaks = static_cast<int>(e.heights.size());
-    if (e.peakNumbers.empty() && injections > 0 && peaks != injections) {
+    // A blank of plain carrier shows no peak at its injections: fewer peaks are what it
+    // should give, and the blanks' own warning below says when they leave no limit.
+    const bool blankWithFewer = e.role == CalibrationRole::Blank && peaks < injections;
+    if (e.peakNumbers.empty() && injections > 0 && peaks != injections && !blankWithFewer) {
       result.warnings.push_back(label + ": " + PeakCount(injections, "injection", "injections") + ", " +
                                 PeakCount(peaks, "peak", "peaks") +
                                 (peaks < injections ? ": peaks merged?" : ": noise taken for peaks?"));
     }
-    if (e.role == CalibrationRole::Blank) blanks.insert(blanks.end(), e.heights.begin(), e.heights.end());
+    if (e.role == CalibrationRole::Blank) {
+      anyBlank = true;
+      blanks.insert(blanks.end(), e.heights.begin(), e.heights.end());
+    }
     if (e.role == CalibrationRole::Check) {
       anyCheck = true;
       CheckRow row;
@@ -457,7 +464,7 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
   if (std::isfinite(blankSd)) {
     if (const std::optional<double> x = curve.InverseLog(Mean(blanks) + 3.0 * blankSd * direction))
       result.blankDetectionLimit = std::pow(10.0, *x);
-  } else if (!blanks.empty()) {
+  } else if (anyBlank) {
     result.warnings.push_back("The blanks have fewer than two peaks: no limit of detection from them.");
   }
   if (calibration.drift == DriftCorrection::Checks && !anyCheck) {

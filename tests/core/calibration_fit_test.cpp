@@ -573,6 +573,19 @@ TEST(CalibrationQuality, PeaksAndInjectionsThatDisagreeAreNamed) {
   c.entries[3].injections = 1;
   EXPECT_EQ(FitCalibration(c).warnings,
             std::vector<std::string>{"Entry 4 (sample.wvd): 1 injection, 2 peaks: noise taken for peaks?"});
+  // A blank of plain carrier has no peak at its three injections: only the blanks' own
+  // warning, not a merged peak; a blank with more peaks than injections is still named.
+  c.entries[3].injections = 2;
+  CalibrationEntry blank;
+  blank.filePath = "carrier.wvd";
+  blank.role = CalibrationRole::Blank;
+  blank.injections = 3;
+  c.entries.push_back(blank);
+  EXPECT_EQ(FitCalibration(c).warnings,
+            std::vector<std::string>{"The blanks have fewer than two peaks: no limit of detection from them."});
+  c.entries.back().heights = {0.4, -0.3, 0.2, 0.5};
+  EXPECT_EQ(FitCalibration(c).warnings,
+            std::vector<std::string>{"Entry 5 (carrier.wvd): 3 injections, 4 peaks: noise taken for peaks?"});
 }
 
 }  // namespace
