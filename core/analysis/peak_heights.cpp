@@ -46,13 +46,15 @@ double BaselineLevel(std::span<const double> values, bool rising) {
 }
 
 std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& series, double potentialShift,
-                                                          double axisMagnitude, const PeakHeightAnalysis& analysis) {
+                                                          double axisMagnitude, const PeakHeightAnalysis& analysis,
+                                                          int direction) {
   // Today's factors of the cut-off level (AnalysePeaks): 1.2 and 0.8 % of the magnitude a
   // percent; an absolute threshold keeps the same proportion.
   const double high =
       analysis.thresholdMv > 0 ? analysis.thresholdMv : analysis.cutOffLevel * 0.012 * axisMagnitude * 1000.0;
   const double low = high * (2.0 / 3.0);
   const bool baseline = analysis.heights == HeightRule::Baseline;
+  const double way = baseline ? direction : 0;
   const std::size_t n = series.size();
   // The shifted potentials in mV and the times, read once: the walks below visit each
   // point up to three times.
@@ -73,7 +75,8 @@ std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& ser
     // The plain mean follows the carrier; it only decides where peaks start.
     while (from < i && t(from) < t(i) - kBaselineWindowSeconds) sum -= u(from++);
     const double reference = !baseline ? 0.0 : from < i ? sum / static_cast<double>(i - from) : u(i);
-    if (!(std::fabs(u(i) - reference) > high) || (baseline && from == i)) {
+    const bool away = way == 0 ? std::fabs(u(i) - reference) > high : (u(i) - reference) * way > high;
+    if (!away || (baseline && from == i)) {
       sum += u(i);
       ++i;
       continue;
@@ -115,7 +118,12 @@ int RunInjections(const MethodRecord& method, double duration) {
   return static_cast<int>(std::min(begun, limit));
 }
 
-RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis) {
+int PeakDirection(const Calibration& calibration) {
+  if (calibration.analysis.heights != HeightRule::Baseline) return 0;
+  return calibration.charge < 0 ? -1 : 1;
+}
+
+RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis, int direction) {
   RunPeaks run;
   const ReadResult read = ReadDataFile(file);
   if (!read) {
@@ -140,7 +148,7 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysi
     for (const Peak& p : report.peaks) run.heights.push_back(p.height * 1000.0);
   } else {
     std::optional<std::vector<double>> heights =
-        CalibrationPeakHeights(series, shift, axes.potential.magnitude, analysis);
+        CalibrationPeakHeights(series, shift, axes.potential.magnitude, analysis, direction);
     if (!heights) return failed();
     run.heights = std::move(*heights);
   }
@@ -183,7 +191,9 @@ std::vector<std::string> TakePeakHeights(Calibration& calibration) {
     CalibrationEntry& entry = calibration.entries[i];
     auto found = runs.find(entry.filePath);
     if (found == runs.end())
-      found = runs.emplace(entry.filePath, TakeRunPeaks(entry.filePath, calibration.analysis)).first;
+      found =
+          runs.emplace(entry.filePath, TakeRunPeaks(entry.filePath, calibration.analysis, PeakDirection(calibration)))
+              .first;
     if (!SelectHeights(found->second, i, entry, errors[i])) entry.heights.clear();
   }
   return errors;

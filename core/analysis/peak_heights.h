@@ -38,9 +38,18 @@ struct RunPeaks {
 // The reference is 0 for the zero rule; for the baseline rule it is followed as the
 // plain mean of the points of the last kBaselineWindowSeconds outside peaks, and each
 // peak's height is taken from the carrier's level in that window before its start
-// (BaselineLevel). Nothing when a calculated height has no vertex.
+// (BaselineLevel). With direction +1 (or -1) and the baseline rule only an excursion
+// upwards (downwards) starts a peak; one the other way, such as the previous solution
+// washing out at a run's start, is followed as baseline. Nothing when a calculated
+// height has no vertex.
 std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& series, double potentialShift,
-                                                          double axisMagnitude, const PeakHeightAnalysis& analysis);
+                                                          double axisMagnitude, const PeakHeightAnalysis& analysis,
+                                                          int direction = 0);
+
+// The way a calibration's peaks leave the carrier's baseline: up for a cation (charge
+// above 0), down for an anion, as the electrode's response to more of the ion goes; 0,
+// both ways, for heights from zero, which keep the report's rule.
+int PeakDirection(const Calibration& calibration);
 
 // The carrier's level before a peak from the points of the window before its start (in
 // their order): the trough of their running means over kBaselineRun points, the lowest
@@ -56,7 +65,7 @@ int RunInjections(const MethodRecord& method, double duration);
 
 // Reads the data file and analyses its series as the Report dialog would for it: the
 // axes of the file's method parsed over the default ranges, its potential shift.
-RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis);
+RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis, int direction = 0);
 
 // The heights entry takes from its run's peaks: all of them, or those of its peak
 // numbers. A number the run does not have refuses, naming the entry, and leaves entry

@@ -273,6 +273,50 @@ TEST(CalibrationPeakHeights, FromTheBaselineBeforeEachPeak) {
   EXPECT_EQ(h->size(), 3u);
 }
 
+// A run that begins while the previous, stronger solution still washes out (the carrier
+// coming back from 64 to 21 mV), then two peaks of 100 mV; sign -1 mirrors it, as an
+// anion's electrode gives it.
+PointSeries WashOutThenTwoPeaks(double sign) {
+  PointSeries s;
+  const auto add = [&](double mv) { s.Append(DataPoint::Make(static_cast<double>(s.size()), sign * mv / 1000.0)); };
+  for (double mv : {64.0, 48.0, 35.0, 27.0, 23.0, 22.0, 21.0, 21.0, 21.0, 21.0, 21.0}) add(mv);
+  for (int peak = 0; peak < 2; ++peak) {
+    for (double share : {0.25, 0.75, 1.0, 0.75, 0.25}) add(21 + share * 100);
+    for (int i = 0; i < 8; ++i) add(21);
+  }
+  return s;
+}
+
+TEST(CalibrationPeakHeights, OnlyTheIonsWayStartsAPeak) {
+  PeakHeightAnalysis analysis;
+  analysis.heights = HeightRule::Baseline;
+  analysis.thresholdMv = 5;
+  // Both ways, the wash-out starts a peak that never comes back to its start: the real
+  // peaks are lost in it, and its one height is the top's above 64 mV.
+  std::optional<std::vector<double>> h = CalibrationPeakHeights(WashOutThenTwoPeaks(1), 0, 1.0, analysis);
+  ASSERT_TRUE(h);
+  ASSERT_EQ(h->size(), 1u);
+  EXPECT_NEAR(h->front(), 121.0 - 64.0, 1e-9);
+  // The ion's way only: the wash-out is baseline, and the peaks stand on the settled carrier.
+  for (int way : {+1, -1}) {
+    h = CalibrationPeakHeights(WashOutThenTwoPeaks(way), 0, 1.0, analysis, way);
+    ASSERT_TRUE(h);
+    ASSERT_EQ(h->size(), 2u) << way;
+    EXPECT_NEAR((*h)[0], way * 100.0, 1e-9);
+    EXPECT_NEAR((*h)[1], way * 100.0, 1e-9);
+  }
+
+  // The calibration takes the way from the ion's charge, and only for heights above the
+  // baseline.
+  Calibration c;
+  c.analysis = analysis;
+  EXPECT_EQ(PeakDirection(c), 1);
+  c.charge = -2;
+  EXPECT_EQ(PeakDirection(c), -1);
+  c.analysis.heights = HeightRule::Zero;
+  EXPECT_EQ(PeakDirection(c), 0);
+}
+
 TEST(CalibrationPeakHeights, FromZeroTheCarrierMergesThePeaks) {
   // The report's rule with the same threshold: the carrier never comes back near zero.
   PeakHeightAnalysis analysis;

@@ -165,7 +165,8 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
       FollowAnalysisInForce();
       CalibrationEntry changed = calibration_.entries[row];
       changed.peakNumbers = peaks;
-      if (!SelectHeights(TakeRunPeaks(changed.filePath, calibration_.analysis), row, changed, error)) {
+      if (!SelectHeights(TakeRunPeaks(changed.filePath, calibration_.analysis, PeakDirection(calibration_)), row,
+                         changed, error)) {
         Refuse(error);
         return false;
       }
@@ -245,7 +246,7 @@ std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, c
 
 bool CalibrationWindow::AddRun(const std::filesystem::path& file) {
   FollowAnalysisInForce();
-  const RunPeaks run = TakeRunPeaks(file, calibration_.analysis);
+  const RunPeaks run = TakeRunPeaks(file, calibration_.analysis, PeakDirection(calibration_));
   if (!run.ok) {
     Refuse("The run cannot join the calibration: " + run.error);
     return false;
