@@ -31,6 +31,36 @@ TEST(FlowLine, StagesInSeriesFollowTheirStepResponse) {
   }
 }
 
+TEST(FlowLine, APlugPeaksWhereTheStepResponsesMeet) {
+  // A plug of length L through n stages of time constant tau leaves G(t) - G(t - L), with G
+  // the step response. For n > 1 it peaks where the stages' impulse responses at t and
+  // t - L are equal, t^(n-1) e^(-t/tau) = (t - L)^(n-1) e^(-(t-L)/tau):
+  // t = L r / (r - 1) with r = e^(L / ((n - 1) tau)). One stage peaks as the plug ends.
+  const auto step = [](int n, double t, double tau) {
+    if (t <= 0) return 0.0;
+    double sum = 0, term = 1;
+    for (int m = 0; m < n; ++m, term *= t / tau / m) sum += term;
+    return 1.0 - std::exp(-t / tau) * sum;
+  };
+  struct Case {
+    int stages;
+    double plugMs, tauMs;
+  };
+  for (const Case& c :
+       {Case{1, 2000.0, 800.0}, Case{2, 2000.0, 1500.0}, Case{4, 2000.0, 800.0}, Case{8, 500.0, 300.0}}) {
+    const double r = std::exp(c.plugMs / ((c.stages - 1) * c.tauMs));
+    const double top = c.stages == 1 ? c.plugMs : c.plugMs * r / (r - 1.0);
+    const double peak = step(c.stages, top, c.tauMs) - step(c.stages, top - c.plugMs, c.tauMs);
+    FlowLine line(0.0, 0.0, c.stages, c.tauMs);
+    line.SetInlet(0.0, 1.0);
+    line.SetInlet(c.plugMs, 0.0);
+    const double before = line.OutletAt(top - 1.0);
+    EXPECT_NEAR(line.OutletAt(top), peak, 1e-12) << c.stages << " stages";
+    EXPECT_LT(before, peak) << c.stages << " stages";
+    EXPECT_LT(line.OutletAt(top + 1.0), peak) << c.stages << " stages";
+  }
+}
+
 TEST(FlowLine, TheSampleArrivesOneDelayLater) {
   FlowLine line(0.0, 3000.0, 1, 1000.0);
   line.SetInlet(500.0, 1.0);

@@ -20,39 +20,46 @@
 #include "calibration/calibration_fit.h"
 #include "calibration_window/calibration_window_logic.h"
 #include "data/data_file.h"
+#include "drivers/simulated/flow_line.h"
 #include "drivers/simulated/simulated_device.h"
+#include "drivers/simulated/simulation_settings.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
 #include "fake_window.h"
 #include "measure/run_control.h"
 #include "test_support.h"
 #include "tool_test_support.h"
+#include "units/nernst.h"
 #include "valves/valves_part.h"
 #include "workspace/commands.h"
 
 namespace marvane {
 namespace {
 
-Workspace DefaultWorkspace() {
+// The default settings, measuring with method.
+Workspace DefaultWorkspace(const MethodRecord& method = DefaultMethodRecord()) {
   Workspace ws;
   ws.settings.image = DefaultSettingsFile();
-  ws.settings.method = ws.settings.image.table.records[0];
+  ws.settings.image.table.records[0] = method;
+  ws.settings.method = method;
   ws.settings.display = ws.settings.image.display;
   Rebuild(ws);
   return ws;
 }
 
 // One simulated line measured all day on one clock: its electrode keeps its drift, wander
-// and noise from run to run.
+// and noise from run to run. The settings text follows "[electrode]" in rtqdev.ini; runs
+// are of method.
 class SimulatedLine {
  public:
-  explicit SimulatedLine(std::string electrode) : electrode_(std::move(electrode)) {
+  explicit SimulatedLine(std::string electrode, const MethodRecord& method = DefaultMethodRecord())
+      : electrode_(std::move(electrode)), method_(method) {
     Configure(0);
     device_ = std::make_unique<SimulatedDevice>(work_.path(), SimulatedDeviceOptions{&clock_, claims_.path(), {}, 7});
   }
 
-  // A run of the default method (three cycles) with the sample at concentration, written
-  // to file; the series as the run control recorded it.
+  // A run of the method (the default's three cycles) with the sample at concentration,
+  // written to file; the series as the run control recorded it.
   PointSeries Measure(double concentration, const std::filesystem::path& file = {}) {
     Configure(concentration);
     device_->DevReload();
@@ -60,17 +67,18 @@ class SimulatedLine {
     test::FakeOperations ops;
     test::FakeReadingLoops loops;
     loops.device = device_.get();
-    Workspace ws = DefaultWorkspace();
+    Workspace ws = DefaultWorkspace(method_);
     WindowPorts ports = win.ports();
     ValvesPart valves(ws, ports, ops, *device_);
     RunControl run(ws, ports, ops, valves, *device_, loops, clock_);
     valves.Register(ops.table);
     run.Register(ops.table);
     ops.Command(CM_RUN);
-    // Ticks every second until the run pauses by itself after the program's three cycles.
+    // Ticks every period until the run pauses by itself after the program's cycles.
     const double start = clock_.NowMs();
-    for (int second = 1; ws.runState == RunState::Measuring && second < 200; ++second) {
-      clock_.Set(start + second * 1000.0);
+    const double periodMs = method_.period.ToDouble() * 1000.0;
+    for (int tick = 1; ws.runState == RunState::Measuring && tick * periodMs < 200000.0; ++tick) {
+      clock_.Set(start + tick * periodMs);
       run.OnTimer(win.DueTick(clock_));
       loops.Read(*device_, clock_);
     }
@@ -87,6 +95,9 @@ class SimulatedLine {
   // Time passes with the carrier flowing and nothing recorded.
   void Wait(double minutes) { clock_.Set(clock_.NowMs() + minutes * 60000.0); }
 
+  // The settings the simulation measured the last run with.
+  const SimulationSettings& Settings() const { return device_->Settings(); }
+
  private:
   void Configure(double concentration) {
     std::ofstream(work_.path() / "rtqdev.ini", std::ios::binary)
@@ -95,6 +106,7 @@ class SimulatedLine {
   }
 
   std::string electrode_;
+  MethodRecord method_;
   test::TempFolder work_, claims_;
   test::FakeClock clock_{0};
   std::unique_ptr<SimulatedDevice> device_;
@@ -240,6 +252,136 @@ TEST(SimulatedCalibration, HeightsFromZeroCarryTheDriftIntoTheSamples) {
   ASSERT_TRUE(drifted.ok && kept.ok) << drifted.error << kept.error;
   EXPECT_GT(std::fabs(drifted.samples[0].concentration / 3e-4 - 1.0), 0.1);
   EXPECT_NEAR(kept.samples[0].concentration / 3e-4, 1.0, 0.01);
+}
+
+// The sample valve is open this long in each cycle of ShortPlugMethod.
+constexpr double kPlugSeconds = 2.0;
+
+// Points every 0.1 s and three cycles of 30 s, the sample valve (2) open from 5 s for
+// kPlugSeconds. The plug is short enough that dispersion keeps its peak well below the
+// sample's concentration, and the cycle long enough that each peak is back on the
+// carrier's level before the next plug comes.
+MethodRecord ShortPlugMethod() {
+  std::ostringstream sample, carrier;
+  sample << "5," << kPlugSeconds << "," << 25.0 - kPlugSeconds;
+  carrier << "0," << sample.str();
+  MethodRecord m = DefaultMethodRecord();
+  m.period = Real48::Saturating(0.1);
+  m.valveProgram.switchTimes[0].set(carrier.str());
+  m.valveProgram.switchTimes[1].set(sample.str());
+  m.valveProgram.cycleTimeText.set("30");
+  return m;
+}
+
+// A line that follows its model exactly: no noise, drift, wander or response time.
+SimulationSettings CleanLine(double background, double delay, int stages, double mixing, double temperature, int charge,
+                             double offset) {
+  SimulationSettings s;
+  s.background = background;
+  s.delay = delay;
+  s.stages = stages;
+  s.mixing = mixing;
+  s.temperature = temperature;
+  s.charge = charge;
+  s.offset = offset;
+  s.noise = s.drift = s.wander = s.response = 0.0;
+  return s;
+}
+
+// The text after "[electrode]" in rtqdev.ini that sets the line of s.
+std::string SettingsText(const SimulationSettings& s) {
+  std::ostringstream text;
+  text.precision(17);
+  text << "offset = " << s.offset << "\nnoise = " << s.noise << "\ndrift = " << s.drift << "\nwander = " << s.wander
+       << "\nresponse = " << s.response << "\ntemperature = " << s.temperature << "\ncharge = " << s.charge << "\n";
+  if (s.slopeGiven) text << "slope = " << s.slope << "\n";
+  text << "[sample]\nbackground = " << s.background << "\n[line]\ndelay = " << s.delay << "\nstages = " << s.stages
+       << "\nmixing = " << s.mixing << "\n";
+  return text.str();
+}
+
+// The highest fraction of the sample's concentration that reaches the electrode when the
+// sample flows into the line of s for plugSeconds: the plug's peak dilution, taken from
+// the flow line itself on a 1 ms grid (within 1e-7 of the top for peaks seconds wide).
+double PeakFraction(const SimulationSettings& s, double plugSeconds) {
+  FlowLine line(0.0, s.delay * 1000.0, s.stages, s.mixing * 1000.0);
+  line.SetInlet(0.0, 1.0);
+  line.SetInlet(plugSeconds * 1000.0, 0.0);
+  const double endMs = (s.delay + plugSeconds + 20.0 * s.stages * s.mixing) * 1000.0;
+  double peak = 0.0;
+  for (double t = 0.0; t <= endMs; t += 1.0) peak = std::fmax(peak, line.OutletAt(t));
+  return peak;
+}
+
+// On a line without noise, drift or response the peak of a standard c stands at
+// E = offset + e0 + S*log10(b + D*c) on the carrier's E = offset + e0 + S*log10(b), with D
+// the plug's peak dilution: its height above the baseline is S*log10(1 + c/K) with
+// K = b/D, the extended model itself. The fit must give back the electrode's slope and
+// that K, and every height that form, each to 0.1 %, through the data files as a
+// calibration takes them. What is left is the point grid's: a point is the mean of 80 ms
+// of readings every 0.1 s, so the highest one lies just under the top (1e-4 to 4e-4 of D
+// on these lines, and so of K; under 2e-4 of the heights). The default method's points
+// of 1 s fall about 1.5 % short of D, and its 20 s cycles leave each peak on the last one's
+// tail: 0.2 to 0.7 % of the heights, too coarse for this test.
+TEST(SimulatedCalibration, ACleanLineFitsTheSlopeAndTheBackgroundOverThePeakDilution) {
+  struct Case {
+    const char* name;
+    SimulationSettings settings;
+    std::vector<double> standards;  // mol/L, across the bend at K
+  };
+  SimulationSettings fixedSlope = CleanLine(2e-7, 2.0, 8, 0.3, 25.0, 1, 0.0);
+  fixedSlope.slope = 52.5;
+  fixedSlope.slopeGiven = true;
+  const std::vector<Case> cases = {
+      {"the default line, the carrier at +40 mV",
+       CleanLine(1e-6, 3.0, 4, 0.8, 25.0, 1, 40.0),
+       {1e-5, 3e-5, 1e-4, 1e-3}},
+      {"a divalent anion at 37 degrees on two slow stages",
+       CleanLine(5e-6, 1.0, 2, 1.5, 37.0, -2, -25.0),
+       {3e-5, 1e-4, 3e-4, 3e-3}},
+      {"a set slope on eight quick stages", fixedSlope, {1e-6, 3e-6, 1e-5, 1e-4}},
+  };
+  PeakHeightAnalysis analysis;
+  analysis.heights = HeightRule::Baseline;
+  analysis.thresholdMv = 5;
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SimulationSettings& s = c.settings;
+    const double slope = s.slopeGiven ? s.slope : NernstSlope(s.temperature, s.charge);
+    const double dilution = PeakFraction(s, kPlugSeconds);
+    const auto height = [&](double concentration) {
+      return slope * std::log10((s.background + dilution * concentration) / s.background);
+    };
+    SimulatedLine line(SettingsText(s), ShortPlugMethod());
+    Calibration calibration;
+    calibration.model = CalibrationModel::Extended;
+    for (double concentration : c.standards) {
+      const std::filesystem::path file = folder.path() / "standard.wvd";
+      line.Measure(concentration, file);
+      SimulationSettings measured = s;
+      measured.concentration = concentration;
+      ASSERT_EQ(line.Settings(), measured) << "rtqdev.ini did not set the line";
+      const RunPeaks run = TakeRunPeaks(file, analysis);
+      ASSERT_TRUE(run.ok) << run.error;
+      ASSERT_EQ(run.heights.size(), 3u) << concentration;
+      CalibrationEntry e;
+      e.concentration = concentration;
+      e.heights = run.heights;
+      // Each injection alone: a peak lifted by the last one's tail would show here.
+      for (double h : e.heights) EXPECT_NEAR(h / height(concentration), 1.0, 1e-3) << concentration;
+      calibration.entries.push_back(e);
+    }
+    const CalibrationResult fit = FitCalibration(calibration);
+    ASSERT_TRUE(fit.ok) << fit.error;
+    EXPECT_NEAR(fit.slope / slope, 1.0, 1e-3);
+    EXPECT_NEAR(fit.k / (s.background / dilution), 1.0, 1e-3);
+    ASSERT_EQ(fit.standards.size(), c.standards.size());
+    for (const StandardRow& row : fit.standards) {
+      EXPECT_NEAR(row.meanHeight / height(row.concentration), 1.0, 1e-3) << row.concentration;
+      EXPECT_NEAR(row.fittedHeight / height(row.concentration), 1.0, 1e-3) << row.concentration;
+    }
+  }
 }
 
 }  // namespace
