@@ -55,6 +55,16 @@ bool ColumnInView(const QTableWidget& table, int column) {
   return table.columnViewportPosition(column) >= 0 && right <= table.viewport()->width();
 }
 
+// The window's logic on the started program's settings, with a fake window and a fresh folder.
+struct Rig {
+  QTemporaryDir temp;
+  std::filesystem::path folder{temp.path().toStdString()};
+  Workspace ws = test::StartedWorkspace();
+  test::FakeWindow window;
+  WindowPorts ports = window.ports();
+  CalibrationWindow logic{ws, ports};
+};
+
 class Boxes : public MessageBoxService {
  public:
   int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override {
@@ -71,12 +81,10 @@ class QtCalibrationWindowTest : public QObject {
 
  private slots:
   void buttonsTableAndPlot() {
-    QTemporaryDir temp;
-    const std::filesystem::path folder(temp.path().toStdString());
-    Workspace ws = test::StartedWorkspace();
-    test::FakeWindow window;
-    WindowPorts ports = window.ports();
-    CalibrationWindow logic(ws, ports);
+    Rig rig;
+    const std::filesystem::path& folder = rig.folder;
+    test::FakeWindow& window = rig.window;
+    CalibrationWindow& logic = rig.logic;
     test::WriteRun(folder / "low.wvd", {39, 41});
     test::WriteRun(folder / "mid.wvd", {99});
     test::WriteRun(folder / "high.wvd", {157, 159});
@@ -195,12 +203,10 @@ class QtCalibrationWindowTest : public QObject {
   }
 
   void qualityTablesStandUnderTheirTitles() {
-    QTemporaryDir temp;
-    const std::filesystem::path folder(temp.path().toStdString());
-    Workspace ws = test::StartedWorkspace();
-    test::FakeWindow window;
-    WindowPorts ports = window.ports();
-    CalibrationWindow logic(ws, ports);
+    Rig rig;
+    const std::filesystem::path& folder = rig.folder;
+    test::FakeWindow& window = rig.window;
+    CalibrationWindow& logic = rig.logic;
     // Standards with replicates, a check right after the highest one, then blanks (peaks
     // above the 24 mV the cut-off detects).
     const struct {
