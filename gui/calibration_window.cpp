@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "qt_canvas.h"
 #include "qt_text.h"
@@ -25,16 +27,21 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   ui_->entries->horizontalHeader()->setStretchLastSection(true);
   ui_->entries->verticalHeader()->setVisible(true);
 
-  // The results: the fit's lines above the tables of standards and samples, each table
-  // with its columns under their own headings.
+  // The results: the fit's lines above a scrolled column of the result tables, each
+  // under its title, with its columns under their own headings.
   auto* column = new QVBoxLayout;
   ui_->resultsRow->removeWidget(ui_->results);
   column->addWidget(ui_->results, 2);
-  for (const char* name : {"standardsTable", "samplesTable"}) {
-    QTableWidget* table = NewResultTableWidget(this, name);
-    column->addWidget(table, 3);
-    resultTables_.push_back(table);
-  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("resultTables");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* tables = new QWidget(scroll);
+  resultTablesLayout_ = new QVBoxLayout(tables);
+  resultTablesLayout_->setContentsMargins(0, 0, 0, 0);
+  scroll->setWidget(tables);
+  column->addWidget(scroll, 5);
   ui_->resultsRow->insertLayout(0, column, 3);
   ui_->resultsRow->setStretch(1, 2);
 
@@ -83,25 +90,44 @@ void CalibrationWindowDialog::ShowState() {
   ui_->lineRadio->setChecked(c.model == CalibrationModel::Nernst);
   ui_->extendedRadio->setChecked(c.model == CalibrationModel::Extended);
   FillTable();
-  ui_->results->setPlainText(QtText(logic_.ResultsHeadText() + logic_.ResultsNotes()));
+  ui_->results->setPlainText(QtText(logic_.ResultsHeadText()));
   FillResultTables();
   DrawPlot();
 }
 
 void CalibrationWindowDialog::FillResultTables() {
-  const std::vector<ResultTable> tables = logic_.ResultTables();
-  for (std::size_t t = 0; t < resultTables_.size(); ++t) {
-    QTableWidget* widget = resultTables_[t];
-    widget->clear();
-    if (t >= tables.size()) {
-      widget->setRowCount(0);
-      widget->setColumnCount(0);
-      widget->setVisible(false);
-      continue;
-    }
-    widget->setVisible(true);
-    FillResultTableWidget(widget, tables[t]);
+  // A table's widgets are kept by its name and shown in the order the logic gives; those
+  // of tables it does not give now are hidden.
+  for (ShownTable& shown : resultTables_) {
+    shown.title->setVisible(false);
+    shown.table->setVisible(false);
+    resultTablesLayout_->removeWidget(shown.title);
+    resultTablesLayout_->removeWidget(shown.table);
   }
+  if (QLayoutItem* stretch = resultTablesLayout_->takeAt(0)) delete stretch;
+  for (const ResultTable& table : logic_.ResultTables()) {
+    auto found = std::find_if(resultTables_.begin(), resultTables_.end(),
+                              [&](const ShownTable& shown) { return shown.name == table.name; });
+    if (found == resultTables_.end()) {
+      QWidget* parent = resultTablesLayout_->parentWidget();
+      ShownTable shown{table.name, new QLabel(parent), NewResultTableWidget(parent, (table.name + "Table").c_str())};
+      shown.title->setObjectName(QtText(table.name + "Title"));
+      // As high as its rows, as wide as the column: the column scrolls, not the table.
+      shown.table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+      shown.table->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      shown.table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      resultTables_.push_back(shown);
+      found = resultTables_.end() - 1;
+    }
+    found->title->setText(QtText(table.title));
+    FillResultTableWidget(found->table, table);
+    found->table->updateGeometry();
+    resultTablesLayout_->addWidget(found->title);
+    resultTablesLayout_->addWidget(found->table);
+    found->title->setVisible(true);
+    found->table->setVisible(true);
+  }
+  resultTablesLayout_->addStretch(1);
 }
 
 void CalibrationWindowDialog::FillTable() {

@@ -7,12 +7,15 @@
 #include <QDialog>
 #include <QImage>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "calibration_window/calibration_window_logic.h"
 #include "workspace/notices.h"
 
+class QLabel;
 class QRadioButton;
+class QVBoxLayout;
 class QTableWidget;
 
 namespace Ui {
@@ -48,7 +51,15 @@ class CalibrationWindowDialog : public QDialog {
   CalibrationWindow& logic_;
   std::unique_ptr<Ui::CALIBRATION_WINDOW> ui_;
   QImage plot_;
-  std::vector<QTableWidget*> resultTables_;  // the standards', the samples'
+  // The result tables' widgets by the tables' names ("standards" as "standardsTable"
+  // under "standardsTitle"), in the column of resultTablesLayout_.
+  struct ShownTable {
+    std::string name;
+    QLabel* title = nullptr;
+    QTableWidget* table = nullptr;
+  };
+  std::vector<ShownTable> resultTables_;
+  QVBoxLayout* resultTablesLayout_ = nullptr;
   bool filling_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include "common/table_columns.h"
 #include "qt_text.h"
 
 namespace marvane {
@@ -21,11 +22,12 @@ QTableWidget* NewResultTableWidget(QWidget* parent, const char* objectName) {
 
 void FillResultTableWidget(QTableWidget* widget, const ResultTable& table) {
   widget->clear();
-  widget->setColumnCount(static_cast<int>(table.headings.size()));
+  widget->setColumnCount(static_cast<int>(TableColumns(table.headings, table.rows)));
   widget->setRowCount(static_cast<int>(table.rows.size()));
   QStringList headings;
   for (const std::string& h : table.headings) headings << QtText(h);
   widget->setHorizontalHeaderLabels(headings);
+  widget->horizontalHeader()->setVisible(!table.headings.empty());
   widget->setToolTip(QtText(table.title));
   for (int r = 0; r < widget->rowCount(); ++r) {
     const std::vector<std::string>& row = table.rows[static_cast<std::size_t>(r)];

@@ -13,7 +13,8 @@ namespace marvane {
 // the last column taking the width left; objectName as given.
 QTableWidget* NewResultTableWidget(QWidget* parent, const char* objectName);
 
-// Fills widget with table: its headings, a row of cells a row (missing cells left empty),
+// Fills widget with table: its headings (without them as many columns as its longest
+// row, the header hidden), a row of cells a row (missing cells left empty),
 // its title as the tip, the columns as wide as their headings and cells.
 void FillResultTableWidget(QTableWidget* widget, const ResultTable& table);
 

@@ -38,29 +38,53 @@ std::string Spaced(const std::string& unit) { return unit.empty() ? std::string(
 
 }  // namespace
 
-std::string CalibrationFitText(const Calibration& calibration, const CalibrationResult& result) {
+std::string ResultTableText(const ResultTable& table) {
+  const auto joined = [](const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) line += (i > 0 ? "\t" : "") + cells[i];
+    return line + "\n";
+  };
+  std::string out = table.title.empty() ? std::string() : table.title + "\n";
+  if (!table.headings.empty()) out += joined(table.headings);
+  for (const std::vector<std::string>& row : table.rows) out += joined(row);
+  return out;
+}
+
+ResultTable CalibrationFitTable(const Calibration& calibration, const CalibrationResult& result) {
   const std::string& unit = calibration.concentrationUnit;
   const bool nernst = result.model == CalibrationModel::Nernst;
-  std::string out =
-      nernst ? "Calibration: Nernstian line h = a + S*log10(c)\n" : "Calibration: extended form h = S*log10(1 + c/K)\n";
+  ResultTable fit{
+      nernst ? "Calibration: Nernstian line h = a + S*log10(c)" : "Calibration: extended form h = S*log10(1 + c/K)",
+      {},
+      {},
+      "fit"};
   if (!result.ok) {
-    out += "No fit: " + result.error + "\n";
-    return out;
+    fit.rows.push_back({"No fit:", result.error});
+    return fit;
   }
-  out += "Slope S:\t" + WithError(Millivolts(result.slope), Millivolts(result.slopeError)) + " mV/decade\n";
+  fit.rows.push_back({"Slope S:", WithError(Millivolts(result.slope), Millivolts(result.slopeError)) + " mV/decade"});
   if (nernst) {
-    out += "Intercept a:\t" + WithError(Millivolts(result.intercept), Millivolts(result.interceptError)) + " mV\n";
+    fit.rows.push_back(
+        {"Intercept a:", WithError(Millivolts(result.intercept), Millivolts(result.interceptError)) + " mV"});
   } else {
-    out += "K:\t" + WithError(Concentration(result.k), Concentration(result.kError)) + Spaced(unit) + "\n";
-    out += "Nernstian asymptote a:\t" + Millivolts(result.intercept) + " mV\n";
+    fit.rows.push_back({"K:", WithError(Concentration(result.k), Concentration(result.kError)) + Spaced(unit)});
+    fit.rows.push_back({"Nernstian asymptote a:", Millivolts(result.intercept) + " mV"});
   }
-  out += "r^2:\t" + Format(result.rSquared, std::chars_format::fixed, 5) + "\n";
-  out += "Residual SD:\t" + Millivolts(result.residualSd) + " mV (" + std::to_string(result.points) + " points, " +
-         std::to_string(result.degreesOfFreedom) + " degrees of freedom)\n";
-  if (!nernst) out += "Gauss-Newton steps:\t" + std::to_string(result.iterations) + "\n";
-  out += "Limit of detection:\t" + Concentration(result.detectionLimit) + Spaced(unit) + " (baseline " +
-         Millivolts(calibration.baselineHeight) + " mV)\n";
-  return out;
+  fit.rows.push_back({"r^2:", Format(result.rSquared, std::chars_format::fixed, 5)});
+  fit.rows.push_back({"Residual SD:", Millivolts(result.residualSd) + " mV (" + std::to_string(result.points) +
+                                          " points, " + std::to_string(result.degreesOfFreedom) +
+                                          " degrees of freedom)"});
+  if (!nernst) fit.rows.push_back({"Gauss-Newton steps:", std::to_string(result.iterations)});
+  fit.rows.push_back({"Limit of detection:", Concentration(result.detectionLimit) + Spaced(unit) + " (baseline " +
+                                                 Millivolts(calibration.baselineHeight) + " mV)"});
+  return fit;
+}
+
+std::string CalibrationFitText(const Calibration& calibration, const CalibrationResult& result) {
+  const ResultTable fit = CalibrationFitTable(calibration, result);
+  // Without a fit the reason follows on the same line.
+  if (!result.ok) return fit.title + "\nNo fit: " + result.error + "\n";
+  return ResultTableText(fit);
 }
 
 std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const CalibrationResult& result) {
@@ -69,7 +93,8 @@ std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const
   ResultTable standards{
       "Standards",
       {"Concentration" + Bracketed(unit), "Peaks", "Mean height [mV]", "Fitted [mV]", "Residual [mV]"},
-      {}};
+      {},
+      "standards"};
   for (const StandardRow& row : result.standards) {
     standards.rows.push_back({Concentration(row.concentration), std::to_string(row.peaks), Millivolts(row.meanHeight),
                               Millivolts(row.fittedHeight), Millivolts(row.residual)});
@@ -77,7 +102,8 @@ std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const
   ResultTable samples{"Samples",
                       {"Sample", "Peaks", "Mean height [mV]", "Concentration" + Bracketed(unit), "SD" + Bracketed(unit),
                        "RSD [%]", "95 % interval" + Bracketed(unit), "Note"},
-                      {}};
+                      {},
+                      "samples"};
   for (const SampleRow& row : result.samples) {
     const std::string interval =
         std::isfinite(row.low) ? Concentration(row.low) + " .. " + Concentration(row.high) : std::string("-");
@@ -88,70 +114,88 @@ std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const
   return {standards, samples};
 }
 
-std::string CalibrationNotes(const CalibrationResult& result) {
-  std::string out;
-  for (const std::string& warning : result.warnings) out += "Note: " + warning + "\n";
-  return out;
-}
-
 std::string CalibrationReport(const Calibration& calibration, const CalibrationResult& result) {
   std::string out = CalibrationFitText(calibration, result);
   if (!result.ok) return out;
-  const auto joined = [](const std::vector<std::string>& cells) {
-    std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) line += (i > 0 ? "\t" : "") + cells[i];
-    return line + "\n";
-  };
-  for (const ResultTable& table : CalibrationTables(calibration, result)) {
-    out += "\n" + table.title + "\n" + joined(table.headings);
-    for (const std::vector<std::string>& row : table.rows) out += joined(row);
-  }
+  for (const ResultTable& table : CalibrationTables(calibration, result)) out += "\n" + ResultTableText(table);
   for (const std::string& warning : result.warnings) out += "\nNote: " + warning + "\n";
   return out;
 }
 
-std::string QualityReport(const Calibration& calibration, const CalibrationResult& result) {
+std::vector<ResultTable> QualityTables(const Calibration& calibration, const CalibrationResult& result) {
+  if (!result.ok) return {};
   const std::string& unit = calibration.concentrationUnit;
   const auto verdict = [](bool pass) { return std::string(pass ? "pass" : "fail"); };
   const auto percent = [](double value) { return Format(value, std::chars_format::fixed, 1); };
-  std::string out = "\nQuality\n";
-  out += std::string("Heights from:\t") +
-         (result.heights == HeightRule::Baseline ? "the baseline before each peak" : "zero") + "\n";
-  out += "Temperature:\t" + Format(calibration.temperature, std::chars_format::fixed, 1) +
-         " C, z = " + std::to_string(calibration.charge) + "\n";
-  out += "Slope check:\t" + percent(result.slopePercent) + " % of " + Millivolts(result.nernstSlope) +
-         " mV/decade (limits " + percent(calibration.slopeLowPercent) + " .. " + percent(calibration.slopeHighPercent) +
-         " %)\t" + verdict(result.slopePass) + "\n";
+  const auto range = [&](double low, double high) { return percent(low) + " .. " + percent(high); };
   const LackOfFit& lof = result.lackOfFit;
-  if (lof.tested) {
-    out += "Lack of fit:\tF = " + Format(lof.f, std::chars_format::general, 4) + " (" +
-           std::to_string(lof.dfLackOfFit) + ", " + std::to_string(lof.dfPureError) +
-           "), p = " + Format(lof.p, std::chars_format::general, 3) + "\t" + (lof.flagged ? "not linear" : "pass") +
-           "\n";
-  } else {
-    out += "Lack of fit:\tnot tested (needs replicate peaks)\n";
-  }
+
+  ResultTable settings{
+      "Quality",
+      {},
+      {{"Heights from:", result.heights == HeightRule::Baseline ? "the baseline before each peak" : "zero"},
+       {"Temperature:", Format(calibration.temperature, std::chars_format::fixed, 1) +
+                            " C, z = " + std::to_string(calibration.charge)}},
+      "quality"};
+  if (!lof.tested) settings.rows.push_back({"Lack of fit:", "not tested (needs replicate peaks)"});
   if (std::isfinite(result.blankDetectionLimit)) {
-    out += "Limit of detection from the blanks:\t" + Concentration(result.blankDetectionLimit) + Spaced(unit) + "\n";
+    settings.rows.push_back(
+        {"Limit of detection from the blanks:", Concentration(result.blankDetectionLimit) + Spaced(unit)});
+  }
+  std::vector<ResultTable> tables{settings};
+
+  tables.push_back({"Slope check",
+                    {"Slope [mV/decade]", "Nernstian slope [mV/decade]", "Of Nernstian [%]", "Limits [%]", "Result"},
+                    {{Millivolts(result.slope), Millivolts(result.nernstSlope), percent(result.slopePercent),
+                      range(calibration.slopeLowPercent, calibration.slopeHighPercent), verdict(result.slopePass)}},
+                    "slope"});
+  if (lof.tested) {
+    tables.push_back(
+        {"Lack of fit (F test, not linear at p < " + Format(kLackOfFitAlpha, std::chars_format::general, 3) + ")",
+         {"F", "df lack of fit", "df pure error", "p", "Result"},
+         {{Format(lof.f, std::chars_format::general, 4), std::to_string(lof.dfLackOfFit),
+           std::to_string(lof.dfPureError), Format(lof.p, std::chars_format::general, 3),
+           lof.flagged ? "not linear" : "pass"}},
+         "lackOfFit"});
   }
   if (!result.checks.empty()) {
-    out += "\nChecks (limit +/- " + percent(calibration.checkLimitPercent) + " %" +
-           (calibration.drift == DriftCorrection::Checks ? ", samples corrected for drift" : "") + ")\n";
-    out += "Check\tPeaks\tConcentration" + Bracketed(unit) + "\tFound" + Bracketed(unit) +
-           "\tRecovery [%]\tDeviation [mV]\tResult\n";
+    const double limit = calibration.checkLimitPercent;
+    ResultTable checks{"Checks (limit +/- " + percent(limit) + " %" +
+                           (calibration.drift == DriftCorrection::Checks ? ", samples corrected for drift" : "") + ")",
+                       {"Check", "Peaks", "Concentration" + Bracketed(unit), "Found" + Bracketed(unit), "Recovery [%]",
+                        "Limits [%]", "Deviation [mV]", "Result"},
+                       {},
+                       "checks"};
     for (const CheckRow& row : result.checks) {
-      out += row.name + "\t" + std::to_string(row.peaks) + "\t" + Concentration(row.concentration) + "\t" +
-             Concentration(row.found) + "\t" + Format(row.recoveryPercent, std::chars_format::fixed, 2) + "\t" +
-             Millivolts(row.deviation) + "\t" + verdict(row.pass) + "\n";
+      checks.rows.push_back({row.name, std::to_string(row.peaks), Concentration(row.concentration),
+                             Concentration(row.found), Format(row.recoveryPercent, std::chars_format::fixed, 2),
+                             range(100 - limit, 100 + limit), Millivolts(row.deviation), verdict(row.pass)});
     }
+    tables.push_back(checks);
   }
   if (!result.carryOver.empty()) {
-    out += "\nCarry-over (limit " + percent(kCarryOverLimitPercent) + " %)\n";
-    out += "Entry\tCarry-over [%]\tResult\n";
-    for (const CarryOverRow& row : result.carryOver)
-      out += row.name + "\t" + Format(row.percent, std::chars_format::fixed, 2) + "\t" + verdict(!row.flagged) + "\n";
+    ResultTable carryOver{"Carry-over (limit " + percent(kCarryOverLimitPercent) + " %)",
+                          {"Entry", "Carry-over [%]", "Limit [%]", "Result"},
+                          {},
+                          "carryOver"};
+    for (const CarryOverRow& row : result.carryOver) {
+      carryOver.rows.push_back({row.name, Format(row.percent, std::chars_format::fixed, 2),
+                                percent(kCarryOverLimitPercent), verdict(!row.flagged)});
+    }
+    tables.push_back(carryOver);
   }
-  return out;
+  if (!result.warnings.empty()) {
+    ResultTable warnings{"Warnings", {"Warning"}, {}, "warnings"};
+    for (const std::string& warning : result.warnings) warnings.rows.push_back({warning});
+    tables.push_back(warnings);
+  }
+  return tables;
+}
+
+std::vector<ResultTable> CalibrationAndQualityTables(const Calibration& calibration, const CalibrationResult& result) {
+  std::vector<ResultTable> tables = CalibrationTables(calibration, result);
+  for (ResultTable& table : QualityTables(calibration, result)) tables.push_back(std::move(table));
+  return tables;
 }
 
 }  // namespace marvane

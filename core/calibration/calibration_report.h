@@ -1,7 +1,8 @@
 #pragma once
 // The plain-text report of a calibration: the fit's parameters with their units, the
-// table of standards with residuals and the table of samples. Lines end with LF; the
-// columns of a table are separated by one tab. Values that do not exist are "-".
+// table of standards with residuals and the table of samples, then the warnings as
+// "Note: ..." lines. Lines end with LF; the columns of a table are separated by one tab.
+// Values that do not exist are "-".
 
 #include <string>
 #include <vector>
@@ -13,25 +14,39 @@ namespace marvane {
 std::string CalibrationReport(const Calibration& calibration, const CalibrationResult& result);
 
 // One table of the results: its title, its columns' headings and its rows of cell texts
-// (as many as headings). The windows show these as tables; CalibrationReport writes
-// them tab-separated after the fit's lines.
+// (as many as headings). The windows show these as tables and the printout lays them out
+// in measured columns; CalibrationReport writes them tab-separated after the fit's lines.
+// A table without headings is a list of "label:" and value pairs. name says which table
+// it is ("standards", "checks", ...), for the windows to name their controls by.
 struct ResultTable {
   std::string title;
   std::vector<std::string> headings;
   std::vector<std::vector<std::string>> rows;
+  std::string name;
 };
-// The fit's model, parameters and limit of detection, one per line ("No fit: ..."
+
+// A table as text: its title, its headings (if any) and its rows, one line each, the
+// cells separated by one tab, every line ended by LF.
+std::string ResultTableText(const ResultTable& table);
+
+// The fit's model as title ("Calibration: Nernstian line h = a + S*log10(c)"), then
+// without headings its parameters, r^2, residual SD and limit of detection, each a
+// "label:" and its value; without a fit the one row "No fit:" and why. Named "fit".
+ResultTable CalibrationFitTable(const Calibration& calibration, const CalibrationResult& result);
+// The same as lines: the title, then each label and value with a tab between ("No fit: ..."
 // without a fit).
 std::string CalibrationFitText(const Calibration& calibration, const CalibrationResult& result);
 // The standards' and the samples' tables, in that order; none without a fit.
 std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const CalibrationResult& result);
-// The fit's warnings, each as "Note: ..." on a line of its own.
-std::string CalibrationNotes(const CalibrationResult& result);
 
-// The report's second part, about the quality of a fitted calibration: where the heights
-// are from, the temperature and charge, the slope check, the lack-of-fit test, the
-// blanks' limit of detection, and tables of the checks and of the carry-over.
-std::string QualityReport(const Calibration& calibration, const CalibrationResult& result);
+// The quality of a fitted calibration as tables, in this order (none without a fit):
+// "Quality" without headings (where the heights are from, the temperature and z, the
+// lack-of-fit test when it could not be made, the blanks' limit of detection when there
+// are blanks); the slope check against Nernst's slope; the lack-of-fit test when made;
+// the checks, the carry-over and the warnings when there are any.
+std::vector<ResultTable> QualityTables(const Calibration& calibration, const CalibrationResult& result);
+// CalibrationTables, then QualityTables: every table the calibration window shows.
+std::vector<ResultTable> CalibrationAndQualityTables(const Calibration& calibration, const CalibrationResult& result);
 
 inline constexpr int kDefaultResultPrecision = 6;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/table_columns.h"
 #include "print/page_setup.h"
 #include "print/page_text.h"
 
@@ -15,8 +16,8 @@ constexpr int kColumnGapChars = 2;
 
 std::vector<std::int32_t> ColumnLefts(const PageCanvas& canvas, const PageTable& table, std::int32_t left,
                                       std::int32_t gap) {
-  std::vector<std::int32_t> widths(table.headings.size(), 0);
-  for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = canvas.TextExtent(table.headings[c]);
+  std::vector<std::int32_t> widths(TableColumns(table.headings, table.rows), 0);
+  for (std::size_t c = 0; c < table.headings.size(); ++c) widths[c] = canvas.TextExtent(table.headings[c]);
   for (const std::vector<std::string>& row : table.rows)
     for (std::size_t c = 0; c < widths.size() && c < row.size(); ++c)
       widths[c] = std::max(widths[c], canvas.TextExtent(row[c]));
@@ -56,20 +57,21 @@ DocumentLayout Place(const PageCanvas& canvas, const PageDocument& doc, const Re
     } else if (const auto* table = std::get_if<PageTable>(&block)) {
       layout.columns.back() = ColumnLefts(canvas, *table, frame.left, kColumnGapChars * m.averageCharWidth);
       // The title and the headings stay with the first row.
-      const std::int32_t head = (table->title.empty() ? 0 : line) + line;
+      const bool headed = !table->headings.empty();
+      const std::int32_t head = (table->title.empty() ? 0 : line) + (headed ? line : 0);
       if (y + head + (table->rows.empty() ? 0 : line) > bottom && y > frame.top) {
         ++page;
         y = frame.top;
       }
       if (!table->title.empty()) put({PlacedPiece::TableTitle, b, 0, 0, 0, line});
-      put({PlacedPiece::TableHeadings, b, 0, 0, 0, line});
+      if (headed) put({PlacedPiece::TableHeadings, b, 0, 0, 0, line});
       for (std::size_t r = 0; r < table->rows.size(); ++r) {
         const std::size_t before = page;
         if (y + line > bottom && y > frame.top) {
           ++page;
           y = frame.top;
         }
-        if (page != before) put({PlacedPiece::TableHeadings, b, 0, 0, 0, line});
+        if (page != before && headed) put({PlacedPiece::TableHeadings, b, 0, 0, 0, line});
         put({PlacedPiece::TableRow, b, r, 0, 0, line});
       }
     } else {

@@ -6,6 +6,9 @@
 // that goes on over a page break repeats its headings at the top of the next page. A
 // picture keeps its height and moves to the next page whole when it does not fit.
 //
+// A table without headings (a list of labels and their values) has no headings' line and
+// no rule, and its columns are as many as its longest row's cells.
+//
 // A document of more than one page carries "Page n of N" centred on the last line of
 // each page's frame.
 
@@ -29,7 +32,7 @@ struct PageLines {
 struct PageTable {
   std::string title;  // a line above the table, none when empty
   std::vector<std::string> headings;
-  std::vector<std::vector<std::string>> rows;  // cells beyond the headings are not shown
+  std::vector<std::vector<std::string>> rows;  // cells beyond the headings (if any) are not shown
 };
 // A picture drawn into its rectangle on the page: the frame's width, heightShare of it high.
 struct PagePicture {

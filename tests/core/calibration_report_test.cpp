@@ -179,29 +179,112 @@ TEST(CalibrationCsv, ChecksAndBlanksHaveTheirRows) {
       << csv;
 }
 
-// The same calibration's quality part: 59 of Nernst's 59.16 mV, no replicates, one check.
-TEST(QualityReport, RuleSlopeLinearityChecksAndCarryOver) {
+// The quality as tables. Blanks 1, 2, 3 mV; standards in pairs 40/42, 100/102, 158/160
+// on the line h = 277.33 + 59 log10(c) through their means 41, 101, 159 (by hand); a
+// check at 1e-3 of 101.5 and 100.5 mV right after the highest standard.
+//   Lack of fit: the means stand -1/3, 2/3, -1/3 mV off the line, 2 peaks each: 4/3 on
+//   1 df; the pairs' pure error 6 on 3 df: F = 2/3, p = P(|t3| > 0.8165) = 0.474.
+//   Slope check: 59 of Nernst's 59.159 mV/decade at 25 C, 99.7 %.
+//   Blanks: mean 2, SD 1, so 5 mV: 10^((5 - 277.33) / 59) = 2.422e-05.
+//   Check: 0.67 mV above the line, found 10^(0.667 / 59) = 1.0264 times its concentration.
+//   Carry-over: its first peak 1 mV above its second on a step of 159 - 101 mV, 1.72 %.
+// Its run had 3 injections and gave 2 peaks: a warning.
+TEST(QualityTables, TheQualityOfACalibrationWithBlanksReplicatesAndACheck) {
   Calibration c;
   c.analysis.heights = HeightRule::Baseline;
-  CalibrationEntry check = Standard(1e-3, {100, 98});
-  check.role = CalibrationRole::Check;
-  check.sampleName = "C1";
-  c.entries = {Standard(1e-4, {40}), Standard(1e-3, {99}), Standard(1e-2, {158}), check};
+  c.drift = DriftCorrection::Checks;
+  CalibrationEntry blank = Entry(CalibrationRole::Blank, 0, "", {1, 2, 3});
+  CalibrationEntry check = Entry(CalibrationRole::Check, 1e-3, "C1", {101.5, 100.5});
+  check.filePath = "c.wvd";
+  check.injections = 3;
+  c.entries = {blank, Standard(1e-4, {40, 42}), Standard(1e-3, {100, 102}), Standard(1e-2, {158, 160}), check};
   const CalibrationResult r = FitCalibration(c);
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(QualityReport(c, r),
-            "\nQuality\n"
-            "Heights from:\tthe baseline before each peak\n"
-            "Temperature:\t25.0 C, z = 1\n"
-            "Slope check:\t99.7 % of 59.16 mV/decade (limits 95.0 .. 105.0 %)\tpass\n"
-            "Lack of fit:\tnot tested (needs replicate peaks)\n"
-            "\nChecks (limit +/- 5.0 %)\n"
-            "Check\tPeaks\tConcentration [mol/L]\tFound [mol/L]\tRecovery [%]\tDeviation [mV]\tResult\n"
-            "C1\t2\t1.000e-03\t1.000e-03\t100.00\t0.00\tpass\n"
-            // C1 after the 1e-2 standard: its first peak 2 mV above its second, on a step of 59 mV.
-            "\nCarry-over (limit 1.0 %)\n"
-            "Entry\tCarry-over [%]\tResult\n"
-            "C1\t3.39\tfail\n");
+  const struct {
+    std::string name, title;
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::string>> rows;
+  } expected[] = {
+      {"quality",
+       "Quality",
+       {},
+       {{"Heights from:", "the baseline before each peak"},
+        {"Temperature:", "25.0 C, z = 1"},
+        {"Limit of detection from the blanks:", "2.422e-05 mol/L"}}},
+      {"slope",
+       "Slope check",
+       {"Slope [mV/decade]", "Nernstian slope [mV/decade]", "Of Nernstian [%]", "Limits [%]", "Result"},
+       {{"59.00", "59.16", "99.7", "95.0 .. 105.0", "pass"}}},
+      {"lackOfFit",
+       "Lack of fit (F test, not linear at p < 0.05)",
+       {"F", "df lack of fit", "df pure error", "p", "Result"},
+       {{"0.6667", "1", "3", "0.474", "pass"}}},
+      {"checks",
+       "Checks (limit +/- 5.0 %, samples corrected for drift)",
+       {"Check", "Peaks", "Concentration [mol/L]", "Found [mol/L]", "Recovery [%]", "Limits [%]", "Deviation [mV]",
+        "Result"},
+       {{"C1", "2", "1.000e-03", "1.026e-03", "102.64", "95.0 .. 105.0", "0.67", "pass"}}},
+      {"carryOver",
+       "Carry-over (limit 1.0 %)",
+       {"Entry", "Carry-over [%]", "Limit [%]", "Result"},
+       {{"C1", "1.72", "1.0", "fail"}}},
+      {"warnings", "Warnings", {"Warning"}, {{"Entry 5 (c.wvd): 3 injections, 2 peaks: peaks merged?"}}},
+  };
+  const std::vector<ResultTable> tables = QualityTables(c, r);
+  ASSERT_EQ(tables.size(), std::size(expected));
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(tables[i].name, expected[i].name);
+    EXPECT_EQ(tables[i].title, expected[i].title);
+    EXPECT_EQ(tables[i].headings, expected[i].headings);
+    EXPECT_EQ(tables[i].rows, expected[i].rows);
+  }
+  // The report and the lines for scripts keep the warning as before.
+  EXPECT_NE(CalibrationReport(c, r).find("\nNote: Entry 5 (c.wvd): 3 injections, 2 peaks: peaks merged?\n"),
+            std::string::npos);
+}
+
+// 59 of Nernst's 59.16 mV/decade with one peak a standard: no lack-of-fit test, which the
+// settings say; no checks, carry-over or warnings, so no tables of them; none without a fit.
+TEST(QualityTables, TablesWithNothingToShowAreLeftOut) {
+  Calibration c;
+  c.entries = {Standard(1e-4, {40}), Standard(1e-3, {99}), Standard(1e-2, {158})};
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::vector<ResultTable> tables = QualityTables(c, r);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].rows,
+            (std::vector<std::vector<std::string>>{{"Heights from:", "zero"},
+                                                   {"Temperature:", "25.0 C, z = 1"},
+                                                   {"Lack of fit:", "not tested (needs replicate peaks)"}}));
+  EXPECT_EQ(tables[1].name, "slope");
+  EXPECT_EQ(tables[1].rows[0][2], "99.7");
+  CalibrationResult failed;
+  failed.error = "Too few standards.";
+  EXPECT_TRUE(QualityTables(c, failed).empty());
+  EXPECT_TRUE(CalibrationTables(c, failed).empty());
+}
+
+// A table as text: title, headings and rows tab-separated; a table without headings is
+// its title and its label-value lines. The fit's lines are such a table.
+TEST(ResultTableText, TitleHeadingsAndRowsOneLineEach) {
+  EXPECT_EQ(ResultTableText({"Carry-over", {"Entry", "Result"}, {{"C1", "fail"}, {"C2", "pass"}}, ""}),
+            "Carry-over\nEntry\tResult\nC1\tfail\nC2\tpass\n");
+  EXPECT_EQ(ResultTableText({"Quality", {}, {{"Heights from:", "zero"}}, ""}), "Quality\nHeights from:\tzero\n");
+  Calibration c;
+  c.entries = {Standard(1e-4, {40}), Standard(1e-3, {99}), Standard(1e-2, {158})};
+  const CalibrationResult r = FitCalibration(c);
+  const ResultTable fit = CalibrationFitTable(c, r);
+  EXPECT_TRUE(fit.headings.empty());
+  ASSERT_EQ(fit.rows.size(), 5u);
+  EXPECT_EQ(fit.rows[0], (std::vector<std::string>{"Slope S:", "59.00 +/- 0.00 mV/decade"}));
+  EXPECT_EQ(ResultTableText(fit), CalibrationFitText(c, r));
+  CalibrationResult failed;
+  failed.error = "Too few standards.";
+  EXPECT_EQ(CalibrationFitTable(c, failed).rows,
+            (std::vector<std::vector<std::string>>{{"No fit:", "Too few standards."}}));
+  EXPECT_EQ(CalibrationFitText(c, failed),
+            "Calibration: Nernstian line h = a + S*log10(c)\nNo fit: Too few standards.\n");
 }
 
 TEST(CalibrationCsv, QuotedFieldsInTheOrderOfTheEntries) {

@@ -389,15 +389,28 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
     printed.push_back(r.title + "|" + r.text);
     EXPECT_EQ(r.calibration, &logic.calibration());
     EXPECT_EQ(r.result, &logic.result());
-    // The same results in parts, for the printout in measured columns.
+    // The same results in parts, for the printout in measured columns: the analysis
+    // lines, then the fit's lines as a table, then the tables the window shows.
     EXPECT_EQ(r.text, r.heading + "\n" + logic.ResultsText());
-    EXPECT_EQ(r.headText, logic.ResultsHeadText());
-    EXPECT_EQ(r.notes, logic.ResultsNotes());
-    ASSERT_EQ(r.tables.size(), logic.ResultTables().size());
-    EXPECT_EQ(r.tables[0].headings, logic.ResultTables()[0].headings);
+    EXPECT_EQ(logic.ResultsHeadText(), r.headText + "\n" + ResultTableText(r.tables.at(0)));
+    EXPECT_EQ(r.tables[0].name, "fit");
+    EXPECT_EQ(r.tables[0].rows, CalibrationFitTable(logic.calibration(), logic.result()).rows);
+    const std::vector<ResultTable> shown = logic.ResultTables();
+    ASSERT_EQ(r.tables.size(), 1 + shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(r.tables[i + 1].name, shown[i].name);
+      EXPECT_EQ(r.tables[i + 1].rows, shown[i].rows);
+    }
   });
   logic.Print();
   ASSERT_EQ(printed.size(), 1u);
+  // The window's tables: the standards and samples, then the quality's, each in the text too.
+  std::vector<std::string> names;
+  for (const ResultTable& table : logic.ResultTables()) {
+    names.push_back(table.name);
+    EXPECT_NE(logic.ResultsText().find("\n" + ResultTableText(table)), std::string::npos) << table.name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"standards", "samples", "quality", "slope", "lackOfFit", "warnings"}));
   // The printout can be filed: its heading first, then the results.
   const std::string& page = printed[0];
   EXPECT_EQ(page.rfind("Calibration|Calibration: not saved\nPrinted: ", 0), 0u) << page;

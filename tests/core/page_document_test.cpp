@@ -85,6 +85,36 @@ TEST(PageDocument, AWideCellWidensItsColumn) {
   EXPECT_EQ(p.At("standard"), (Point{kLeft + 25 * kChar + 2 * kChar, kTop + kLine}));
 }
 
+TEST(PageDocument, ATableWithoutHeadingsIsLabelsAndValuesInColumns) {
+  // The labels' column as wide as the widest label; no headings' line and no rule.
+  PageDocument doc;
+  doc.blocks.emplace_back(
+      PageTable{"Calibration: line", {}, {{"Slope S:", "59.00 mV/decade"}, {"Limit of detection:", "2e-05", "x"}}});
+  Printed p(doc);
+  const int values = kLeft + 19 * kChar + 2 * kChar;  // "Limit of detection:"
+  EXPECT_EQ(p.At("Calibration: line"), (Point{kLeft, kTop}));
+  EXPECT_EQ(p.At("Slope S:"), (Point{kLeft, kTop + kLine}));
+  EXPECT_EQ(p.At("59.00 mV/decade"), (Point{values, kTop + kLine}));
+  EXPECT_EQ(p.At("2e-05"), (Point{values, kTop + 2 * kLine}));
+  // As many columns as the longest row.
+  EXPECT_EQ(p.At("x"), (Point{values + 15 * kChar + 2 * kChar, kTop + 2 * kLine}));
+  for (int y = kTop; y < kTop + 3 * kLine; ++y)
+    EXPECT_NE(p.page.raster().PixelAt(values - kChar, y), COLORREF::Rgb(0, 0, 0));
+
+  // Over a page break nothing is repeated: the rows go on at the next page's top.
+  PageDocument longer;
+  PageLines lines;
+  for (int i = 0; i < 75; ++i) lines.lines.push_back("line");
+  longer.blocks.emplace_back(lines);
+  longer.blocks.emplace_back(PageTable{"", {}, {{"a:", "1"}, {"b:", "2"}, {"c:", "3"}}});
+  EXPECT_EQ(Printed(longer, 0).At("a:").y, kTop + 76 * kLine);
+  Printed second(longer, 1);
+  ASSERT_EQ(second.layout.pages, 2u);
+  EXPECT_EQ(second.At("a:").y, -1);  // the last line above the page number on page 1
+  EXPECT_EQ(second.At("b:"), (Point{kLeft, kTop}));
+  EXPECT_EQ(second.At("c:").y, kTop + kLine);
+}
+
 TEST(PageDocument, LongDocumentsBreakWithPageNumbersAndRepeatTheHeadings) {
   // The frame holds 78 lines; with the page number's line kept, 77.
   PageDocument doc;

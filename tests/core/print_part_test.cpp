@@ -90,20 +90,21 @@ TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
   calibration.entries.push_back(CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0});
   const CalibrationResult result = FitCalibration(calibration);
   ASSERT_TRUE(result.ok) << result.error;
-  CalibrationPrintRequest request{"Calibration",
-                                  "all",
-                                  "Calibration: n.cal\n",
-                                  "Peaks taken with ...\n",
-                                  CalibrationTables(calibration, result),
-                                  "Note: x\n",
-                                  &calibration,
-                                  &result};
+  std::vector<ResultTable> tables{CalibrationFitTable(calibration, result)};
+  for (const ResultTable& t : CalibrationAndQualityTables(calibration, result)) tables.push_back(t);
+  CalibrationPrintRequest request{"Calibration", "all",  "Calibration: n.cal\n", "Peaks taken with ...\n", tables,
+                                  &calibration,  &result};
   const PageDocument doc = CalibrationDocument(request);
-  // The heading and the head lines, a table per result table, the notes, the plot.
-  ASSERT_EQ(doc.blocks.size(), 2 + request.tables.size() + 1);
+  // The heading and the head lines, a table per result table (the fit's among them), the plot.
+  ASSERT_EQ(doc.blocks.size(), 1 + request.tables.size() + 1);
   EXPECT_EQ(std::get<PageLines>(doc.blocks[0]).lines,
             (std::vector<std::string>{"Calibration: n.cal", "", "Peaks taken with ..."}));
-  EXPECT_EQ(std::get<PageTable>(doc.blocks[1]).headings, request.tables[0].headings);
+  for (std::size_t t = 0; t < request.tables.size(); ++t) {
+    const auto& table = std::get<PageTable>(doc.blocks[1 + t]);
+    EXPECT_EQ(table.title, request.tables[t].title);
+    EXPECT_EQ(table.headings, request.tables[t].headings);
+    EXPECT_EQ(table.rows, request.tables[t].rows);
+  }
   ASSERT_TRUE(std::holds_alternative<PagePicture>(doc.blocks.back()));
 
   // On a 300 dpi page the plot is drawn at three times the screen's sizes, in its rectangle.

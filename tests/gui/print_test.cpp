@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "app/print_part.h"
@@ -265,59 +266,101 @@ class PrintTest : public QObject {
   }
 
   void calibrationDocumentHeadingsStandWholeOverTheirColumns() {
+    // Standards in triples, a sample, blanks first and a check after the highest
+    // standard: the fit's lines, the standards, samples and every quality table but the
+    // warnings' go on paper.
     Calibration calibration = NewCalibration();
+    calibration.entries.push_back(CalibrationEntry{"b.wvd", {}, CalibrationRole::Blank, 0, "", {10.0, 11.0}, 0});
     for (const auto& [c, h] : {std::pair{1e-5, 100.0}, {1e-4, 159.0}, {1e-3, 218.2}})
       calibration.entries.push_back(
           CalibrationEntry{"std.wvd", {}, CalibrationRole::Standard, c, "", {h, h + 0.4, h - 0.3}, 0});
+    calibration.entries.push_back(CalibrationEntry{"c.wvd", {}, CalibrationRole::Check, 1e-4, "QC", {161.0, 159.0}, 0});
     calibration.entries.push_back(CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0});
     const CalibrationResult result = FitCalibration(calibration);
     QVERIFY(result.ok);
-    const CalibrationPrintRequest request{"Calibration",
-                                          "",
-                                          "Calibration: n.cal\n",
-                                          CalibrationFitText(calibration, result),
-                                          CalibrationTables(calibration, result),
-                                          "",
-                                          &calibration,
-                                          &result};
+    std::vector<ResultTable> tables{CalibrationFitTable(calibration, result)};
+    for (const ResultTable& t : CalibrationAndQualityTables(calibration, result)) tables.push_back(t);
+    const CalibrationPrintRequest request{
+        "Calibration", "", "Calibration: n.cal\n", "Peaks taken with ...\n", tables, &calibration, &result};
     const PageDocument doc = CalibrationDocument(request);
+    QCOMPARE(doc.blocks.size(), tables.size() + 2);
     const Rect frame{kLeft, kTop, kRight, kBottom};
-    QImage image = A4At300();
     DocumentLayout layout;
-    std::vector<std::int32_t> headingEnds;  // of the samples' table, measured
+    std::vector<QImage> pages;
+    // Per block, where each heading or the cells of each row end, measured.
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::int32_t>> ends;  // (block, row or -1)
+    const std::size_t headingsRow = std::size_t(-1);
     {
-      QPainter painter(&image);
+      QImage measure = A4At300();
+      QPainter painter(&measure);
       PainterPageCanvas canvas(painter);
       const LOGFONT font = PrinterFont(DefaultDisplaySettings().printFont, 300);
       canvas.SelectFont(font);
       layout = LayOutDocument(canvas, doc, frame);
-      const auto& samples = std::get<PageTable>(doc.blocks[2]);
-      for (std::size_t c = 0; c < samples.headings.size(); ++c)
-        headingEnds.push_back(layout.columns[2][c] + canvas.TextExtent(samples.headings[c]));
-      DrawDocumentPage(canvas, doc, layout, 0, frame, font);
+      for (std::size_t b = 0; b < doc.blocks.size(); ++b) {
+        const auto* table = std::get_if<PageTable>(&doc.blocks[b]);
+        if (!table) continue;
+        const auto cellEnds = [&](const std::vector<std::string>& cells) {
+          std::vector<std::int32_t> out;
+          for (std::size_t c = 0; c < cells.size(); ++c)
+            out.push_back(layout.columns[b][c] + canvas.TextExtent(cells[c]));
+          return out;
+        };
+        ends[{b, headingsRow}] = cellEnds(table->headings);
+        for (std::size_t r = 0; r < table->rows.size(); ++r) ends[{b, r}] = cellEnds(table->rows[r]);
+      }
+      for (std::size_t page = 0; page < layout.pages; ++page) {
+        pages.push_back(A4At300());
+        QPainter pagePainter(&pages.back());
+        PainterPageCanvas pageCanvas(pagePainter);
+        DrawDocumentPage(pageCanvas, doc, layout, page, frame, font);
+      }
     }
-    if (const char* keep = std::getenv("MARVANE_KEEP_PAGE")) image.save(keep);
-    QCOMPARE(layout.pages, std::size_t{1});
-    // The samples' headings row: ink of each heading from its column's left, and a gap of
-    // white before the next column.
-    const auto headings = std::find_if(layout.pieces.begin(), layout.pieces.end(), [](const PlacedPiece& p) {
-      return p.block == 2 && p.kind == PlacedPiece::TableHeadings;
-    });
-    QVERIFY(headings != layout.pieces.end());
-    const std::vector<int> ink = InkColumns(image, kLeft, kRight, headings->top, headings->top + headings->height - 2);
-    const std::vector<std::int32_t>& lefts = layout.columns[2];
-    for (std::size_t c = 0; c + 1 < headingEnds.size(); ++c) {
-      const auto first = std::find_if(ink.begin(), ink.end(), [&](int x) { return x >= lefts[c + 1]; });
-      QVERIFY(first != ink.end());
-      QVERIFY2(*first < lefts[c + 1] + 20, qPrintable(QString("column %1 inks at %2").arg(c + 1).arg(*first)));
-      const int before = *(first - 1);  // the last ink of the heading before
-      QVERIFY2(before <= headingEnds[c] + 2 && before < lefts[c + 1] - 10,
-               qPrintable(QString("heading %1 ends at %2, next column at %3").arg(c).arg(before).arg(lefts[c + 1])));
+    if (const char* keep = std::getenv("MARVANE_KEEP_PAGE")) pages[0].save(keep);
+
+    // Each cell's ink from its column's left, and a gap of white after the cell before:
+    // the headings of every table, and the values of the fit's and the quality's lines
+    // without headings each in one column.
+    const auto standsOver = [&](const PlacedPiece& piece, const std::vector<std::int32_t>& cellEnds) {
+      const std::vector<int> ink =
+          InkColumns(pages[piece.page], kLeft, kRight, piece.top, piece.top + piece.height - 2);
+      const std::vector<std::int32_t>& lefts = layout.columns[piece.block];
+      for (std::size_t c = 0; c + 1 < cellEnds.size(); ++c) {
+        const auto first = std::find_if(ink.begin(), ink.end(), [&](int x) { return x >= lefts[c + 1]; });
+        if (first == ink.end() || *first >= lefts[c + 1] + 20 || first == ink.begin())
+          return QString("block %1: column %2 has no ink at its left %3").arg(piece.block).arg(c + 1).arg(lefts[c + 1]);
+        const int before = *(first - 1);  // the last ink of the cell before
+        if (before > cellEnds[c] + 2 || before >= lefts[c + 1] - 10)
+          return QString("block %1: cell %2 ends at %3, next column at %4")
+              .arg(piece.block)
+              .arg(c)
+              .arg(before)
+              .arg(lefts[c + 1]);
+      }
+      return QString();
+    };
+    std::vector<std::size_t> headed;
+    for (const PlacedPiece& piece : layout.pieces) {
+      if (piece.kind == PlacedPiece::TableHeadings) {
+        headed.push_back(piece.block);
+        const QString fault = standsOver(piece, ends[{piece.block, headingsRow}]);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+      } else if (piece.kind == PlacedPiece::TableRow && std::get<PageTable>(doc.blocks[piece.block]).headings.empty()) {
+        const QString fault = standsOver(piece, ends[{piece.block, piece.index}]);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+      }
     }
-    // The plot under the tables: ink of its frame's left edge.
+    // The fit has no headings; the standards, samples, slope check, lack of fit, checks and
+    // carry-over have, the quality's settings not.
+    QCOMPARE(std::get<PageTable>(doc.blocks[1]).rows.size(), std::size_t{5});
+    QCOMPARE(headed, (std::vector<std::size_t>{2, 3, 5, 6, 7, 8}));
+    QCOMPARE(std::get<PageTable>(doc.blocks[7]).headings[0], std::string("Check"));
+    QCOMPARE(std::get<PageTable>(doc.blocks[8]).headings[0], std::string("Entry"));
+    // The plot after the tables: ink of its frame's left edge.
     const PlacedPiece& plot = layout.pieces.back();
     QCOMPARE(plot.kind, PlacedPiece::Picture);
-    QVERIFY(InkRows(image, kLeft + 3 * 56, kLeft + 3 * 56 + 1, plot.top, plot.top + plot.height) > plot.height / 2);
+    QVERIFY(InkRows(pages[plot.page], kLeft + 3 * 56, kLeft + 3 * 56 + 1, plot.top, plot.top + plot.height) >
+            plot.height / 2);
   }
 
   void painterCanvasKeepsTheCanvasPixelRules() {

@@ -55,6 +55,16 @@ bool ColumnInView(const QTableWidget& table, int column) {
   return table.columnViewportPosition(column) >= 0 && right <= table.viewport()->width();
 }
 
+// The window's logic on the started program's settings, with a fake window and a fresh folder.
+struct Rig {
+  QTemporaryDir temp;
+  std::filesystem::path folder{temp.path().toStdString()};
+  Workspace ws = test::StartedWorkspace();
+  test::FakeWindow window;
+  WindowPorts ports = window.ports();
+  CalibrationWindow logic{ws, ports};
+};
+
 class Boxes : public MessageBoxService {
  public:
   int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override {
@@ -71,12 +81,10 @@ class QtCalibrationWindowTest : public QObject {
 
  private slots:
   void buttonsTableAndPlot() {
-    QTemporaryDir temp;
-    const std::filesystem::path folder(temp.path().toStdString());
-    Workspace ws = test::StartedWorkspace();
-    test::FakeWindow window;
-    WindowPorts ports = window.ports();
-    CalibrationWindow logic(ws, ports);
+    Rig rig;
+    const std::filesystem::path& folder = rig.folder;
+    test::FakeWindow& window = rig.window;
+    CalibrationWindow& logic = rig.logic;
     test::WriteRun(folder / "low.wvd", {39, 41});
     test::WriteRun(folder / "mid.wvd", {99});
     test::WriteRun(folder / "high.wvd", {157, 159});
@@ -192,6 +200,99 @@ class QtCalibrationWindowTest : public QObject {
     QTest::mouseClick(Child<QPushButton>(dialog, "b_close"), Qt::LeftButton);
     QCOMPARE(dialog.result(), int{QDialog::Accepted});
     QCOMPARE(logic.calibration().entries.size(), std::size_t{2});  // the calibration stays
+  }
+
+  void qualityTablesStandUnderTheirTitles() {
+    Rig rig;
+    const std::filesystem::path& folder = rig.folder;
+    test::FakeWindow& window = rig.window;
+    CalibrationWindow& logic = rig.logic;
+    // Standards with replicates, a check right after the highest one, then blanks (peaks
+    // above the 24 mV the cut-off detects).
+    const struct {
+      const char* file;
+      std::vector<double> heights;
+      CalibrationRole role;
+      const char* concentration;
+      const char* name;
+    } runs[] = {{"low.wvd", {39, 41}, CalibrationRole::Standard, "1e-4", ""},
+                {"mid.wvd", {99}, CalibrationRole::Standard, "1e-3", ""},
+                {"high.wvd", {157, 159}, CalibrationRole::Standard, "1e-2", ""},
+                {"qc.wvd", {100, 98}, CalibrationRole::Check, "1e-3", "QC"},
+                {"blank.wvd", {30, 31}, CalibrationRole::Blank, "", ""}};
+    for (const auto& run : runs) {
+      test::WriteRun(folder / run.file, run.heights);
+      window.fileChoices.push_back(FileChoice{folder / run.file, 1});
+      window.dialogScripts[Dialog::CalibrationEntry].push_back([&run](DialogFields& f) {
+        auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+        fields.role = run.role;
+        fields.concentration = run.concentration;
+        fields.name = run.name;
+        return fields.check(fields).empty();
+      });
+    }
+    CalibrationWindowDialog dialog(logic);
+    dialog.resize(900, 640);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (std::size_t i = 0; i < std::size(runs); ++i)
+      QTest::mouseClick(Child<QPushButton>(dialog, "b_add"), Qt::LeftButton);
+    QCOMPARE(logic.calibration().entries.size(), std::size(runs));
+    QCoreApplication::processEvents();
+    if (const char* keep = std::getenv("MARVANE_KEEP_WINDOW")) dialog.grab().save(keep);
+
+    // Every table the logic gives as a table widget under its title, in the logic's order,
+    // each cell as the logic has it, as high as its rows.
+    const std::vector<ResultTable> tables = logic.ResultTables();
+    std::vector<std::string> names;
+    for (const ResultTable& t : tables) names.push_back(t.name);
+    QCOMPARE(names, (std::vector<std::string>{"standards", "samples", "quality", "slope", "lackOfFit", "checks",
+                                              "carryOver", "warnings"}));
+    auto* results = Child<QPlainTextEdit>(dialog, "results");
+    int below = -1;
+    for (const ResultTable& t : tables) {
+      auto* widget = Child<QTableWidget>(dialog, (t.name + "Table").c_str());
+      auto* title = Child<QLabel>(dialog, (t.name + "Title").c_str());
+      QVERIFY2(widget->isVisible() && title->isVisible(), t.name.c_str());
+      QCOMPARE(title->text(), QString::fromStdString(t.title));
+      QVERIFY2(title->geometry().bottom() <= widget->geometry().top(), t.name.c_str());
+      QVERIFY2(title->geometry().top() > below, t.name.c_str());
+      below = widget->geometry().bottom();
+      QCOMPARE(widget->horizontalHeader()->isVisible(), !t.headings.empty());
+      for (int c = 0; c < static_cast<int>(t.headings.size()); ++c)
+        QCOMPARE(widget->horizontalHeaderItem(c)->text(), QString::fromStdString(t.headings[c]));
+      QCOMPARE(widget->rowCount(), static_cast<int>(t.rows.size()));
+      for (int r = 0; r < widget->rowCount(); ++r)
+        for (int c = 0; c < static_cast<int>(t.rows[r].size()); ++c)
+          QCOMPARE(widget->item(r, c)->text(), QString::fromStdString(t.rows[r][c]));
+      QVERIFY2(widget->viewport()->height() >= widget->verticalHeader()->length(),
+               qPrintable(QString("%1: %2 for %3")
+                              .arg(t.name.c_str())
+                              .arg(widget->viewport()->height())
+                              .arg(widget->verticalHeader()->length())));
+      // Not in the text as well.
+      QVERIFY(!results->toPlainText().contains(QString::fromStdString(t.title + "\n")));
+    }
+    QCOMPARE(Child<QLabel>(dialog, "checksTitle")->text(), QString("Checks (limit +/- 5.0 %)"));
+    QCOMPARE(Child<QTableWidget>(dialog, "checksTable")->item(0, 0)->text(), QString("QC"));
+    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 3)->text(), QString("fail"));
+    QCOMPARE(Child<QTableWidget>(dialog, "warningsTable")->rowCount(),
+             static_cast<int>(logic.result().warnings.size()));
+    QCOMPARE(Child<QTableWidget>(dialog, "qualityTable")->item(2, 0)->text(),
+             QString("Limit of detection from the blanks:"));
+
+    // Without the check its table leaves; the blanks, now right after the highest
+    // standard, take its place in the carry-over's.
+    auto* entries = Child<QTableWidget>(dialog, "entries");
+    entries->setCurrentCell(3, 0);
+    QTest::mouseClick(Child<QPushButton>(dialog, "b_remove"), Qt::LeftButton);
+    QVERIFY(!Child<QTableWidget>(dialog, "checksTable")->isVisible());
+    QVERIFY(!Child<QLabel>(dialog, "checksTitle")->isVisible());
+    QVERIFY(Child<QTableWidget>(dialog, "carryOverTable")->isVisible());
+    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 0)->text(), QString("Entry 4 (blank.wvd)"));
+    QVERIFY(Child<QTableWidget>(dialog, "slopeTable")->isVisible());
+    QVERIFY(Child<QTableWidget>(dialog, "carryOverTable")->geometry().top() >
+            Child<QTableWidget>(dialog, "slopeTable")->geometry().bottom());
   }
 
   void entryDialogChecksOnOk() {

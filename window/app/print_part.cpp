@@ -75,7 +75,6 @@ PageDocument CalibrationDocument(const CalibrationPrintRequest& request) {
   doc.blocks.emplace_back(LinesOf(request.heading + "\n" + request.headText));
   for (const ResultTable& table : request.tables)
     doc.blocks.emplace_back(PageTable{table.title, table.headings, table.rows});
-  if (!request.notes.empty()) doc.blocks.emplace_back(LinesOf(request.notes));
   if (request.calibration && request.result) {
     const Calibration* calibration = request.calibration;
     const CalibrationResult* result = request.result;

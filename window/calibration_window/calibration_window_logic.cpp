@@ -354,8 +354,11 @@ bool CalibrationWindow::ExportCsv() {
 void CalibrationWindow::Print() {
   if (!print_) return;
   const std::string heading = PrintHeading(LocalNow());
-  print_({Caption(), heading + "\n" + ResultsText(), heading, ResultsHeadText(), ResultTables(), ResultsNotes(),
-          &calibration_, &result_});
+  // On paper the fit's lines are a table too, their values in one column.
+  std::vector<ResultTable> tables{CalibrationFitTable(calibration_, result_)};
+  for (ResultTable& table : ResultTables()) tables.push_back(std::move(table));
+  print_({Caption(), heading + "\n" + ResultsText(), heading, AnalysisLines(), std::move(tables), &calibration_,
+          &result_});
 }
 
 std::string CalibrationWindow::PrintHeading(const CalendarTime& printedAt) const {
@@ -376,19 +379,17 @@ std::string CalibrationWindow::Caption() const {
 }
 
 std::string CalibrationWindow::ResultsText() const {
-  return AnalysisLines() + "\n" + CalibrationReport(calibration_, result_) + QualityText();
+  std::string text = ResultsHeadText();
+  for (const ResultTable& table : ResultTables()) text += "\n" + ResultTableText(table);
+  return text;
 }
 
 std::string CalibrationWindow::ResultsHeadText() const {
   return AnalysisLines() + "\n" + CalibrationFitText(calibration_, result_);
 }
 
-std::vector<ResultTable> CalibrationWindow::ResultTables() const { return CalibrationTables(calibration_, result_); }
-
-std::string CalibrationWindow::ResultsNotes() const { return CalibrationNotes(result_) + QualityText(); }
-
-std::string CalibrationWindow::QualityText() const {
-  return result_.ok ? QualityReport(calibration_, result_) : std::string();
+std::vector<ResultTable> CalibrationWindow::ResultTables() const {
+  return CalibrationAndQualityTables(calibration_, result_);
 }
 
 std::string CalibrationWindow::AnalysisLines() const {

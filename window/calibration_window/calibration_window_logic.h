@@ -72,17 +72,16 @@ struct CalibrationEntryFields : DialogFields {
   std::function<std::string(const CalibrationEntryFields&)> check;
 };
 
-// What the window's Print hands on: the results page's title and text, the same results
-// in parts for a printout laid out in tables (the heading, the lines before the tables,
-// the tables, the notes after them), and what the plot is drawn from. The pointers are
-// valid during the call.
+// What the window's Print hands on: the results page's title and its whole text, the same
+// results in parts for a printout laid out in tables (the heading, the lines before the
+// tables, the tables: the fit's quantities first, then those the window shows), and what
+// the plot is drawn from. The pointers are valid during the call.
 struct CalibrationPrintRequest {
   std::string title;
   std::string text;  // lines end with LF
   std::string heading;
   std::string headText;
   std::vector<ResultTable> tables;
-  std::string notes;
   const Calibration* calibration = nullptr;
   const CalibrationResult* result = nullptr;
 };
@@ -132,16 +131,17 @@ class CalibrationWindow {
 
   // "Calibration", or "Calibration - [name.cal]" once it has a file.
   std::string Caption() const;
-  // The analysis used, any data file that could not be read, and the report.
+  // The analysis used, any data file that could not be read, the fit's lines and every
+  // table of ResultTables as text.
   std::string ResultsText() const;
   // The printout's heading: the calibration file's name, the date and time of printing,
   // the unit, the model and the data files used, one line each.
   std::string PrintHeading(const CalendarTime& printedAt) const;
   // ResultsText in parts, as the window shows them: the lines before the tables (the
-  // analysis, unread files, the fit), the tables, and the notes after them.
+  // analysis, unread files, the fit), and the tables: the standards and samples, then
+  // the quality's (QualityTables), none without a fit.
   std::string ResultsHeadText() const;
   std::vector<ResultTable> ResultTables() const;
-  std::string ResultsNotes() const;
   void DrawPlot(Canvas& canvas, const Rect& area) const;
 
   const Calibration& calibration() const { return calibration_; }
@@ -152,8 +152,6 @@ class CalibrationWindow {
  private:
   // The analysis used and any data file that could not be read.
   std::string AnalysisLines() const;
-  // The quality part of the results (heights, slope check, checks, carry-over), when fitted.
-  std::string QualityText() const;
   void Refit();
   // The analysis in force; when it differs from the calibration's, every entry is
   // taken afresh with it.
