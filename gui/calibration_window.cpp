@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,21 +28,29 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   ui_->entries->horizontalHeader()->setStretchLastSection(true);
   ui_->entries->verticalHeader()->setVisible(true);
 
-  // The results: the fit's lines above a scrolled column of the result tables, each
-  // under its title, with its columns under their own headings.
+  // The results: the fit's lines above three tabs, the samples (shown first: what the
+  // lab came for), the standards and the quality tables, each tab a scrolled column of
+  // tables under their titles, with their columns under their own headings.
   auto* column = new QVBoxLayout;
   ui_->resultsRow->removeWidget(ui_->results);
   column->addWidget(ui_->results, 2);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName("resultTables");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* tables = new QWidget(scroll);
-  resultTablesLayout_ = new QVBoxLayout(tables);
-  resultTablesLayout_->setContentsMargins(0, 0, 0, 0);
-  scroll->setWidget(tables);
-  column->addWidget(scroll, 5);
+  auto* tabs = new QTabWidget(this);
+  tabs->setObjectName("resultTabs");
+  for (const char* page : {"Samples", "Standards", "Quality"}) {
+    auto* scroll = new QScrollArea(tabs);
+    scroll->setObjectName(QString("result") + page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* tables = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(tables);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addStretch(1);
+    scroll->setWidget(tables);
+    tabs->addTab(scroll, page);
+    resultPages_.push_back(layout);
+  }
+  column->addWidget(tabs, 5);
   ui_->resultsRow->insertLayout(0, column, 3);
   ui_->resultsRow->setStretch(1, 2);
 
@@ -96,21 +105,24 @@ void CalibrationWindowDialog::ShowState() {
 }
 
 void CalibrationWindowDialog::FillResultTables() {
-  // A table's widgets are kept by its name and shown in the order the logic gives; those
-  // of tables it does not give now are hidden.
+  // A table's widgets are kept by its name and shown in the order the logic gives, on
+  // the samples', the standards' or the quality tab; those of tables it does not give
+  // now are hidden.
   for (ShownTable& shown : resultTables_) {
     shown.title->setVisible(false);
     shown.table->setVisible(false);
-    resultTablesLayout_->removeWidget(shown.title);
-    resultTablesLayout_->removeWidget(shown.table);
+    shown.page->removeWidget(shown.title);
+    shown.page->removeWidget(shown.table);
   }
-  if (QLayoutItem* stretch = resultTablesLayout_->takeAt(0)) delete stretch;
+  for (QVBoxLayout* page : resultPages_) delete page->takeAt(0);  // the stretch
   for (const ResultTable& table : logic_.ResultTables()) {
+    QVBoxLayout* page = resultPages_[table.name == "samples" ? 0 : table.name == "standards" ? 1 : 2];
     auto found = std::find_if(resultTables_.begin(), resultTables_.end(),
                               [&](const ShownTable& shown) { return shown.name == table.name; });
     if (found == resultTables_.end()) {
-      QWidget* parent = resultTablesLayout_->parentWidget();
-      ShownTable shown{table.name, new QLabel(parent), NewResultTableWidget(parent, (table.name + "Table").c_str())};
+      QWidget* parent = page->parentWidget();
+      ShownTable shown{table.name, page, new QLabel(parent),
+                       NewResultTableWidget(parent, (table.name + "Table").c_str())};
       shown.title->setObjectName(QtText(table.name + "Title"));
       // As high as its rows, as wide as the column: the column scrolls, not the table.
       shown.table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
@@ -122,12 +134,12 @@ void CalibrationWindowDialog::FillResultTables() {
     found->title->setText(QtText(table.title));
     FillResultTableWidget(found->table, table);
     found->table->updateGeometry();
-    resultTablesLayout_->addWidget(found->title);
-    resultTablesLayout_->addWidget(found->table);
+    page->addWidget(found->title);
+    page->addWidget(found->table);
     found->title->setVisible(true);
     found->table->setVisible(true);
   }
-  resultTablesLayout_->addStretch(1);
+  for (QVBoxLayout* page : resultPages_) page->addStretch(1);
 }
 
 void CalibrationWindowDialog::FillTable() {

@@ -52,14 +52,15 @@ class CalibrationWindowDialog : public QDialog {
   std::unique_ptr<Ui::CALIBRATION_WINDOW> ui_;
   QImage plot_;
   // The result tables' widgets by the tables' names ("standards" as "standardsTable"
-  // under "standardsTitle"), in the column of resultTablesLayout_.
+  // under "standardsTitle"), each in the column of its tab's page.
   struct ShownTable {
     std::string name;
+    QVBoxLayout* page = nullptr;
     QLabel* title = nullptr;
     QTableWidget* table = nullptr;
   };
   std::vector<ShownTable> resultTables_;
-  QVBoxLayout* resultTablesLayout_ = nullptr;
+  std::vector<QVBoxLayout*> resultPages_;  // the samples', the standards' and the quality tab's
   bool filling_ = false;
 };
 

@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -150,6 +152,12 @@ class QtCalibrationWindowTest : public QObject {
     dialog.resize(900, 640);
     QCoreApplication::processEvents();
     QVERIFY2(ColumnInView(*samples, 3), qPrintable(QString::number(samples->viewport()->width())));
+    // The samples' tab is the one shown, and their rows stand in it without scrolling.
+    QVERIFY(samples->isVisible());
+    auto* samplesPage = Child<QScrollArea>(dialog, "resultSamples");
+    const QPoint rowEnd = samples->viewport()->mapTo(
+        samplesPage->viewport(), QPoint(0, samples->rowViewportPosition(0) + samples->rowHeight(0)));
+    QVERIFY2(rowEnd.y() <= samplesPage->viewport()->height(), qPrintable(QString::number(rowEnd.y())));
     table->setCurrentCell(3, 0);
     QTest::mouseClick(Child<QPushButton>(dialog, "b_remove"), Qt::LeftButton);
     QCOMPARE(samples->rowCount(), 0);
@@ -249,10 +257,18 @@ class QtCalibrationWindowTest : public QObject {
     QCOMPARE(names, (std::vector<std::string>{"standards", "samples", "quality", "slope", "lackOfFit", "checks",
                                               "carryOver", "warnings"}));
     auto* results = Child<QPlainTextEdit>(dialog, "results");
+    auto* tabs = Child<QTabWidget>(dialog, "resultTabs");
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(tabs->tabText(0), QString("Samples"));
     int below = -1;
     for (const ResultTable& t : tables) {
       auto* widget = Child<QTableWidget>(dialog, (t.name + "Table").c_str());
       auto* title = Child<QLabel>(dialog, (t.name + "Title").c_str());
+      // The samples and the standards have a tab each; the quality tables share the third.
+      const int tab = t.name == "samples" ? 0 : t.name == "standards" ? 1 : 2;
+      if (tabs->currentIndex() != tab) below = -1;
+      tabs->setCurrentIndex(tab);
+      QCoreApplication::processEvents();
       QVERIFY2(widget->isVisible() && title->isVisible(), t.name.c_str());
       QCOMPARE(title->text(), QString::fromStdString(t.title));
       QVERIFY2(title->geometry().bottom() <= widget->geometry().top(), t.name.c_str());
@@ -286,6 +302,7 @@ class QtCalibrationWindowTest : public QObject {
     auto* entries = Child<QTableWidget>(dialog, "entries");
     entries->setCurrentCell(3, 0);
     QTest::mouseClick(Child<QPushButton>(dialog, "b_remove"), Qt::LeftButton);
+    tabs->setCurrentIndex(2);
     QVERIFY(!Child<QTableWidget>(dialog, "checksTable")->isVisible());
     QVERIFY(!Child<QLabel>(dialog, "checksTitle")->isVisible());
     QVERIFY(Child<QTableWidget>(dialog, "carryOverTable")->isVisible());
