@@ -202,14 +202,17 @@ int main(int argc, char* argv[]) {
     if (lateMs > 1.0) ++latePoints;
     latestMs = std::max(latestMs, lateMs);
   }
-  const auto due = static_cast<std::int64_t>(std::floor((stopMs - runStartMs) / periodMs));
+  const double runMs = stopMs - runStartMs;
+  const auto due = static_cast<std::int64_t>(std::floor(runMs / periodMs));
+  // Stop cancels a tick whose readings are not over: the ticks whose window ended before it.
+  const auto read = static_cast<std::int64_t>(std::floor((runMs - 0.8 * periodMs) / periodMs));
   std::printf("period %.3f s, %zu points in %.0f s", period, points.size(), seconds);
   if (stallMs > 0) std::printf(", the window's thread held %.0f ms every 1003 ms", stallMs);
   std::printf(
-      "\nticks due before Stop %lld (Stop %.1f ms after Run); up to the last point %lld ticks passed over; "
-      "%lld points over 1 ms late (at most %.3f ms)\n",
-      static_cast<long long>(due), stopMs - runStartMs, static_cast<long long>(lastTick - ticksWithPoints),
-      static_cast<long long>(latePoints), latestMs);
+      "\nticks due before Stop %lld, %lld of them with their window over (Stop %.1f ms after Run); up to the "
+      "last point %lld ticks passed over; %lld points over 1 ms late (at most %.3f ms)\n",
+      static_cast<long long>(due), static_cast<long long>(read), runMs,
+      static_cast<long long>(lastTick - ticksWithPoints), static_cast<long long>(latePoints), latestMs);
   PrintSpread("program's points:", spread);
   PrintSpread("bare precise QTimer:", Spread(timerStamps, period * 1000));
   PrintSpread("bare deadline loop:", Spread(deadlineStamps, period * 1000));
