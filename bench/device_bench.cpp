@@ -82,8 +82,8 @@ BENCHMARK(BM_WaitingCallThroughTheDeviceThread);
 class ThreadLoops final : public ReadingLoops {
  public:
   explicit ThreadLoops(DeviceThread& thread) : thread_(thread) {}
-  void StartReadingLoop(std::uint64_t runId, std::int32_t windowMs, ReadingDone) override {
-    thread_.StartReadingLoop(runId, windowMs, [](const ReadingResult&) {});
+  void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t windowMs, ReadingDone) override {
+    thread_.StartReadingLoop(runId, fromMs, windowMs, [](const ReadingResult&) {});
   }
   void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
   void Post(std::function<void(DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }

@@ -4,9 +4,15 @@
 // window's thread from another thread while the run measures. Beside the run, in the same
 // process and for the same time, two yardsticks tick at the same period: a bare precise
 // QTimer on a thread of its own, and a bare loop that sleeps to absolute deadlines
-// (clock_nanosleep, TIMER_ABSTIME); their interval spreads are printed the same way.
+// (clock_nanosleep, TIMER_ABSTIME); their interval spreads are printed the same way. It
+// also prints how many ticks fell due before Stop and how many of them the points pass
+// over (a gap of two or more periods between two points' times).
 //
-//   run_timing [PERIOD_S [SECONDS]]    defaults 0.1 s for 120 s
+//   run_timing [PERIOD_S [SECONDS [STALL_MS]]]    defaults 0.1 s for 120 s, no stalls
+//
+// With STALL_MS the window's thread is kept busy for that long every 1003 ms (a phase that
+// wanders over the ticks), the way a slow repaint or a loaded machine holds it: a tick then
+// reaches the window's thread late, and its reading loop begins late.
 //
 // Goals: at period 0.1 s the 99th percentile of |interval - period| within 1.5 times the
 // bare deadline loop's (and under 2 ms) and the last time stamp within 5 ms of its ideal;
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,6 +92,7 @@ int main(int argc, char* argv[]) {
   marvane::ConfigureApplication();
   const double period = argc > 1 ? std::atof(argv[1]) : 0.1;
   const double seconds = argc > 2 ? std::atof(argv[2]) : 120;
+  const double stallMs = argc > 3 ? std::atof(argv[3]) : 0;
 
   // A working folder of its own, with a method of the period asked for and a time axis
   // longer than the run; the valves run their program but never pause the run.
@@ -110,6 +118,7 @@ int main(int argc, char* argv[]) {
   window.SetUp();
   // Stop first clears a claim that a copy which ended without Stop left behind.
   window.controller().Command(marvane::CM_STOP);
+  const double runStartMs = NowMs();
   window.controller().Command(marvane::CM_RUN);
   if (window.controller().workspace().runState != marvane::RunState::Measuring) {
     std::fprintf(stderr, "the run did not start\n");
@@ -141,7 +150,24 @@ int main(int argc, char* argv[]) {
   QObject::connect(&timerThread, &QThread::started, &bareTimer, qOverload<>(&QTimer::start));
   timerThread.start();
 
-  QTimer::singleShot(static_cast<int>(seconds * 1000), &app, [&] {
+  // The window's thread held up now and then, when asked for.
+  QTimer stalls;
+  if (stallMs > 0) {
+    stalls.setTimerType(Qt::PreciseTimer);
+    stalls.setInterval(1003);
+    QObject::connect(&stalls, &QTimer::timeout, [stallMs] {
+      const double until = NowMs() + stallMs;
+      while (NowMs() < until) {
+      }
+    });
+    stalls.start();
+  }
+
+  // A precise timer: singleShot makes a coarse one for two seconds and more, and one of
+  // 120 s rounds to whole seconds, so the run would end up to half a second early or late.
+  double stopMs = 0;
+  QTimer::singleShot(static_cast<int>(seconds * 1000), Qt::PreciseTimer, &app, [&] {
+    stopMs = NowMs();
     window.controller().Command(marvane::CM_STOP);
     QApplication::exit(0);  // quit() would ask the window to close, and the unsaved run keeps it open
   });
@@ -159,7 +185,34 @@ int main(int argc, char* argv[]) {
   for (std::size_t i = 1; i < points.size(); ++i)
     spread.push_back(std::fabs((points[i].t() - points[i - 1].t()) - period) * 1000);
   const double lastOff = points.empty() ? 0 : std::fabs(points.back().t() - double(points.size()) * period) * 1000;
-  std::printf("period %.3f s, %zu points in %.0f s\n", period, points.size(), seconds);
+  // Each point put to the tick of the grid whose deadline it lies at or after: ticks up to
+  // the last point without a point of their own were passed over; a point taken more than
+  // 1 ms after its tick's deadline is late.
+  const double periodMs = period * 1000;
+  std::int64_t lastTick = 0;
+  std::int64_t ticksWithPoints = 0;
+  std::int64_t latePoints = 0;
+  double latestMs = 0;
+  for (const auto& point : points) {
+    const double atMs = point.t() * 1000;
+    const auto tick = static_cast<std::int64_t>(std::floor((atMs + 0.001) / periodMs));
+    if (tick != lastTick) ++ticksWithPoints;
+    lastTick = tick;
+    const double lateMs = atMs - double(tick) * periodMs;
+    if (lateMs > 1.0) ++latePoints;
+    latestMs = std::max(latestMs, lateMs);
+  }
+  const double runMs = stopMs - runStartMs;
+  const auto due = static_cast<std::int64_t>(std::floor(runMs / periodMs));
+  // Stop cancels a tick whose readings are not over: the ticks whose window ended before it.
+  const auto read = static_cast<std::int64_t>(std::floor((runMs - 0.8 * periodMs) / periodMs));
+  std::printf("period %.3f s, %zu points in %.0f s", period, points.size(), seconds);
+  if (stallMs > 0) std::printf(", the window's thread held %.0f ms every 1003 ms", stallMs);
+  std::printf(
+      "\nticks due before Stop %lld, %lld of them with their window over (Stop %.1f ms after Run); up to the "
+      "last point %lld ticks passed over; %lld points over 1 ms late (at most %.3f ms)\n",
+      static_cast<long long>(due), static_cast<long long>(read), runMs,
+      static_cast<long long>(lastTick - ticksWithPoints), static_cast<long long>(latePoints), latestMs);
   PrintSpread("program's points:", spread);
   PrintSpread("bare precise QTimer:", Spread(timerStamps, period * 1000));
   PrintSpread("bare deadline loop:", Spread(deadlineStamps, period * 1000));

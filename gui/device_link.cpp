@@ -21,14 +21,15 @@ void DeviceLink::Shutdown() {
   }
 }
 
-void DeviceLink::StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) {
+void DeviceLink::StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs, ReadingDone done) {
   QPointer<QObject> receiver = receiver_;
-  thread_->StartReadingLoop(runId, samplingWindowMs, [receiver, done = std::move(done)](const ReadingResult& result) {
-    // On the device thread: hand the result to the window's thread and return at once.
-    if (!receiver) return;
-    QMetaObject::invokeMethod(
-        receiver.data(), [done, result] { done(result); }, Qt::QueuedConnection);
-  });
+  thread_->StartReadingLoop(runId, fromMs, samplingWindowMs,
+                            [receiver, done = std::move(done)](const ReadingResult& result) {
+                              // On the device thread: hand the result to the window's thread and return at once.
+                              if (!receiver) return;
+                              QMetaObject::invokeMethod(
+                                  receiver.data(), [done, result] { done(result); }, Qt::QueuedConnection);
+                            });
 }
 
 void DeviceLink::StartTicks(double originMs, int intervalMs, std::function<void(const TimerTick&)> tick) {

@@ -23,7 +23,7 @@ class DeviceLink final : public ReadingLoops {
 
   DeviceThread& device() { return *thread_; }
 
-  void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) override;
+  void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs, ReadingDone done) override;
   void Cancel(std::uint64_t runId) override { thread_->Cancel(runId); }
   void Post(std::function<void(DeviceLibrary&)> work) override { thread_->Post(std::move(work)); }
   double BusyForMs() const override { return thread_->BusyForMs(); }

@@ -176,8 +176,9 @@ class HeadlessOperations final : public marvane::WindowOperations {
 class QueuedLoops final : public marvane::ReadingLoops {
  public:
   explicit QueuedLoops(marvane::DeviceThread& thread) : thread_(thread) {}
-  void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, marvane::ReadingDone done) override {
-    thread_.StartReadingLoop(runId, samplingWindowMs, [this, done](const marvane::ReadingResult& result) {
+  void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs,
+                        marvane::ReadingDone done) override {
+    thread_.StartReadingLoop(runId, fromMs, samplingWindowMs, [this, done](const marvane::ReadingResult& result) {
       const std::lock_guard<std::mutex> lock(mutex_);
       results_.push_back([done, result] { done(result); });
       wake_.notify_one();

@@ -149,11 +149,22 @@ void DeviceThread::PostWriteValue(std::uint16_t module, std::uint8_t value) {
   Post([=](DeviceLibrary& d) { d.DevWriteValue(module, value); });
 }
 
+void DeviceThread::StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs,
+                                    ReadingDone done) {
+  QueueLoop(runId, fromMs, samplingWindowMs, std::move(done));
+}
+
 void DeviceThread::StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) {
+  QueueLoop(runId, std::nullopt, samplingWindowMs, std::move(done));
+}
+
+void DeviceThread::QueueLoop(std::uint64_t runId, std::optional<double> fromMs, std::int32_t samplingWindowMs,
+                             ReadingDone done) {
   if (!done) done = [](const ReadingResult&) {};
   Request loop;
   loop.done = std::move(done);
   loop.runId = runId;
+  loop.fromMs = fromMs;
   loop.samplingWindowMs = samplingWindowMs;
   Enqueue(std::move(loop));
 }
@@ -303,7 +314,8 @@ void DeviceThread::RunLoop(Request& loop) {
   }
   ReadingResult result{loop.runId, 0.0, 0, cancelled};
   if (!cancelled) {
-    const ReadingSum sum = ReadPotential(*library_, clock_, loop.samplingWindowMs, [this] {
+    const double fromMs = loop.fromMs.value_or(clock_.NowMs());
+    const ReadingSum sum = ReadPotentialFrom(*library_, clock_, fromMs, loop.samplingWindowMs, [this] {
       ServeWaitingCalls();
       return !loopCancelled_;
     });

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -81,8 +82,12 @@ class DeviceThread final : public DeviceLibrary {
   void Post(std::function<void(DeviceLibrary&)> work);
   void PostWriteValue(std::uint16_t module, std::uint8_t value);
 
-  // Queues the reading loop of one tick (ReadPotential over samplingWindowMs) for the run
-  // runId; done gets its sum and count.
+  // Queues the reading loop of one tick for the run runId, reading until samplingWindowMs
+  // have passed since fromMs on the clock (ReadPotentialFrom): a tick's loop counts from
+  // the tick's deadline, so a loop that begins late is that much shorter (one reading at
+  // least) and the next deadline falls due on time. done gets its sum and count.
+  void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs, ReadingDone done);
+  // The same counted from the loop's own start (ReadPotential).
   void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done);
   // Ends the reading loops of runId, the running one after its current reading and the
   // queued ones before they read; their results come back marked cancelled. Loops of runId
@@ -95,6 +100,14 @@ class DeviceThread final : public DeviceLibrary {
   // does with clock_nanosleep and TIMER_ABSTIME) and calls due there; a deadline passed
   // while a loop or a call ran is served as soon as the thread is free, and of several
   // passed ones only the latest. Replaces the ticks of an earlier start.
+  //
+  // A tick's reading loop started with the tick's deadline as fromMs ends by that deadline
+  // and its window (and one reading), however late it began, so it never holds the thread
+  // past the next deadline while the window is shorter than the interval: every tick falls
+  // due on time and in turn. A true stall of the thread (a driver's call, or one reading,
+  // that takes longer than an interval) still passes over the deadlines it covers but the
+  // latest: their ticks never fall due, and the latest falls due when the thread is free,
+  // with the time it was taken then; the deadlines after it stay where they were.
   void StartTicks(double originMs, std::int32_t intervalMs, TickDue due);
   // No tick falls due after it returns (one being called may still run).
   void StopTicks();
@@ -123,6 +136,7 @@ class DeviceThread final : public DeviceLibrary {
     // A reading loop when done is set.
     ReadingDone done;
     std::uint64_t runId = 0;
+    std::optional<double> fromMs;  // where the window counts from; empty: the loop's start
     std::int32_t samplingWindowMs = 0;
     bool cancelled = false;
     bool IsLoop() const { return static_cast<bool>(done); }
@@ -135,6 +149,7 @@ class DeviceThread final : public DeviceLibrary {
 
   class Watched;
 
+  void QueueLoop(std::uint64_t runId, std::optional<double> fromMs, std::int32_t samplingWindowMs, ReadingDone done);
   // Queues a request; false when the thread is shutting down and took nothing.
   bool Enqueue(Request request);
   template <typename Result, typename Function>

@@ -13,9 +13,12 @@ namespace marvane {
 class ReadingLoops {
  public:
   virtual ~ReadingLoops() = default;
-  // Reads for samplingWindowMs for the run runId; done gets the sum and count on the
-  // window's thread, once, also when the loop was cancelled.
-  virtual void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) = 0;
+  // Reads for the run runId until samplingWindowMs have passed since fromMs on the clock
+  // (a tick's deadline: a loop that begins late is that much shorter, one reading at
+  // least); done gets the sum and count on the window's thread, once, also when the loop
+  // was cancelled.
+  virtual void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs,
+                                ReadingDone done) = 0;
   // Ends the loops of runId between two readings; their results come back cancelled.
   virtual void Cancel(std::uint64_t runId) = 0;
   // Work for the device thread in its turn, not waited for (Stop's writes).

@@ -155,6 +155,27 @@ TEST(ReadingLoop, ReadsUntilMoreThanTheWindowHasPassed) {
   }
 }
 
+TEST(ReadingLoop, CountsTheWindowFromTheTimeItIsGiven) {
+  // The clock stands at 1000 ms as the loop begins; readings take 1 ms and read 1, 2, 3 ...
+  struct Case {
+    double fromMs;
+    std::int64_t count;
+  };
+  const Case cases[] = {
+      {1000.0, 81},  // from the loop's start: as ReadPotential
+      {940.0, 21},   // begun 60 ms late: over at 1021 ms, past 940 + 80
+      {920.0, 1},    // begun at the window's end: one reading
+      {500.0, 1},    // long after it: one reading still
+      {1010.0, 91},  // a time ahead counts from there
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const ReadingSum r = ReadPotentialFrom(*f.owned, f.clock, c.fromMs, 80);
+    EXPECT_EQ(r.count, c.count) << "from " << c.fromMs;
+    EXPECT_DOUBLE_EQ(r.sum, double(c.count * (c.count + 1) / 2));
+  }
+}
+
 TEST(ReadingLoop, BetweenIsCalledBetweenTwoReadingsAndCanEndTheLoop) {
   Fixture f;
   int between = 0;
@@ -211,6 +232,26 @@ TEST(DeviceThread, AReadingLoopReportsItsSumAndCountWithItsRun) {
   EXPECT_EQ(r[1].count, 4);
   EXPECT_DOUBLE_EQ(r[1].sum, 802.0 + 803.0 + 804.0 + 805.0);
   EXPECT_FALSE(r[1].cancelled);
+}
+
+// A loop held up behind a call reads to its window's end counted from the time it was
+// given, where one counted from its own start reads its whole window from there.
+TEST(DeviceThread, ALoopThatBeginsLateEndsByTheTimeItWasGivenAndTheWindow) {
+  Fixture f;
+  DeviceThread thread(std::move(f.owned), f.clock);
+  Gate gate;
+  Results results;
+  thread.Post([&gate](DeviceLibrary&) { gate.Arrive(); });
+  gate.WaitArrived();
+  const double due = f.clock.NowMs();
+  thread.StartReadingLoop(1, due, 80, results.Callback());
+  thread.StartReadingLoop(2, 80, results.Callback());
+  f.clock.SleepFor(50);  // both wait 50 ms behind the call
+  gate.Open();
+  const auto r = results.WaitFor(2);
+  EXPECT_EQ(r[0].count, 31);  // over at due + 81 ms
+  EXPECT_EQ(r[1].count, 81);  // from its own start, due + 81 ms
+  EXPECT_DOUBLE_EQ(f.clock.NowMs(), due + 50.0 + 31.0 + 81.0);
 }
 
 TEST(DeviceThread, RequestsMadeDuringALoopAreServedBetweenTwoReadingsInOrder) {

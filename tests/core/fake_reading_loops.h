@@ -15,13 +15,14 @@ class FakeReadingLoops : public ReadingLoops {
  public:
   struct Loop {
     std::uint64_t runId = 0;
+    double fromMs = 0;  // where its window counts from on the clock
     std::int32_t samplingWindowMs = 0;
     ReadingDone done;
     bool cancelled = false;
   };
 
-  void StartReadingLoop(std::uint64_t runId, std::int32_t samplingWindowMs, ReadingDone done) override {
-    loops.push_back({runId, samplingWindowMs, std::move(done), false});
+  void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs, ReadingDone done) override {
+    loops.push_back({runId, fromMs, samplingWindowMs, std::move(done), false});
   }
   void Cancel(std::uint64_t runId) override {
     for (Loop& l : loops)
@@ -51,7 +52,7 @@ class FakeReadingLoops : public ReadingLoops {
   void DeliverFinishedBeforeCancel(double sum, std::int64_t count) { Complete(sum, count, 0, false); }
   // Completes the oldest loop by reading device over clock for its window.
   void Read(DeviceLibrary& meter, Clock& clock) {
-    const ReadingSum r = ReadPotential(meter, clock, loops.front().samplingWindowMs);
+    const ReadingSum r = ReadPotentialFrom(meter, clock, loops.front().fromMs, loops.front().samplingWindowMs);
     Deliver(r.sum, r.count, r.unusable);
   }
 

@@ -109,6 +109,10 @@ class FakeWindow : public StatusPort,
     timerMs = ms;
   }
   void KillTimer() override { timerMs = -1; }
+  // The running timer's first deadline after nowMs.
+  double NextDeadline(double nowMs) const {
+    return timerOriginMs + (std::floor((nowMs - timerOriginMs) / timerMs) + 1.0) * timerMs;
+  }
   // The tick of the running timer that is due at the clock's time (the nearest deadline),
   // taken at that time.
   TimerTick DueTick(const Clock& clock) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The parts every run needs, over one workspace with the default settings, a fake window,
 // a recording device, a fake clock and reading loops the test completes. A test adds the
-// parts it tries on top and registers them on ops.table.
+// parts it tries on top and registers them on ops.table. The run's reading loops may be
+// others the test gives (a device thread's), outliving the rig.
 
 #include <filesystem>
 
@@ -15,11 +16,11 @@
 namespace marvane::test {
 
 struct PartRig {
-  explicit PartRig(const std::filesystem::path& start = {})
+  explicit PartRig(const std::filesystem::path& start = {}, ReadingLoops* runLoops = nullptr)
       : ws(start),
         ports(win.ports()),
         valves(ws, ports, ops, device),
-        run(ws, ports, ops, valves, device, loops, clock) {
+        run(ws, ports, ops, valves, device, runLoops ? *runLoops : loops, clock) {
     loops.device = &device;
     ws.settings.image = DefaultSettingsFile();
     ws.settings.method = ws.settings.image.table.records[0];

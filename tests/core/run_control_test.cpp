@@ -175,6 +175,39 @@ TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
   EXPECT_EQ(win.texts[ST_POTENTIAL], "");
 }
 
+// A tick's readings count from its deadline on the grid: one that reaches the run late, or
+// waits held behind another, reads that much shorter; one a timer gave early counts from
+// when it came. At 1 s the window is 800 ms.
+TEST_F(RunTest, ATicksReadingsCountFromItsDeadline) {
+  Command(CM_RUN);
+  const double origin = win.timerOriginMs;
+  struct Case {
+    std::int64_t index;
+    double takenMs;  // after the origin
+    double fromMs;   // where its window counts from, after the origin
+  };
+  const Case cases[] = {
+      {1, 1000.0, 1000.0},  // on time
+      {2, 2600.0, 2000.0},  // 0.6 s late
+      {3, 2950.0, 2950.0},  // 50 ms early
+      {4, 4999.0, 4000.0},  // past its whole window: one reading still
+  };
+  for (const Case& c : cases) {
+    rig.run.OnTimer(TimerTick{c.index, origin + c.takenMs});
+    ASSERT_EQ(loops.loops.size(), 1u);
+    EXPECT_EQ(loops.loops.front().fromMs, origin + c.fromMs) << "tick " << c.index;
+    EXPECT_EQ(loops.loops.front().samplingWindowMs, 800);
+    loops.Deliver(0.0, 1);
+  }
+  // A held tick counts from its own deadline too, not from when it begins.
+  rig.run.OnTimer(TimerTick{5, origin + 5000.0});
+  rig.run.OnTimer(TimerTick{6, origin + 6000.0});
+  loops.Deliver(0.0, 1);
+  ASSERT_EQ(loops.loops.size(), 1u);
+  EXPECT_EQ(loops.loops.front().fromMs, origin + 6000.0);
+  EXPECT_EQ(ws.series.size(), 5u);
+}
+
 // The first run's loop comes back late, after Stop and a new Run: cut short by the Cancel,
 // or finished just before it, so that only its run id tells it from the new run's.
 TEST_F(RunTest, AResultOfAnEarlierRunNeverLandsInANewOne) {

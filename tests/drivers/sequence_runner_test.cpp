@@ -58,11 +58,13 @@ struct Bench {
     return SimulatedDeviceOptions{&c, claimFolder, {}, 3};
   }
   // Lets the clock go on in steps of 0.1 s for at most seconds, the timer ticking while it
-  // runs, until done says so.
+  // runs, until done says so. While the timer runs a step goes to its next deadline, where
+  // the device thread would have the tick fall due.
   void RunFor(
       double seconds, const std::function<bool()>& done = [] { return false; }) {
     for (int step = 0; step < seconds * 10 && !done(); ++step) {
-      clock.Set(clock.NowMs() + 100.0);
+      const double now = clock.NowMs();
+      clock.Set(win.timerMs > 0 ? win.NextDeadline(now) : now + 100.0);
       if (win.timerMs > 0) run.OnTimer(win.DueTick(clock));
       while (!loops.loops.empty()) loops.Read(device, clock);
       runner.Poll();

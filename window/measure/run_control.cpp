@@ -232,11 +232,15 @@ void RunControl::BeginTick(const TimerTick& tick) {
     scheduleIndex_ = k;
     valves_.SetValveOutputs(next.openMask);
   }
-  // Step 6 on the device thread; the rest when its readings come back.
+  // Step 6 on the device thread; the rest when its readings come back. The readings count
+  // from the tick's deadline on the grid (or from when it was taken, when a timer gave it
+  // early), not from when they begin: a tick that reached this thread late reads that much
+  // shorter, and its loop is over by the next deadline, which then falls due on time.
+  const double dueMs = gridOriginMs_ + static_cast<double>(tick.index) * static_cast<double>(gridIntervalUs_) / 1000.0;
   tickInFlight_ = true;
-  loops_.StartReadingLoop(runId_, samplingWindow, [this, elapsedTime, tickUs](const ReadingResult& result) {
-    FinishTick(result, elapsedTime, tickUs);
-  });
+  loops_.StartReadingLoop(
+      runId_, std::min(dueMs, tick.measuredMs), samplingWindow,
+      [this, elapsedTime, tickUs](const ReadingResult& result) { FinishTick(result, elapsedTime, tickUs); });
 }
 
 void RunControl::ShowRunStatus(double elapsedTime, std::int64_t tickUs) {

@@ -7,6 +7,12 @@
 // 7 .. 16 run when their sum and count come back on the window's thread. At most one tick
 // is in flight; a timer event that comes meanwhile is held and runs right after it. Each
 // reading loop carries the run it belongs to, so a result of an earlier run is dropped.
+// Of the timer events that come while a tick is in flight only the latest is held, as
+// the platform's timer messages coalesce: when this thread is held up while three
+// deadlines or more pass, the ticks between the first and the latest record no point.
+// A tick's readings cover 80 % of the period from its deadline, wherever the loop begins:
+// a tick that reaches this thread late (or is held) reads that much shorter, one reading
+// at least, so its loop is over by the next deadline and that tick too comes on time.
 //
 // The valve cycle counts on the timer's own grid: tick k of a run stands at k periods after
 // the run's start, a cycle starts at its nominal time (a whole number of cycle times after
