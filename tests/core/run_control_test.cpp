@@ -206,6 +206,23 @@ TEST_F(RunTest, ATicksReadingsCountFromItsDeadline) {
   ASSERT_EQ(loops.loops.size(), 1u);
   EXPECT_EQ(loops.loops.front().fromMs, origin + 6000.0);
   EXPECT_EQ(ws.series.size(), 5u);
+  loops.Deliver(0.0, 1);
+
+  // A tick held when the period changes belongs to the old grid: it is dropped, and the
+  // new grid's first tick counts from its own deadline.
+  rig.run.OnTimer(TimerTick{7, origin + 7000.0});
+  rig.run.OnTimer(TimerTick{8, origin + 8000.0});
+  rig.clock.SleepFor(origin + 8100.0 - rig.clock.NowMs());
+  ws.method().period = Real48::Saturating(0.5);
+  rig.run.PeriodChanged();
+  const double newOrigin = win.timerOriginMs;
+  EXPECT_EQ(newOrigin, origin + 8100.0);
+  loops.Deliver(0.0, 1);
+  EXPECT_TRUE(loops.loops.empty());
+  rig.run.OnTimer(TimerTick{1, newOrigin + 500.0});
+  ASSERT_EQ(loops.loops.size(), 1u);
+  EXPECT_EQ(loops.loops.front().fromMs, newOrigin + 500.0);
+  EXPECT_EQ(loops.loops.front().samplingWindowMs, 400);
 }
 
 // The first run's loop comes back late, after Stop and a new Run: cut short by the Cancel,

@@ -202,6 +202,10 @@ void RunControl::PeriodChanged() {
   // A new grid from now on; the nominal clock goes on from where the old grid has it now.
   const double nowMs = clock_.NowMs();
   StartTimer(nowMs, gridNominalUs_ + std::llround((nowMs - gridOriginMs_) * 1000.0));
+  // A tick held from the old grid has its index there: on the new grid it would stand
+  // later, and its readings would count from a time still to come. The new grid's
+  // first tick takes its place.
+  timerHeld_ = false;
 }
 
 void RunControl::OnTimer(const TimerTick& tick) {
