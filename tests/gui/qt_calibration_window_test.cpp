@@ -2,6 +2,7 @@
 // name, the table edited in place, the buttons reaching the logic, the plot drawn, and
 // OK of the entry dialog refusing what cannot stand. Also the report dialog's button.
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,14 @@ class QtCalibrationWindowTest : public QObject {
     QVERIFY(table->item(2, 2)->flags() & Qt::ItemIsEditable);
     auto* results = Child<QPlainTextEdit>(dialog, "results");
     QVERIFY(results->toPlainText().contains("Slope S:\t59.00 +/- "));
+    // Every label of the fit's lines ends before the tab stop, so the values stand in one
+    // column ("Nernstian asymptote a:" is wider than the default stop).
+    {
+      const QFontMetricsF metrics(results->font());
+      for (const QString& line : results->toPlainText().split('\n'))
+        if (const qsizetype tab = line.indexOf('\t'); tab > 0)
+          QVERIFY2(metrics.horizontalAdvance(line.left(tab)) < results->tabStopDistance(), qPrintable(line));
+    }
     // The file by its name, the full path on hover.
     QCOMPARE(table->item(0, 0)->text(), QString("low.wvd"));
     QCOMPARE(table->item(0, 0)->toolTip(), QString::fromStdString((folder / "low.wvd").string()));
