@@ -9,6 +9,8 @@
 #   graph-setup.png    the graph setup dialog (Setup > Graph setup)
 #   valve-program.png  the valve program editor (Work > Valves, key L)
 #   report.png         the peak report of the sample run (File > Report)
+#   calibration-window.png  the calibration window with resources/samples/river's
+#                      calibration (Work > Calibration...)
 # and sequence-window.png, the sequence window after seven rows on the simulated tray,
 # which the sequence window's Qt test saves when MARVANE_GUIDE_PICTURES names a folder.
 # The dialogs are taken before the sample is opened, so they show the default method.
@@ -110,6 +112,22 @@ xdotool key r
 report=$(window "Report")
 shot "$report" report
 keys "$report" Escape
+
+# Work > Calibration... with the sample day's calibration (resources/samples/river: seven
+# rows measured on the simulated tray), its samples' tab and then its quality tab.
+keys "$main" alt+w
+sleep 0.3
+xdotool key l
+calibration=$(window "Calibration")
+keys "$calibration" alt+o
+dialog=$(window "Open")
+xdotool windowfocus --sync "$dialog"
+sleep 0.5
+xdotool type --delay 20 "$here/resources/samples/river/calibration.cal"
+xdotool key Return
+window "Calibration - .*calibration.cal.*" >/dev/null
+shot "$calibration" calibration-window
+keys "$calibration" Escape
 
 cp "$work"/*.png "$out/"
 sequence_test="$(dirname "$program")/../tests/gui/qt_sequence_window_test"

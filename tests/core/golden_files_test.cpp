@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/peak_heights.h"
+#include "calibration/calibration_file.h"
+#include "calibration/calibration_fit.h"
 #include "config/settings.h"
 #include "data/data_file.h"
 #include "data/text_export.h"
@@ -280,6 +283,30 @@ TEST(SampleRun, IsARealLookingFiaRun) {
   EXPECT_TRUE(parsed.time && parsed.potential);
   EXPECT_GE(axes.time.maxValue, points.back().t());
   EXPECT_GT(axes.potential.maxValue, 0.160);
+}
+
+// --- The sample day ----------------------------------------------------------------------
+
+// resources/samples/river: seven rows measured in the window on the simulated tray (four
+// standards, a check of 1e-4 and samples of 3e-5 and 3e-4 mol/L), as the guide tells it:
+// the samples within 1 %, the check and the slope passing, and the 1e-2 standard's peaks
+// joined on its tail.
+TEST(SampleDay, CalibratesAsTheGuideSays) {
+  CalibrationLoad load = LoadCalibration(kData / ".." / ".." / "resources" / "samples" / "river" / "calibration.cal");
+  ASSERT_TRUE(load) << load.error;
+  Calibration& c = load.calibration;
+  for (const std::string& error : TakePeakHeights(c)) EXPECT_EQ(error, "");
+  const CalibrationResult r = FitCalibration(c);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.samples.size(), 2u);
+  EXPECT_NEAR(r.samples[0].concentration / 3e-5, 1.0, 0.01) << r.samples[0].name;
+  EXPECT_NEAR(r.samples[1].concentration / 3e-4, 1.0, 0.01) << r.samples[1].name;
+  ASSERT_EQ(r.checks.size(), 1u);
+  EXPECT_TRUE(r.checks[0].pass) << r.checks[0].recoveryPercent;
+  EXPECT_NEAR(r.slopePercent, 99.6, 0.1);
+  EXPECT_TRUE(r.slopePass);
+  EXPECT_FALSE(r.lackOfFit.flagged) << r.lackOfFit.p;
+  EXPECT_EQ(r.warnings, std::vector<std::string>{"Entry 4 (04-Std 1e-2.wvd): 3 injections, 1 peak: peaks merged?"});
 }
 
 }  // namespace
