@@ -173,6 +173,17 @@ TEST_F(RunTest, ATickInFlightHoldsTheNextTimerEventAndStopDropsItsResult) {
   EXPECT_EQ(ws.series.size(), 1u);  // after Stop nothing is recorded
   EXPECT_TRUE(loops.loops.empty());
   EXPECT_EQ(win.texts[ST_POTENTIAL], "");
+
+  // Pause the same way, with a loop that had finished just before its Cancel came: the
+  // readout Pause cleared stays clear, and the paused run records nothing.
+  Command(CM_RUN);
+  Wait(1);
+  rig.run.OnTimer(rig.win.DueTick(rig.clock));
+  ASSERT_EQ(loops.loops.size(), 1u);
+  Command(CM_PAUSE);
+  loops.DeliverFinishedBeforeCancel(0.4, 1);
+  EXPECT_TRUE(ws.series.empty());
+  EXPECT_EQ(win.texts[ST_POTENTIAL], "");
 }
 
 // A tick's readings count from its deadline on the grid: one that reaches the run late, or

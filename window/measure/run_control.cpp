@@ -270,8 +270,10 @@ void RunControl::ShowRunStatus(double elapsedTime, std::int64_t tickUs) {
 
 void RunControl::FinishTick(const ReadingResult& result, double elapsedTime, std::int64_t tickUs) {
   tickInFlight_ = false;
-  // A loop of an earlier run, or one that Pause or Stop cut short, belongs to no tick.
-  const bool belongs = result.runId == runId_ && !result.cancelled && result.count > 0;
+  // A loop of an earlier run, or one that Pause or Stop cut short or that comes back after
+  // them (its last reading made just before their Cancel), belongs to no tick.
+  const bool belongs =
+      result.runId == runId_ && !result.cancelled && result.count > 0 && ws_.runState == RunState::Measuring;
   if (result.runId == runId_ && result.unusable > 0 && !unusableTold_) {
     unusableTold_ = true;  // once a run, at the tick's end
     unusableToTell_ = true;
@@ -286,7 +288,7 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime, std
     ports_.status.SetControlText(
         ST_POTENTIAL, AxisValueText(ws_.potentialAxis, currentPotential_ + method.potentialShift.ToDouble()));
   }
-  if (belongs && ws_.runState == RunState::Measuring) {
+  if (belongs) {
     // Steps 10 to 13.
     ports_.status.SetControlText(ST_TIME, AxisValueText(ws_.timeAxis, elapsedTime));
     const DataPoint point = DataPoint::Make(elapsedTime, currentPotential_);
