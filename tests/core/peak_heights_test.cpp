@@ -224,15 +224,21 @@ TEST(BaselineLevel, TheTroughOfRunningMeans) {
 // A carrier that stands at another level before each peak (40, 45 and 50 mV: an offset and
 // drift, each step within two thirds of the threshold of 10 mV used below), with peaks of 50 mV up, 80 mV down and 150
 // mV up, one point a second, the shift 0.
+// One point a second, in mV.
+void AddMv(PointSeries& s, double mv) { s.Append(DataPoint::Make(static_cast<double>(s.size()), mv / 1000.0)); }
+// A peak of five points on the carrier.
+void AddPeak(PointSeries& s, double carrierMv, double heightMv) {
+  for (double share : {0.25, 0.75, 1.0, 0.75, 0.25}) AddMv(s, carrierMv + share * heightMv);
+}
+
 PointSeries CarrierWithPeaks() {
   PointSeries s;
-  const auto add = [&](double mv) { s.Append(DataPoint::Make(static_cast<double>(s.size()), mv / 1000.0)); };
   const struct { double carrier, height; } peaks[] = {{40, 50}, {45, -80}, {50, 150}};
   for (const auto& p : peaks) {
-    for (int i = 0; i < 10; ++i) add(p.carrier);
-    for (double share : {0.25, 0.75, 1.0, 0.75, 0.25}) add(p.carrier + share * p.height);
+    for (int i = 0; i < 10; ++i) AddMv(s, p.carrier);
+    AddPeak(s, p.carrier, p.height);
   }
-  for (int i = 0; i < 5; ++i) add(50);
+  for (int i = 0; i < 5; ++i) AddMv(s, 50);
   return s;
 }
 
@@ -278,11 +284,10 @@ TEST(CalibrationPeakHeights, FromTheBaselineBeforeEachPeak) {
 // anion's electrode gives it.
 PointSeries WashOutThenTwoPeaks(double sign) {
   PointSeries s;
-  const auto add = [&](double mv) { s.Append(DataPoint::Make(static_cast<double>(s.size()), sign * mv / 1000.0)); };
-  for (double mv : {64.0, 48.0, 35.0, 27.0, 23.0, 22.0, 21.0, 21.0, 21.0, 21.0, 21.0}) add(mv);
+  for (double mv : {64.0, 48.0, 35.0, 27.0, 23.0, 22.0, 21.0, 21.0, 21.0, 21.0, 21.0}) AddMv(s, sign * mv);
   for (int peak = 0; peak < 2; ++peak) {
-    for (double share : {0.25, 0.75, 1.0, 0.75, 0.25}) add(21 + share * 100);
-    for (int i = 0; i < 8; ++i) add(21);
+    AddPeak(s, sign * 21, sign * 100);
+    for (int i = 0; i < 8; ++i) AddMv(s, sign * 21);
   }
   return s;
 }
