@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "device_image.h"
 #include "qt_canvas.h"
 #include "qt_text.h"
 #include "result_table_widget.h"
@@ -193,10 +194,11 @@ void CalibrationWindowDialog::CellChanged(int row, int column) {
 }
 
 void CalibrationWindowDialog::DrawPlot() {
-  const QSize size = ui_->plot->size().expandedTo(QSize(2, 2));
-  plot_ = QImage(size, QImage::Format_RGB32);
-  QtCanvas canvas(plot_);
-  logic_.DrawPlot(canvas, Rect{0, 0, size.width() - 1, size.height() - 1});
+  // In the screen's pixels, the plot's fixed distances and its text grown with them.
+  plot_ = DeviceImage(*ui_->plot, ui_->plot->size().expandedTo(QSize(2, 2)), Qt::white);
+  const double scale = plot_.devicePixelRatio();
+  QtCanvas canvas(plot_, scale);
+  logic_.DrawPlot(canvas, Rect{0, 0, plot_.width() - 1, plot_.height() - 1}, scale);
   ui_->plot->setPixmap(QPixmap::fromImage(plot_));
 }
 

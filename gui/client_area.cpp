@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "device_image.h"
 #include "measure_window.h"
 
 namespace marvane {
@@ -14,10 +15,7 @@ ClientArea::ClientArea(MeasureWindow& window) : QWidget(&window), window_(window
   setObjectName("clientArea");
 }
 
-QSize ClientArea::SurfaceSize() const {
-  const double scale = SurfaceScale();
-  return QSize(static_cast<int>(std::ceil(width() * scale)), static_cast<int>(std::ceil(height() * scale)));
-}
+QSize ClientArea::SurfaceSize() const { return DeviceSize(size(), SurfaceScale()); }
 
 QPoint ClientArea::SurfacePixel(QPointF position, double scale) {
   return QPoint(static_cast<int>(std::floor(position.x() * scale)), static_cast<int>(std::floor(position.y() * scale)));
@@ -28,11 +26,8 @@ void ClientArea::paintEvent(QPaintEvent* event) {
   if (window_.surfaceImage().size() != SurfaceSize()) window_.ClientResized();
   // The graph is drawn on the surface image; painting only shows it, one surface pixel
   // to each screen pixel.
-  const double scale = SurfaceScale();
-  const QRectF target(event->rect());
-  const QRectF source(target.x() * scale, target.y() * scale, target.width() * scale, target.height() * scale);
   QPainter painter(this);
-  painter.drawImage(target, window_.surfaceImage(), source);
+  PaintDeviceImage(painter, event->rect(), window_.surfaceImage());
 }
 
 void ClientArea::resizeEvent(QResizeEvent* event) {

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "control_id.h"
+#include "device_image.h"
 #include "graph/graph_setup.h"
-#include "qt_canvas.h"
 #include "qt_colors.h"
 #include "ui_GRAPH_SETUP.h"
 
@@ -23,8 +23,7 @@ GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
   ui_->setupUi(this);
   setFixedSize(size());
   // Until the first drawing the sample shows the dialog's own background.
-  sample_ = QImage(ui_->sample->size(), QImage::Format_RGB32);
-  sample_.fill(palette().color(QPalette::Window));
+  sample_ = DeviceImage(*ui_->sample, ui_->sample->size(), palette().color(QPalette::Window));
   ui_->sample->setAttribute(Qt::WA_OpaquePaintEvent);
   ui_->sample->installEventFilter(this);
   previewTimer_->setObjectName("previewTimer");
@@ -83,9 +82,9 @@ void GraphSetupDialog::ChooseColor(COLORREF& field) {
 }
 
 void GraphSetupDialog::DrawPreview() {
-  QtCanvas canvas(sample_);
+  LogicalPixelCanvas canvas(sample_);
   const QPoint at = ui_->sample->pos();
-  DrawStylePreview(canvas, copy_, Point{-at.x(), -at.y()});
+  DrawStylePreview(canvas.canvas(), copy_, Point{-at.x(), -at.y()});
   ui_->sample->update();
 }
 
@@ -94,7 +93,7 @@ bool GraphSetupDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->sample && event->type() == QEvent::Paint) {
     const QRect r = static_cast<QPaintEvent*>(event)->rect();
     QPainter painter(ui_->sample);
-    painter.drawImage(r.topLeft(), sample_, r);
+    PaintDeviceImage(painter, r, sample_);
     return true;
   }
   return QDialog::eventFilter(watched, event);

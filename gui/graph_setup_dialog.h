@@ -30,6 +30,8 @@ class GraphSetupDialog : public QDialog {
   ~GraphSetupDialog() override;
 
   const GraphStyle& copy() const { return copy_; }
+  // The sample as last drawn, in the screen's pixels of the sample widget.
+  const QImage& sampleImage() const { return sample_; }
 
   // Replaces the colour chooser, for tests: gets the initial colour and the 16 custom
   // colours (which it may change), returns the chosen colour or nothing for Cancel.
@@ -52,8 +54,8 @@ class GraphSetupDialog : public QDialog {
   GraphStyle copy_;
   std::unique_ptr<Ui::GRAPH_SETUP> ui_;
   QTimer* previewTimer_;
-  // The sample in the pixels of its own widget; it is drawn where the dialog's pixels
-  // (136, 38) to (234, 128) are.
+  // The sample in the screen's pixels of its own widget; it is drawn where the dialog's
+  // logical pixels (136, 38) to (234, 128) are.
   QImage sample_;
   ColorHook colorHook_;
   BoxHook boxHook_;

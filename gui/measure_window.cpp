@@ -18,6 +18,7 @@
 #include "client_area.h"
 #include "common/file_names.h"
 #include "device/clock.h"
+#include "device_image.h"
 #include "drivers/simulated/simulated_device.h"
 #include "graph_setup_dialog.h"
 #include "hardware_dialogs.h"
@@ -432,9 +433,8 @@ void MeasureWindow::DestroyWindow() {
 void MeasureWindow::ClientResized() {
   const QSize size = client_->SurfaceSize();
   const double scale = client_->SurfaceScale();
-  surface_ = QImage(std::max(size.width(), 1), std::max(size.height(), 1), QImage::Format_RGB32);
   // The client area's background is the system's window colour, as the axis labels' is.
-  surface_.fill(palette().color(QPalette::Base));
+  surface_ = DeviceImage(*client_, client_->size(), palette().color(QPalette::Base));
   canvas_ = std::make_unique<QtCanvas>(surface_, scale);
   // The controls stay where Qt lays them out; the graph's fixed distances grow with them.
   controller_.OnSize(size.width(), size.height(), scale);

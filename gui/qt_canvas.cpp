@@ -51,6 +51,10 @@ void QtCanvas::DrawText(std::string_view text, const Rect& rect, TextAlign align
   if (area.IsEmpty() || text.empty()) return;
   const QString s = QtText(text);
   QPainter painter(&image_);
+  // A painter on an image with a device pixel ratio works in logical pixels; the
+  // canvas's positions are the image's own pixels.
+  const double ratio = image_.devicePixelRatio();
+  if (ratio != 1) painter.scale(1 / ratio, 1 / ratio);
   painter.setFont(font_);
   painter.setClipRect(QRect(area.left, area.top, area.width(), area.height()));
   const QFontMetrics metrics = painter.fontMetrics();

@@ -18,6 +18,7 @@ class QtCanvas : public RasterCanvas {
   // application's palette: button face from the button colour, window from the base
   // colour, window text from the text colour. Text is drawn textScale times the size of
   // the application's font: the image's pixels to each pixel the font is meant for.
+  // Positions are the image's own pixels, whatever its device pixel ratio.
   explicit QtCanvas(QImage& image, double textScale = 1);
 
   void DrawText(std::string_view text, const Rect& r, TextAlign align) override;

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "control_id.h"
+#include "device_image.h"
 #include "message_box.h"
-#include "qt_canvas.h"
 #include "qt_text.h"
 #include "ui_VALVES.h"
 
@@ -43,8 +43,7 @@ ValvesDialog::ValvesDialog(ValveProgram& program, CompiledValves& valves, QWidge
       messages_(ownMessages_.get()) {
   ui_->setupUi(this);
   setFixedSize(size());
-  surface_ = QImage(size(), QImage::Format_RGB32);
-  surface_.fill(palette().color(QPalette::Window));
+  surface_ = DeviceImage(*this, size(), palette().color(QPalette::Window));
 
   for (int v = 1; v <= kProgramValves; ++v) {
     stopBoxes_[Index(v)] = ControlById<QCheckBox>(*this, StopBoxId(v));
@@ -84,13 +83,13 @@ ValveEditorFields ValvesDialog::Fields() const {
 }
 
 void ValvesDialog::PreviewTick() {
-  QtCanvas canvas(surface_);
-  if (editor_.Tick(Fields(), canvas)) update();
+  LogicalPixelCanvas canvas(surface_);
+  if (editor_.Tick(Fields(), canvas.canvas())) update();
 }
 
 void ValvesDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.drawImage(event->rect().topLeft(), surface_, event->rect());
+  PaintDeviceImage(painter, event->rect(), surface_);
 }
 
 void ValvesDialog::accept() {

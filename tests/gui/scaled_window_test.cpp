@@ -1,6 +1,8 @@
 // The main window on a screen that shows it enlarged (run with QT_SCALE_FACTOR=2): the
 // graph is drawn in the screen's own pixels, so its lines are one screen pixel wide, the
-// mouse lands on the screen pixel under it, and the graph still fits the controls.
+// mouse lands on the screen pixel under it, and the graph still fits the controls. The
+// drawings of the calibration window, the valve editor and the graph setup dialog are
+// drawn in the screen's pixels as well.
 
 #include <QApplication>
 #include <QLabel>
@@ -9,9 +11,15 @@
 #include <fstream>
 #include <vector>
 
+#include "calibration_runs.h"
+#include "calibration_window.h"
 #include "client_area.h"
 #include "data/data_file.h"
+#include "fake_window.h"
+#include "graph_setup_dialog.h"
 #include "measure_window.h"
+#include "valves/valve_diagram.h"
+#include "valves_dialog.h"
 #include "workspace/commands.h"
 
 using namespace marvane;
@@ -27,6 +35,15 @@ std::vector<int> Runs(const std::vector<bool>& marked) {
     ++runs.back();
   }
   return runs;
+}
+
+// Whether each pixel of shot along row at (or column at, when vertical) from from up to
+// to is black.
+std::vector<bool> Black(const QImage& shot, bool vertical, int at, int from, int to) {
+  std::vector<bool> black;
+  for (int i = from; i < to; ++i)
+    black.push_back(QColor(vertical ? shot.pixel(at, i) : shot.pixel(i, at)) == QColor(Qt::black));
+  return black;
 }
 
 }  // namespace
@@ -100,6 +117,61 @@ class ScaledWindowTest : public QObject {
     QCOMPARE(QColor(shot.pixel(r.left, y)), QColor(Qt::black));
     QVERIFY(QColor(shot.pixel(r.left + 1, y)) != QColor(Qt::black));
     QVERIFY(QColor(shot.pixel(r.left - 1, y)) != QColor(Qt::black));
+  }
+
+  void theDialogsDrawingsHaveEveryScreenPixel() {
+    test::FakeWindow fakeWindow;
+    WindowPorts ports = fakeWindow.ports();
+    Workspace ws = test::StartedWorkspace();
+    CalibrationWindow logic(ws, ports);
+    CalibrationWindowDialog calibration(logic);
+    calibration.resize(900, 640);
+    ValveProgram program = DefaultValveProgram();
+    CompiledValves valves;
+    ValvesDialog valvesDialog(program, valves);
+    GraphStyle style = DefaultDisplaySettings().graphStyle;
+    GraphSetupDialog graphSetup(style);
+    for (QDialog* d : std::initializer_list<QDialog*>{&calibration, &valvesDialog, &graphSetup}) {
+      d->show();
+      QVERIFY(QTest::qWaitForWindowExposed(d));
+    }
+    auto* sampleTimer = graphSetup.findChild<QTimer*>("previewTimer");
+    QVERIFY(QTest::qWaitFor([&] { return valvesDialog.editor().hasDiagram() && !sampleTimer->isActive(); }, 3000));
+
+    auto* plot = calibration.findChild<QWidget*>("plot");
+    auto* sample = graphSetup.findChild<QWidget*>("sample");
+    const QPoint at = sample->pos();
+    const Rect& box = kValveDiagramBox;
+    // Each drawing: the widget that shows it, the image it is drawn on, the part of the
+    // widget (logical pixels) that holds its black frame, and a row and a column of the
+    // widget that cross the frame's lines and nothing else black.
+    const struct {
+      const char* name;
+      QWidget* shown;
+      const QImage& image;
+      QRect frame;
+      QPoint probe;
+    } drawings[] = {
+        // With no standards the plot is its frame, around a line of text in the middle.
+        {"calibration plot", plot, calibration.plotImage(), plot->rect(), QPoint(60, 30)},
+        {"valve diagram", &valvesDialog, valvesDialog.surface(), QRect(box.left, box.top, box.width(), box.height()),
+         QPoint(300, 100)},
+        {"graph sample", sample, graphSetup.sampleImage(), QRect(136, 38, 98, 90).translated(-at),
+         QPoint(140, 50) - at},
+    };
+    for (const auto& d : drawings) {
+      QCOMPARE(d.image.size(), d.shown->size() * 2);
+      QCOMPARE(d.image.devicePixelRatio(), 2.0);
+      const QImage shot = d.shown->grab().toImage();
+      QCOMPARE(shot.size(), d.shown->size() * 2);
+      const QRect f(d.frame.topLeft() * 2, d.frame.size() * 2);
+      const std::vector<int> across = Runs(Black(shot, false, d.probe.y() * 2, f.left(), f.right() + 1));
+      const std::vector<int> down = Runs(Black(shot, true, d.probe.x() * 2, f.top(), f.bottom() + 1));
+      // The frame's two sides each way, every line one screen pixel wide.
+      QVERIFY2(across.size() >= 2 && down.size() >= 2, d.name);
+      for (const std::vector<int>& runs : {across, down})
+        for (const int run : runs) QVERIFY2(run == 1, d.name);
+    }
   }
 
   void theControlsStayAboveThePlot() {

@@ -51,8 +51,14 @@ struct Range {
   }
 };
 
-void Marker(Canvas& canvas, Point p, bool cross, int scale) {
-  const int kMarker = 3 * scale;  // half the size of a marker
+// A scale that is not a finite number of at least 1 draws at 1.
+double PlotScale(double scale) { return std::isfinite(scale) && scale > 1 ? scale : 1.0; }
+
+// A fixed distance of n pixels at the scale, in whole pixels.
+int Px(int n, double scale) { return static_cast<int>(std::lround(n * scale)); }
+
+void Marker(Canvas& canvas, Point p, bool cross, double scale) {
+  const int kMarker = Px(3, scale);  // half the size of a marker
   if (cross) {
     canvas.MoveTo({p.x - kMarker, p.y - kMarker});
     canvas.LineTo({p.x + kMarker + 1, p.y + kMarker + 1});
@@ -74,18 +80,18 @@ void Outline(Canvas& canvas, const Rect& f) {
 // The residual strip: its zero line, its range on the left, its frame and every
 // standard's peak residuals as squares.
 void DrawResiduals(Canvas& canvas, const CalibrationPlotLayout& layout, const Calibration& calibration,
-                   const CalibrationResult& result, int scale, int textHeight) {
+                   const CalibrationResult& result, double scale, int textHeight) {
   const Rect& r = layout.residualFrame;
   canvas.SetPen(Pen::Solid(kGrid));
   const int zero = layout.ResidualAt(layout.xMin, 0).y;
   canvas.MoveTo({r.left, zero});
   canvas.LineTo({r.right, zero});
-  const int labelLeft = r.left - 56 * scale;
-  canvas.DrawText("res", {labelLeft, zero - textHeight / 2, r.left - 4 * scale, zero + textHeight / 2},
+  const int labelLeft = r.left - Px(56, scale);
+  canvas.DrawText("res", {labelLeft, zero - textHeight / 2, r.left - Px(4, scale), zero + textHeight / 2},
                   TextAlign::Right);
-  canvas.DrawText("+" + Label(layout.residualMax), {labelLeft, r.top, r.left - 4 * scale, r.top + textHeight},
+  canvas.DrawText("+" + Label(layout.residualMax), {labelLeft, r.top, r.left - Px(4, scale), r.top + textHeight},
                   TextAlign::Right);
-  canvas.DrawText("-" + Label(layout.residualMax), {labelLeft, r.bottom - textHeight, r.left - 4 * scale, r.bottom},
+  canvas.DrawText("-" + Label(layout.residualMax), {labelLeft, r.bottom - textHeight, r.left - Px(4, scale), r.bottom},
                   TextAlign::Right);
   canvas.SetPen(Pen::Solid(kBlack));
   Outline(canvas, r);
@@ -120,10 +126,10 @@ Point CalibrationPlotLayout::ResidualAt(double x, double r) const {
 }
 
 CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
-                                            const CalibrationResult& result, int scale) {
-  scale = std::max(scale, 1);
-  const int kLeftMargin = 56 * scale, kTopMargin = 18 * scale, kRightMargin = 12 * scale;
-  const int kBottomMargin = 34 * scale;
+                                            const CalibrationResult& result, double scale) {
+  scale = PlotScale(scale);
+  const int kLeftMargin = Px(56, scale), kTopMargin = Px(18, scale), kRightMargin = Px(12, scale);
+  const int kBottomMargin = Px(34, scale);
   CalibrationPlotLayout layout;
   const Rect a = area.Normalized();
   layout.frame = {a.left + kLeftMargin, a.top + kTopMargin, std::max(a.left + kLeftMargin + 2, a.right - kRightMargin),
@@ -158,8 +164,8 @@ CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration&
         if (std::isfinite(r)) largest = std::max(largest, std::fabs(r));
   }
   const int strip = layout.frame.height() / 4;
-  if (result.ok && !result.standards.empty() && strip >= 12 * scale) {
-    const int gap = 6 * scale;
+  if (result.ok && !result.standards.empty() && strip >= Px(12, scale)) {
+    const int gap = Px(6, scale);
     layout.hasResiduals = true;
     layout.residualFrame = {layout.frame.left, layout.frame.bottom - strip, layout.frame.right, layout.frame.bottom};
     layout.frame.bottom -= strip + gap;
@@ -174,9 +180,9 @@ CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration&
 }
 
 void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& calibration,
-                         const CalibrationResult& result, int scale) {
-  scale = std::max(scale, 1);
-  const int kTextHeight = 14 * scale;
+                         const CalibrationResult& result, double scale) {
+  scale = PlotScale(scale);
+  const int kTextHeight = Px(14, scale);
   const Rect a = area.Normalized();
   canvas.ClearClip();
   canvas.SetPen(Pen{PS_NULL, kWhite});
@@ -209,9 +215,10 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
       canvas.MoveTo({p.x, layout.residualFrame.top});
       canvas.LineTo({p.x, layout.residualFrame.bottom});
     }
-    canvas.DrawText(Label(d),
-                    {p.x - 30 * scale, axisBottom + 2 * scale, p.x + 30 * scale, axisBottom + 2 * scale + kTextHeight},
-                    TextAlign::Center);
+    canvas.DrawText(
+        Label(d),
+        {p.x - Px(30, scale), axisBottom + Px(2, scale), p.x + Px(30, scale), axisBottom + Px(2, scale) + kTextHeight},
+        TextAlign::Center);
   }
   const double step = NiceStep(layout.hMax - layout.hMin);
   for (double v = std::ceil(layout.hMin / step) * step; v <= layout.hMax; v += step) {
@@ -219,11 +226,11 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
     canvas.MoveTo({f.left, p.y});
     canvas.LineTo({f.right, p.y});
     canvas.DrawText(Label(std::fabs(v) < step * 1e-9 ? 0.0 : v),
-                    {a.left, p.y - kTextHeight / 2, f.left - 4 * scale, p.y + kTextHeight / 2}, TextAlign::Right);
+                    {a.left, p.y - kTextHeight / 2, f.left - Px(4, scale), p.y + kTextHeight / 2}, TextAlign::Right);
   }
-  canvas.DrawText("log10 c" + unit, {f.left, axisBottom + 2 * scale + kTextHeight, f.right, a.bottom},
+  canvas.DrawText("log10 c" + unit, {f.left, axisBottom + Px(2, scale) + kTextHeight, f.right, a.bottom},
                   TextAlign::Center);
-  canvas.DrawText("h [mV]", {a.left, a.top, f.left + 80 * scale, a.top + kTextHeight}, TextAlign::Left);
+  canvas.DrawText("h [mV]", {a.left, a.top, f.left + Px(80, scale), a.top + kTextHeight}, TextAlign::Left);
   canvas.SetPen(Pen::Solid(kBlack));
   Outline(canvas, f);
 

@@ -35,12 +35,14 @@ struct CalibrationPlotLayout {
 };
 
 CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
-                                            const CalibrationResult& result, int scale = 1);
+                                            const CalibrationResult& result, double scale = 1);
 
 // Draws the plot into area: white background, frame, ticks and labels, then the
 // standards, the curve (when the fit stands) and the samples. scale multiplies every
-// margin, label box and marker (a page at 300 dpi draws with about 3 for the screen's 1).
+// margin, label box and marker, each rounded to whole pixels (a page at 300 dpi draws
+// with about 3 for the screen's 1, a screen that shows the window twice enlarged with
+// 2); lines stay one pixel wide.
 void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& calibration,
-                         const CalibrationResult& result, int scale = 1);
+                         const CalibrationResult& result, double scale = 1);
 
 }  // namespace marvane

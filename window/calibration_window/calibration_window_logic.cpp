@@ -407,8 +407,8 @@ std::string CalibrationWindow::AnalysisLines() const {
   return text;
 }
 
-void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area) const {
-  DrawCalibrationPlot(canvas, area, calibration_, result_);
+void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area, double scale) const {
+  DrawCalibrationPlot(canvas, area, calibration_, result_, scale);
 }
 
 }  // namespace marvane

@@ -142,7 +142,9 @@ class CalibrationWindow {
   // the quality's (QualityTables), none without a fit.
   std::string ResultsHeadText() const;
   std::vector<ResultTable> ResultTables() const;
-  void DrawPlot(Canvas& canvas, const Rect& area) const;
+  // The plot in area; scale is DrawCalibrationPlot's (2 on a screen that shows the
+  // window twice enlarged, where area is in the screen's pixels).
+  void DrawPlot(Canvas& canvas, const Rect& area, double scale = 1) const;
 
   const Calibration& calibration() const { return calibration_; }
   const CalibrationResult& result() const { return result_; }
