@@ -223,6 +223,32 @@ class QtCanvasTest : public QObject {
              qPrintable(QString("%1 %2").arg(one.height()).arg(two.height())));
   }
 
+  void anImagesPixelRatioLeavesTextWhereItsPixelsSay() {
+    // An image with a pixel ratio, as a drawing for a scaled screen has: the text lands on
+    // the image's own pixels, as on an image without one.
+    const auto drawn = [](double ratio) {
+      QImage image(400, 120, QImage::Format_RGB32);
+      image.setDevicePixelRatio(ratio);
+      image.fill(Qt::white);
+      QtCanvas c(image, 2);
+      c.SetBackgroundColor(COLORREF::Rgb(255, 255, 0));
+      c.SetClip(Rect{0, 0, 300, 100});
+      c.DrawText("100 s", Rect{150, 40, 400, 120}, TextAlign::Center);
+      image.setDevicePixelRatio(1);
+      return image;
+    };
+    const QImage plain = drawn(1);
+    int box = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 400; ++x) {
+        if (plain.pixel(x, y) == qRgb(255, 255, 255)) continue;
+        QVERIFY2(x >= 150 && x < 300 && y >= 40 && y < 100, qPrintable(QString("%1,%2").arg(x).arg(y)));
+        box += plain.pixel(x, y) == qRgb(255, 255, 0);
+      }
+    QVERIFY(box > 100);
+    for (const double ratio : {2.0, 1.5}) QCOMPARE(drawn(ratio), plain);
+  }
+
   void systemColoursComeFromThePalette() {
     const QPalette saved = QGuiApplication::palette();
     QPalette p = saved;

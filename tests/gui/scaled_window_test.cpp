@@ -38,12 +38,11 @@ std::vector<int> Runs(const std::vector<bool>& marked) {
 }
 
 // Whether each pixel of shot along row at (or column at, when vertical) from from up to
-// to is black.
-std::vector<bool> Black(const QImage& shot, bool vertical, int at, int from, int to) {
-  std::vector<bool> black;
-  for (int i = from; i < to; ++i)
-    black.push_back(QColor(vertical ? shot.pixel(at, i) : shot.pixel(i, at)) == QColor(Qt::black));
-  return black;
+// to differs from background.
+std::vector<bool> Marked(const QImage& shot, bool vertical, int at, int from, int to, QRgb background) {
+  std::vector<bool> marked;
+  for (int i = from; i < to; ++i) marked.push_back((vertical ? shot.pixel(at, i) : shot.pixel(i, at)) != background);
+  return marked;
 }
 
 }  // namespace
@@ -143,8 +142,8 @@ class ScaledWindowTest : public QObject {
     const QPoint at = sample->pos();
     const Rect& box = kValveDiagramBox;
     // Each drawing: the widget that shows it, the image it is drawn on, the part of the
-    // widget (logical pixels) that holds its black frame, and a row and a column of the
-    // widget that cross the frame's lines and nothing else black.
+    // widget (logical pixels) inside which its frame lies, and a row and a column of the
+    // widget that cross the frame and no text, meeting on the drawing's background.
     const struct {
       const char* name;
       QWidget* shown;
@@ -152,12 +151,13 @@ class ScaledWindowTest : public QObject {
       QRect frame;
       QPoint probe;
     } drawings[] = {
-        // With no standards the plot is its frame, around a line of text in the middle.
-        {"calibration plot", plot, calibration.plotImage(), plot->rect(), QPoint(60, 30)},
+        // With no standards the plot is its frame, a line of text at its top.
+        {"calibration plot", plot, calibration.plotImage(), plot->rect(), QPoint(60, plot->height() / 2)},
         {"valve diagram", &valvesDialog, valvesDialog.surface(), QRect(box.left, box.top, box.width(), box.height()),
          QPoint(300, 100)},
+        // Column 208 meets the sine wave at its lowest, where it runs flat.
         {"graph sample", sample, graphSetup.sampleImage(), QRect(136, 38, 98, 90).translated(-at),
-         QPoint(140, 50) - at},
+         QPoint(208, 50) - at},
     };
     for (const auto& d : drawings) {
       QCOMPARE(d.image.size(), d.shown->size() * 2);
@@ -165,9 +165,11 @@ class ScaledWindowTest : public QObject {
       const QImage shot = d.shown->grab().toImage();
       QCOMPARE(shot.size(), d.shown->size() * 2);
       const QRect f(d.frame.topLeft() * 2, d.frame.size() * 2);
-      const std::vector<int> across = Runs(Black(shot, false, d.probe.y() * 2, f.left(), f.right() + 1));
-      const std::vector<int> down = Runs(Black(shot, true, d.probe.x() * 2, f.top(), f.bottom() + 1));
-      // The frame's two sides each way, every line one screen pixel wide.
+      const QRgb background = shot.pixel(d.probe * 2);
+      const std::vector<int> across = Runs(Marked(shot, false, d.probe.y() * 2, f.left(), f.right() + 1, background));
+      const std::vector<int> down = Runs(Marked(shot, true, d.probe.x() * 2, f.top(), f.bottom() + 1, background));
+      // The frame's two sides each way and any line between, every one a screen pixel
+      // wide, sharp against the background.
       QVERIFY2(across.size() >= 2 && down.size() >= 2, d.name);
       for (const std::vector<int>& runs : {across, down})
         for (const int run : runs) QVERIFY2(run == 1, d.name);

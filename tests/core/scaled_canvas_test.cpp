@@ -1,0 +1,105 @@
+#include "draw/scaled_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "draw/raster_canvas.h"
+#include "graph_test_support.h"
+
+namespace marvane {
+namespace {
+
+using namespace test;
+
+TEST(ScaledCanvas, PositionsGoToTheSurfacePixelWhereTheirPixelStarts) {
+  const struct {
+    double scale;
+    std::int32_t logical, surface;
+  } cases[] = {
+      {1, 7, 7},
+      {2, 7, 14},
+      {2, -3, -6},
+      {3, 5, 15},
+      {1.5, 3, 5},
+      {1.5, 1, 2},
+      {1.5, -3, -5},
+      {1.25, 4, 5},
+      {0, 7, 7},
+      {-2, 7, 7},
+      {std::nan(""), 7, 7},
+      {std::numeric_limits<double>::infinity(), 7, 7},
+      {1e9, 1000000, std::numeric_limits<std::int32_t>::max()},
+      {1e9, -1000000, -std::numeric_limits<std::int32_t>::max()},
+  };
+  RasterCanvas surface(4, 4);
+  for (const auto& c : cases) {
+    const ScaledCanvas canvas(surface, c.scale);
+    EXPECT_EQ(canvas.ToSurface(c.logical), c.surface) << c.scale << " " << c.logical;
+  }
+}
+
+TEST(ScaledCanvas, ItsSizeIsTheLogicalPixelsTheSurfaceHoldsWhole) {
+  RasterCanvas surface(41, 30);
+  EXPECT_EQ(ScaledCanvas(surface, 2).Width(), 20);
+  EXPECT_EQ(ScaledCanvas(surface, 2).Height(), 15);
+  EXPECT_EQ(ScaledCanvas(surface, 1.5).Width(), 27);
+  EXPECT_EQ(ScaledCanvas(surface, 1).Height(), 30);
+}
+
+// Each drawing through the canvas at scale 2 leaves the pixels of the drawing made on
+// the surface at the doubled positions: the place doubles, lines stay one pixel wide,
+// text goes to the doubled rectangle.
+TEST(ScaledCanvas, DrawsAtTheScaledPlaceWithLinesOnePixelWide) {
+  RasterCanvas scaled(60, 60), direct(60, 60);
+  ScaledCanvas canvas(scaled, 2);
+  canvas.SetPen(Pen::Solid(kBlack));
+  canvas.Rectangle(Rect{3, 4, 10, 9}, kRed);
+  canvas.MoveTo({2, 20});
+  canvas.LineTo({12, 20});
+  canvas.LineTo({12, 26});
+  canvas.InvertRect(Rect{20, 2, 22, 3});
+  canvas.DrawText("Ab", Rect{14, 4, 30, 12}, TextAlign::Right);
+  canvas.SetClip(Rect{0, 0, 25, 28});
+  canvas.MoveTo({15, 27});
+  canvas.LineTo({29, 27});
+
+  direct.SetPen(Pen::Solid(kBlack));
+  direct.Rectangle(Rect{6, 8, 20, 18}, kRed);
+  direct.MoveTo({4, 40});
+  direct.LineTo({24, 40});
+  direct.LineTo({24, 52});
+  direct.InvertRect(Rect{40, 4, 44, 6});
+  direct.DrawText("Ab", Rect{28, 8, 60, 24}, TextAlign::Right);
+  direct.SetClip(Rect{0, 0, 50, 56});
+  direct.MoveTo({30, 54});
+  direct.LineTo({58, 54});
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(scaled.PixelAt(x, y), direct.PixelAt(x, y)) << x << "," << y;
+
+  // The horizontal line is one row high, the vertical one column wide.
+  EXPECT_EQ(scaled.PixelAt(10, 39), kWhite);
+  EXPECT_EQ(scaled.PixelAt(10, 40), kBlack);
+  EXPECT_EQ(scaled.PixelAt(10, 41), kWhite);
+  EXPECT_EQ(scaled.PixelAt(23, 45), kWhite);
+  EXPECT_EQ(scaled.PixelAt(24, 45), kBlack);
+  EXPECT_EQ(scaled.PixelAt(25, 45), kWhite);
+  // The clip is doubled too: the last line stops at surface column 50.
+  EXPECT_EQ(scaled.PixelAt(49, 54), kBlack);
+  EXPECT_EQ(scaled.PixelAt(50, 54), kWhite);
+}
+
+TEST(ScaledCanvas, DottedPensCountTheirPatternInSurfacePixels) {
+  RasterCanvas scaled(40, 4);
+  ScaledCanvas canvas(scaled, 2);
+  canvas.SetBackgroundColor(kWhite);
+  canvas.SetPen(Pen{PS_DOT, kBlack});
+  canvas.MoveTo({0, 1});
+  canvas.LineTo({10, 1});
+  // One on, two off, from surface column 0 up to 20.
+  for (int x = 0; x < 24; ++x) EXPECT_EQ(scaled.PixelAt(x, 2) == kBlack, x < 20 && x % 3 == 0) << x;
+}
+
+}  // namespace
+}  // namespace marvane
