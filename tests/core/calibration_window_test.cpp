@@ -490,6 +490,32 @@ TEST_F(CalibrationWindowTest, ThePlotHasNoResidualStripWithoutAFit) {
   EXPECT_EQ(layout.frame.bottom, 300 - 34);
 }
 
+// The plot's margins grow with the scale, rounded to whole pixels, as on a screen of 1.5
+// or 2 pixels to each logical pixel; a scale below 1 or not a number draws at 1. Its
+// frame stays one pixel wide.
+TEST_F(CalibrationWindowTest, ThePlotsMarginsGrowWithTheScale) {
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-4"));
+  ASSERT_TRUE(logic.AddRun(File("low.wvd")));
+  const struct {
+    double scale;
+    std::int32_t left, top, right, bottom;
+  } cases[] = {
+      {1, 56, 18, 788, 566},    {1.5, 84, 27, 782, 549}, {2, 112, 36, 776, 532},
+      {1.25, 70, 23, 785, 557}, {0.5, 56, 18, 788, 566}, {std::nan(""), 56, 18, 788, 566},
+  };
+  for (const auto& c : cases) {
+    const Rect area{0, 0, 800, 600};
+    const CalibrationPlotLayout layout = LayOutCalibrationPlot(area, logic.calibration(), logic.result(), c.scale);
+    EXPECT_EQ(layout.frame, (Rect{c.left, c.top, c.right, c.bottom})) << c.scale;
+    RasterCanvas canvas(801, 601);
+    logic.DrawPlot(canvas, area, c.scale);
+    const int y = (layout.frame.top + layout.frame.bottom) / 2;
+    EXPECT_EQ(canvas.PixelAt(c.left, y), COLORREF::Rgb(0, 0, 0)) << c.scale;
+    EXPECT_NE(canvas.PixelAt(c.left + 1, y), COLORREF::Rgb(0, 0, 0)) << c.scale;
+    EXPECT_EQ(canvas.PixelAt(c.left - 1, y), COLORREF::Rgb(255, 255, 255)) << c.scale;
+  }
+}
+
 // The part behind command 207 and the report dialog's "Add to calibration".
 class CalibrationPartTest : public ::testing::Test {
  protected:

@@ -48,33 +48,32 @@ TEST(ScaledCanvas, ItsSizeIsTheLogicalPixelsTheSurfaceHoldsWhole) {
   EXPECT_EQ(ScaledCanvas(surface, 1).Height(), 30);
 }
 
-// Each drawing through the canvas at scale 2 leaves the pixels of the drawing made on
-// the surface at the doubled positions: the place doubles, lines stay one pixel wide,
+// A drawing of every kind of operation, its positions times k.
+void Scene(Canvas& c, std::int32_t k) {
+  const auto at = [k](std::int32_t x, std::int32_t y) { return Point{x * k, y * k}; };
+  const auto box = [k](std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+    return Rect{l * k, t * k, r * k, b * k};
+  };
+  c.SetPen(Pen::Solid(kBlack));
+  c.Rectangle(box(3, 4, 10, 9), kRed);
+  c.MoveTo(at(2, 20));
+  c.LineTo(at(12, 20));
+  c.LineTo(at(12, 26));
+  c.InvertRect(box(20, 2, 22, 3));
+  c.DrawText("Ab", box(14, 4, 30, 12), TextAlign::Right);
+  c.SetClip(box(0, 0, 25, 28));
+  c.MoveTo(at(15, 27));
+  c.LineTo(at(29, 27));
+}
+
+// The drawing through the canvas at scale 2 leaves the pixels of the same drawing made
+// on the surface at doubled positions: the place doubles, lines stay one pixel wide,
 // text goes to the doubled rectangle.
 TEST(ScaledCanvas, DrawsAtTheScaledPlaceWithLinesOnePixelWide) {
   RasterCanvas scaled(60, 60), direct(60, 60);
   ScaledCanvas canvas(scaled, 2);
-  canvas.SetPen(Pen::Solid(kBlack));
-  canvas.Rectangle(Rect{3, 4, 10, 9}, kRed);
-  canvas.MoveTo({2, 20});
-  canvas.LineTo({12, 20});
-  canvas.LineTo({12, 26});
-  canvas.InvertRect(Rect{20, 2, 22, 3});
-  canvas.DrawText("Ab", Rect{14, 4, 30, 12}, TextAlign::Right);
-  canvas.SetClip(Rect{0, 0, 25, 28});
-  canvas.MoveTo({15, 27});
-  canvas.LineTo({29, 27});
-
-  direct.SetPen(Pen::Solid(kBlack));
-  direct.Rectangle(Rect{6, 8, 20, 18}, kRed);
-  direct.MoveTo({4, 40});
-  direct.LineTo({24, 40});
-  direct.LineTo({24, 52});
-  direct.InvertRect(Rect{40, 4, 44, 6});
-  direct.DrawText("Ab", Rect{28, 8, 60, 24}, TextAlign::Right);
-  direct.SetClip(Rect{0, 0, 50, 56});
-  direct.MoveTo({30, 54});
-  direct.LineTo({58, 54});
+  Scene(canvas, 1);
+  Scene(direct, 2);
   for (int y = 0; y < 60; ++y)
     for (int x = 0; x < 60; ++x) ASSERT_EQ(scaled.PixelAt(x, y), direct.PixelAt(x, y)) << x << "," << y;
 
