@@ -13,16 +13,16 @@ bash "$here/scripts/cups_pdf.sh" >/dev/null 2>&1 || echo "No CUPS PDF queue coul
 
 cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARVANE_WERROR=ON >/dev/null
 cmake --build "$here/build" -j "$jobs"
-ctest --test-dir "$here/build" --output-on-failure -j "$jobs"
+ctest --test-dir "$here/build" --output-on-failure --timeout 300 -j "$jobs"
 
 cmake -S "$here" -B "$here/build-release-check" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVANE_WERROR=ON >/dev/null
 cmake --build "$here/build-release-check" -j "$jobs"
-ctest --test-dir "$here/build-release-check" --output-on-failure -j "$jobs"
+ctest --test-dir "$here/build-release-check" --output-on-failure --timeout 300 -j "$jobs"
 
 cmake -S "$here" -B "$here/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMARVANE_WERROR=ON \
       -DMARVANE_SANITIZE=ON -DMARVANE_BENCH=OFF >/dev/null
 cmake --build "$here/build-asan" -j "$jobs"
 # Qt keeps some process-wide allocations to the end; leaks are checked in the core tests.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir "$here/build-asan" --output-on-failure -j "$jobs"
+  ctest --test-dir "$here/build-asan" --output-on-failure --timeout 300 -j "$jobs"
 echo "All tests passed."

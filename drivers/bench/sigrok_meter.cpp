@@ -156,8 +156,12 @@ SigrokMeter::~SigrokMeter() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+  }
+  {
     // sr_session_stop may be called from another thread; the session's own thread then
-    // ends its run and cleans up.
+    // ends its run and cleans up. It may also end the session here and now, through the
+    // data feed, which takes mutex_.
+    std::lock_guard session(sessionMutex_);
     if (session_) sr_session_stop(session_->session);
   }
   if (thread_.joinable()) thread_.join();
@@ -293,17 +297,21 @@ void SigrokMeter::Run(BenchSettings settings, std::map<std::string, std::size_t>
       sr_session_datafeed_callback_add(s.session, DataFeed, this) != SR_OK)
     return Fail("libsigrok could not make a session for the meter");
   if (sr_session_start(s.session) != SR_OK) return Fail("the meter would not start measuring");
+  bool stopNow = false;
   {
+    std::lock_guard session(sessionMutex_);
     std::lock_guard lock(mutex_);
     name_ = name.empty() ? settings.driver : name;
     timeout_ = timeout;
     started_ = true;
     running_ = !stopping_;
     session_ = &s;
-    if (stopping_) sr_session_stop(s.session);
+    stopNow = stopping_;
     changed_.notify_all();
   }
+  if (stopNow) sr_session_stop(s.session);  // without mutex_: its end may come here and now
   sr_session_run(s.session);
+  std::lock_guard session(sessionMutex_);
   std::lock_guard lock(mutex_);
   session_ = nullptr;
   if (running_) problem_ = "the meter stopped sending";

@@ -72,6 +72,10 @@ class SigrokMeter {
   std::optional<double> value_;  // the first value since Start
   std::string unitProblem_;      // set when that value is not in DC volts
   std::chrono::milliseconds timeout_{2000};
+  // Keeps session_ alive while sr_session_stop runs on another thread. sr_session_stop may
+  // end the session at once on the thread that calls it, whose data feed then takes
+  // mutex_: it is never called with mutex_ held. Taken before mutex_ where both are.
+  std::mutex sessionMutex_;
   Session* session_ = nullptr;  // while running
   std::thread thread_;
 };

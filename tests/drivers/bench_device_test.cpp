@@ -187,6 +187,18 @@ TEST_F(BenchDeviceTest, ABoardThatIsNotThereIsToldAtOpen) {
             0u);
 }
 
+// A driver closed right after it opened, again and again: the meter's session may end on
+// the closing thread itself, which once deadlocked on the meter's own lock. Each close
+// must come back.
+TEST_F(BenchDeviceTest, OpeningAndClosingAtOnceNeverHangs) {
+  for (int i = 0; i < 1000; ++i) {
+    auto device = Open();
+    if (i % 2) {
+      EXPECT_TRUE(Ready(*device, PotentialMeterModule)) << i;
+    }
+  }
+}
+
 // The claim rules are the simulation's: the same file, the same answers.
 TEST_F(BenchDeviceTest, TheOwnerNameIsTheSharedClaim) {
   auto device = Open();
