@@ -20,6 +20,7 @@
 #include "measure/run_control.h"
 #include "part_rig.h"
 #include "sequence_window.h"
+#include "tabbed_lines.h"
 #include "test_support.h"
 #include "valves/valves_part.h"
 
@@ -199,6 +200,8 @@ class QtSequenceWindowTest : public QObject {
     const QString results = dialog.results()->toPlainText();
     QVERIFY(results.startsWith("Results of the sequence (7 rows)"));
     QVERIFY(results.contains("\nSlope check\t"));
+    // The values of the lines stand in one column past the widest label.
+    QCOMPARE(LineWithLabelPastTabStop(*dialog.results()), QString());
     // The rows in a table, each value in its own column under its heading.
     const QTableWidget* table = dialog.resultsTable();
     QCOMPARE(table->rowCount(), 7);
