@@ -345,6 +345,8 @@ int RunSequenceCommand(int argc, char** argv) {
   run.Register(ops.table);
   run.SetUp();
   marvane::SequenceRunner runner(ws, ports, ops, device, clock);
+  // Nobody answers a changer that does not arrive: the sequence ends with a message.
+  runner.SetOperatorPresent(false);
   ProgressLines progress(runner);
   runner.SetListener(&progress);
 

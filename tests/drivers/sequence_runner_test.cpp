@@ -97,15 +97,19 @@ TEST(SequenceRunner, MovesTheChangerMeasuresEachRowAndWritesTheResults) {
   ASSERT_TRUE(b.runner.Start(kThreeStandardsAndASample, b.out.path(), 0, b.settings));
   EXPECT_EQ(b.runner.state(), SequenceState::Moving);
   EXPECT_EQ(b.runner.StatusText(), "Moving to position 1, row 1 of 4");
+  EXPECT_DOUBLE_EQ(b.runner.SecondsLeft(), 32.0);  // no move has ended: the injections alone
   b.RunFor(1.4);
   EXPECT_EQ(b.ws.runState, RunState::Idle);  // the move takes 1.5 s
   b.RunFor(0.2);
   EXPECT_EQ(b.ws.runState, RunState::Measuring);
   EXPECT_EQ(b.ws.valves.cycleCount, 2);  // the row's injections
   b.RunFor(1.0);
-  // Four rows of two 4 s injections, about a second of them measured.
+  // Four rows of two 4 s injections, about a second of them measured, and three moves of
+  // the tray's 1.5 s (to the clock's 0.1 s steps) still to come.
   EXPECT_TRUE(b.runner.StatusText().starts_with("Row 1 of 4, 0:3")) << b.runner.StatusText();
-  EXPECT_NEAR(b.runner.SecondsLeft(), 31.0, 1.0);
+  ASSERT_TRUE(b.runner.MoveSeconds());
+  EXPECT_NEAR(*b.runner.MoveSeconds(), 1.5, 0.11);
+  EXPECT_NEAR(b.runner.SecondsLeft(), 31.0 + 3 * *b.runner.MoveSeconds(), 0.5);
   b.RunFor(200, [&] { return !b.runner.active(); });
   ASSERT_EQ(b.listener.end, SequenceEnd::Completed) << b.listener.events.back();
   EXPECT_EQ(b.listener.events,
