@@ -91,6 +91,7 @@ TEST(SequenceChanger, TheTimeLeftCountsTheMovesStillToComeAtTheMeanOfThoseMeasur
   EXPECT_DOUBLE_EQ(c.runner.SecondsLeft(), 12.0);
   c.RunFor(5, [&] { return c.Measuring(); });
   ASSERT_TRUE(c.Measuring());
+  ASSERT_TRUE(c.runner.MoveSeconds());
   EXPECT_NEAR(*c.runner.MoveSeconds(), 2.0, 1e-6);
   // Three rows of 4 s and two moves of 2 s to come.
   EXPECT_NEAR(c.runner.SecondsLeft(), 16.0, 0.01);
@@ -103,6 +104,7 @@ TEST(SequenceChanger, TheTimeLeftCountsTheMovesStillToComeAtTheMeanOfThoseMeasur
   c.RunFor(5, [&] { return c.Measuring(); });
   ASSERT_TRUE(c.Measuring());
   // The mean of 2 s and 4 s for row 3's move.
+  ASSERT_TRUE(c.runner.MoveSeconds());
   EXPECT_NEAR(*c.runner.MoveSeconds(), 3.0, 1e-6);
   EXPECT_NEAR(c.runner.SecondsLeft(), 8.0 + 3.0, 0.01);
   c.RunFor(20, [&] { return !c.runner.active(); });
