@@ -25,6 +25,7 @@
 #include "sequence_window.h"
 #include "tabbed_lines.h"
 #include "test_support.h"
+#include "tray_line_rig.h"
 #include "valves/valves_part.h"
 
 using namespace marvane;
@@ -44,19 +45,9 @@ void Click(SequenceWindowDialog& d, const char* name) { QTest::mouseClick(d.butt
 
 // The simulated line with a tray (its positions' concentrations as given, a move of 1 s) on
 // a fake clock, the sequence window over it.
-struct TrayRig {
+struct TrayRig : test::TrayLineRig {
   TrayRig(const std::filesystem::path& f, const std::string& tray)
-      : folder(f), device(Written(f, tray), SimulatedDeviceOptions{&clock, claims.path(), {}, 5}), ws(f) {
-    loops.device = &device;
-    test::UseFastMethod(ws.settings);
-    Rebuild(ws);
-    valves.Register(ops.table);
-    run.Register(ops.table);
-  }
-  static const std::filesystem::path& Written(const std::filesystem::path& f, const std::string& tray) {
-    std::ofstream(f / "rtqdev.ini") << test::kFastLine << "[tray]\nmove = 1\n" << tray;
-    return f;
-  }
+      : TrayLineRig(f, "move = 1\n" + tray, 5), folder(f) {}
   // Fills the table with rows of role, name, concentration and position, two injections each.
   void Fill(SequenceWindowDialog& dialog, const std::vector<std::array<const char*, 4>>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -84,16 +75,6 @@ struct TrayRig {
   }
 
   std::filesystem::path folder;
-  test::FakeClock clock{0};
-  test::TempFolder claims;
-  SimulatedDevice device;
-  test::FakeWindow win;
-  test::FakeOperations ops;
-  test::FakeReadingLoops loops;
-  Workspace ws;
-  WindowPorts ports = win.ports();
-  ValvesPart valves{ws, ports, ops, device};
-  RunControl run{ws, ports, ops, valves, device, loops, clock};
   SequenceWindow logic{ws, ports, ops, device, clock, folder / "state"};
 };
 
