@@ -1,6 +1,5 @@
 #include "calibration_window.h"
 
-#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,16 +100,7 @@ void CalibrationWindowDialog::ShowState() {
   ui_->lineRadio->setChecked(c.model == CalibrationModel::Nernst);
   ui_->extendedRadio->setChecked(c.model == CalibrationModel::Extended);
   FillTable();
-  const QString head = QtText(logic_.ResultsHeadText());
-  ui_->results->setPlainText(head);
-  // One tab stop past the widest label, so that the values of the fit's lines stand in
-  // one column whatever the labels' lengths.
-  const QFontMetricsF metrics(ui_->results->font());
-  qreal widest = 0;
-  for (const QString& line : head.split('\n'))
-    if (const qsizetype tab = line.indexOf('\t'); tab > 0)
-      widest = std::max(widest, metrics.horizontalAdvance(line.left(tab)));
-  ui_->results->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("  ")));
+  ShowTabbedLines(ui_->results, QtText(logic_.ResultsHeadText()));
   FillResultTables();
   DrawPlot();
 }

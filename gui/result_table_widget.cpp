@@ -1,8 +1,11 @@
 #include "result_table_widget.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTableWidget>
+#include <algorithm>
 
 #include "common/table_columns.h"
 #include "qt_text.h"
@@ -36,6 +39,16 @@ void FillResultTableWidget(QTableWidget* widget, const ResultTable& table) {
   }
   // Whole headings and cells; the last column takes what is left.
   widget->resizeColumnsToContents();
+}
+
+void ShowTabbedLines(QPlainTextEdit* box, const QString& text) {
+  box->setPlainText(text);
+  const QFontMetricsF metrics(box->font());
+  qreal widest = 0;
+  for (const QString& line : text.split('\n'))
+    if (const qsizetype tab = line.indexOf('\t'); tab > 0)
+      widest = std::max(widest, metrics.horizontalAdvance(line.left(tab)));
+  box->setTabStopDistance(widest + metrics.horizontalAdvance(QStringLiteral("  ")));
 }
 
 }  // namespace marvane

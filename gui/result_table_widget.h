@@ -1,9 +1,12 @@
 #pragma once
 // A table of results (the calibration's standards and samples, a sequence's results) in a
-// read-only QTableWidget: its headings over aligned columns, each cell as the core gives it.
+// read-only QTableWidget: its headings over aligned columns, each cell as the core gives it;
+// and the lines of a fit above such tables ("Slope\t56.7 mV/decade") in a text box.
 
 #include "calibration/calibration_report.h"
 
+class QPlainTextEdit;
+class QString;
 class QTableWidget;
 class QWidget;
 
@@ -17,5 +20,10 @@ QTableWidget* NewResultTableWidget(QWidget* parent, const char* objectName);
 // row, the header hidden), a row of cells a row (missing cells left empty),
 // its title as the tip, the columns as wide as their headings and cells.
 void FillResultTableWidget(QTableWidget* widget, const ResultTable& table);
+
+// Shows lines of a label, a tab and values in box, with one tab stop past the widest label
+// (the text before a line's first tab), so that the values stand in one column whatever
+// the labels' lengths.
+void ShowTabbedLines(QPlainTextEdit* box, const QString& text);
 
 }  // namespace marvane

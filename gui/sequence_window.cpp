@@ -149,7 +149,7 @@ void SequenceWindowDialog::ShowState() {
     QString lines;
     if (shown)
       for (const std::string& line : shown->heading) lines += QtText(line) + '\n';
-    results_->setPlainText(lines);
+    ShowTabbedLines(results_, lines);
     FillResultTableWidget(resultsTable_, shown ? shown->table : ResultTable{});
   }
 }

@@ -53,7 +53,8 @@ constexpr const char* kSequenceUsage =
     "one the tool asks on standard error for the solution and waits for Enter), the method\n"
     "runs the row's injections, and the run is saved as DIR/NN-NAME.wvd. After the last row\n"
     "it writes DIR/calibration.cal, DIR/results.csv and DIR/results.animl. One progress\n"
-    "line a row goes to standard error.\n"
+    "line a row goes to standard error. A changer that has not reached a row's position\n"
+    "within 120 s ends the sequence.\n"
     "\n"
     "  --settings FILE        the settings file (default merkon.ini of the current folder)\n"
     "  --method K             the method slot 0 to 9 (default the current method)\n"
@@ -345,6 +346,8 @@ int RunSequenceCommand(int argc, char** argv) {
   run.Register(ops.table);
   run.SetUp();
   marvane::SequenceRunner runner(ws, ports, ops, device, clock);
+  // Nobody answers a changer that does not arrive: the sequence ends with a message.
+  runner.SetOperatorPresent(false);
   ProgressLines progress(runner);
   runner.SetListener(&progress);
 

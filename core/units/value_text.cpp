@@ -309,6 +309,23 @@ std::string AxisValueText(const AxisRange& range, double value) {
   return FixedText(value / range.unitFactor, 0, range.decimals) + " " + range.unitName;
 }
 
+std::string TimeLeftText(double seconds, TimeLeftForm form) {
+  // Up to whole seconds; a few nanoseconds over a whole second are rounding, not time.
+  // Past a thousand hours (or not a number) the text would tell nothing more.
+  constexpr double kLongest = 1000.0 * 3600.0;
+  const double clamped = seconds > 0 ? std::fmin(seconds, kLongest) : 0.0;
+  const auto whole = static_cast<long long>(std::ceil(clamped - 1e-9));
+  char text[32];
+  if (whole < 60 && form == TimeLeftForm::Seconds) {
+    std::snprintf(text, sizeof text, "%lld s left", whole);
+  } else if (whole < 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld left", whole / 60, whole % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld left", whole / 3600, whole / 60 % 60, whole % 60);
+  }
+  return text;
+}
+
 CalendarTime LocalNow() { return LocalTime(std::time(nullptr)); }
 
 CalendarTime LocalTime(std::int64_t secondsSinceEpoch) {

@@ -59,6 +59,14 @@ std::string PeriodText(double seconds);
 // FixedText(value / unitFactor, 0, decimals) + " " + unitName.
 std::string AxisValueText(const AxisRange& range, double value);
 
+// How a time left of less than a minute reads: in seconds ("41 s left", the run's status)
+// or as a clock ("0:41 left", a sequence's).
+enum class TimeLeftForm { Seconds, Clock };
+// The one text of a time left, rounded up to whole seconds (it reads 0 only when nothing
+// is left): under a minute as form says, then "12:05 left", from an hour on "1:02:03 left".
+// A negative time is none left.
+std::string TimeLeftText(double seconds, TimeLeftForm form);
+
 struct CalendarTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };

@@ -86,6 +86,8 @@ class RecordingDevice final : public DeviceLibrary {
   bool logReadings = true;
   // Called after reading number n was recorded, on the caller's thread.
   std::function<void(int)> onRead;
+  // Called after each DevWriteValue was recorded, on the caller's thread.
+  std::function<void(std::uint16_t module, std::uint8_t value)> onWrite;
 
   double DevQuery(std::uint16_t module, double request) override {
     log->Add(Text("DevQuery", module, request));
@@ -122,6 +124,7 @@ class RecordingDevice final : public DeviceLibrary {
   }
   void DevWriteValue(std::uint16_t module, std::uint8_t value) override {
     if (logReadings || module != PotentialMeterModule) log->Add(Text("DevWriteValue", module, static_cast<int>(value)));
+    if (onWrite) onWrite(module, value);
   }
   void DevReload() override { log->Add("DevReload()"); }
 

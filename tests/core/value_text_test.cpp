@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -353,6 +354,30 @@ TEST(PeriodText, AsManyDecimalsAsNeededFromOneToThree) {
   for (const auto& [value, expected] : cases) {
     const double stored = Real48::Saturating(value).ToDouble();
     EXPECT_EQ(PeriodText(stored), expected) << value;
+  }
+}
+
+// The run's status and a sequence's share one time left: rounded up to whole seconds,
+// differing only under a minute.
+TEST(TimeLeftText, RoundsUpAndGrowsAnHourField) {
+  const std::tuple<double, const char*, const char*> cases[] = {
+      {0, "0 s left", "0:00 left"},
+      {-3, "0 s left", "0:00 left"},
+      {std::nan(""), "0 s left", "0:00 left"},
+      {0.2, "1 s left", "0:01 left"},
+      {1.0 + 1e-12, "1 s left", "0:01 left"},  // rounding, not time
+      {41, "41 s left", "0:41 left"},
+      {59.5, "1:00 left", "1:00 left"},
+      {60, "1:00 left", "1:00 left"},
+      {725, "12:05 left", "12:05 left"},
+      {3599.01, "1:00:00 left", "1:00:00 left"},
+      {3723, "1:02:03 left", "1:02:03 left"},
+      {36000, "10:00:00 left", "10:00:00 left"},
+      {1e300, "1000:00:00 left", "1000:00:00 left"},
+  };
+  for (const auto& [seconds, inSeconds, asClock] : cases) {
+    EXPECT_EQ(TimeLeftText(seconds, TimeLeftForm::Seconds), inSeconds) << seconds;
+    EXPECT_EQ(TimeLeftText(seconds, TimeLeftForm::Clock), asClock) << seconds;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "fast_line.h"
 #include "measure/run_control.h"
 #include "test_support.h"
+#include "tray_line_rig.h"
 #include "valves/valves_part.h"
 #include "workspace/commands.h"
 
@@ -39,23 +40,19 @@ class Listener : public SequenceListener {
   std::optional<SequenceEnd> end;
 };
 
-// A line whose sample valve (2) is open 1 s of each 4 s cycle, period 0.1 s, on a tray.
-struct Bench {
+struct Folders {
+  test::TempFolder work, out;
+};
+
+// A line whose sample valve (2) is open 1 s of each 4 s cycle, period 0.1 s, on a tray
+// whose moves take 1.5 s.
+struct Bench : Folders, test::TrayLineRig {
   Bench()
-      : device(work.path(), WriteSettings(work.path(), claims.path(), clock)), runner(ws, ports, ops, device, clock) {
-    loops.device = &device;
-    test::UseFastMethod(ws.settings);
-    Rebuild(ws);
-    valves.Register(ops.table);
-    run.Register(ops.table);
+      : TrayLineRig(work.path(), "move = 1.5\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 3e-4\n", 3),
+        runner(ws, ports, ops, device, clock) {
     runner.SetListener(&listener);
     settings.analysis.cutOffLevel = 2;
     settings.analysis.peakWidth = 1;
-  }
-  static SimulatedDeviceOptions WriteSettings(const fs::path& folder, const fs::path& claimFolder, test::FakeClock& c) {
-    std::ofstream(folder / "rtqdev.ini") << test::kFastLine
-                                         << "[tray]\nmove = 1.5\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 3e-4\n";
-    return SimulatedDeviceOptions{&c, claimFolder, {}, 3};
   }
   // Lets the clock go on in steps of 0.1 s for at most seconds, the timer ticking while it
   // runs, until done says so. While the timer runs a step goes to its next deadline, where
@@ -71,16 +68,6 @@ struct Bench {
     }
   }
 
-  test::TempFolder work, claims, out;
-  test::FakeClock clock{0.0};
-  SimulatedDevice device;
-  test::FakeWindow win;
-  test::FakeOperations ops;
-  test::FakeReadingLoops loops;
-  Workspace ws;
-  WindowPorts ports = win.ports();
-  ValvesPart valves{ws, ports, ops, device};
-  RunControl run{ws, ports, ops, valves, device, loops, clock};
   SequenceRunner runner;
   Listener listener;
   SequenceCalibrationSettings settings;
@@ -97,15 +84,19 @@ TEST(SequenceRunner, MovesTheChangerMeasuresEachRowAndWritesTheResults) {
   ASSERT_TRUE(b.runner.Start(kThreeStandardsAndASample, b.out.path(), 0, b.settings));
   EXPECT_EQ(b.runner.state(), SequenceState::Moving);
   EXPECT_EQ(b.runner.StatusText(), "Moving to position 1, row 1 of 4");
+  EXPECT_DOUBLE_EQ(b.runner.SecondsLeft(), 32.0);  // no move has ended: the injections alone
   b.RunFor(1.4);
   EXPECT_EQ(b.ws.runState, RunState::Idle);  // the move takes 1.5 s
   b.RunFor(0.2);
   EXPECT_EQ(b.ws.runState, RunState::Measuring);
   EXPECT_EQ(b.ws.valves.cycleCount, 2);  // the row's injections
   b.RunFor(1.0);
-  // Four rows of two 4 s injections, about a second of them measured.
+  // Four rows of two 4 s injections, about a second of them measured, and three moves of
+  // the tray's 1.5 s (to the clock's 0.1 s steps) still to come.
   EXPECT_TRUE(b.runner.StatusText().starts_with("Row 1 of 4, 0:3")) << b.runner.StatusText();
-  EXPECT_NEAR(b.runner.SecondsLeft(), 31.0, 1.0);
+  ASSERT_TRUE(b.runner.MoveSeconds());
+  EXPECT_NEAR(*b.runner.MoveSeconds(), 1.5, 0.11);
+  EXPECT_NEAR(b.runner.SecondsLeft(), 31.0 + 3 * *b.runner.MoveSeconds(), 0.5);
   b.RunFor(200, [&] { return !b.runner.active(); });
   ASSERT_EQ(b.listener.end, SequenceEnd::Completed) << b.listener.events.back();
   EXPECT_EQ(b.listener.events,

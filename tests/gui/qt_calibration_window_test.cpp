@@ -2,7 +2,6 @@
 // name, the table edited in place, the buttons reaching the logic, the plot drawn, and
 // OK of the entry dialog refusing what cannot stand. Also the report dialog's button.
 
-#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include "fake_window.h"
 #include "report_dialog.h"
 #include "report_test_support.h"
+#include "tabbed_lines.h"
 
 using namespace marvane;
 
@@ -123,12 +123,7 @@ class QtCalibrationWindowTest : public QObject {
     QVERIFY(results->toPlainText().contains("Slope S:\t59.00 +/- "));
     // Every label of the fit's lines ends before the tab stop, so the values stand in one
     // column ("Nernstian asymptote a:" is wider than the default stop).
-    {
-      const QFontMetricsF metrics(results->font());
-      for (const QString& line : results->toPlainText().split('\n'))
-        if (const qsizetype tab = line.indexOf('\t'); tab > 0)
-          QVERIFY2(metrics.horizontalAdvance(line.left(tab)) < results->tabStopDistance(), qPrintable(line));
-    }
+    QCOMPARE(LineWithLabelPastTabStop(*results), QString());
     // The file by its name, the full path on hover.
     QCOMPARE(table->item(0, 0)->text(), QString("low.wvd"));
     QCOMPARE(table->item(0, 0)->toolTip(), QString::fromStdString((folder / "low.wvd").string()));

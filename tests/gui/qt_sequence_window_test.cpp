@@ -2,6 +2,7 @@
 // Remove, Move up, Move down, Save, Open), a bad cell refused, and a run on a system
 // without a sample changer, which asks for each solution to be put in place.
 
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,8 +10,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "drivers/simulated/simulated_device.h"
 #include "fake_clock.h"
@@ -20,7 +23,9 @@
 #include "measure/run_control.h"
 #include "part_rig.h"
 #include "sequence_window.h"
+#include "tabbed_lines.h"
 #include "test_support.h"
+#include "tray_line_rig.h"
 #include "valves/valves_part.h"
 
 using namespace marvane;
@@ -37,6 +42,41 @@ struct Rig {
 QString Cell(const SequenceWindowDialog& d, int row, int column) { return d.table()->item(row, column)->text(); }
 
 void Click(SequenceWindowDialog& d, const char* name) { QTest::mouseClick(d.button(name), Qt::LeftButton); }
+
+// The simulated line with a tray (its positions' concentrations as given, a move of 1 s) on
+// a fake clock, the sequence window over it.
+struct TrayRig : test::TrayLineRig {
+  TrayRig(const std::filesystem::path& f, const std::string& tray)
+      : TrayLineRig(f, "move = 1\n" + tray, 5), folder(f) {}
+  // Fills the table with rows of role, name, concentration and position, two injections each.
+  void Fill(SequenceWindowDialog& dialog, const std::vector<std::array<const char*, 4>>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int r = static_cast<int>(i);
+      Click(dialog, "b_add");
+      dialog.table()->item(r, 0)->setText(rows[i][0]);
+      dialog.table()->item(r, 1)->setText(rows[i][1]);
+      dialog.table()->item(r, 2)->setText(rows[i][2]);
+      dialog.table()->item(r, 3)->setText("2");
+      dialog.table()->item(r, 4)->setText(rows[i][3]);
+    }
+  }
+  // Runs the sequence saved as river.csv to its end.
+  void RunToTheEnd(SequenceWindowDialog& dialog) {
+    win.fileChoices.push_back(FileChoice{folder / "river.csv", 1});
+    Click(dialog, "b_run");
+    QVERIFY(logic.runner().active());
+    for (int step = 0; step < 4000 && logic.runner().active(); ++step) {
+      clock.Set(clock.NowMs() + 100.0);
+      if (win.timerMs > 0) run.OnTimer(win.DueTick(clock));
+      while (!loops.loops.empty()) loops.Read(device, clock);
+      logic.Poll();
+    }
+    QVERIFY(!logic.runner().active());
+  }
+
+  std::filesystem::path folder;
+  SequenceWindow logic{ws, ports, ops, device, clock, folder / "state"};
+};
 
 }  // namespace
 
@@ -153,48 +193,18 @@ class QtSequenceWindowTest : public QObject {
   void aSequenceOnTheSimulatedTrayShowsItsResults() {
     QTemporaryDir temp;
     const std::filesystem::path folder(temp.path().toStdString());
-    std::ofstream(folder / "rtqdev.ini") << test::kFastLine
-                                         << "[tray]\nmove = 1\n"
-                                            "1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n";
-    test::FakeClock clock(0);
-    test::TempFolder claims;
-    SimulatedDevice device(folder, SimulatedDeviceOptions{&clock, claims.path(), {}, 5});
-    test::FakeWindow win;
-    test::FakeOperations ops;
-    test::FakeReadingLoops loops;
-    loops.device = &device;
-    Workspace ws(folder);
-    test::UseFastMethod(ws.settings);
-    Rebuild(ws);
-    WindowPorts ports = win.ports();
-    ValvesPart valves(ws, ports, ops, device);
-    RunControl run(ws, ports, ops, valves, device, loops, clock);
-    valves.Register(ops.table);
-    run.Register(ops.table);
-    SequenceWindow logic(ws, ports, ops, device, clock, folder / "state");
+    TrayRig t(folder, "1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n");
+    SequenceWindow& logic = t.logic;
+    test::FakeWindow& win = t.win;
     SequenceWindowDialog dialog(logic);
-    const char* rows[][4] = {{"standard", "Std 1", "1e-5", "1"}, {"standard", "Std 2", "1e-4", "2"},
-                             {"standard", "Std 3", "1e-3", "3"}, {"standard", "Std 4", "1e-2", "4"},
-                             {"check", "Check", "1e-4", "5"},    {"sample", "River", "", "6"},
-                             {"sample", "Well", "", "7"}};
-    for (int i = 0; i < 7; ++i) {
-      Click(dialog, "b_add");
-      dialog.table()->item(i, 0)->setText(rows[i][0]);
-      dialog.table()->item(i, 1)->setText(rows[i][1]);
-      dialog.table()->item(i, 2)->setText(rows[i][2]);
-      dialog.table()->item(i, 3)->setText("2");
-      dialog.table()->item(i, 4)->setText(rows[i][3]);
-    }
-    win.fileChoices.push_back(FileChoice{folder / "river.csv", 1});
-    Click(dialog, "b_run");
-    QVERIFY(logic.runner().active());
-    for (int step = 0; step < 4000 && logic.runner().active(); ++step) {
-      clock.Set(clock.NowMs() + 100.0);
-      if (win.timerMs > 0) run.OnTimer(win.DueTick(clock));
-      while (!loops.loops.empty()) loops.Read(device, clock);
-      logic.Poll();
-    }
-    QVERIFY(!logic.runner().active());
+    t.Fill(dialog, {{"standard", "Std 1", "1e-5", "1"},
+                    {"standard", "Std 2", "1e-4", "2"},
+                    {"standard", "Std 3", "1e-3", "3"},
+                    {"standard", "Std 4", "1e-2", "4"},
+                    {"check", "Check", "1e-4", "5"},
+                    {"sample", "River", "", "6"},
+                    {"sample", "Well", "", "7"}});
+    t.RunToTheEnd(dialog);
     QCOMPARE(win.boxes.back().text, std::string("The sequence is measured."));
     const QString results = dialog.results()->toPlainText();
     QVERIFY(results.startsWith("Results of the sequence (7 rows)"));
@@ -224,6 +234,24 @@ class QtSequenceWindowTest : public QObject {
       dialog.show();
       QVERIFY(dialog.grab().save(QString::fromUtf8(pictures) + "/sequence-window.png"));
     }
+  }
+
+  // The results' lines in a large font (a screen scaled up): every label still ends before
+  // the tab stop, so the values stand in one column.
+  void theResultsValuesStandInOneColumnWhateverTheFont() {
+    QTemporaryDir temp;
+    const std::filesystem::path folder(temp.path().toStdString());
+    TrayRig t(folder, "1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n");
+    SequenceWindowDialog dialog(t.logic);
+    QFont large = dialog.results()->font();
+    large.setPointSizeF(large.pointSizeF() * 2.5);
+    dialog.results()->setFont(large);
+    t.Fill(
+        dialog,
+        {{"standard", "Std 1", "1e-5", "1"}, {"standard", "Std 2", "1e-4", "2"}, {"standard", "Std 3", "1e-3", "3"}});
+    t.RunToTheEnd(dialog);
+    QVERIFY(dialog.results()->toPlainText().contains("\nSlope check\t"));
+    QCOMPARE(LineWithLabelPastTabStop(*dialog.results()), QString());
   }
 };
 

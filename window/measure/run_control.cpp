@@ -26,14 +26,6 @@ constexpr const char* kUnusableReadingText =
 // milliseconds (or of the Real48 steps of a duration text) then compare exactly.
 std::int64_t Micros(double seconds) { return std::llround(seconds * 1e6); }
 
-// A time left, rounded up to whole seconds: "41 s left", "12:05 left".
-std::string TimeLeftText(double seconds) {
-  const auto whole = static_cast<long long>(std::ceil(std::max(0.0, seconds) - 1e-9));
-  if (whole < 60) return std::to_string(whole) + " s left";
-  const long long s = whole % 60;
-  return std::to_string(whole / 60) + (s < 10 ? ":0" : ":") + std::to_string(s) + " left";
-}
-
 // The timer's interval for a period in seconds: whole milliseconds, halves to even.
 int IntervalMs(double period) { return RoundHalfEven(period * 1000.0); }
 
@@ -264,7 +256,7 @@ void RunControl::ShowRunStatus(double elapsedTime, std::int64_t tickUs) {
     const double toMax = ws_.timeAxis.maxValue - elapsedTime;
     left = left ? std::min(*left, toMax) : toMax;
   }
-  if (left) text += (text.empty() ? "" : ", ") + TimeLeftText(*left);
+  if (left) text += (text.empty() ? "" : ", ") + TimeLeftText(*left, TimeLeftForm::Seconds);
   ports_.status.SetControlText(ST_RUN, text);
 }
 

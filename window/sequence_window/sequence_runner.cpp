@@ -1,29 +1,18 @@
 #include "sequence_window/sequence_runner.h"
 
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 #include "calibration/calibration_file.h"
 #include "common/atomic_file.h"
 #include "data/data_file.h"
 #include "sequence/animl.h"
+#include "units/value_text.h"
 #include "workspace/commands.h"
 
 namespace marvane {
 
 namespace {
-
-std::string DurationText(double seconds) {
-  const long long total = std::llround(std::fmax(0.0, seconds));
-  char text[32];
-  if (total >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
-  }
-  return text;
-}
 
 std::string RowText(std::size_t row, std::size_t rows) {
   return "row " + std::to_string(row + 1) + " of " + std::to_string(rows);
@@ -33,6 +22,11 @@ std::string RowText(std::size_t row, std::size_t rows) {
 
 std::string PlaceSolutionPrompt(const SequenceRow& row) {
   return "Put " + row.name + " (position " + std::to_string(row.position) + ") in place, then OK";
+}
+
+std::string ChangerStalledPrompt(const SequenceRow& row) {
+  return "The sample changer has not reached position " + std::to_string(row.position) + ". Put " + row.name +
+         " in place by hand, then OK; Cancel aborts the sequence.";
 }
 
 SequenceRunner::SequenceRunner(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device,
@@ -76,6 +70,8 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
   settings_ = settings;
   row_ = first;
   results_.reset();
+  movedSeconds_ = 0;
+  movesMeasured_ = 0;
   savedMethod_ = ws_.method();
   savedUsingValves_ = ws_.settings.display.usingValves;
   savedStopIfMaxTime_ = ws_.settings.display.stopIfMaxTime;
@@ -94,6 +90,7 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
 void SequenceRunner::BeginRow() {
   const SequenceRow& row = sequence_[row_];
   pausedBeforeMeasuring_ = false;
+  moveUnderWay_ = false;
   // The row's injections are the cycles of the working method.
   ws_.method().valveProgram.cycleCountText.set(std::to_string(row.injections));
   Rebuild(ws_);
@@ -101,6 +98,7 @@ void SequenceRunner::BeginRow() {
   if (device_.DevQuery(SampleChangerModule, kReadinessRequest) == kReadyAnswer) {
     device_.DevWriteValue(SampleChangerModule, static_cast<std::uint8_t>(row.position));
     moveStartMs_ = clock_.NowMs();
+    moveUnderWay_ = true;
     state_ = SequenceState::Moving;
     Notify();
     return;
@@ -111,6 +109,23 @@ void SequenceRunner::BeginRow() {
     state_ = SequenceState::Paused;
     pausedBeforeMeasuring_ = true;
     Notify();
+    return;
+  }
+  if (state_ != SequenceState::Moving) return;  // aborted meanwhile
+  BeginMeasuring();
+}
+
+void SequenceRunner::ChangerStalled() {
+  const SequenceRow& row = sequence_[row_];
+  if (!operatorPresent_) {
+    End(SequenceEnd::Failed, "The sample changer did not reach position " + std::to_string(row.position) + " within " +
+                                 std::to_string(std::llround(kChangerWaitMs / 1000.0)) + " s (" +
+                                 RowText(row_, sequence_.size()) + ").");
+    return;
+  }
+  moveUnderWay_ = false;  // the operator puts the solution in place, or aborts
+  if (Box(ChangerStalledPrompt(row), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+    Abort();
     return;
   }
   if (state_ != SequenceState::Moving) return;  // aborted meanwhile
@@ -140,12 +155,14 @@ void SequenceRunner::Poll() {
     case SequenceState::Idle:
       return;
     case SequenceState::Moving: {
+      if (!moveUnderWay_) return;  // the operator is putting the solution in place
       if (device_.DevQuery(SampleChangerModule, kReadinessRequest) == kReadyAnswer) {
+        moveUnderWay_ = false;
+        movedSeconds_ += (clock_.NowMs() - moveStartMs_) / 1000.0;
+        ++movesMeasured_;
         BeginMeasuring();
-      } else if (clock_.NowMs() - moveStartMs_ > kChangerTimeoutMs) {
-        End(SequenceEnd::Failed, "The sample changer did not reach position " +
-                                     std::to_string(sequence_[row_].position) + " (" + RowText(row_, sequence_.size()) +
-                                     ").");
+      } else if (clock_.NowMs() - moveStartMs_ > kChangerWaitMs) {
+        ChangerStalled();
       }
       return;
     }
@@ -257,6 +274,7 @@ void SequenceRunner::Pause() {
   } else if (state_ == SequenceState::Moving) {
     state_ = SequenceState::Paused;
     pausedBeforeMeasuring_ = true;
+    moveUnderWay_ = false;  // Resume sends the changer again
   }
   Notify();
 }
@@ -284,14 +302,30 @@ void SequenceRunner::Abort() {
   End(SequenceEnd::Aborted, message);
 }
 
+std::optional<double> SequenceRunner::MoveSeconds() const {
+  if (movesMeasured_ == 0) return std::nullopt;
+  return movedSeconds_ / movesMeasured_;
+}
+
 double SequenceRunner::SecondsLeft() const {
-  if (!active()) return 0;
+  if (!active() || row_ >= sequence_.size()) return 0;
   const double cycle = ws_.valves.cycleTime;
   double left = 0;
   for (std::size_t i = row_; i < sequence_.size(); ++i) left += sequence_[i].injections * cycle;
-  if ((state_ == SequenceState::Measuring || state_ == SequenceState::Paused) && !pausedBeforeMeasuring_ &&
-      !ws_.series.empty())
+  const bool rowBegun =
+      (state_ == SequenceState::Measuring || state_ == SequenceState::Paused) && !pausedBeforeMeasuring_;
+  if (rowBegun && !ws_.series.empty())
     left -= std::fmin(ws_.series.points().back().t(), sequence_[row_].injections * cycle);
+  if (const std::optional<double> move = MoveSeconds()) {
+    // Each row after this one moves the changer; this row's move is still to come when
+    // it is under way (what is left of it) or when a pause before measuring sends it again.
+    left += static_cast<double>(sequence_.size() - row_ - 1) * *move;
+    if (moveUnderWay_) {
+      left += std::fmax(0.0, *move - (clock_.NowMs() - moveStartMs_) / 1000.0);
+    } else if (state_ == SequenceState::Paused && pausedBeforeMeasuring_) {
+      left += *move;
+    }
+  }
   return std::fmax(0.0, left);
 }
 
@@ -304,8 +338,7 @@ std::string SequenceRunner::StatusText() const {
     case SequenceState::Paused:
       return "Paused at " + row;
     default: {
-      std::string text = "Row" + row.substr(3) + ", " + DurationText(SecondsLeft()) + " left";
-      return text;
+      return "Row" + row.substr(3) + ", " + TimeLeftText(SecondsLeft(), TimeLeftForm::Clock);
     }
   }
 }

@@ -52,17 +52,24 @@ inline constexpr const char* kSequenceCaption = "Sequence";
 // The sequence's own copy in its folder, written when it starts: what a later start goes
 // on with.
 inline constexpr const char* kSequenceCopyName = "sequence.csv";
-// How long a move of the changer may take before the sequence gives up.
-inline constexpr double kChangerTimeoutMs = 120000.0;
+// How long the sequence waits for a move of the changer before it asks the operator to
+// put the solution in place by hand (or, with nobody to ask, ends).
+inline constexpr double kChangerWaitMs = 120000.0;
 
 // "Put NAME (position P) in place, then OK": the prompt without a sample changer.
 std::string PlaceSolutionPrompt(const SequenceRow& row);
+// The question when the changer has not arrived after kChangerWaitMs: OK goes on with the
+// row, Cancel aborts the sequence.
+std::string ChangerStalledPrompt(const SequenceRow& row);
 
 class SequenceRunner {
  public:
   SequenceRunner(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device, const Clock& clock);
 
   void SetListener(SequenceListener* listener) { listener_ = listener; }
+  // Whether an operator answers: with one (the window) a changer that does not arrive
+  // asks ChangerStalledPrompt; without one (the headless tool) it ends the sequence.
+  void SetOperatorPresent(bool present) { operatorPresent_ = present; }
 
   // Starts the sequence in folder (created when missing) at row first, 0-based (a
   // sequence that was cut short goes on at FirstRowToMeasure). False, with a message box
@@ -85,14 +92,20 @@ class SequenceRunner {
   // "Row 3 of 7, 2:40 left", "Paused at row 3 of 7", "Moving to position 5, row 3 of 7";
   // empty when idle.
   std::string StatusText() const;
-  // Seconds still to measure, from the method's cycle time and the rows' injections.
+  // Seconds still to measure, from the method's cycle time and the rows' injections,
+  // and the changer's moves still to come, each as long as the mean of those this
+  // sequence has measured so far (none counted before the first move has ended).
   double SecondsLeft() const;
+  // The mean time of the changer's moves measured in this sequence; none before one ended.
+  std::optional<double> MoveSeconds() const;
   // The results of the last completed sequence.
   const std::optional<SequenceResults>& results() const { return results_; }
 
  private:
   void BeginRow();
   void BeginMeasuring();
+  // The move has not ended after kChangerWaitMs.
+  void ChangerStalled();
   void FinishRow();
   // Keeps the points of the row cut short; false when they could not be written.
   bool KeepInterruptedPoints(std::string& message);
@@ -117,6 +130,10 @@ class SequenceRunner {
   SequenceState state_ = SequenceState::Idle;
   bool pausedBeforeMeasuring_ = false;  // a pause that came before the row's run began
   double moveStartMs_ = 0;
+  bool moveUnderWay_ = false;  // the changer was sent and has not been seen in place
+  double movedSeconds_ = 0;    // the sum of the moves measured in this sequence
+  int movesMeasured_ = 0;
+  bool operatorPresent_ = true;
   bool busy_ = false;  // in a message box: a nested Poll does nothing
 
   // The working method and display options as they were before the sequence.

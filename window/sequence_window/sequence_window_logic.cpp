@@ -136,7 +136,23 @@ bool SequenceWindow::CanClose() {
   if (!modified_) return true;
   const int answer = Box("The sequence has changes that are not saved. Save them?", MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDYES) return Save();
-  return answer == IDNO;
+  if (answer != IDNO) return false;
+  DropEdits();
+  return true;
+}
+
+void SequenceWindow::DropEdits() {
+  // What the file holds; a file that cannot be read any more leaves an empty, untitled table.
+  SequenceLoad load;
+  if (!path_.empty()) load = LoadSequence(path_);
+  if (load) {
+    rows_ = std::move(load.sequence);
+  } else {
+    rows_.clear();
+    path_.clear();
+  }
+  modified_ = false;
+  Changed();
 }
 
 void SequenceWindow::Run() {

@@ -50,7 +50,8 @@ class SequenceWindow final : public SequenceListener {
   bool Save();
   bool SaveAs();
   // For closing: true when the table may be dropped (nothing unsaved, the operator's No,
-  // or a save that wrote it) and no sequence runs (or the operator aborted it).
+  // or a save that wrote it) and no sequence runs (or the operator aborted it). No drops
+  // the edits: the table goes back to what its file holds (empty when untitled).
   bool CanClose();
 
   // The run.
@@ -95,6 +96,7 @@ class SequenceWindow final : public SequenceListener {
 
  private:
   bool SaveTo(const std::filesystem::path& path);
+  void DropEdits();
   void Start(std::size_t first);
   void Changed();
   int Box(const std::string& text, std::uint16_t style);

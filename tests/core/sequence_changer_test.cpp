@@ -1,0 +1,199 @@
+// The sample changer in a sequence, on a changer the test moves: the time left counts the
+// moves still to come at the mean of those measured so far; a changer that has not
+// arrived after the wait asks the operator (OK measures the row, Cancel aborts), and with
+// nobody to ask ends the sequence. And the window's Close: No to saving drops the edits.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <optional>
+
+#include "fast_line.h"
+#include "part_rig.h"
+#include "sequence_window/sequence_runner.h"
+#include "sequence_window/sequence_window_logic.h"
+#include "test_support.h"
+
+namespace marvane {
+namespace {
+
+// The fast method on a recording device whose changer arrives after the times in
+// moveSeconds, one a move (never, past the list's end).
+struct ChangerRig {
+  ChangerRig() {
+    test::UseFastMethod(rig.ws.settings);
+    Rebuild(rig.ws);
+    rig.device.clock = &rig.clock;  // each reading takes its millisecond
+    rig.device.onWrite = [this](std::uint16_t module, std::uint8_t) {
+      if (module != SampleChangerModule) return;
+      sent = true;
+      arriveMs.reset();
+      if (!moveSeconds.empty()) {
+        arriveMs = rig.clock.NowMs() + moveSeconds.front() * 1000.0;
+        moveSeconds.pop_front();
+      }
+      Answer();
+    };
+  }
+  // In place (ready) once the move's time has passed; before the first move, in place.
+  void Answer() {
+    const bool there = arriveMs ? rig.clock.NowMs() >= *arriveMs : !sent;
+    rig.device.queryAnswers[SampleChangerModule] = there ? kReadyAnswer : 0.0;
+  }
+  // The clock goes on in steps of 0.1 s for seconds, the runner polled, until done says so.
+  // While the timer runs a step goes to its next deadline, and the tick runs.
+  void RunFor(
+      double seconds, const std::function<bool()>& done = [] { return false; }) {
+    for (int step = 0; step < std::lround(seconds * 10) && !done(); ++step) {
+      const double now = rig.clock.NowMs();
+      rig.clock.Set(rig.win.timerMs > 0 ? rig.win.NextDeadline(now) : now + 100.0);
+      Answer();
+      if (rig.win.timerMs > 0) rig.run.OnTimer(rig.win.DueTick(rig.clock));
+      while (!rig.loops.loops.empty()) rig.loops.Read(rig.device, rig.clock);
+      runner.Poll();
+    }
+  }
+  bool Measuring() const { return rig.ws.runState == RunState::Measuring; }
+
+  test::TempFolder out;
+  test::PartRig rig;
+  SequenceRunner runner{rig.ws, rig.ports, rig.ops, rig.device, rig.clock};
+  std::deque<double> moveSeconds;
+  std::optional<double> arriveMs;
+  bool sent = false;  // the changer was sent at least once
+};
+
+// How the sequence ended, once it has.
+struct EndListener : SequenceListener {
+  void RowStarted(std::size_t) override {}
+  void RowSaved(std::size_t, const std::filesystem::path&) override {}
+  void StatusChanged() override {}
+  void Finished(SequenceEnd e, const std::string& message) override {
+    end = e;
+    ended = message;
+  }
+  std::optional<SequenceEnd> end;
+  std::optional<std::string> ended;
+};
+
+// Three rows of one 4 s injection each.
+const Sequence kThreeRows{{SequenceRole::Standard, "A", 1e-5, 1, 1},
+                          {SequenceRole::Standard, "B", 1e-4, 1, 2},
+                          {SequenceRole::Sample, "S", std::nullopt, 1, 3}};
+
+TEST(SequenceChanger, TheTimeLeftCountsTheMovesStillToComeAtTheMeanOfThoseMeasured) {
+  ChangerRig c;
+  c.moveSeconds = {2.0, 4.0, 1.0};
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
+  // No move has ended yet: the injections alone.
+  EXPECT_EQ(c.runner.MoveSeconds(), std::nullopt);
+  EXPECT_DOUBLE_EQ(c.runner.SecondsLeft(), 12.0);
+  c.RunFor(5, [&] { return c.Measuring(); });
+  ASSERT_TRUE(c.Measuring());
+  ASSERT_TRUE(c.runner.MoveSeconds());
+  EXPECT_NEAR(*c.runner.MoveSeconds(), 2.0, 1e-6);
+  // Three rows of 4 s and two moves of 2 s to come.
+  EXPECT_NEAR(c.runner.SecondsLeft(), 16.0, 0.01);
+  EXPECT_EQ(c.runner.StatusText(), "Row 1 of 3, 0:16 left");
+  c.RunFor(10, [&] { return c.runner.currentRow() == 1; });
+  ASSERT_EQ(c.runner.state(), SequenceState::Moving);
+  c.RunFor(1);
+  // Row 2's move under way for 1 s of its expected 2 s, and row 3's to come.
+  EXPECT_NEAR(c.runner.SecondsLeft(), 8.0 + 1.0 + 2.0, 0.01);
+  c.RunFor(5, [&] { return c.Measuring(); });
+  ASSERT_TRUE(c.Measuring());
+  // The mean of 2 s and 4 s for row 3's move.
+  ASSERT_TRUE(c.runner.MoveSeconds());
+  EXPECT_NEAR(*c.runner.MoveSeconds(), 3.0, 1e-6);
+  EXPECT_NEAR(c.runner.SecondsLeft(), 8.0 + 3.0, 0.01);
+  c.RunFor(20, [&] { return !c.runner.active(); });
+  EXPECT_FALSE(c.runner.active());
+}
+
+TEST(SequenceChanger, WithoutAChangerNoMoveIsCounted) {
+  ChangerRig c;
+  c.rig.device.onWrite = nullptr;
+  c.rig.device.queryAnswers[SampleChangerModule] = 0.0;  // no changer
+  c.rig.win.boxAnswers = {IDOK};
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
+  ASSERT_TRUE(c.Measuring());
+  EXPECT_EQ(c.runner.MoveSeconds(), std::nullopt);
+  EXPECT_DOUBLE_EQ(c.runner.SecondsLeft(), 12.0);
+}
+
+TEST(SequenceChanger, AChangerThatDoesNotArriveAsksTheOperatorAfterTheWait) {
+  struct Case {
+    int answer;
+    SequenceState state;
+    const char* ended;  // the end's message, when it ended
+  };
+  for (const Case& k : {Case{IDOK, SequenceState::Measuring, nullptr},
+                        Case{IDCANCEL, SequenceState::Idle, "The sequence was aborted at row 1 of 3."}}) {
+    ChangerRig c;  // the changer never arrives
+    EndListener listener;
+    c.runner.SetListener(&listener);
+    c.rig.win.boxAnswers = {k.answer};
+    ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
+    c.RunFor(kChangerWaitMs / 1000.0 - 0.1);
+    EXPECT_TRUE(c.rig.win.boxes.empty());
+    EXPECT_EQ(c.runner.state(), SequenceState::Moving);
+    c.RunFor(0.2);
+    ASSERT_EQ(c.rig.win.boxes.size(), 1u);
+    EXPECT_EQ(c.rig.win.boxes[0].text,
+              "The sample changer has not reached position 1. Put A in place by hand, then OK; Cancel aborts the "
+              "sequence.");
+    EXPECT_EQ(c.rig.win.boxes[0].caption, "Sequence");
+    EXPECT_EQ(c.rig.win.boxes[0].style & MB_BUTTONS, MB_OKCANCEL);
+    EXPECT_EQ(c.runner.state(), k.state) << k.answer;
+    EXPECT_EQ(c.Measuring(), k.answer == IDOK);
+    EXPECT_EQ(listener.ended, k.ended ? std::optional<std::string>(k.ended) : std::nullopt);
+    c.RunFor(1);
+    EXPECT_EQ(c.rig.win.boxes.size(), 1u);  // asked once
+  }
+}
+
+TEST(SequenceChanger, WithNobodyToAskAChangerThatDoesNotArriveEndsTheSequence) {
+  ChangerRig c;
+  c.runner.SetOperatorPresent(false);
+  EndListener listener;
+  c.runner.SetListener(&listener);
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
+  c.RunFor(kChangerWaitMs / 1000.0 + 0.1);
+  EXPECT_FALSE(c.runner.active());
+  EXPECT_EQ(listener.end, SequenceEnd::Failed);
+  EXPECT_EQ(listener.ended, "The sample changer did not reach position 1 within 120 s (row 1 of 3).");
+  EXPECT_TRUE(c.rig.win.boxes.empty());
+}
+
+// Close with edits answered No: the table goes back to its file (or to empty), and the
+// next close asks nothing.
+TEST(SequenceWindowClose, NoDropsTheEdits) {
+  for (const bool saved : {false, true}) {
+    test::TempFolder folder;
+    test::PartRig rig(folder.path());
+    SequenceWindow window(rig.ws, rig.ports, rig.ops, rig.device, rig.clock, folder.path() / "state");
+    window.Add(std::string::npos);
+    if (saved) {
+      rig.win.fileChoices.push_back(FileChoice{folder.path() / "river.csv", 1});
+      ASSERT_TRUE(window.Save());
+    }
+    window.Add(0);
+    window.SetCell(0, 1, "Edited");
+    ASSERT_TRUE(window.modified());
+    rig.win.boxAnswers = {IDNO};
+    EXPECT_TRUE(window.CanClose());
+    ASSERT_EQ(rig.win.boxes.size(), 1u);
+    EXPECT_FALSE(window.modified()) << saved;
+    const std::vector<std::string> names(saved ? 1 : 0, "Sample 1");  // as saved, or none
+    std::vector<std::string> shown;
+    for (const SequenceRow& row : window.rows()) shown.push_back(row.name);
+    EXPECT_EQ(shown, names);
+    EXPECT_EQ(window.caption(), saved ? "Sequence - river.csv" : "Sequence - Untitled");
+    EXPECT_TRUE(window.CanClose());  // Exit asks no more
+    EXPECT_EQ(rig.win.boxes.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace marvane
