@@ -86,6 +86,8 @@ class RecordingDevice final : public DeviceLibrary {
   bool logReadings = true;
   // Called after reading number n was recorded, on the caller's thread.
   std::function<void(int)> onRead;
+  // Called as DevReload is recorded, on the caller's thread: a slow driver's reload.
+  std::function<void()> onReload;
 
   double DevQuery(std::uint16_t module, double request) override {
     log->Add(Text("DevQuery", module, request));
@@ -123,7 +125,10 @@ class RecordingDevice final : public DeviceLibrary {
   void DevWriteValue(std::uint16_t module, std::uint8_t value) override {
     if (logReadings || module != PotentialMeterModule) log->Add(Text("DevWriteValue", module, static_cast<int>(value)));
   }
-  void DevReload() override { log->Add("DevReload()"); }
+  void DevReload() override {
+    log->Add("DevReload()");
+    if (onReload) onReload();
+  }
 
   int ReadingsMade() const { return readings_; }
 
