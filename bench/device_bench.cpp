@@ -87,6 +87,12 @@ class ThreadLoops final : public ReadingLoops {
   }
   void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
   void Post(std::function<void(DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }
+  // Answered on the device thread (the benchmark asks nothing).
+  void Ask(std::function<std::string(DeviceLibrary&)> question,
+           std::function<void(const std::string&)> answer) override {
+    thread_.Post(
+        [question = std::move(question), answer = std::move(answer)](DeviceLibrary& d) { answer(question(d)); });
+  }
   double BusyForMs() const override { return thread_.BusyForMs(); }
 
  private:

@@ -32,6 +32,17 @@ void DeviceLink::StartReadingLoop(std::uint64_t runId, double fromMs, std::int32
                             });
 }
 
+void DeviceLink::Ask(std::function<std::string(DeviceLibrary&)> question,
+                     std::function<void(const std::string&)> answer) {
+  QPointer<QObject> receiver = receiver_;
+  thread_->Post([receiver, question = std::move(question), answer = std::move(answer)](DeviceLibrary& library) {
+    std::string text = question(library);
+    if (!receiver) return;
+    QMetaObject::invokeMethod(
+        receiver.data(), [answer, text = std::move(text)] { answer(text); }, Qt::QueuedConnection);
+  });
+}
+
 void DeviceLink::StartTicks(double originMs, int intervalMs, std::function<void(const TimerTick&)> tick) {
   const std::uint64_t start = ++tickStart_;
   QPointer<QObject> receiver = receiver_;

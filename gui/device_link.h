@@ -1,6 +1,6 @@
 #pragma once
 // The measuring system as the window reaches it: the device thread in front of the
-// library, and reading loops whose results come back on the window's thread.
+// library, and reading loops and questions whose answers come back on the window's thread.
 
 #include <QObject>
 #include <QPointer>
@@ -26,6 +26,8 @@ class DeviceLink final : public ReadingLoops {
   void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs, ReadingDone done) override;
   void Cancel(std::uint64_t runId) override { thread_->Cancel(runId); }
   void Post(std::function<void(DeviceLibrary&)> work) override { thread_->Post(std::move(work)); }
+  void Ask(std::function<std::string(DeviceLibrary&)> question,
+           std::function<void(const std::string&)> answer) override;
   double BusyForMs() const override { return thread_->BusyForMs(); }
   // Timer 0's ticks, from deadlines on the device thread, each handed to tick on the
   // window's thread; a tick of an earlier start still on its way is dropped there.

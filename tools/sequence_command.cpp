@@ -187,6 +187,15 @@ class QueuedLoops final : public marvane::ReadingLoops {
   }
   void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
   void Post(std::function<void(marvane::DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }
+  void Ask(std::function<std::string(marvane::DeviceLibrary&)> question,
+           std::function<void(const std::string&)> answer) override {
+    thread_.Post([this, question = std::move(question), answer = std::move(answer)](marvane::DeviceLibrary& d) {
+      std::string text = question(d);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      results_.push_back([answer, text = std::move(text)] { answer(text); });
+      wake_.notify_one();
+    });
+  }
   double BusyForMs() const override { return thread_.BusyForMs(); }
   // Runs the results that came back, waiting at most ms for the first.
   void RunFor(double ms) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "device/device_thread.h"
 
@@ -23,6 +24,11 @@ class ReadingLoops {
   virtual void Cancel(std::uint64_t runId) = 0;
   // Work for the device thread in its turn, not waited for (Stop's writes).
   virtual void Post(std::function<void(DeviceLibrary&)> work) = 0;
+  // Asks the device thread in its turn, behind every call queued before (a DevReload
+  // among them, however long it takes), and hands the answer to answer on the window's
+  // thread; never waits. After the device thread has ended no answer comes.
+  virtual void Ask(std::function<std::string(DeviceLibrary&)> question,
+                   std::function<void(const std::string&)> answer) = 0;
   // How long the driver has been in the call in progress, in milliseconds; 0 when idle.
   virtual double BusyForMs() const = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/reading_loop.h"
@@ -42,6 +43,19 @@ class FakeReadingLoops : public ReadingLoops {
       if (device) work(*device);
     posted.clear();
   }
+  // A question is answered at once from device (dropped without one), or when the test
+  // says while holdAnswers is set.
+  void Ask(std::function<std::string(DeviceLibrary&)> question,
+           std::function<void(const std::string&)> answer) override {
+    asked.push_back({std::move(question), std::move(answer)});
+    if (!holdAnswers) AnswerAsked();
+  }
+  void AnswerAsked() {
+    std::vector<Question> now;
+    now.swap(asked);
+    for (Question& q : now)
+      if (device) q.answer(q.question(*device));
+  }
   double BusyForMs() const override { return busyMs; }
 
   // Completes the oldest loop with the given readings (a cancelled one comes back
@@ -61,6 +75,12 @@ class FakeReadingLoops : public ReadingLoops {
   bool holdPosts = false;
   std::vector<std::function<void(DeviceLibrary&)>> posted;
   double busyMs = 0;  // what BusyForMs answers
+  struct Question {
+    std::function<std::string(DeviceLibrary&)> question;
+    std::function<void(const std::string&)> answer;
+  };
+  bool holdAnswers = false;
+  std::vector<Question> asked;
 
  private:
   void Complete(double sum, std::int64_t count, std::int64_t unusable, bool markCancelled) {

@@ -7,9 +7,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "device/device_settings_text.h"
+#include "device/device_thread.h"
+#include "fake_clock.h"
+#include "fake_reading_loops.h"
 #include "fake_window.h"
 #include "recording_device.h"
 #include "test_support.h"
@@ -42,9 +50,10 @@ class FileSizeLimit {
   void (*previous_)(int) = SIG_DFL;
 };
 
-class HardwarePartTest : public ::testing::Test {
+// The window, the workspace and the settings file; the part comes with each fixture.
+class HardwareRig : public ::testing::Test {
  protected:
-  HardwarePartTest() : ws(dir.path()), ports(win.ports()), part(ws, ports, ops, device) { part.Register(ops.table); }
+  HardwareRig() : ws(dir.path()), ports(win.ports()) {}
 
   std::filesystem::path SettingsPath() const { return dir.path() / "rtqdev.ini"; }
   void WriteSettings(const std::string& bytes) {
@@ -71,7 +80,6 @@ class HardwarePartTest : public ::testing::Test {
       return false;
     });
   }
-  Calls DeviceCalls() const { return device.log->Calls(); }
   std::size_t FilesInFolder() const {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
   }
@@ -79,11 +87,24 @@ class HardwarePartTest : public ::testing::Test {
   test::TempFolder dir;
   test::FakeWindow win;
   test::FakeOperations ops;
-  test::RecordingDevice device;
   Workspace ws;
   WindowPorts ports;
-  HardwarePart part;
   std::vector<DeviceSettingsFields> shown;
+};
+
+// The part over a recording device called directly, its questions answered at once.
+class HardwarePartTest : public HardwareRig {
+ protected:
+  HardwarePartTest() : part(ws, ports, ops, device, loops, clock) {
+    loops.device = &device;
+    part.Register(ops.table);
+  }
+  Calls DeviceCalls() const { return device.log->Calls(); }
+
+  test::RecordingDevice device;
+  test::FakeReadingLoops loops;
+  test::FakeClock clock;
+  HardwarePart part;
 };
 
 // --- Module info -------------------------------------------------------------------
@@ -441,6 +462,180 @@ TEST_F(HardwarePartTest, AtStartUpAComplaintIsToldAndYesOpensTheSettings) {
   EXPECT_EQ(shown[0].text, "[sample]\r\nconcentration = 0,00005\r\n");
   EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0.00005\r\n");
   EXPECT_EQ(DeviceCalls(), (Calls{"DevGetInfo(3,0)", "DevReload()", "DevGetInfo(3,0)"}));
+}
+
+// --- A driver that takes long over its reload ----------------------------------------
+
+// The device thread's answers, kept for the test's thread to run as the program's come
+// back on the window's thread.
+class ThreadAnswers final : public ReadingLoops {
+ public:
+  explicit ThreadAnswers(DeviceThread& thread) : thread_(thread) {}
+  void StartReadingLoop(std::uint64_t, double, std::int32_t, ReadingDone) override { ADD_FAILURE() << "no run here"; }
+  void Cancel(std::uint64_t) override {}
+  void Post(std::function<void(DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }
+  void Ask(std::function<std::string(DeviceLibrary&)> question,
+           std::function<void(const std::string&)> answer) override {
+    thread_.Post([inbox = inbox_, question = std::move(question), answer = std::move(answer)](DeviceLibrary& d) {
+      std::string text = question(d);
+      const std::lock_guard lock(inbox->mutex);
+      inbox->ready.push_back([answer, text = std::move(text)] { answer(text); });
+      inbox->came.notify_one();
+    });
+  }
+  double BusyForMs() const override { return thread_.BusyForMs(); }
+  // Runs the answers that came, waiting at most wait for the first; false when none came.
+  bool RunAnswers(std::chrono::milliseconds wait) {
+    std::deque<std::function<void()>> ready;
+    {
+      std::unique_lock lock(inbox_->mutex);
+      inbox_->came.wait_for(lock, wait, [this] { return !inbox_->ready.empty(); });
+      ready.swap(inbox_->ready);
+    }
+    for (auto& run : ready) run();
+    return !ready.empty();
+  }
+
+ private:
+  struct Inbox {
+    std::mutex mutex;
+    std::condition_variable came;
+    std::deque<std::function<void()>> ready;
+  };
+  DeviceThread& thread_;
+  std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+};
+
+// Where the driver's reload waits until the test lets it end.
+class Gate {
+ public:
+  void Open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+struct ReloadCase {
+  const char* name;
+  bool slow;  // the reload lasts until the test opens the gate, longer than kAnswerWait
+};
+void PrintTo(const ReloadCase& c, std::ostream* out) { *out << c.name; }
+
+// The part over a device thread in front of a recording device whose reload waits at a
+// gate: the program's way, with the window's thread played by the test's.
+class SlowReloadTest : public HardwareRig, public ::testing::WithParamInterface<ReloadCase> {
+ protected:
+  SlowReloadTest() : part(ws, ports, ops, *thread, answers, MonotonicClock()) {
+    WriteSettings("[sample]\r\nconcentration = 0.00005\r\n");
+    part.Register(ops.table);
+  }
+  std::unique_ptr<DeviceThread> MakeThread() {
+    auto recording = std::make_unique<test::RecordingDevice>(log);
+    recording->settingsComplaints = {kCommaComplaint};
+    recording->onReload = [gate = gate] { gate->Pass(); };
+    if (!GetParam().slow) gate->Open();
+    return std::make_unique<DeviceThread>(std::move(recording), MonotonicClock());
+  }
+  ~SlowReloadTest() override {
+    gate->Open();
+    thread->Shutdown();
+  }
+  // A slow driver is still in its reload: nothing has come back, and the window's thread
+  // is free. Once it has held the reload past kAnswerWait, the gate opens.
+  void EndTheReload() {
+    if (!GetParam().slow) return;
+    EXPECT_EQ(win.boxes.size(), 1u);  // the notice; the complaint comes later
+    EXPECT_FALSE(answers.RunAnswers(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(part.reloading());
+    std::this_thread::sleep_for(DeviceThread::kAnswerWait + std::chrono::milliseconds(100));
+    gate->Open();
+  }
+  // Runs the answers as they come until done() holds, for kPatience at most.
+  bool AnswersUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!done() && std::chrono::steady_clock::now() < end) answers.RunAnswers(std::chrono::milliseconds(50));
+    return done();
+  }
+  static constexpr std::chrono::seconds kPatience{10};
+
+  std::shared_ptr<test::CallLog> log = std::make_shared<test::CallLog>();
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  std::unique_ptr<DeviceThread> thread = MakeThread();
+  ThreadAnswers answers{*thread};
+  HardwarePart part;
+};
+
+TEST_P(SlowReloadTest, TheComplaintIsToldOnceTheReloadIsOverAndYesEditsAgain) {
+  win.boxAnswers = {IDOK, IDYES};  // the notice, then "edit again"
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0,00005\r\n"; });
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0.00005\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+  EndTheReload();
+
+  ASSERT_TRUE(AnswersUntil([this] { return win.boxes.size() >= 2; }));
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[1].text, std::string("The measuring system cannot use all of its settings in rtqdev.ini:\n\n") +
+                                   kCommaComplaint + "\n\nEdit the settings again?");
+  // Yes opened the file as written; its second reload has nothing to tell.
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text, "[sample]\r\nconcentration = 0,00005\r\n");
+  ASSERT_TRUE(AnswersUntil([this] { return !part.reloading(); }));
+  EXPECT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(ops.repaints, 1);
+  EXPECT_EQ(Settings(), "[sample]\r\nconcentration = 0.00005\r\n");
+  EXPECT_EQ(log->Calls(), (Calls{"DevReload()", "DevGetInfo(3,0)", "DevReload()", "DevGetInfo(3,0)"}));
+}
+
+// At start-up the driver may be busy as long (here with a reload asked before).
+TEST_P(SlowReloadTest, AtStartUpTheComplaintIsToldOnceTheDriverAnswers) {
+  thread->DevReload();
+  win.boxAnswers = {IDNO};
+  part.CheckDeviceSettings();
+  if (GetParam().slow) {
+    EXPECT_TRUE(win.boxes.empty());
+    std::this_thread::sleep_for(DeviceThread::kAnswerWait + std::chrono::milliseconds(100));
+    EXPECT_TRUE(win.boxes.empty());
+    gate->Open();
+  }
+  ASSERT_TRUE(AnswersUntil([this] { return !win.boxes.empty(); }));
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_NE(win.boxes[0].text.find(kCommaComplaint), std::string::npos);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(ops.repaints, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SlowReloadTest,
+                         ::testing::Values(ReloadCase{"quick", false}, ReloadCase{"slow", true}),
+                         [](const ::testing::TestParamInfo<ReloadCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// A second edit while the first reload is still under way: only the answer about the file
+// as it is now is told.
+TEST_F(HardwarePartTest, AnAnswerOvertakenByALaterReloadIsDropped) {
+  WriteSettings("[sample]\r\n");
+  device.settingsComplaints = {kCommaComplaint, ""};
+  loops.holdAnswers = true;
+  win.boxAnswers = {IDOK, IDOK};
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0,00005\r\n"; });
+  SaveWith([](const std::string&) { return "[sample]\r\nconcentration = 0.00005\r\n"; });
+  ops.Command(CM_DEVICE_SETTINGS);
+  ops.Command(CM_DEVICE_SETTINGS);
+  EXPECT_TRUE(part.reloading());
+  loops.AnswerAsked();
+  EXPECT_EQ(win.boxes.size(), 2u);  // the two notices alone
+  EXPECT_FALSE(part.reloading());
+  EXPECT_EQ(DeviceCalls(), (Calls{"DevReload()", "DevReload()", "DevGetInfo(3,0)", "DevGetInfo(3,0)"}));
 }
 
 }  // namespace

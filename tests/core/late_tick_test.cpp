@@ -33,6 +33,12 @@ class ThreadLoops final : public ReadingLoops {
   }
   void Cancel(std::uint64_t runId) override { thread->Cancel(runId); }
   void Post(std::function<void(DeviceLibrary&)> work) override { thread->Post(std::move(work)); }
+  // Answered on the device thread, where this test plays the window's thread.
+  void Ask(std::function<std::string(DeviceLibrary&)> question,
+           std::function<void(const std::string&)> answer) override {
+    thread->Post(
+        [question = std::move(question), answer = std::move(answer)](DeviceLibrary& d) { answer(question(d)); });
+  }
   double BusyForMs() const override { return thread->BusyForMs(); }
 };
 

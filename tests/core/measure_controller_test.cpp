@@ -226,5 +226,44 @@ TEST_F(ControllerTest, AfterExitNothingMoreIsDone) {
   EXPECT_TRUE(controller.Close());
 }
 
+// A reload the driver takes long over: after two seconds the status row says so, and the
+// driver is told silent only after a minute. Once its complaint is back the text goes and
+// five seconds are the limit again.
+TEST_F(ControllerTest, ASlowReloadIsShownAndNotToldSilentTooEarly) {
+  Start();
+  WriteAll(Path("rtqdev.ini"), {'a', '\r', '\n'});
+  loops.holdAnswers = true;
+  host.boxAnswers = {IDOK};
+  host.dialogScripts[Dialog::DeviceSettings].push_back([](DialogFields&) { return true; });
+  controller.Command(CM_DEVICE_SETTINGS);
+  ASSERT_EQ(host.boxes.size(), 1u);  // the notice
+  const double start = clock.NowMs();
+  struct Step {
+    double atMs;    // after the reload was asked for, as long busy in it
+    bool answered;  // its complaint has come back
+    const char* status;
+    std::size_t boxes;
+  };
+  const Step steps[] = {
+      {1000, false, "", 1},
+      {2000, false, kReloadingText, 1},
+      {59000, false, kReloadingText, 1},
+      {61000, false, kReloadingText, 2},  // a minute in one call: told
+      {61000, true, "", 2},
+      {0, true, "", 2},
+      {6000, true, "", 3},  // another call, silent for five seconds
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.atMs);
+    if (step.answered) loops.AnswerAsked();
+    clock.Set(start + step.atMs);
+    loops.busyMs = step.atMs;
+    controller.CheckDevice();
+    EXPECT_EQ(host.ControlText(ST_RUN), step.status);
+    EXPECT_EQ(host.boxes.size(), step.boxes);
+  }
+  EXPECT_EQ(host.boxes[1].text.rfind("The measuring system does not answer: ", 0), 0u) << host.boxes[1].text;
+}
+
 }  // namespace
 }  // namespace marvane

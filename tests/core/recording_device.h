@@ -88,6 +88,8 @@ class RecordingDevice final : public DeviceLibrary {
   std::function<void(int)> onRead;
   // Called after each DevWriteValue was recorded, on the caller's thread.
   std::function<void(std::uint16_t module, std::uint8_t value)> onWrite;
+  // Called as DevReload is recorded, on the caller's thread: a slow driver's reload.
+  std::function<void()> onReload;
 
   double DevQuery(std::uint16_t module, double request) override {
     log->Add(Text("DevQuery", module, request));
@@ -126,7 +128,10 @@ class RecordingDevice final : public DeviceLibrary {
     if (logReadings || module != PotentialMeterModule) log->Add(Text("DevWriteValue", module, static_cast<int>(value)));
     if (onWrite) onWrite(module, value);
   }
-  void DevReload() override { log->Add("DevReload()"); }
+  void DevReload() override {
+    log->Add("DevReload()");
+    if (onReload) onReload();
+  }
 
   int ReadingsMade() const { return readings_; }
 

@@ -147,6 +147,20 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(window_->windowTitle(), QString("Marvane"));
   }
 
+  // The driver's complaint about its settings is asked behind everything queued before and
+  // comes back through the window's event loop, not while SetUp waits.
+  void aSettingsComplaintAtStartUpComesThroughTheEventLoop() {
+    window_.reset();
+    boxes_.clear();
+    std::ofstream(Path("rtqdev.ini"), std::ios::binary) << "[sample]\r\nconcentration = 0,00005\r\n";
+    answers_ = {IDNO};
+    Open();
+    QTRY_COMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY2(boxes_[0].text.find("cannot use all of its settings in rtqdev.ini") != std::string::npos,
+             boxes_[0].text.c_str());
+    QVERIFY(boxes_[0].text.find("concentration = 0,00005") != std::string::npos);
+  }
+
   // Every dialog the window's logic may ask for has a runner: a dialog without one would
   // answer Cancel to every request.
   void everyDialogOfTheTableHasARunner() {

@@ -20,7 +20,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       range_(ws_, ports_, *this, run_),
       report_(ws_, ports_, *this),
       print_(ws_, ports_, *this),
-      hardware_(ws_, ports_, *this, device),
+      hardware_(ws_, ports_, *this, device, loops, clock),
       calibration_(ws_, ports_, *this, report_),
       sequence_(ws_, ports_, *this, device, clock, std::move(journalFolder)),
       shell_(ws_, ports_, *this, document_) {
@@ -130,7 +130,10 @@ void MeasureController::OfferRecovery() {
 }
 
 void MeasureController::CheckDevice() {
-  if (!shell_.closed()) run_.CheckDevice();
+  if (shell_.closed()) return;
+  hardware_.CheckReload();
+  // A reload is a long call by nature: the driver is given longer before it is told.
+  run_.CheckDevice(hardware_.reloading() ? HardwarePart::kReloadNoAnswerMs : RunControl::kNoAnswerMs);
 }
 
 void MeasureController::OnTimer(const TimerTick& tick) {

@@ -64,7 +64,9 @@ class MeasureController : public WindowOperations {
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
   void OnTimer(const TimerTick& tick);
-  // About once a second: tells a driver that does not answer (RunControl::CheckDevice).
+  // About once a second: shows a reload that takes long (HardwarePart::CheckReload) and
+  // tells a driver that does not answer (RunControl::CheckDevice), given longer during a
+  // reload.
   void CheckDevice();
   // After the set-up: the measurements a run left without the operator's word, offered
   // back, then a sequence that was cut short.

@@ -8,6 +8,7 @@
 #include "common/file_names.h"
 #include "common/latin1.h"
 #include "device/device_settings_text.h"
+#include "graph/status_texts.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -18,8 +19,9 @@ constexpr std::array<std::uint16_t, 3> kModules{PotentialMeterModule, TimerModul
 
 }  // namespace
 
-HardwarePart::HardwarePart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device)
-    : ws_(ws), ports_(ports), ops_(ops), device_(device) {}
+HardwarePart::HardwarePart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device,
+                           ReadingLoops& loops, const Clock& clock)
+    : ws_(ws), ports_(ports), ops_(ops), device_(device), loops_(loops), clock_(clock) {}
 
 void HardwarePart::Register(CommandTable& table) {
   table.Add(CM_MODULE_INFO, [this](int) { ModuleInfo(); });
@@ -52,37 +54,68 @@ void HardwarePart::Tell(const std::string& text) {
   ports_.boxes.MessageBox(text, kDeviceSettingsCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool HardwarePart::EditAgainAfterComplaint() {
-  const std::string complaint = TextOfBytes(device_.DevGetInfo(kSettingsComplaintSelector, 0.0));
-  if (complaint.empty()) return false;
-  return ports_.boxes.MessageBox(std::string("The measuring system cannot use all of its settings in ") +
-                                     kDeviceSettingsFileName + ":\n\n" + complaint + "\n\nEdit the settings again?",
-                                 kDeviceSettingsCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+void HardwarePart::AskComplaint(bool edited) {
+  const std::uint64_t question = ++questions_;
+  loops_.Ask([](DeviceLibrary& device) { return device.DevGetInfo(kSettingsComplaintSelector, 0.0); },
+             [this, question, edited](const std::string& complaint) { ComplaintCame(question, edited, complaint); });
 }
 
-void HardwarePart::CheckDeviceSettings() {
-  if (!EditAgainAfterComplaint()) return;
-  do {
-    if (EditSettingsOnce() != Edit::Written) break;
-    device_.DevReload();
-  } while (EditAgainAfterComplaint());
-  ops_.RepaintGraph();
+void HardwarePart::ComplaintCame(std::uint64_t question, bool edited, const std::string& complaint) {
+  // A later question asks of the file as it is now; its own answer tells of it.
+  if (question != questions_) return;
+  EndReload();
+  const std::string text = TextOfBytes(complaint);
+  const bool again = !text.empty() && ports_.boxes.MessageBox(
+                                          std::string("The measuring system cannot use all of its settings in ") +
+                                              kDeviceSettingsFileName + ":\n\n" + text + "\n\nEdit the settings again?",
+                                          kDeviceSettingsCaption, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+  if (again) {
+    EditAndReload();
+  } else if (edited) {
+    ops_.RepaintGraph();
+  }
 }
+
+void HardwarePart::CheckDeviceSettings() { AskComplaint(false); }
 
 void HardwarePart::EditDeviceSettings() {
   if (ShowNotice(ports_.boxes, kNoticeDeviceSettingsWarning) == IDCANCEL) {
     ops_.RepaintGraph();
     return;
   }
+  EditAndReload();
+}
+
+void HardwarePart::EditAndReload() {
   // Written and read again until the library can use them or the operator lets it be.
-  Edit edit;
-  do {
-    edit = EditSettingsOnce();
-    if (edit != Edit::Written) break;
-    device_.DevReload();
-  } while (EditAgainAfterComplaint());
-  // No file: nothing was shown, and nothing is said.
-  if (edit != Edit::NoFile) ops_.RepaintGraph();
+  switch (EditSettingsOnce()) {
+    case Edit::Written:
+      reloading_ = true;
+      reloadSinceMs_ = clock_.NowMs();
+      device_.DevReload();
+      AskComplaint(true);  // its answer goes on from here
+      break;
+    case Edit::Cancelled:
+      ops_.RepaintGraph();
+      break;
+    case Edit::NoFile:  // nothing was shown, and nothing is said
+      break;
+  }
+}
+
+void HardwarePart::CheckReload() {
+  if (reloading_ && !reloadShown_ && clock_.NowMs() - reloadSinceMs_ >= kSlowReloadMs) {
+    ports_.status.SetControlText(ST_RUN, kReloadingText);
+    reloadShown_ = true;
+  }
+}
+
+void HardwarePart::EndReload() {
+  reloading_ = false;
+  if (!reloadShown_) return;
+  reloadShown_ = false;
+  // A run's own text there is left as it is.
+  if (ports_.status.ControlText(ST_RUN) == kReloadingText) ports_.status.SetControlText(ST_RUN, "");
 }
 
 HardwarePart::Edit HardwarePart::EditSettingsOnce() {

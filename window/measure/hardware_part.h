@@ -3,6 +3,13 @@
 // readiness of the three modules, Hardware calibration (603) lets the operator edit the
 // device library's settings file "rtqdev.ini" in the start-up folder and makes the library
 // read it again. Neither claims nor releases the system.
+//
+// A reload may take the driver long (a bench meter is found by a scan of many seconds),
+// far longer than a call that needs an answer waits. So the driver's complaint about its
+// settings is asked in its turn right behind the reload, and its answer comes back to the
+// window's thread, which meanwhile stays free: the box is shown then, and Yes opens the
+// settings again. While a reload is over due, the status row says so, and the driver is
+// given kReloadNoAnswerMs before it is told not to answer.
 
 #include <array>
 #include <cstddef>
@@ -10,7 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "device/clock.h"
 #include "device/device_library.h"
+#include "device/reading_loops.h"
 #include "workspace/command_table.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
@@ -25,6 +34,8 @@ inline constexpr const char* kModuleNotReady = "not ready";
 inline constexpr const char* kDeviceSettingsCaption = "Hardware calibration";
 // The most of "rtqdev.ini" that is read; a larger file is refused.
 inline constexpr std::uintmax_t kDeviceSettingsReadLimit = std::uintmax_t{1} << 20;
+// Status text 907 while a reload has taken the driver longer than kSlowReloadMs.
+inline constexpr const char* kReloadingText = "Measuring system still loading";
 
 // The fields of "MODULES": per module (20, 24, 25) the texts of the controls 101 and 102,
 // 103 and 104, 105 and 106; and the sample changer (26) in 107 and 108 when the library
@@ -50,15 +61,29 @@ struct DeviceSettingsFields : DialogFields {
 
 class HardwarePart {
  public:
-  // device is the device library (in the program the device thread); it must outlive the
+  // After this long a reload still under way is shown in the status row.
+  static constexpr double kSlowReloadMs = 2000.0;
+  // How long a driver may take over a reload before it is told not to answer, in place of
+  // RunControl::kNoAnswerMs: three times the longest scan of a bench meter.
+  static constexpr double kReloadNoAnswerMs = 60000.0;
+
+  // device is the device library (in the program the device thread) and loops its
+  // questions that come back without waiting; clock times a reload. All must outlive the
   // part.
-  HardwarePart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device);
+  HardwarePart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device, ReadingLoops& loops,
+               const Clock& clock);
 
   void Register(CommandTable& table);
 
   // At start-up: when the library cannot use all of its settings, tells the operator its
-  // whole complaint and offers to edit them.
+  // whole complaint and offers to edit them, once its answer has come.
   void CheckDeviceSettings();
+
+  // True from a reload until the driver's complaint after it has come back.
+  bool reloading() const { return reloading_; }
+  // Called about once a second: a reload under way for kSlowReloadMs is shown in status
+  // text 907, and the text is taken away once it is over.
+  void CheckReload();
 
  private:
   void ModuleInfo();
@@ -67,15 +92,26 @@ class HardwarePart {
   // when there is no file to show.
   enum class Edit { Written, Cancelled, NoFile };
   Edit EditSettingsOnce();
-  // After the library has read its settings: true when the operator, told of its
-  // complaint, wants to edit them again.
-  bool EditAgainAfterComplaint();
+  // Shows the settings; written, they are reloaded and the complaint asked behind them.
+  void EditAndReload();
+  // Asks the library for its complaint in its turn; edited: after the operator's edit.
+  void AskComplaint(bool edited);
+  // The complaint of question number `question` came back: told, with the offer to edit
+  // again. An answer overtaken by a later question is dropped.
+  void ComplaintCame(std::uint64_t question, bool edited, const std::string& complaint);
+  void EndReload();
   void Tell(const std::string& text);
 
   Workspace& ws_;
   WindowPorts& ports_;
   WindowOperations& ops_;
   DeviceLibrary& device_;
+  ReadingLoops& loops_;
+  const Clock& clock_;
+  std::uint64_t questions_ = 0;  // counts AskComplaint; the latest is the one answered
+  bool reloading_ = false;
+  double reloadSinceMs_ = 0;
+  bool reloadShown_ = false;  // kReloadingText is in status text 907
 };
 
 }  // namespace marvane

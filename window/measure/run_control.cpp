@@ -66,9 +66,9 @@ void RunControl::ReleaseSystem(DeviceLibrary& device) {
   if (device.DevGetInfo(kOwnerSelector, 0.0) == kOwnerName) device.DevSetInfo(kOwnerSelector, "");
 }
 
-void RunControl::CheckDevice() {
+void RunControl::CheckDevice(double limitMs) {
   const double busyMs = loops_.BusyForMs();
-  if (busyMs < kNoAnswerMs) {
+  if (busyMs < limitMs) {
     noAnswerTold_ = false;  // it answered again: a later silence is told again
     return;
   }

@@ -62,8 +62,8 @@ class RunControl : public RunAdjustments {
   void OnTimer(const TimerTick& tick);
 
   // Called about once a second on the window's thread: a driver that has not come back
-  // from a call for kNoAnswerMs is told once in a message box (again after it answered).
-  void CheckDevice();
+  // from a call for limitMs is told once in a message box (again after it answered).
+  void CheckDevice(double limitMs = kNoAnswerMs);
   static constexpr double kNoAnswerMs = 5000.0;
 
   // While the system is held, the meter's input range follows the potential axis.
