@@ -193,7 +193,10 @@ class QtSequenceWindowTest : public QObject {
   void aSequenceOnTheSimulatedTrayShowsItsResults() {
     QTemporaryDir temp;
     const std::filesystem::path folder(temp.path().toStdString());
-    TrayRig t(folder, "1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n");
+    // An electrode that follows at once, so that the guide's picture shows a slope near
+    // Nernst's: the fast line's peaks are too short for the usual response time.
+    TrayRig t(folder,
+              "1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n[electrode]\nresponse = 0\n");
     SequenceWindow& logic = t.logic;
     test::FakeWindow& win = t.win;
     SequenceWindowDialog dialog(logic);
