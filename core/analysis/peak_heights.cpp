@@ -156,6 +156,10 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysi
   return run;
 }
 
+RunPeaks TakeRunPeaks(const std::filesystem::path& file, const Calibration& calibration) {
+  return TakeRunPeaks(file, calibration.analysis, PeakDirection(calibration));
+}
+
 bool SelectHeights(const RunPeaks& run, std::size_t index, CalibrationEntry& entry, std::string& error) {
   if (!run.ok) {
     error = EntryLabel(index, entry) + ": " + run.error;
@@ -190,10 +194,7 @@ std::vector<std::string> TakePeakHeights(Calibration& calibration) {
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     CalibrationEntry& entry = calibration.entries[i];
     auto found = runs.find(entry.filePath);
-    if (found == runs.end())
-      found =
-          runs.emplace(entry.filePath, TakeRunPeaks(entry.filePath, calibration.analysis, PeakDirection(calibration)))
-              .first;
+    if (found == runs.end()) found = runs.emplace(entry.filePath, TakeRunPeaks(entry.filePath, calibration)).first;
     if (!SelectHeights(found->second, i, entry, errors[i])) entry.heights.clear();
   }
   return errors;

@@ -66,6 +66,8 @@ int RunInjections(const MethodRecord& method, double duration);
 // Reads the data file and analyses its series as the Report dialog would for it: the
 // axes of the file's method parsed over the default ranges, its potential shift.
 RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis, int direction = 0);
+// The same with the calibration's analysis and its peaks' direction (PeakDirection).
+RunPeaks TakeRunPeaks(const std::filesystem::path& file, const Calibration& calibration);
 
 // The heights entry takes from its run's peaks: all of them, or those of its peak
 // numbers. A number the run does not have refuses, naming the entry, and leaves entry

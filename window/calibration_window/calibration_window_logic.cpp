@@ -165,8 +165,7 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
       FollowAnalysisInForce();
       CalibrationEntry changed = calibration_.entries[row];
       changed.peakNumbers = peaks;
-      if (!SelectHeights(TakeRunPeaks(changed.filePath, calibration_.analysis, PeakDirection(calibration_)), row,
-                         changed, error)) {
+      if (!SelectHeights(TakeRunPeaks(changed.filePath, calibration_), row, changed, error)) {
         Refuse(error);
         return false;
       }
@@ -246,7 +245,7 @@ std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, c
 
 bool CalibrationWindow::AddRun(const std::filesystem::path& file) {
   FollowAnalysisInForce();
-  const RunPeaks run = TakeRunPeaks(file, calibration_.analysis, PeakDirection(calibration_));
+  const RunPeaks run = TakeRunPeaks(file, calibration_);
   if (!run.ok) {
     Refuse("The run cannot join the calibration: " + run.error);
     return false;
