@@ -16,6 +16,12 @@ namespace marvane::tool {
 
 inline constexpr int kExitFile = 1;  // a file is missing, damaged or cannot be written
 using marvane::kExitUsage;
+// marvane-tool sequence: every row measured and every result written, but some row of
+// results.csv carries a quality flag.
+inline constexpr int kExitFlagged = 3;
+// marvane-tool sequence: a fault of the measuring system (the valve board, the meter)
+// ended the sequence before its last row; --resume goes on once it is mended.
+inline constexpr int kExitDevice = 4;
 
 // "WHO: MESSAGE", then the usage text, on standard error; the exit status of wrong arguments.
 inline int UsageError(const char* who, const std::string& message, const char* usage) {
