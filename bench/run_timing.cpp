@@ -101,7 +101,7 @@ int main(int argc, char* argv[]) {
   // The run's journal stays in this folder too, and goes with it.
   qputenv("XDG_STATE_HOME", (folder / "state").string().c_str());
   marvane::Settings settings;
-  marvane::LoadSettings(folder, settings);
+  if (marvane::LoadSettings(folder, settings).outcome == marvane::LoadOutcome::Failed) return 1;
   settings.method.period = marvane::Real48::Saturating(period);
   settings.method.timeMaxText.set("100 min");
   settings.method.valveProgram.cycleCountText.set("0");

@@ -38,7 +38,7 @@ int PrintCommandLineAnswer(const CommandLine& commandLine);
 // path itself when it is absolute, else taken from base (the folder the program starts in).
 std::filesystem::path ResolveFrom(const std::filesystem::path& base, const std::filesystem::path& path);
 
-struct WorkingFolderResult {
+struct [[nodiscard]] WorkingFolderResult {
   std::filesystem::path folder;  // absolute
   std::string error;             // empty when the folder can be used
   explicit operator bool() const { return error.empty(); }

@@ -49,7 +49,7 @@ bool DecodeCalibration(std::string_view text, const std::filesystem::path& folde
 
 FileResult SaveCalibration(const std::filesystem::path& path, const Calibration& calibration);
 
-struct CalibrationLoad {
+struct [[nodiscard]] CalibrationLoad {
   bool ok = false;
   std::string error;  // names the file and what is wrong
   Calibration calibration;

@@ -28,7 +28,7 @@
 
 namespace marvane {
 
-struct FileResult {
+struct [[nodiscard]] FileResult {
   bool ok = true;
   std::string error;   // for the operator, a sentence with a capital letter: what could not
                        // be done with which file, and why ("Cannot write /x/run.wvd: …")

@@ -120,7 +120,7 @@ struct Settings {
 
 enum class LoadOutcome { Loaded, Defaults, Failed };
 
-struct LoadResult {
+struct [[nodiscard]] LoadResult {
   LoadOutcome outcome = LoadOutcome::Defaults;
   std::string error;  // for Failed: which file and what is wrong with it
   // For Failed: the file was read but cannot be used (too short, its method indexes out

@@ -84,7 +84,7 @@ inline constexpr const char* kFullDiskText = "Cannot write. Full disk.";
 // The error of a FullDisk outcome: "Only 1023 bytes free for /data/run.wvd."
 std::string FreeSpaceShortfall(std::uintmax_t freeBytes, const std::filesystem::path& path);
 
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
   WriteOutcome outcome = WriteOutcome::Written;
   std::string error;  // for a person; empty when written
   explicit operator bool() const { return outcome == WriteOutcome::Written; }
@@ -106,7 +106,7 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
 WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& series, const MethodRecord& method,
                           std::optional<std::uintmax_t> freeBytes);
 
-struct ReadResult {
+struct [[nodiscard]] ReadResult {
   bool ok = false;
   bool damaged = false;  // the file was read but is not a usable data file
   std::string reason;    // what is wrong in a few plain words: the decoder's, or the system's

@@ -77,7 +77,7 @@ std::string CheckSequence(const Sequence& sequence);
 
 FileResult SaveSequence(const std::filesystem::path& path, const Sequence& sequence);
 
-struct SequenceLoad {
+struct [[nodiscard]] SequenceLoad {
   bool ok = false;
   std::string error;  // names the file, the line and the reason
   Sequence sequence;

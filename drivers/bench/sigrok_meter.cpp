@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace marvane {
@@ -144,7 +145,14 @@ struct SigrokMeter::Session {
 };
 
 SigrokMeter::SigrokMeter(const BenchSettings& settings, const std::map<std::string, std::size_t>& lines) {
-  thread_ = std::thread([this, settings, lines] { Run(settings, lines); });
+  try {
+    thread_ = std::thread([this, settings, lines] { Run(settings, lines); });
+  } catch (const std::system_error& e) {
+    // No thread for the session (the system's limit of threads reached): a meter that is
+    // not ready and says why, rather than a driver that fails its caller.
+    Fail(std::string("the meter's thread cannot be started: ") + e.what(), std::nullopt);
+    return;
+  }
   std::unique_lock lock(mutex_);
   if (!changed_.wait_for(lock, kStartLimit, [this] { return started_; })) {
     problem_ = "the meter did not start within " + std::to_string(kStartLimit.count()) + " s";

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +72,26 @@ struct MarvaneDriver {
 
 namespace marvane {
 
+// A call of the C table never lets an exception out into the program, which is C to the
+// driver: one that throws gives the call's "no answer" value, as a driver that does not
+// answer does (queries 0, not ready; readings NaN; texts empty), and a call without an
+// answer is as if it had not been made.
+template <typename Result, typename Function>
+Result Guarded(Result noAnswer, Function call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    return noAnswer;
+  }
+}
+template <typename Function>
+void Guarded(Function call) noexcept {
+  try {
+    call();
+  } catch (...) {
+  }
+}
+
 // The table of the driver that Make opens for a working folder (Make may throw; its
 // message is the reason open gives).
 template <std::unique_ptr<SettingsDevice> (*Make)(const std::filesystem::path&)>
@@ -82,30 +103,41 @@ const MarvaneDriverTable* DriverTableOf() {
       } catch (const std::exception& e) {
         CopyDriverText(e.what(), error, capacity);
         return nullptr;
+      } catch (...) {
+        CopyDriverText("the driver failed to open", error, capacity);
+        return nullptr;
       }
     }
     static void Close(MarvaneDriver* d) { delete d; }
     static double Query(MarvaneDriver* d, uint16_t module, double request) {
-      return d->device->DevQuery(module, request);
+      return Guarded(0.0, [&] { return d->device->DevQuery(module, request); });
     }
     static void SetParameter(MarvaneDriver* d, uint16_t parameter, double value) {
-      d->device->DevSetParameter(parameter, value);
+      Guarded([&] { d->device->DevSetParameter(parameter, value); });
     }
     static std::size_t GetInfo(MarvaneDriver* d, uint16_t selector, double argument, char* text, std::size_t capacity) {
-      return CopyDriverText(d->device->DevGetInfo(selector, argument), text, capacity);
+      return CopyDriverText(Guarded(std::string(), [&] { return d->device->DevGetInfo(selector, argument); }), text,
+                            capacity);
     }
     static std::size_t SetInfo(MarvaneDriver* d, uint16_t selector, const char* text, std::size_t length, char* answer,
                                std::size_t capacity) {
-      return CopyDriverText(d->device->DevSetInfo(selector, std::string(text ? text : "", text ? length : 0)), answer,
-                            capacity);
+      return CopyDriverText(
+          Guarded(std::string(),
+                  [&] { return d->device->DevSetInfo(selector, std::string(text ? text : "", text ? length : 0)); }),
+          answer, capacity);
     }
-    static double ReadValue(MarvaneDriver* d, uint16_t module) { return d->device->DevReadValue(module); }
+    static double ReadValue(MarvaneDriver* d, uint16_t module) {
+      return Guarded(std::numeric_limits<double>::quiet_NaN(), [&] { return d->device->DevReadValue(module); });
+    }
     static void WriteValue(MarvaneDriver* d, uint16_t module, uint8_t value) {
-      d->device->DevWriteValue(module, value);
+      Guarded([&] { d->device->DevWriteValue(module, value); });
     }
-    static void Reload(MarvaneDriver* d) { d->device->DevReload(); }
+    static void Reload(MarvaneDriver* d) {
+      Guarded([&] { d->device->DevReload(); });
+    }
     static int Complaint(MarvaneDriver* d, MarvaneSettingsComplaint* out) {
-      const std::optional<SettingsComplaint> fault = d->device->SettingsFault();
+      const std::optional<SettingsComplaint> fault =
+          Guarded(std::optional<SettingsComplaint>(), [&] { return d->device->SettingsFault(); });
       if (!fault || !out) return 0;
       out->line = static_cast<uint32_t>(fault->line);
       out->more = static_cast<uint32_t>(fault->more);

@@ -312,7 +312,7 @@ TEST_F(JournalPartTest, NoAsksWhetherToDelete) {
       JournalLock other;
       FileResult failure;
       EXPECT_EQ(JournalLock::TryLock(path, other, failure), JournalLock::Outcome::Locked);
-      other.Remove();
+      EXPECT_TRUE(other.Remove());
     }
   }
 }

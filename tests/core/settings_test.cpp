@@ -37,7 +37,7 @@ TEST(Settings, FirstStartBuildsDefaultsWithoutCreatingTheFile) {
 TEST(Settings, DefaultFileBytes) {
   test::TempFolder dir;
   Settings s;
-  LoadSettings(dir.path(), s);
+  EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Defaults);
   ASSERT_TRUE(WriteSettings(dir.path(), s));
   const auto b = ReadAll(dir.path() / "merkon.ini");
   ASSERT_EQ(b.size(), 16658u);
@@ -117,7 +117,7 @@ TEST(Settings, LoadThenWriteGivesBackEveryByte) {
 TEST(Settings, ChangedMethodAndSelectionSurviveARestart) {
   test::TempFolder dir;
   Settings s;
-  LoadSettings(dir.path(), s);
+  EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Defaults);
   s.image.table.methodCount = 3;
   s.image.table.currentMethod = 3;
   s.method.timeMaxText.set("5 min");
@@ -219,7 +219,7 @@ TEST(Settings, ASettingsFileThatCannotBeReadIsAFailure) {
 TEST(Settings, FailedWriteKeepsTheOldFileWhole) {
   test::TempFolder dir;
   Settings s;
-  LoadSettings(dir.path(), s);
+  EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Defaults);
   ASSERT_TRUE(WriteSettings(dir.path(), s));
   const auto path = dir.path() / "merkon.ini";
   const auto before = ReadAll(path);
@@ -248,7 +248,7 @@ TEST(Settings, ASettingsFileInAnotherCaseIsReadAndWrittenBack) {
     SCOPED_TRACE(name);
     test::TempFolder dir;
     Settings first;
-    LoadSettings(dir.path(), first);
+    EXPECT_EQ(LoadSettings(dir.path(), first).outcome, LoadOutcome::Defaults);
     first.method.timeMaxText.set("7 min");
     ASSERT_TRUE(WriteSettings(dir.path(), first));
     std::filesystem::rename(dir.path() / "merkon.ini", dir.path() / name);
@@ -264,7 +264,7 @@ TEST(Settings, ASettingsFileInAnotherCaseIsReadAndWrittenBack) {
     ASSERT_TRUE(WriteSettings(dir.path(), s));
     EXPECT_EQ(test::Names(dir.path()), std::vector<std::string>{name});
     Settings again;
-    LoadSettings(dir.path(), again);
+    EXPECT_EQ(LoadSettings(dir.path(), again).outcome, LoadOutcome::Loaded);
     EXPECT_EQ(again.method.timeMaxText.str(), "8 min");
   }
 }
@@ -274,7 +274,7 @@ TEST(Settings, ASettingsFileInAnotherCaseIsReadAndWrittenBack) {
 TEST(Settings, SettingsDifferFromTheFileOnlyWhenAWriteWouldChangeIt) {
   test::TempFolder dir;
   Settings s;
-  LoadSettings(dir.path(), s);
+  EXPECT_EQ(LoadSettings(dir.path(), s).outcome, LoadOutcome::Defaults);
   EXPECT_FALSE(SettingsDifferFromFile(dir.path(), s));
   s.display.graphStyle.axisParts.set(7);
   EXPECT_TRUE(SettingsDifferFromFile(dir.path(), s));

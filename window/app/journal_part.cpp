@@ -37,7 +37,7 @@ void JournalPart::Retire() {
   }
   // A journal that cannot be removed is offered again at the next start, where the
   // operator can still delete it.
-  if (recovered_.held()) recovered_.Remove();
+  if (recovered_.held()) static_cast<void>(recovered_.Remove());
 }
 
 void JournalPart::RunStarted(const MethodRecord& method, std::chrono::system_clock::time_point start) {

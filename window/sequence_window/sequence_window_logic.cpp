@@ -202,7 +202,11 @@ void SequenceWindow::Start(std::size_t first) {
     // A note of the running sequence for the next start, should the program not survive.
     std::error_code ec;
     std::filesystem::create_directories(stateFolder_, ec);
-    WriteFileAtomically(stateFolder_ / kRunningSequenceNote, path_.string());
+    if (const FileResult noted = WriteFileAtomically(stateFolder_ / kRunningSequenceNote, path_.string()); !noted)
+      Box("The sequence runs, but " + noted.error +
+              ": should the program not survive, it is not offered at the next start (its folder keeps every "
+              "measured row).",
+          MB_OK | MB_ICONEXCLAMATION);
   }
   Changed();
 }
