@@ -128,6 +128,8 @@ struct ValueCase {
   const char* box;  // the one box shown, or nullptr
   std::function<void(const Workspace&)> check;
 };
+// The case by its name in the test names, not as raw bytes.
+void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
 
 class ParametersValueTest : public ParametersPartTest, public ::testing::WithParamInterface<ValueCase> {};
 

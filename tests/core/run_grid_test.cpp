@@ -1,6 +1,7 @@
 // The valve cycle on the timer's grid: ticks that come late by a little (or once by much)
 // switch the valves on the same ticks as ticks on time, and the run pauses after exactly
-// its cycles, while each point keeps the time its tick was taken at.
+// its cycles (also when a cycle is not a whole number of periods), while each point keeps
+// the time its tick was taken at.
 
 #include <gtest/gtest.h>
 
@@ -95,26 +96,33 @@ class RunGrid : public ::testing::TestWithParam<GridCase> {
   // state on one tick.
   std::vector<Write> Expected() const {
     const CompiledValves& v = rig.ws.valves;
-    const double periodS = interval / 1000.0;
-    const auto tickOf = [&](double seconds) { return std::llround(seconds / periodS); };
     std::vector<Write> want{{0, v.schedule.entries[1].openMask}};  // the run's start
     const int events = ScheduleEventCount(v.schedule);
     for (int c = 0; c < v.cycleCount; ++c)
       for (int e = 1; e <= events; ++e) {
         const ValveEvent& ev = v.schedule.entries[static_cast<std::size_t>(e)];
         if ((c == 0 && e == 1) || ev.time >= v.cycleTime) continue;
-        want.emplace_back(tickOf(c * v.cycleTime + ev.time), ev.openMask);
+        want.emplace_back(TickOf(c * v.cycleTime + ev.time), ev.openMask);
       }
-    const std::int64_t end = tickOf(v.cycleCount * v.cycleTime);
+    const std::int64_t end = TickOf(v.cycleCount * v.cycleTime);
     want.emplace_back(end, v.schedule.entries[1].openMask);
     want.emplace_back(end, v.schedule.entries[kPauseEntry].openMask);
     return want;
   }
 
+  // The first tick at or after a nominal time: where an event, or a cycle's end, of that
+  // time falls on the grid (the same tick as the time itself when the cycle is a whole
+  // number of periods).
+  std::int64_t TickOf(double seconds) const {
+    const std::int64_t us = std::llround(seconds * 1e6);
+    const std::int64_t step = std::int64_t{interval} * 1000;
+    return (us + step - 1) / step;
+  }
+
   void ExpectOnTheGrid() {
     const CompiledValves& v = rig.ws.valves;
     EXPECT_EQ(rig.ws.runState, RunState::Paused);
-    const auto cyclesTicks = static_cast<std::size_t>(std::llround(v.cycleCount * v.cycleTime * 1000.0 / interval));
+    const auto cyclesTicks = static_cast<std::size_t>(TickOf(v.cycleCount * v.cycleTime));
     EXPECT_EQ(rig.ws.series.size(), cyclesTicks) << "the run pauses after exactly its cycles";
     EXPECT_EQ(writes, Expected()) << "each opening lasts its programmed number of ticks";
     // Each point keeps the time its tick was taken at (Real48 seconds).
@@ -142,7 +150,7 @@ TEST_P(RunGrid, OneTickLateByMoreThanHalfAPeriodAtACycleEndKeepsTheGrid) {
   // The tick that ends the first cycle comes 0.6 of a period late, and the one after it is
   // held behind it; the others come 0.3 ms late.
   RunUntilPaused([&](std::int64_t k) {
-    const std::int64_t endOfFirst = std::llround(rig.ws.valves.cycleTime * 1000.0 / interval);
+    const std::int64_t endOfFirst = TickOf(rig.ws.valves.cycleTime);
     return k == endOfFirst ? 0.6 * interval : 0.3;
   });
   ExpectOnTheGrid();
@@ -152,7 +160,12 @@ INSTANTIATE_TEST_SUITE_P(Programs, RunGrid,
                          ::testing::Values(GridCase{"DefaultAt1s", "1", "20", "0,5,5,10", "5,5,10", "3"},
                                            GridCase{"DefaultAt100ms", "0.1", "20", "0,5,5,10", "5,5,10", "3"},
                                            GridCase{"TwoSecondCycleAt100ms", "0.1", "2", "0,0.5", "0.5,0.3", "3"},
-                                           GridCase{"At250ms", "0.25", "7.5", "0,2.25", "2.25,1.5", "2"}),
+                                           GridCase{"At250ms", "0.25", "7.5", "0,2.25", "2.25,1.5", "2"},
+                                           // 66 2/3 periods a cycle: each cycle still starts at
+                                           // its nominal time, and its events fall on the first
+                                           // tick at or after theirs.
+                                           GridCase{"CycleNotAWholeNumberOfPeriods", "0.3", "20", "0,5,5,10", "5,5,10",
+                                                    "2"}),
                          [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -125,6 +125,8 @@ struct RuleCase {
   std::string sampleFlags;
   std::string standardFlags;
 };
+// The case by its name in the test names, not as raw bytes.
+void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
 
 class SequenceRules : public SequenceResultsTest, public ::testing::WithParamInterface<RuleCase> {};
 

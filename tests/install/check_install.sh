@@ -18,7 +18,7 @@ for f in "$libdir/marvane/marvane-simulated-device.so" share/marvane/rtqdev.ini 
          share/marvane/samples/river/calibration.cal \
          "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" \
          "share/icons/hicolor/scalable/apps/$id.svg" share/man/man1/marvane.1.gz \
-         share/man/man1/marvane-tool.1.gz share/doc/marvane/index.html; do
+         share/man/man1/marvane-tool.1.gz share/doc/marvane/index.html share/doc/marvane/copyright; do
   [ -s "$prefix/$f" ] || fail "$f is missing or empty"
 done
 
