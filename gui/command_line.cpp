@@ -124,7 +124,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
-std::string HelpText() {
+std::string HelpText(const std::filesystem::path& driverFolder) {
+  const std::string drivers = driverFolder.string();
   return "Usage: marvane [OPTION]...\n"
          "Measure flow-injection runs with a potentiometric detector: live curves, valve\n"
          "programs, data files, text export, peak reports and printouts.\n"
@@ -147,11 +148,13 @@ std::string HelpText() {
          " 1  if the working folder or the settings file cannot be used,\n"
          " 2  if the command line is wrong.\n"
          "\n"
-         "Drivers installed with the program:\n"
-         "  " MARVANE_DRIVER_DIR
+         "Drivers built with the program:\n"
+         "  " +
+         drivers +
          "/marvane-bench-device.so\n"
          "      a meter that libsigrok drives and the valves on a Modbus relay board\n"
-         "  " MARVANE_DRIVER_DIR
+         "  " +
+         drivers +
          "/marvane-simulated-device.so\n"
          "      the simulated line as a loadable driver\n"
          "\n"
@@ -169,12 +172,12 @@ std::string UsageErrorText(const std::string& error) {
   return "marvane: " + error + "\nTry 'marvane --help' for more information.\n";
 }
 
-int PrintCommandLineAnswer(const CommandLine& commandLine) {
+int PrintCommandLineAnswer(const CommandLine& commandLine, const std::filesystem::path& driverFolder) {
   if (commandLine.action == CommandLine::Action::Error) {
     std::fputs(UsageErrorText(commandLine.error).c_str(), stderr);
     return kExitUsage;
   }
-  const std::string text = commandLine.action == CommandLine::Action::Help ? HelpText() : VersionText();
+  const std::string text = commandLine.action == CommandLine::Action::Help ? HelpText(driverFolder) : VersionText();
   // As GNU programs do, a --help that could not be written is a failure.
   if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     std::fputs("marvane: write error\n", stderr);

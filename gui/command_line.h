@@ -26,14 +26,16 @@ struct CommandLine {
 // is the error.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
-std::string HelpText();
+// The help, naming the drivers built with the program in driverFolder (DriverFolder():
+// the build tree's when run from it, else where they are installed).
+std::string HelpText(const std::filesystem::path& driverFolder);
 std::string VersionText();
 // The two lines a wrong argument prints on stderr.
 std::string UsageErrorText(const std::string& error);
 
 // For an action other than Run: prints the help, the version or the error and returns the
 // exit status.
-int PrintCommandLineAnswer(const CommandLine& commandLine);
+int PrintCommandLineAnswer(const CommandLine& commandLine, const std::filesystem::path& driverFolder);
 
 // path itself when it is absolute, else taken from base (the folder the program starts in).
 std::filesystem::path ResolveFrom(const std::filesystem::path& base, const std::filesystem::path& path);

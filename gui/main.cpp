@@ -41,7 +41,8 @@ class FirstPaintProbe : public QObject {
 int main(int argc, char* argv[]) {
   // Before Qt looks for a display, so that --help and a wrong argument answer anywhere.
   const marvane::CommandLine commandLine = marvane::ParseCommandLine({argv + 1, argv + argc});
-  if (commandLine.action != marvane::CommandLine::Action::Run) return marvane::PrintCommandLineAnswer(commandLine);
+  if (commandLine.action != marvane::CommandLine::Action::Run)
+    return marvane::PrintCommandLineAnswer(commandLine, marvane::DriverFolder());
 
   std::error_code ec;
   const std::filesystem::path launchFolder = std::filesystem::current_path(ec);
@@ -63,18 +64,15 @@ int main(int argc, char* argv[]) {
 
   const std::filesystem::path startDirectory = std::filesystem::current_path(ec);
 
-  std::unique_ptr<marvane::DeviceLibrary> device;
-  if (deviceLibrary) {
-    std::string error;
-    device = marvane::OpenDeviceLibrary(*deviceLibrary, startDirectory, error);
-    if (!device) {
-      std::fprintf(stderr, "marvane: the device library %s could not be used: %s\n", deviceLibrary->c_str(),
-                   error.c_str());
-      QMessageBox::critical(nullptr, "Marvane",
-                            QString::fromStdString("The device library " + deviceLibrary->string() +
-                                                   " could not be used: " + error + "\n\nThe program ends."));
-      return 1;
-    }
+  std::string error;
+  std::unique_ptr<marvane::DeviceLibrary> device = marvane::OpenMeasuringSystem(deviceLibrary, startDirectory, error);
+  if (!device) {
+    std::fprintf(stderr, "marvane: the device library %s could not be used: %s\n", deviceLibrary->c_str(),
+                 error.c_str());
+    QMessageBox::critical(nullptr, "Marvane",
+                          QString::fromStdString("The device library " + deviceLibrary->string() +
+                                                 " could not be used: " + error + "\n\nThe program ends."));
+    return 1;
   }
   marvane::MeasureWindow window(startDirectory, std::move(device));
   // A damaged settings file: the operator may start with the defaults, the file kept

@@ -19,7 +19,7 @@
 #include "common/file_names.h"
 #include "device/clock.h"
 #include "device_image.h"
-#include "drivers/simulated/simulated_device.h"
+#include "drivers/loader/device_factory.h"
 #include "graph_setup_dialog.h"
 #include "hardware_dialogs.h"
 #include "help_window.h"
@@ -73,7 +73,7 @@ int FileTypeIndex(const QStringList& descriptions, const QString& selected) {
 MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device,
                              QWidget* parent)
     : QMainWindow(parent),
-      device_(std::make_unique<DeviceLink>(device ? std::move(device) : MakeSimulatedDevice(startDirectory), this)),
+      device_(std::make_unique<DeviceLink>(device ? std::move(device) : DefaultMeasuringSystem(startDirectory), this)),
       controller_(WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}, startDirectory,
                   device_->device(), *device_, MonotonicClock(), DefaultStateFolder()) {
   InitResources();

@@ -179,4 +179,26 @@ std::unique_ptr<DeviceLibrary> OpenDeviceLibrary(const std::filesystem::path& pa
   return OpenDeviceLibrary(path, ec ? std::filesystem::path(".") : here, error);
 }
 
+std::unique_ptr<DeviceLibrary> OpenMeasuringSystem(const std::optional<std::filesystem::path>& library,
+                                                   const std::filesystem::path& workingFolder, std::string& error) {
+  if (library) return OpenDeviceLibrary(*library, workingFolder, error);
+  return DefaultMeasuringSystem(workingFolder);
+}
+
+std::filesystem::path DriverFolderFor(const std::filesystem::path& program, const std::filesystem::path& buildFolder,
+                                      const std::filesystem::path& installedFolder) {
+  std::error_code ec;
+  const std::filesystem::path build = std::filesystem::weakly_canonical(buildFolder, ec);
+  const std::filesystem::path from = std::filesystem::weakly_canonical(program, ec).parent_path().parent_path();
+  if (!ec && !build.empty() && from == build && std::filesystem::is_directory(build / "drivers", ec))
+    return build / "drivers";
+  return installedFolder;
+}
+
+std::filesystem::path DriverFolder() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return DriverFolderFor(ec ? std::filesystem::path() : self, MARVANE_BUILD_FOLDER, MARVANE_INSTALLED_DRIVER_FOLDER);
+}
+
 }  // namespace marvane

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/loader/device_factory.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 
@@ -82,15 +83,28 @@ TEST(CommandLineTexts, GnuForms) {
   EXPECT_EQ(UsageErrorText("unrecognized option '--bogus'"),
             "marvane: unrecognized option '--bogus'\nTry 'marvane --help' for more information.\n");
   EXPECT_EQ(VersionText().substr(0, VersionText().find('\n')), "marvane (Marvane) " MARVANE_VERSION);
-  const std::string help = HelpText();
+  const std::string help = HelpText("/opt/drivers");
   EXPECT_EQ(help.rfind("Usage: marvane [OPTION]...\n", 0), 0u);
   for (const char* line :
        {"\n      --working-folder=DIR   ", "\n      --device-library=PATH  ",
         "\n      --help     display this help and exit\n", "\n      --version  output version information and exit\n",
-        // The installed drivers by their paths.
-        "\n  " MARVANE_DRIVER_DIR "/marvane-bench-device.so\n",
-        "\n  " MARVANE_DRIVER_DIR "/marvane-simulated-device.so\n"})
+        // The drivers by their paths in the folder given.
+        "\n  /opt/drivers/marvane-bench-device.so\n", "\n  /opt/drivers/marvane-simulated-device.so\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+// The help names the drivers where a program run from the build tree finds them, and
+// the installed folder for a program anywhere else.
+TEST(CommandLineTexts, TheDriversAreNamedWhereTheyAre) {
+  const fs::path build = MARVANE_BUILD_DIR;
+  EXPECT_EQ(DriverFolderFor(build / "gui" / "marvane", build, "/usr/lib/marvane"), build / "drivers");
+  EXPECT_EQ(DriverFolderFor(build / "tools" / "marvane-tool", build, "/usr/lib/marvane"), build / "drivers");
+  EXPECT_EQ(DriverFolderFor("/usr/bin/marvane", build, "/usr/lib/marvane"), "/usr/lib/marvane");
+  test::TempFolder elsewhere;  // a tree of the same shape without drivers is not a build tree
+  fs::create_directories(elsewhere.path() / "gui");
+  EXPECT_EQ(DriverFolderFor(elsewhere.path() / "gui" / "marvane", elsewhere.path(), "/usr/lib/marvane"),
+            "/usr/lib/marvane");
+  EXPECT_EQ(DriverFolderFor("/usr/bin/marvane", build, MARVANE_INSTALLED_DRIVER_DIR), MARVANE_INSTALLED_DRIVER_DIR);
 }
 
 TEST(ResolveFrom, RelativeFromBaseAbsoluteAsGiven) {
@@ -179,7 +193,8 @@ TEST(MarvaneProgram, HelpAndVersionWithoutADisplay) {
   test::TempFolder folder;
   test::ToolRun r = RunWithoutDisplay({"--help"}, folder.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, HelpText());
+  // Run from the build tree: its drivers are named there.
+  EXPECT_EQ(r.out, HelpText(fs::path(MARVANE_BUILD_DIR) / "drivers"));
   EXPECT_EQ(r.err, "");
 
   r = RunWithoutDisplay({"--version"}, folder.path());
