@@ -350,4 +350,16 @@ std::string CurrentTimeText(const CalendarTime& now) {
   return std::to_string(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
 }
 
+std::string DecimalCommaNote(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  bool comma = false;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i)
+    comma = comma || (text[i] == ',' && digit(text[i - 1]) && digit(text[i + 1]));
+  if (!comma) return "";
+  std::string pointed(text);
+  for (std::size_t i = 1; i + 1 < pointed.size(); ++i)
+    if (pointed[i] == ',' && digit(pointed[i - 1]) && digit(pointed[i + 1])) pointed[i] = '.';
+  return " (\"" + std::string(text) + "\" has a decimal comma: numbers are written with a point, as " + pointed + ")";
+}
+
 }  // namespace marvane

@@ -32,6 +32,10 @@ struct AxisRange {
 // The number syntax shared by every value text. Refuses anything else, and results that
 // do not fit a Real48. On failure value is left untouched.
 bool ParseNumber(std::string_view text, double& value);
+// What a refusal of a number adds when the text holds a decimal comma (a digit, a comma,
+// a digit), which the parsers do not take: " (\"0,1\" has a decimal comma: numbers are
+// written with a point, as 0.1)"; "" for any other text.
+std::string DecimalCommaNote(std::string_view text);
 // Whole numbers: leading spaces, optional sign, decimal digits or "$" and hex digits;
 // -32768 .. 32767. On failure value is left untouched.
 bool ParseInteger(std::string_view text, std::int16_t& value);

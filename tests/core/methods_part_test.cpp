@@ -55,6 +55,18 @@ TEST_F(MethodsPartTest, InsertedMethodsStandInTheMenuAndTheLastIsCurrent) {
   EXPECT_GE(ops.repaints, 3);
 }
 
+// A name longer than the field is cut to its 20 characters, and the operator is told; a
+// name that fits is taken without a word.
+TEST_F(MethodsPartTest, ANameCutToTwentyCharactersIsTold) {
+  Insert("Twenty characters ok");
+  EXPECT_TRUE(win.boxes.empty());
+  Insert("Nitrate in river water, low range");
+  EXPECT_EQ(Items().back(), "&2 - Nitrate in river wat*");
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text,
+            "A method name holds at most 20 characters: the method is named \"Nitrate in river wat\".");
+}
+
 TEST_F(MethodsPartTest, DeletingAMethodBelowTheCurrentOneKeepsItCurrent) {
   Insert("A");
   Insert("B");

@@ -161,8 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Workspace& ws) { EXPECT_EQ(ws.method().period.ToDouble(), 100.0); }},
         ValueCase{"PeriodAboveTheBound", [](ParametersFields& f) { f.period = "100.01"; }, "Invalid value of period",
                   [](const Workspace& ws) { EXPECT_EQ(ws.method().period.ToDouble(), kDefaultPeriod); }},
-        ValueCase{"PeriodNoNumber", [](ParametersFields& f) { f.period = "1,5"; }, "Invalid value of period",
+        ValueCase{"PeriodNoNumber", [](ParametersFields& f) { f.period = "1.5 s"; }, "Invalid value of period",
                   [](const Workspace& ws) { EXPECT_EQ(ws.method().period.ToDouble(), kDefaultPeriod); }},
+        // A decimal comma is named as such.
+        ValueCase{"PeriodWithADecimalComma", [](ParametersFields& f) { f.period = "1,5"; },
+                  "Invalid value of period (\"1,5\" has a decimal comma: numbers are written with a point, as 1.5)",
+                  [](const Workspace& ws) { EXPECT_EQ(ws.method().period.ToDouble(), kDefaultPeriod); }},
+        ValueCase{"ShiftWithADecimalComma", [](ParametersFields& f) { f.shift = "2,5 mV"; },
+                  "Invalid value of potential shift: a number with a unit, such as 5 mV (\"2,5 mV\" has a decimal "
+                  "comma: numbers are written with a point, as 2.5 mV)",
+                  [](const Workspace& ws) { EXPECT_TRUE(ws.method().potentialShift.IsZero()); }},
         ValueCase{"DampingHalfGoesToEven", [](ParametersFields& f) { f.damping = "50.5"; }, nullptr,
                   [](const Workspace& ws) {
                     EXPECT_EQ(ws.method().damping.get(), 50);
@@ -183,8 +191,15 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(ws.settings.display.stopIfMaxTime, 0);
                     EXPECT_EQ(ws.settings.display.usingValves, 1);
                   }},
-        ValueCase{"OptionAnyOtherTextClearsIt", [](ParametersFields& f) { f.usingValves = "yes "; }, nullptr,
+        ValueCase{"OptionNoClearsIt", [](ParametersFields& f) { f.usingValves = "no"; }, nullptr,
                   [](const Workspace& ws) { EXPECT_EQ(ws.settings.display.usingValves, 0); }},
+        // A word that is neither yes nor no is not taken for no: the option stays.
+        ValueCase{"OptionAnyOtherWordIsRefused", [](ParametersFields& f) { f.usingValves = "ja"; },
+                  "Using solenoid valves takes yes or no, not \"ja\"; it stays yes.",
+                  [](const Workspace& ws) { EXPECT_EQ(ws.settings.display.usingValves, 1); }},
+        ValueCase{"OptionWithABlankIsRefused", [](ParametersFields& f) { f.stopIfMaxTime = "yes "; },
+                  "Stop if max time takes yes or no, not \"yes \"; it stays yes.",
+                  [](const Workspace& ws) { EXPECT_EQ(ws.settings.display.stopIfMaxTime, 1); }},
         ValueCase{"BareShiftIsRefused", [](ParametersFields& f) { f.shift = "0.1"; },
                   "Invalid value of potential shift: a number with a unit, such as 5 mV",
                   [](const Workspace& ws) { EXPECT_TRUE(ws.method().potentialShift.IsZero()); }},

@@ -27,8 +27,9 @@ std::vector<DialogText> AxisFields::Texts() { return {Edit(101, minText), Edit(1
 std::optional<DialogRefusal> AxisFields::Check() const {
   AxisRange parsed;
   if (ParseAxis(axis, minText, maxText, parsed)) return std::nullopt;
-  if (axis == Axis::Time) return DialogRefusal{kInvalidTimeText, kTimeAxisCaption};
-  return DialogRefusal{kInvalidPotentialText, kPotentialAxisCaption};
+  const std::string note = DecimalCommaNote(minText) + DecimalCommaNote(maxText);
+  if (axis == Axis::Time) return DialogRefusal{kInvalidTimeText + note, kTimeAxisCaption};
+  return DialogRefusal{kInvalidPotentialText + note, kPotentialAxisCaption};
 }
 
 std::vector<DialogText> DampingFields::Texts() { return {Edit(101, text)}; }
@@ -41,7 +42,7 @@ std::optional<std::int16_t> DampingValue(std::string_view text) {
 
 std::optional<DialogRefusal> DampingFields::Check() const {
   if (DampingValue(text)) return std::nullopt;
-  return DialogRefusal{kInvalidDampingText, kDampingCaption};
+  return DialogRefusal{kInvalidDampingText + DecimalCommaNote(text), kDampingCaption};
 }
 
 std::vector<DialogText> PeriodFields::Texts() { return {Edit(101, text)}; }
@@ -61,7 +62,7 @@ std::optional<Real48> PeriodValue(std::string_view text) {
 
 std::optional<DialogRefusal> PeriodFields::Check() const {
   if (PeriodValue(text)) return std::nullopt;
-  return DialogRefusal{kInvalidPeriodText, kPeriodCaption};
+  return DialogRefusal{kInvalidPeriodText + DecimalCommaNote(text), kPeriodCaption};
 }
 
 std::vector<DialogText> DescriptionFields::Texts() {

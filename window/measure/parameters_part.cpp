@@ -1,5 +1,7 @@
 #include "measure/parameters_part.h"
 
+#include <cctype>
+
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -8,8 +10,24 @@ namespace {
 
 constexpr const char* kYes = "yes";
 
-// An option of the display settings from its text: only "yes" as it stands sets it.
-void TakeOption(MenuPort& menu, int command, std::uint8_t& option, const std::string& text) {
+bool SameLetters(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+  return true;
+}
+
+// An option of the display settings from its text: only "yes" as it stands sets it, and
+// "no" (or yes and no in other letter cases) clears it. Any other word, such as "ja", is
+// refused and leaves the option as it was, as another value that cannot be read is.
+void TakeOption(MenuPort& menu, MessageBoxService& boxes, int command, const char* label, std::uint8_t& option,
+                const std::string& text) {
+  if (!SameLetters(text, kYes) && !SameLetters(text, "no")) {
+    boxes.MessageBox(
+        std::string(label) + " takes yes or no, not \"" + text + "\"; it stays " + (option != 0 ? kYes : "no") + ".",
+        kProgramName, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   option = text == kYes ? 1 : 0;
   menu.CheckMenuItem(command, option == 1);
 }
@@ -80,11 +98,13 @@ void ParametersPart::ApplyParameters(const ParametersFields& f) {
   MethodRecord& m = ws_.method();
   MessageBoxService& boxes = ports_.boxes;
 
-  if (!TakeAxisTexts(ws_, Axis::Time, f.timeMin, f.timeMax)) ShowNotice(boxes, kNoticeInvalidTime);
+  if (!TakeAxisTexts(ws_, Axis::Time, f.timeMin, f.timeMax))
+    ShowNotice(boxes, kNoticeInvalidTime, DecimalCommaNote(f.timeMin) + DecimalCommaNote(f.timeMax));
   // A potential range that does not parse is reported as the time range is, so that the
   // operator does not take the axis for changed.
   if (!TakeAxisTexts(ws_, Axis::Potential, f.potentialMin, f.potentialMax))
-    boxes.MessageBox(kInvalidPotentialText, kProgramName, MB_OK | MB_ICONEXCLAMATION);
+    boxes.MessageBox(kInvalidPotentialText + DecimalCommaNote(f.potentialMin) + DecimalCommaNote(f.potentialMax),
+                     kProgramName, MB_OK | MB_ICONEXCLAMATION);
   FollowPotentialAxis(ws_, run_);
 
   double volts = 0;
@@ -92,25 +112,25 @@ void ParametersPart::ApplyParameters(const ParametersFields& f) {
   if (shift)
     m.potentialShift = *shift;
   else
-    ShowNotice(boxes, kNoticeInvalidShift);
+    ShowNotice(boxes, kNoticeInvalidShift, DecimalCommaNote(f.shift));
 
   if (const auto damping = TypedDamping(f.damping)) {
     m.damping.set(*damping);
     ws_.damping = SetDampingFactors(m);
   } else {
-    ShowNotice(boxes, kNoticeInvalidDamping);
+    ShowNotice(boxes, kNoticeInvalidDamping, DecimalCommaNote(f.damping));
   }
 
   if (const auto period = PeriodValue(f.period)) {
     m.period = *period;
     SettlePeriod(ws_, run_);
   } else {
-    ShowNotice(boxes, kNoticeInvalidPeriod);
+    ShowNotice(boxes, kNoticeInvalidPeriod, DecimalCommaNote(f.period));
   }
 
   DisplaySettings& display = ws_.settings.display;
-  TakeOption(ports_.menu, CM_STOP_IF_MAX_TIME, display.stopIfMaxTime, f.stopIfMaxTime);
-  TakeOption(ports_.menu, CM_USING_VALVES, display.usingValves, f.usingValves);
+  TakeOption(ports_.menu, boxes, CM_STOP_IF_MAX_TIME, "Stop if max time", display.stopIfMaxTime, f.stopIfMaxTime);
+  TakeOption(ports_.menu, boxes, CM_USING_VALVES, "Using solenoid valves", display.usingValves, f.usingValves);
 
   ws_.settings.StoreWorkingMethod();
   ops_.RepaintGraph();
@@ -124,7 +144,8 @@ void ParametersPart::EditShift() {
   const auto shift =
       ParseNumber(fields.value, value) ? Real48::FromDouble(value * ws_.potentialAxis.unitFactor) : std::nullopt;
   if (!shift) {
-    ports_.boxes.MessageBox(InvalidBareShiftText(ws_.potentialAxis.unitName), kProgramName, MB_OK | MB_ICONEXCLAMATION);
+    ports_.boxes.MessageBox(InvalidBareShiftText(ws_.potentialAxis.unitName) + DecimalCommaNote(fields.value),
+                            kProgramName, MB_OK | MB_ICONEXCLAMATION);
     ops_.RepaintGraph();
     return;
   }

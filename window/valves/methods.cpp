@@ -71,6 +71,11 @@ void MethodsPart::InsertMethod() {
   // The new top item; ApplyCurrentMethod gives it its text.
   ports_.menu.InsertMenuItem(MethodCommand(table.methodCount - 1), MethodCommand(table.methodCount), " ");
   ApplyCurrentMethod();
+  // The name field holds 20 characters: a longer name is cut, and the operator learns so.
+  const std::string kept = table.methodNames[0].str();
+  if (kept != fields.text)
+    ports_.boxes.MessageBox("A method name holds at most 20 characters: the method is named \"" + kept + "\".",
+                            kInsertMethodCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void MethodsPart::DeleteMethod() {

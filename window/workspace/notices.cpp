@@ -31,10 +31,12 @@ std::optional<Notice> FindNotice(NoticeCode code) {
   return std::nullopt;
 }
 
-int ShowNotice(MessageBoxService& boxes, NoticeCode code) {
+int ShowNotice(MessageBoxService& boxes, NoticeCode code) { return ShowNotice(boxes, code, ""); }
+
+int ShowNotice(MessageBoxService& boxes, NoticeCode code, const std::string& addition) {
   const auto notice = FindNotice(code);
   if (!notice) return 0;
-  return boxes.MessageBox(notice->text, notice->caption, notice->style);
+  return boxes.MessageBox(notice->text + addition, notice->caption, notice->style);
 }
 
 }  // namespace marvane

@@ -61,5 +61,7 @@ std::optional<Notice> FindNotice(NoticeCode code);
 
 // Shows the notice of the table and returns the button pressed; 0 for a code without a row.
 int ShowNotice(MessageBoxService& boxes, NoticeCode code);
+// The same with addition after the notice's text (DecimalCommaNote's words).
+int ShowNotice(MessageBoxService& boxes, NoticeCode code, const std::string& addition);
 
 }  // namespace marvane
