@@ -59,7 +59,7 @@ BENCHMARK(BM_GraphPage_FullRun)->Unit(benchmark::kMillisecond);
 
 void BM_GraphPage_FullRun_RecordedThenReplayed(benchmark::State& state) {
   Run run;
-  const DevicePageMetrics metrics(run.image);
+  const PaintDevicePageMetrics metrics(run.image);
   for (auto _ : state) {
     RecordedPage page(metrics);
     DrawGraphPage(page, run.Page(), false);

@@ -14,10 +14,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "device_image.h"
 #include "qt_canvas.h"
 #include "qt_text.h"
 #include "result_table_widget.h"
+#include "screen_image.h"
 #include "ui_CALIBRATION_ENTRY.h"
 #include "ui_CALIBRATION_WINDOW.h"
 
@@ -185,7 +185,7 @@ void CalibrationWindowDialog::CellChanged(int row, int column) {
 
 void CalibrationWindowDialog::DrawPlot() {
   // In the screen's pixels, the plot's fixed distances and its text grown with them.
-  plot_ = DeviceImage(*ui_->plot, ui_->plot->size().expandedTo(QSize(2, 2)), Qt::white);
+  plot_ = ScreenImage(*ui_->plot, ui_->plot->size().expandedTo(QSize(2, 2)), Qt::white);
   const double scale = plot_.devicePixelRatio();
   QtCanvas canvas(plot_, scale);
   logic_.DrawPlot(canvas, Rect{0, 0, plot_.width() - 1, plot_.height() - 1}, scale);

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "device_image.h"
 #include "measure_window.h"
+#include "screen_image.h"
 
 namespace marvane {
 
@@ -27,7 +27,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
   // The graph is drawn on the surface image; painting only shows it, one surface pixel
   // to each screen pixel.
   QPainter painter(this);
-  PaintDeviceImage(painter, event->rect(), window_.surfaceImage());
+  PaintScreenImage(painter, event->rect(), window_.surfaceImage());
 }
 
 void ClientArea::resizeEvent(QResizeEvent* event) {

@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "control_id.h"
-#include "device_image.h"
 #include "graph/graph_setup.h"
 #include "qt_colors.h"
+#include "screen_image.h"
 #include "ui_GRAPH_SETUP.h"
 
 namespace marvane {
@@ -23,7 +23,7 @@ GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
   ui_->setupUi(this);
   setFixedSize(size());
   // Until the first drawing the sample shows the dialog's own background.
-  sample_ = DeviceImage(*ui_->sample, ui_->sample->size(), palette().color(QPalette::Window));
+  sample_ = ScreenImage(*ui_->sample, ui_->sample->size(), palette().color(QPalette::Window));
   ui_->sample->setAttribute(Qt::WA_OpaquePaintEvent);
   ui_->sample->installEventFilter(this);
   previewTimer_->setObjectName("previewTimer");
@@ -93,7 +93,7 @@ bool GraphSetupDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->sample && event->type() == QEvent::Paint) {
     const QRect r = static_cast<QPaintEvent*>(event)->rect();
     QPainter painter(ui_->sample);
-    PaintDeviceImage(painter, r, sample_);
+    PaintScreenImage(painter, r, sample_);
     return true;
   }
   return QDialog::eventFilter(watched, event);

@@ -18,7 +18,6 @@
 #include "client_area.h"
 #include "common/file_names.h"
 #include "device/clock.h"
-#include "device_image.h"
 #include "drivers/loader/device_factory.h"
 #include "graph_setup_dialog.h"
 #include "hardware_dialogs.h"
@@ -30,6 +29,7 @@
 #include "printing/print_commands.h"
 #include "qt_text.h"
 #include "report_dialog.h"
+#include "screen_image.h"
 #include "sequence_window.h"
 #include "valves_dialog.h"
 #include "workspace/commands.h"
@@ -434,7 +434,7 @@ void MeasureWindow::ClientResized() {
   const QSize size = client_->SurfaceSize();
   const double scale = client_->SurfaceScale();
   // The client area's background is the system's window colour, as the axis labels' is.
-  surface_ = DeviceImage(*client_, client_->size(), palette().color(QPalette::Base));
+  surface_ = ScreenImage(*client_, client_->size(), palette().color(QPalette::Base));
   canvas_ = std::make_unique<QtCanvas>(surface_, scale);
   // The controls stay where Qt lays them out; the graph's fixed distances grow with them.
   controller_.OnSize(size.width(), size.height(), scale);

@@ -7,9 +7,9 @@
 #include <QTimer>
 
 #include "control_id.h"
-#include "device_image.h"
 #include "message_box.h"
 #include "qt_text.h"
+#include "screen_image.h"
 #include "ui_VALVES.h"
 
 namespace marvane {
@@ -43,7 +43,7 @@ ValvesDialog::ValvesDialog(ValveProgram& program, CompiledValves& valves, QWidge
       messages_(ownMessages_.get()) {
   ui_->setupUi(this);
   setFixedSize(size());
-  surface_ = DeviceImage(*this, size(), palette().color(QPalette::Window));
+  surface_ = ScreenImage(*this, size(), palette().color(QPalette::Window));
 
   for (int v = 1; v <= kProgramValves; ++v) {
     stopBoxes_[Index(v)] = ControlById<QCheckBox>(*this, StopBoxId(v));
@@ -89,7 +89,7 @@ void ValvesDialog::PreviewTick() {
 
 void ValvesDialog::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  PaintDeviceImage(painter, event->rect(), surface_);
+  PaintScreenImage(painter, event->rect(), surface_);
 }
 
 void ValvesDialog::accept() {

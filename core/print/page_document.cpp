@@ -174,7 +174,7 @@ void PrintFramedPages(PrinterService& printers, PrintJobHost& host, std::string_
     ++pages;
   }
   job.EndDocument();
-  if (job.jobStatus() >= 0) host.SetStatusText(PrintedStatusText(pages, job.deviceName()));
+  if (job.jobStatus() >= 0) host.SetStatusText(PrintedStatusText(pages, job.printerName()));
 }
 
 void PrintDocumentPages(PrinterService& printers, PrintJobHost& host, std::string_view title, const PageDocument& doc,

@@ -7,21 +7,21 @@ void PrintGraph(PrinterService& printers, GraphPrintHost& host, PrintSetup& setu
     host.MessageBox(kNoPrinterText, kPrintErrorCaption, kPrintErrorStyle);
     return;
   }
-  std::unique_ptr<PrintDevice> device = printers.PrintDialog(setup);
-  if (!device) return;
+  std::unique_ptr<PrinterOutput> output = printers.PrintDialog(setup);
+  if (!output) return;
   host.SetWaitCursor(true);
   host.SetStatusText(kPrintingStatus);
   host.RepaintGraph();
 
-  std::int16_t status = device->StartDocument(kPrintTitle);
+  std::int16_t status = output->StartDocument(kPrintTitle);
   if (status >= 0) {
-    if (PageCanvas* canvas = device->Page()) DrawGraphPage(*canvas, page, setup.selection());
-    status = device->EndPage();
+    if (PageCanvas* canvas = output->Page()) DrawGraphPage(*canvas, page, setup.selection());
+    status = output->EndPage();
   }
-  if (status >= 0) status = device->EndDocument();
-  device.reset();
+  if (status >= 0) status = output->EndDocument();
+  output.reset();
 
-  host.SetStatusText(status >= 0 ? PrintedStatusText(1, setup.printer.device) : "");
+  host.SetStatusText(status >= 0 ? PrintedStatusText(1, setup.printer.name) : "");
   host.SetWaitCursor(false);
   if (status < 0) host.MessageBox(JobStatusMessage(status), kPrintErrorCaption, kPrintErrorStyle);
 }

@@ -42,8 +42,8 @@ bool PrintJob::Running() { return runningJobs > 0; }
 
 bool PrintJob::BeginDocument(const std::string& title) {
   jobStatus_ = 0;
-  if (!printer_.device.empty()) device_ = printers_.CreateDevice(printer_);
-  if (!device_) {
+  if (!printer_.name.empty()) output_ = printers_.OpenOutput(printer_);
+  if (!output_) {
     host_.MessageBox(kNoPrinterText, kPrintErrorCaption, kPrintErrorStyle);
     return false;
   }
@@ -52,11 +52,11 @@ bool PrintJob::BeginDocument(const std::string& title) {
   userAbort_ = false;
   host_.ShowAbortDialog(*this);
   dialogShown_ = true;
-  jobStatus_ = device_->StartDocument(title);
+  jobStatus_ = output_->StartDocument(title);
   return true;
 }
 
-PageCanvas* PrintJob::page() { return device_ && jobStatus_ >= 0 ? device_->Page() : nullptr; }
+PageCanvas* PrintJob::page() { return output_ && jobStatus_ >= 0 ? output_->Page() : nullptr; }
 
 bool PrintJob::AbortProcedure() {
   if (!userAbort_) host_.DispatchPendingMessages();
@@ -64,12 +64,12 @@ bool PrintJob::AbortProcedure() {
 }
 
 void PrintJob::EndPage() {
-  if (!device_) return;
+  if (!output_) return;
   if (jobStatus_ >= 0) {
     if (AbortProcedure()) {
-      jobStatus_ = device_->EndPage();
+      jobStatus_ = output_->EndPage();
     } else {
-      device_->Abort();
+      output_->Abort();
       jobStatus_ = SP_APPABORT;
     }
   }
@@ -77,8 +77,8 @@ void PrintJob::EndPage() {
 }
 
 void PrintJob::EndDocument() {
-  if (device_ && jobStatus_ >= 0) {
-    jobStatus_ = device_->EndDocument();
+  if (output_ && jobStatus_ >= 0) {
+    jobStatus_ = output_->EndDocument();
     if (jobStatus_ < 0) Report();
   }
   Finish();
@@ -87,7 +87,7 @@ void PrintJob::EndDocument() {
 void PrintJob::Report() { host_.MessageBox(JobStatusMessage(jobStatus_), kPrintErrorCaption, kPrintErrorStyle); }
 
 void PrintJob::Finish() {
-  device_.reset();
+  output_.reset();
   if (dialogShown_) {
     host_.CloseAbortDialog();
     dialogShown_ = false;

@@ -15,7 +15,7 @@
 //   PageCanvas* page = job.page();           nullptr when the document did not start
 //   ...draw, calling job.AbortProcedure() between steps; stop when it says false...
 //   job.EndPage();                           reports a failed or cancelled job
-//   job.EndDocument();                       releases the device, closes the dialog
+//   job.EndDocument();                       releases the output, closes the dialog
 
 #include <cstdint>
 #include <memory>
@@ -58,20 +58,21 @@ class PrintMessageBox {
   virtual int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) = 0;
 };
 
-// A printer as the profile of the platform named it: device, driver and output port.
-// Here the device is the system's printer name; driver and port stay empty.
+// A printer as the profile of the platform named it: name, driver and output port.
+// Here the name is the system's printer name; driver and port stay empty.
 struct PrinterName {
-  std::string device;
+  std::string name;
   std::string driver;
   std::string port;
   friend bool operator==(const PrinterName&, const PrinterName&) = default;
 };
 
-// A printer's device and the one document on it (a printer device context).
+// The output to one printer and the one document on it (a printer device context of the
+// platform the program was written for).
 // Destroying it releases everything it holds; a document still running is abandoned.
-class PrintDevice {
+class PrinterOutput {
  public:
-  virtual ~PrintDevice() = default;
+  virtual ~PrinterOutput() = default;
   // Starts the document (STARTDOC): positive when it has begun, else an SP_ code.
   virtual std::int16_t StartDocument(const std::string& title) = 0;
   // The page to draw on, from the start of the document to its end; after EndPage it is
@@ -90,7 +91,7 @@ enum PrintDialogFlags : std::uint32_t {
   PD_SELECTION = 0x1,    // result: the operator chose the print range Selection
   PD_NOSELECTION = 0x4,  // no Selection range offered
   PD_NOPAGENUMS = 0x8,   // no page range offered
-  PD_RETURNDC = 0x100,   // the dialog gives the chosen printer's device
+  PD_RETURNDC = 0x100,   // the dialog gives the chosen printer's output
   PD_HIDEPRINTTOFILE = 0x100000,
 };
 
@@ -120,13 +121,13 @@ class PrinterService {
   virtual ~PrinterService() = default;
   // Whether any printer is set up at all.
   virtual bool AnyPrinter() = 0;
-  // The system's default printer; an empty device name when there is none.
+  // The system's default printer; an empty name when there is none.
   virtual PrinterName DefaultPrinter() = 0;
-  // The device of a printer (CreateDC); nullptr when it cannot be made.
-  virtual std::unique_ptr<PrintDevice> CreateDevice(const PrinterName& printer) = 0;
-  // The print dialog with setup: on OK the chosen printer's device, and setup holds the
+  // The output to a printer (CreateDC); nullptr when it cannot be made.
+  virtual std::unique_ptr<PrinterOutput> OpenOutput(const PrinterName& printer) = 0;
+  // The print dialog with setup: on OK the chosen printer's output, and setup holds the
   // choice (printer, printer setup, PD_SELECTION); nullptr for Cancel.
-  virtual std::unique_ptr<PrintDevice> PrintDialog(PrintSetup& setup) = 0;
+  virtual std::unique_ptr<PrinterOutput> PrintDialog(PrintSetup& setup) = 0;
 };
 
 class PrintJob;
@@ -149,13 +150,13 @@ class PrintJob {
  public:
   // Takes the default printer's names.
   PrintJob(PrinterService& printers, PrintJobHost& host);
-  // Releases the device and closes the abort dialog if EndDocument has not.
+  // Releases the output and closes the abort dialog if EndDocument has not.
   ~PrintJob();
   PrintJob(const PrintJob&) = delete;
   PrintJob& operator=(const PrintJob&) = delete;
 
-  // Status 0, the device of the default printer, the abort dialog, then the start of
-  // the document with title. Without a default printer, or when its device cannot be
+  // Status 0, the output of the default printer, the abort dialog, then the start of
+  // the document with title. Without a default printer, or when its output cannot be
   // made, the operator is told that no printer is set up and false is returned; the job
   // then has nothing more to do.
   bool BeginDocument(const std::string& title);
@@ -171,12 +172,12 @@ class PrintJob {
   // SP_APPABORT. A negative status is then reported in a message box.
   void EndPage();
   // Ends the document unless the job has failed, and reports a failure of that end (the
-  // spooler takes the document only here). Then releases the device, failed or not, and
+  // spooler takes the document only here). Then releases the output, failed or not, and
   // closes the abort dialog.
   void EndDocument();
 
   std::int16_t jobStatus() const { return jobStatus_; }
-  const std::string& deviceName() const { return printer_.device; }
+  const std::string& printerName() const { return printer_.name; }
   const std::string& driverName() const { return printer_.driver; }
   const std::string& port() const { return printer_.port; }
 
@@ -191,7 +192,7 @@ class PrintJob {
   PrinterService& printers_;
   PrintJobHost& host_;
   PrinterName printer_;
-  std::unique_ptr<PrintDevice> device_;
+  std::unique_ptr<PrinterOutput> output_;
   std::int16_t jobStatus_ = 0;
   bool userAbort_ = false;
   bool dialogShown_ = false;

@@ -18,16 +18,16 @@ QRect QRectOf(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()
 
 }  // namespace
 
-// --- DevicePageMetrics ---------------------------------------------------------------
+// --- PaintDevicePageMetrics ---------------------------------------------------------------
 
-DevicePageMetrics::DevicePageMetrics(const QPaintDevice& device) : device_(device) {}
+PaintDevicePageMetrics::PaintDevicePageMetrics(const QPaintDevice& device) : device_(device) {}
 
-std::int32_t DevicePageMetrics::Width() const { return device_.width(); }
-std::int32_t DevicePageMetrics::Height() const { return device_.height(); }
-std::int32_t DevicePageMetrics::PixelsPerInchX() const { return device_.logicalDpiX(); }
-std::int32_t DevicePageMetrics::PixelsPerInchY() const { return device_.logicalDpiY(); }
+std::int32_t PaintDevicePageMetrics::Width() const { return device_.width(); }
+std::int32_t PaintDevicePageMetrics::Height() const { return device_.height(); }
+std::int32_t PaintDevicePageMetrics::PixelsPerInchX() const { return device_.logicalDpiX(); }
+std::int32_t PaintDevicePageMetrics::PixelsPerInchY() const { return device_.logicalDpiY(); }
 
-const QFont& DevicePageMetrics::FontOf(const LOGFONT& font) const {
+const QFont& PaintDevicePageMetrics::FontOf(const LOGFONT& font) const {
   if (!logFont_ || !(*logFont_ == font)) {
     logFont_ = font;
     font_ = FontForDevice(font, &device_);
@@ -36,17 +36,17 @@ const QFont& DevicePageMetrics::FontOf(const LOGFONT& font) const {
   return font_;
 }
 
-const QFontMetrics& DevicePageMetrics::MetricsFor(const LOGFONT& font) const {
+const QFontMetrics& PaintDevicePageMetrics::MetricsFor(const LOGFONT& font) const {
   FontOf(font);
   return *metrics_;
 }
 
-TextMetrics DevicePageMetrics::MetricsOf(const LOGFONT& font) const {
+TextMetrics PaintDevicePageMetrics::MetricsOf(const LOGFONT& font) const {
   const QFontMetrics& m = MetricsFor(font);
   return TextMetrics{m.height(), m.ascent(), m.averageCharWidth()};
 }
 
-std::int32_t DevicePageMetrics::TextExtentOf(const LOGFONT& font, std::string_view text) const {
+std::int32_t PaintDevicePageMetrics::TextExtentOf(const LOGFONT& font, std::string_view text) const {
   return MetricsFor(font).horizontalAdvance(QtText(text));
 }
 

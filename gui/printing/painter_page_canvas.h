@@ -19,10 +19,10 @@ namespace marvane {
 
 // Size, resolution and font metrics of a paint device, with the font of the last
 // LOGFONT asked for kept ready.
-class DevicePageMetrics : public PageMetrics {
+class PaintDevicePageMetrics : public PageMetrics {
  public:
   // device must outlive the metrics.
-  explicit DevicePageMetrics(const QPaintDevice& device);
+  explicit PaintDevicePageMetrics(const QPaintDevice& device);
 
   std::int32_t Width() const override;
   std::int32_t Height() const override;
@@ -82,7 +82,7 @@ class PainterPageCanvas : public PageCanvas {
   bool CanInvert() const;
 
   QPainter& painter_;
-  DevicePageMetrics metrics_;
+  PaintDevicePageMetrics metrics_;
   Pen pen_;
   COLORREF background_ = COLORREF::Rgb(255, 255, 255);
   COLORREF textColor_ = COLORREF::Rgb(0, 0, 0);

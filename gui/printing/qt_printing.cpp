@@ -44,14 +44,14 @@ std::optional<QSizeF> DefaultPrintableArea() {
   return QSizeF(area.width() / 10, area.height() / 10);
 }
 
-// --- QtPrintDevice -------------------------------------------------------------------
+// --- QtPrinterOutput -------------------------------------------------------------------
 
-QtPrintDevice::QtPrintDevice(std::unique_ptr<QPrinter> printer)
+QtPrinterOutput::QtPrinterOutput(std::unique_ptr<QPrinter> printer)
     : printer_(PreparedPrinter(std::move(printer))), metrics_(*printer_) {}
 
-QtPrintDevice::~QtPrintDevice() = default;
+QtPrinterOutput::~QtPrinterOutput() = default;
 
-std::int16_t QtPrintDevice::StartDocument(const std::string& title) {
+std::int16_t QtPrinterOutput::StartDocument(const std::string& title) {
   if (open_ || !printer_->isValid()) return SP_ERROR;
   printer_->setDocName(QString::fromStdString(title));
   pages_.clear();
@@ -60,7 +60,7 @@ std::int16_t QtPrintDevice::StartDocument(const std::string& title) {
   return 1;
 }
 
-PageCanvas* QtPrintDevice::Page() {
+PageCanvas* QtPrinterOutput::Page() {
   if (!open_) return nullptr;
   if (!pageOpen_) {
     pages_.push_back(std::make_unique<RecordedPage>(metrics_));
@@ -69,21 +69,21 @@ PageCanvas* QtPrintDevice::Page() {
   return pages_.back().get();
 }
 
-std::int16_t QtPrintDevice::EndPage() {
+std::int16_t QtPrinterOutput::EndPage() {
   if (!open_) return SP_ERROR;
   if (!pageOpen_) pages_.push_back(std::make_unique<RecordedPage>(metrics_));  // an empty page
   pageOpen_ = false;
   return 1;
 }
 
-std::int16_t QtPrintDevice::Failure() const {
+std::int16_t QtPrinterOutput::Failure() const {
   QString folder = QDir::tempPath();  // where Qt spools for a printer
   if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
     folder = QFileInfo(printer_->outputFileName()).absolutePath();
   return SpoolFailureStatus(FreeSpaceAt(folder.toStdString()));
 }
 
-std::int16_t QtPrintDevice::EndDocument() {
+std::int16_t QtPrinterOutput::EndDocument() {
   if (!open_) return SP_ERROR;
   open_ = false;
   if (pageOpen_) pageOpen_ = false;
@@ -103,7 +103,7 @@ std::int16_t QtPrintDevice::EndDocument() {
   return 1;
 }
 
-void QtPrintDevice::Abort() {
+void QtPrinterOutput::Abort() {
   // Nothing has been painted on the printer yet: dropping the pages withdraws the job.
   pages_.clear();
   open_ = false;
@@ -124,7 +124,7 @@ QAbstractPrintDialog::PrintDialogOptions PrintDialogOptionsOf(std::uint32_t flag
 void ApplyPrintSetup(const PrintSetup& setup, const QStringList& printers, QPrinter& printer) {
   printer.setPrintRange(setup.selection() ? QPrinter::Selection : QPrinter::AllPages);
   if (!setup.chosen) return;
-  const QString name = QString::fromStdString(setup.printer.device);
+  const QString name = QString::fromStdString(setup.printer.name);
   if (!printers.contains(name)) return;  // gone since: the default printer is offered
   printer.setPrinterName(name);
   if (setup.paperWidth > 0 && setup.paperHeight > 0)
@@ -174,16 +174,16 @@ bool QtPrinterService::AnyPrinter() { return !PrinterNames().isEmpty(); }
 
 PrinterName QtPrinterService::DefaultPrinter() { return PrinterName{DefaultPrinterName().toStdString(), "", ""}; }
 
-std::unique_ptr<PrintDevice> QtPrinterService::CreateDevice(const PrinterName& printer) {
-  if (printer.device.empty()) return nullptr;
-  std::unique_ptr<QPrinter> p = MakePrinter(QString::fromStdString(printer.device));
+std::unique_ptr<PrinterOutput> QtPrinterService::OpenOutput(const PrinterName& printer) {
+  if (printer.name.empty()) return nullptr;
+  std::unique_ptr<QPrinter> p = MakePrinter(QString::fromStdString(printer.name));
   if (!p) return nullptr;
-  return std::make_unique<QtPrintDevice>(std::move(p));
+  return std::make_unique<QtPrinterOutput>(std::move(p));
 }
 
-std::unique_ptr<PrintDevice> QtPrinterService::PrintDialog(PrintSetup& setup) {
+std::unique_ptr<PrinterOutput> QtPrinterService::PrintDialog(PrintSetup& setup) {
   const QStringList names = PrinterNames();
-  QString name = QString::fromStdString(setup.printer.device);
+  QString name = QString::fromStdString(setup.printer.name);
   if (!setup.chosen || !names.contains(name)) name = DefaultPrinterName();
   std::unique_ptr<QPrinter> printer = MakePrinter(name);
   if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -199,7 +199,7 @@ std::unique_ptr<PrintDevice> QtPrinterService::PrintDialog(PrintSetup& setup) {
   }
   if (!ok) return nullptr;
   TakePrintSetup(*printer, setup);
-  return std::make_unique<QtPrintDevice>(std::move(printer));
+  return std::make_unique<QtPrinterOutput>(std::move(printer));
 }
 
 // --- QtPrintJobHost ------------------------------------------------------------------

@@ -32,10 +32,10 @@ class AbortDialog;
 // Printers are set up for at most this resolution; pages are laid out in its pixels.
 inline constexpr int kMaxPrintResolution = 1200;
 
-class QtPrintDevice : public PrintDevice {
+class QtPrinterOutput : public PrinterOutput {
  public:
-  explicit QtPrintDevice(std::unique_ptr<QPrinter> printer);
-  ~QtPrintDevice() override;
+  explicit QtPrinterOutput(std::unique_ptr<QPrinter> printer);
+  ~QtPrinterOutput() override;
 
   std::int16_t StartDocument(const std::string& title) override;
   PageCanvas* Page() override;
@@ -51,7 +51,7 @@ class QtPrintDevice : public PrintDevice {
   std::int16_t Failure() const;
 
   std::unique_ptr<QPrinter> printer_;
-  DevicePageMetrics metrics_;
+  PaintDevicePageMetrics metrics_;
   std::vector<std::unique_ptr<RecordedPage>> pages_;
   bool open_ = false;
   bool pageOpen_ = false;
@@ -79,8 +79,8 @@ class QtPrinterService : public PrinterService {
 
   bool AnyPrinter() override;
   PrinterName DefaultPrinter() override;
-  std::unique_ptr<PrintDevice> CreateDevice(const PrinterName& printer) override;
-  std::unique_ptr<PrintDevice> PrintDialog(PrintSetup& setup) override;
+  std::unique_ptr<PrinterOutput> OpenOutput(const PrinterName& printer) override;
+  std::unique_ptr<PrinterOutput> PrintDialog(PrintSetup& setup) override;
 
   // Replaces running QPrintDialog, for tests: gets the printer and the options the
   // dialog would show; true for OK.

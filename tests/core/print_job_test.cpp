@@ -32,7 +32,7 @@ struct Box {
 };
 
 // A printer device that logs its escapes into the service's log and keeps its pages.
-class FakeDevice : public PrintDevice {
+class FakeDevice : public PrinterOutput {
  public:
   FakeDevice(Events& log, std::vector<std::unique_ptr<FakePage>>& pages, std::int16_t start, std::int16_t endPage,
              std::int16_t endDoc)
@@ -79,18 +79,18 @@ class FakePrinters : public PrinterService {
  public:
   bool AnyPrinter() override { return anyPrinter; }
   PrinterName DefaultPrinter() override { return defaultPrinter; }
-  std::unique_ptr<PrintDevice> CreateDevice(const PrinterName& printer) override {
-    log.push_back("create:" + printer.device);
+  std::unique_ptr<PrinterOutput> OpenOutput(const PrinterName& printer) override {
+    log.push_back("create:" + printer.name);
     if (cannotCreate) return nullptr;
     return Device();
   }
-  std::unique_ptr<PrintDevice> PrintDialog(PrintSetup& setup) override {
+  std::unique_ptr<PrinterOutput> PrintDialog(PrintSetup& setup) override {
     ++dialogs;
     log.push_back("dialog");
     if (!dialog || !dialog(setup)) return nullptr;
     return Device();
   }
-  std::unique_ptr<PrintDevice> Device() {
+  std::unique_ptr<PrinterOutput> Device() {
     return std::make_unique<FakeDevice>(log, pages, startResult, endPageResult, endDocResult);
   }
 
@@ -150,7 +150,7 @@ TEST(PrintJob, TakesTheDefaultPrintersNames) {
   FakeHost host;
   printers.defaultPrinter = {"PDF", "cups", "lpt"};
   PrintJob job(printers, host);
-  EXPECT_EQ(job.deviceName(), "PDF");
+  EXPECT_EQ(job.printerName(), "PDF");
   EXPECT_EQ(job.driverName(), "cups");
   EXPECT_EQ(job.port(), "lpt");
 }
@@ -520,7 +520,7 @@ TEST(PrintGraph, PrintsTheWholePageOnTheChosenPrinter) {
   FakeHost host;
   printers.dialog = [](PrintSetup& s) {
     s.chosen = true;
-    s.printer.device = "Laser 2";
+    s.printer.name = "Laser 2";
     return true;
   };
   PrintSetup setup;
@@ -535,7 +535,7 @@ TEST(PrintGraph, PrintsTheWholePageOnTheChosenPrinter) {
   // The choice is offered again at the next printout.
   printers.dialog = [](PrintSetup& s) {
     EXPECT_TRUE(s.chosen);
-    EXPECT_EQ(s.printer.device, "Laser 2");
+    EXPECT_EQ(s.printer.name, "Laser 2");
     s.flags |= PD_SELECTION;
     return true;
   };

@@ -55,9 +55,9 @@ QString FileNameStart(const QString& title) {
 }
 
 // A printer's device whose document carries a tag after its own title.
-class TaggedDevice : public PrintDevice {
+class TaggedDevice : public PrinterOutput {
  public:
-  TaggedDevice(std::unique_ptr<PrintDevice> device, const std::string& tag, std::vector<std::string>& titles)
+  TaggedDevice(std::unique_ptr<PrinterOutput> device, const std::string& tag, std::vector<std::string>& titles)
       : device_(std::move(device)), tag_(tag), titles_(titles) {}
   std::int16_t StartDocument(const std::string& title) override {
     titles_.push_back(title);
@@ -69,7 +69,7 @@ class TaggedDevice : public PrintDevice {
   void Abort() override { device_->Abort(); }
 
  private:
-  std::unique_ptr<PrintDevice> device_;
+  std::unique_ptr<PrinterOutput> device_;
   std::string tag_;
   std::vector<std::string>& titles_;
 };
@@ -84,10 +84,12 @@ class TaggedPrinters : public PrinterService {
   }
   bool AnyPrinter() override { return printers_.AnyPrinter(); }
   PrinterName DefaultPrinter() override { return printers_.DefaultPrinter(); }
-  std::unique_ptr<PrintDevice> CreateDevice(const PrinterName& printer) override {
-    return Tagged(printers_.CreateDevice(printer));
+  std::unique_ptr<PrinterOutput> OpenOutput(const PrinterName& printer) override {
+    return Tagged(printers_.OpenOutput(printer));
   }
-  std::unique_ptr<PrintDevice> PrintDialog(PrintSetup& setup) override { return Tagged(printers_.PrintDialog(setup)); }
+  std::unique_ptr<PrinterOutput> PrintDialog(PrintSetup& setup) override {
+    return Tagged(printers_.PrintDialog(setup));
+  }
 
   // The files cups-pdf has written for this service's documents titled title.
   QStringList Outputs(const std::string& title) const {
@@ -101,7 +103,7 @@ class TaggedPrinters : public PrinterService {
   std::vector<std::string> titles;
 
  private:
-  std::unique_ptr<PrintDevice> Tagged(std::unique_ptr<PrintDevice> device) {
+  std::unique_ptr<PrinterOutput> Tagged(std::unique_ptr<PrinterOutput> device) {
     if (!device) return nullptr;
     return std::make_unique<TaggedDevice>(std::move(device), tag_, titles);
   }
@@ -180,7 +182,7 @@ class CupsPrintTest : public QObject {
     PrintSetup setup;
     PrintGraph(printers, host, setup, m.Page());
     QVERIFY(host.boxes.empty());
-    QCOMPARE(QString::fromStdString(setup.printer.device), QString("PDF"));
+    QCOMPARE(QString::fromStdString(setup.printer.name), QString("PDF"));
     QCOMPARE(printers.titles, std::vector<std::string>{"Marvane"});
     QTRY_COMPARE_WITH_TIMEOUT(printers.Outputs("Marvane").size(), 1, 30000);
   }

@@ -408,7 +408,7 @@ class PrintTest : public QObject {
     QTemporaryDir dir;
     const QString file = dir.filePath("graph.pdf");
     Measurement m;
-    QtPrintDevice device(PdfPrinter(file));
+    QtPrinterOutput device(PdfPrinter(file));
     QCOMPARE(device.StartDocument(kPrintTitle) > 0, true);
     PageCanvas* page = device.Page();
     QVERIFY(page);
@@ -568,14 +568,14 @@ class PrintTest : public QObject {
     QCOMPARE(Pdf(printers.FileOf("PDF")).pages, 1);
 
     // Choosing the other printer, landscape, two copies and the range Selection...
-    setup.printer.device = "Other";
+    setup.printer.name = "Other";
     QPrinter chosen(QPrinter::HighResolution);
     chosen.setPageOrientation(QPageLayout::Landscape);
     chosen.setCopyCount(2);
     chosen.setPageSize(QPageSize(QPageSize::A5));
     chosen.setPrintRange(QPrinter::Selection);
     TakePrintSetup(chosen, setup);
-    setup.printer.device = "Other";
+    setup.printer.name = "Other";
     QVERIFY(setup.selection());
     // ...is what the next dialog shows.
     printers.setDialogHook([&](QPrinter& p, auto) {

@@ -23,13 +23,13 @@ QSize DeviceSize(QSize logical, double ratio);
 
 // A 32-bit RGB image of logical size (at least 1 x 1) in the screen pixels of widget,
 // with widget's device pixel ratio, filled with fill.
-QImage DeviceImage(const QWidget& widget, QSize logical, const QColor& fill);
+QImage ScreenImage(const QWidget& widget, QSize logical, const QColor& fill);
 
 // Shows the part of image under the logical rectangle r of the painter's widget: the
 // image's pixels from r times the image's ratio, one to each screen pixel.
-void PaintDeviceImage(QPainter& painter, const QRect& r, const QImage& image);
+void PaintScreenImage(QPainter& painter, const QRect& r, const QImage& image);
 
-// The canvas of a drawing laid out in logical pixels, on an image made by DeviceImage:
+// The canvas of a drawing laid out in logical pixels, on an image made by ScreenImage:
 // positions go to the screen pixels under them, lines stay one screen pixel wide, and
 // text is drawn at the ratio times the font's size.
 class LogicalPixelCanvas {

@@ -1,4 +1,4 @@
-#include "device_image.h"
+#include "screen_image.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -12,7 +12,7 @@ QSize DeviceSize(QSize logical, double ratio) {
                static_cast<int>(std::ceil(logical.height() * ratio)));
 }
 
-QImage DeviceImage(const QWidget& widget, QSize logical, const QColor& fill) {
+QImage ScreenImage(const QWidget& widget, QSize logical, const QColor& fill) {
   const double ratio = widget.devicePixelRatioF();
   const QSize size = DeviceSize(logical, ratio).expandedTo(QSize(1, 1));
   QImage image(size, QImage::Format_RGB32);
@@ -21,7 +21,7 @@ QImage DeviceImage(const QWidget& widget, QSize logical, const QColor& fill) {
   return image;
 }
 
-void PaintDeviceImage(QPainter& painter, const QRect& r, const QImage& image) {
+void PaintScreenImage(QPainter& painter, const QRect& r, const QImage& image) {
   const double ratio = image.devicePixelRatio();
   const QRectF target(r);
   const QRectF source(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio);
