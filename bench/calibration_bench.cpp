@@ -6,6 +6,8 @@
 // written under TMPDIR (default /tmp) and read from the page cache.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -72,20 +74,36 @@ bool Ready(benchmark::State& state, Runs& runs) {
   return true;
 }
 
+// The minor page faults of this process so far.
+double PageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
+// The calibration's loop, with the page faults a calibration takes as a counter.
+void Calibrate(benchmark::State& state, Calibration& c) {
+  const double faultsBefore = PageFaults();
+  for (auto _ : state) {
+    TakePeakHeights(c);
+    benchmark::DoNotOptimize(FitCalibration(c));
+  }
+  state.counters["page_faults"] = benchmark::Counter(PageFaults() - faultsBefore, benchmark::Counter::kAvgIterations);
+}
+
 void BM_CalibrateTwentyFullRuns(benchmark::State& state) {
   Runs runs;
   if (!Ready(state, runs)) return;
-  for (auto _ : state) {
-    TakePeakHeights(runs.calibration());
-    benchmark::DoNotOptimize(FitCalibration(runs.calibration()));
-  }
+  Calibrate(state, runs.calibration());
 }
 BENCHMARK(BM_CalibrateTwentyFullRuns)->Unit(benchmark::kMillisecond);
 
 // The same runs as a laboratory calibrates them: heights above the baseline before each
 // peak found by an absolute threshold of 20 mV, four of the samples measured as checks
 // with drift correction by bracketing, and the lack-of-fit test on the replicates.
-void BM_CalibrateTwentyFullRunsBaselineChecks(benchmark::State& state) {
+// Goal: below 30 ms, and within 1.1 times BM_CalibrateBaselineChecksMmapThresholdRaised,
+// the same calibration where the allocator keeps every buffer in its heap.
+void CalibrateBaselineChecks(benchmark::State& state) {
   Runs runs;
   Calibration& c = runs.calibration();
   c.analysis.heights = HeightRule::Baseline;
@@ -102,11 +120,10 @@ void BM_CalibrateTwentyFullRunsBaselineChecks(benchmark::State& state) {
     state.SkipWithError("the checks or the lack-of-fit test are missing");
     return;
   }
-  for (auto _ : state) {
-    TakePeakHeights(c);
-    benchmark::DoNotOptimize(FitCalibration(c));
-  }
+  Calibrate(state, c);
 }
+
+void BM_CalibrateTwentyFullRunsBaselineChecks(benchmark::State& state) { CalibrateBaselineChecks(state); }
 BENCHMARK(BM_CalibrateTwentyFullRunsBaselineChecks)->Unit(benchmark::kMillisecond);
 
 void Fit(benchmark::State& state, CalibrationModel model) {
@@ -125,6 +142,21 @@ BENCHMARK(BM_FitCalibrationLine)->Unit(benchmark::kMicrosecond);
 
 void BM_FitCalibrationExtended(benchmark::State& state) { Fit(state, CalibrationModel::Extended); }
 BENCHMARK(BM_FitCalibrationExtended)->Unit(benchmark::kMicrosecond);
+
+// The yardstick of BM_CalibrateTwentyFullRunsBaselineChecks: the same calibration with
+// glibc's mmap threshold raised to 64 MiB (mallopt), so that no buffer of a file, however
+// large, is mapped afresh and returned to the system on its free; the trim threshold is
+// raised with it, so that the heap is not given back either. Registered last, as it
+// leaves the allocator so for the rest of the program. No goal of its own.
+void BM_CalibrateBaselineChecksMmapThresholdRaised(benchmark::State& state) {
+  constexpr int kRaised = 64 << 20;
+  if (mallopt(M_MMAP_THRESHOLD, kRaised) != 1 || mallopt(M_TRIM_THRESHOLD, kRaised) != 1) {
+    state.SkipWithError("the allocator's thresholds cannot be raised");
+    return;
+  }
+  CalibrateBaselineChecks(state);
+}
+BENCHMARK(BM_CalibrateBaselineChecksMmapThresholdRaised)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace marvane

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -84,7 +86,8 @@ void BM_ReadDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDataFile)->Unit(benchmark::kMicrosecond);
 
-// The text of the export, built in memory (no file). Goal: below 10 ms.
+// The text of the export, built in memory (no file). Goal: below 10 ms, and at most half
+// the time of BM_ToCharsExportText, which writes the same bytes with std::to_chars.
 void BM_ExportText(benchmark::State& state) {
   const PointSeries series = FullRun();
   const MethodRecord method = Method();
@@ -92,6 +95,53 @@ void BM_ExportText(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ExportText(series, method, axes.time, axes.potential));
 }
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMicrosecond);
+
+// One value as FixedText writes it, with std::to_chars: fixed notation, then padded on
+// the left to width; a negative zero loses its sign, as in FixedText.
+char* ToCharsFixed(char* out, double value, int width, int decimals) {
+  char digits[64];
+  const auto [end, ec] =
+      std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0 : value, std::chars_format::fixed, decimals);
+  const auto length = static_cast<int>(end - digits);
+  for (int i = length; i < width; ++i) *out++ = ' ';
+  std::memcpy(out, digits, static_cast<std::size_t>(length));
+  return out + length;
+}
+
+// The export's text with each point's line written by std::to_chars (the header as the
+// export writes it, that of an empty series), appended a line at a time.
+std::string ToCharsExportText(const PointSeries& series, const MethodRecord& method, const MethodAxes& axes) {
+  std::string out = ExportText(PointSeries(), method, axes.time, axes.potential);
+  out.reserve(1024 + 24 * series.size());
+  const double shift = method.potentialShift.ToDouble();
+  const int timeDecimals = axes.time.decimals + 1;
+  const std::span<const double> times = series.times();
+  const std::span<const double> potentials = series.potentials();
+  char line[160];
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    char* end = ToCharsFixed(line, times[i] / axes.time.unitFactor, 7, timeDecimals);
+    *end++ = '\t';
+    end = ToCharsFixed(end, (potentials[i] + shift) / axes.potential.unitFactor, 9, axes.potential.decimals);
+    *end++ = '\r';
+    *end++ = '\n';
+    out.append(line, end);
+  }
+  return out;
+}
+
+// The yardstick for the export: the same bytes (checked first) written with
+// std::to_chars. No goal of its own.
+void BM_ToCharsExportText(benchmark::State& state) {
+  const PointSeries series = FullRun();
+  const MethodRecord method = Method();
+  const MethodAxes axes = DefaultAxes();
+  if (ToCharsExportText(series, method, axes) != ExportText(series, method, axes.time, axes.potential)) {
+    state.SkipWithError("std::to_chars does not write the export's bytes");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ToCharsExportText(series, method, axes));
+}
+BENCHMARK(BM_ToCharsExportText)->Unit(benchmark::kMicrosecond);
 
 // What the export costs: the text built and written atomically like the data file, with
 // the same two syncs. Goal: below 100 ms.

@@ -21,6 +21,8 @@ packages+=(libsigrok-dev libmodbus-dev python3-pymodbus python3-serial python3-s
 packages+=(xdotool xclip)
 # The results document of a sequence is validated against the AnIML schemas with xmllint.
 packages+=(libxml2-utils)
+# The peak analysis' benchmark times scipy's find_peaks beside it in an embedded Python.
+packages+=(python3-dev python3-numpy python3-scipy)
 # scripts/screenshots.sh also takes the pictures with import.
 if [ "${1:-}" = "--screenshots" ]; then packages+=(imagemagick); shift; fi
 

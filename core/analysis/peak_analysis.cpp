@@ -1,8 +1,13 @@
 #include "analysis/peak_analysis.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/fixed_append.h"
 
@@ -41,16 +46,47 @@ std::size_t WalkLeft(std::size_t from, std::size_t bound, Stop stop) {
   return i;
 }
 
-// The shifted potential and the time of each point, read as the walks reach them.
+// The shifted potential and the time of each point, read from the series' doubles.
 class Samples {
  public:
-  Samples(const PointSeries& series, double shift) : series_(series), shift_(shift) {}
-  std::size_t size() const { return series_.size(); }
-  double u(std::size_t i) const { return series_[i].v() + shift_; }
-  double t(std::size_t i) const { return series_[i].t(); }
+  Samples(const PointSeries& series, double shift)
+      : times_(series.times().data()), potentials_(series.potentials().data()), n_(series.size()), shift_(shift) {}
+  std::size_t size() const { return n_; }
+  double u(std::size_t i) const { return potentials_[i] + shift_; }
+  double t(std::size_t i) const { return times_[i]; }
+
+  // The first point from `from` on whose shifted potential lies beyond +-high, or size().
+  // The points are looked at in blocks first, each block without a branch, so that the
+  // long stretches of baseline between peaks cost little more than reading them; the
+  // block with such a point is then looked at point by point. The same comparison either
+  // way: the magnitude of the same sum, beyond high (never for a NaN).
+  std::size_t FirstBeyond(std::size_t from, double high) const {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    constexpr std::size_t kBlock = 16;
+    const __m128d magnitudeBits = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d shift = _mm_set1_pd(shift_);
+    const __m128d limit = _mm_set1_pd(high);
+    const auto beyond = [&](std::size_t k) {
+      const __m128d u = _mm_add_pd(_mm_loadu_pd(potentials_ + k), shift);
+      return _mm_cmpgt_pd(_mm_and_pd(u, magnitudeBits), limit);
+    };
+    for (; i + kBlock <= n_; i += kBlock) {
+      const __m128d any =
+          _mm_or_pd(_mm_or_pd(_mm_or_pd(beyond(i), beyond(i + 2)), _mm_or_pd(beyond(i + 4), beyond(i + 6))),
+                    _mm_or_pd(_mm_or_pd(beyond(i + 8), beyond(i + 10)), _mm_or_pd(beyond(i + 12), beyond(i + 14))));
+      if (_mm_movemask_pd(any) != 0) break;
+    }
+#endif
+    for (; i < n_; ++i)
+      if (std::fabs(u(i)) > high) return i;
+    return n_;
+  }
 
  private:
-  const PointSeries& series_;
+  const double* times_;
+  const double* potentials_;
+  std::size_t n_;
   double shift_;
 };
 
@@ -62,7 +98,10 @@ bool SolveInPlace(std::array<std::array<double, 4>, 3>& m) {
     for (std::size_t r = p + 1; r < 3; ++r)
       if (std::fabs(m[r][p]) >= std::fabs(m[pivot][p])) pivot = r;
     if (m[pivot][p] == 0) return false;
-    for (std::size_t c = p; c < 4; ++c) std::swap(m[pivot][c], m[p][c]);
+    // A row is swapped only with another (a swap in place would only hold up the loads
+    // that follow it).
+    if (pivot != p)
+      for (std::size_t c = p; c < 4; ++c) std::swap(m[pivot][c], m[p][c]);
     const double divisor = m[p][p];
     for (std::size_t c = p; c < 4; ++c) m[p][c] /= divisor;
     for (std::size_t r = 0; r < 3; ++r) {
@@ -172,13 +211,36 @@ void AppendHeader(std::string& out, const AxisRange& timeAxis, const AxisRange& 
 }
 
 void AppendRow(std::string& out, const Peak& peak, const AxisRange& timeAxis, const AxisRange& potentialAxis) {
+  const double time = peak.time / timeAxis.unitFactor;
+  const double height = peak.height / potentialAxis.unitFactor;
+  const int areaDecimals = AreaDecimals(peak.area);
+  // The row is put together in a buffer and appended whole; a value only FixedText can
+  // write takes the row the long way.
+  char row[12 + 3 * (kFixedTextRoom + 1) + 2];
+  char* end = std::to_chars(row, row + 12, peak.number).ptr;
+  *end++ = '\t';
+  end = WriteFixedText(end, time, 0, timeAxis.decimals);
+  if (end != nullptr) {
+    *end++ = '\t';
+    end = WriteFixedText(end, height, 0, potentialAxis.decimals);
+  }
+  if (end != nullptr) {
+    *end++ = '\t';
+    end = WriteFixedText(end, peak.area, 0, areaDecimals);
+  }
+  if (end != nullptr) {
+    *end++ = '\r';
+    *end++ = '\n';
+    out.append(row, end);
+    return;
+  }
   out += std::to_string(peak.number);
   out += '\t';
-  AppendFixedText(out, peak.time / timeAxis.unitFactor, 0, timeAxis.decimals);
+  AppendFixedText(out, time, 0, timeAxis.decimals);
   out += '\t';
-  AppendFixedText(out, peak.height / potentialAxis.unitFactor, 0, potentialAxis.decimals);
+  AppendFixedText(out, height, 0, potentialAxis.decimals);
   out += '\t';
-  AppendFixedText(out, peak.area, 0, AreaDecimals(peak.area));
+  AppendFixedText(out, peak.area, 0, areaDecimals);
   out += kLineEnd;
 }
 
@@ -243,17 +305,15 @@ PeakReport AnalysePeaks(const PointSeries& series, double potentialShift, const 
   const double low = parameters.cutOffLevel * kLowFactor * magnitude;
   const bool calculated = parameters.peakHeightMethod == kPeakHeightCalculated;
 
-  // The header and about 30 characters a peak; the text grows as far as the peaks need.
-  report.text.reserve(512);
+  // The header and about 30 characters a peak, for some 60 peaks; the text grows as far
+  // as more peaks need.
+  report.text.reserve(2048);
   AppendHeader(report.text, timeAxis, potentialAxis, report.areaUnit);
 
   // The scan begins at index 1: point 0 never starts a peak, and a series of one point
-  // has no peak.
-  std::size_t j = 0;
-  while (j + 1 < n) {
-    ++j;
-    if (!(std::fabs(s.u(j)) > high)) continue;
-
+  // has no peak. After a peak it goes on from the point after the peak's end.
+  std::size_t j = 1;
+  while ((j = s.FirstBeyond(j, high)) < n) {
     Peak peak;
     peak.number = static_cast<int>(report.peaks.size()) + 1;
     peak.startIndex = j;
@@ -291,6 +351,7 @@ PeakReport AnalysePeaks(const PointSeries& series, double potentialShift, const 
 
     AppendRow(report.text, peak, timeAxis, potentialAxis);
     report.peaks.push_back(peak);
+    ++j;
   }
   return report;
 }

@@ -124,15 +124,21 @@ int PeakDirection(const Calibration& calibration) {
 }
 
 RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis, int direction) {
+  DataFileReader reader;
+  return TakeRunPeaks(reader, file, analysis, direction);
+}
+
+RunPeaks TakeRunPeaks(DataFileReader& reader, const std::filesystem::path& file, const PeakHeightAnalysis& analysis,
+                      int direction) {
   RunPeaks run;
-  const ReadResult read = ReadDataFile(file);
+  const ReadResult& read = reader.Read(file);
   if (!read) {
     run.error = read.error;  // the sentence naming the file and what is wrong
     return run;
   }
   MethodAxes axes = DefaultAxes();
   ParseMethodAxes(read.data.method, axes);
-  const PointSeries series = read.data.ToSeries();
+  const PointSeries& series = reader.series();
   const double shift = read.data.method.potentialShift.ToDouble();
   if (series.size() > 0)
     run.injections = RunInjections(read.data.method, series[series.size() - 1].t() - series[0].t());
@@ -158,6 +164,10 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysi
 
 RunPeaks TakeRunPeaks(const std::filesystem::path& file, const Calibration& calibration) {
   return TakeRunPeaks(file, calibration.analysis, PeakDirection(calibration));
+}
+
+RunPeaks TakeRunPeaks(DataFileReader& reader, const std::filesystem::path& file, const Calibration& calibration) {
+  return TakeRunPeaks(reader, file, calibration.analysis, PeakDirection(calibration));
 }
 
 bool SelectHeights(const RunPeaks& run, std::size_t index, CalibrationEntry& entry, std::string& error) {
@@ -191,10 +201,15 @@ std::vector<std::string> TakePeakHeights(Calibration& calibration) {
   std::vector<std::string> errors(calibration.entries.size());
   // Standards and samples often share a run (several cycles of one file); read it once.
   std::map<std::string, RunPeaks> runs;
+  // One reader a thread, kept: every calibration the thread takes reads its runs into the
+  // same buffers (some 0.9 MB for runs of a full 16300 points), so that taking the
+  // heights again, as the windows do on every change, maps no memory afresh.
+  thread_local DataFileReader reader;
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     CalibrationEntry& entry = calibration.entries[i];
     auto found = runs.find(entry.filePath);
-    if (found == runs.end()) found = runs.emplace(entry.filePath, TakeRunPeaks(entry.filePath, calibration)).first;
+    if (found == runs.end())
+      found = runs.emplace(entry.filePath, TakeRunPeaks(reader, entry.filePath, calibration)).first;
     if (!SelectHeights(found->second, i, entry, errors[i])) entry.heights.clear();
   }
   return errors;

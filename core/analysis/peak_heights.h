@@ -13,6 +13,7 @@
 
 #include "analysis/peak_analysis.h"
 #include "calibration/calibration.h"
+#include "data/data_file.h"
 
 namespace marvane {
 
@@ -68,6 +69,10 @@ int RunInjections(const MethodRecord& method, double duration);
 RunPeaks TakeRunPeaks(const std::filesystem::path& file, const PeakHeightAnalysis& analysis, int direction = 0);
 // The same with the calibration's analysis and its peaks' direction (PeakDirection).
 RunPeaks TakeRunPeaks(const std::filesystem::path& file, const Calibration& calibration);
+// Both read through reader, whose buffers serve the next file too.
+RunPeaks TakeRunPeaks(DataFileReader& reader, const std::filesystem::path& file, const PeakHeightAnalysis& analysis,
+                      int direction = 0);
+RunPeaks TakeRunPeaks(DataFileReader& reader, const std::filesystem::path& file, const Calibration& calibration);
 
 // The heights entry takes from its run's peaks: all of them, or those of its peak
 // numbers. A number the run does not have refuses, naming the entry, and leaves entry
@@ -75,8 +80,8 @@ RunPeaks TakeRunPeaks(const std::filesystem::path& file, const Calibration& cali
 bool SelectHeights(const RunPeaks& run, std::size_t index, CalibrationEntry& entry, std::string& error);
 
 // Takes the heights of every entry afresh with the calibration's analysis, reading each
-// data file once. Returns one message per entry, in their order: empty where it went
-// well, else naming the entry and why (such an entry is left without heights).
+// data file once, all through the one DataFileReader the thread keeps for it. Returns one message per entry, in their
+// order: empty where it went well, else naming the entry and why (such an entry is left without heights).
 std::vector<std::string> TakePeakHeights(Calibration& calibration);
 
 // Peak numbers as typed: "all" (or nothing) for every peak, else numbers from 1 to

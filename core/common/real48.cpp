@@ -62,19 +62,6 @@ Real48 Real48::Saturating(double value) {
   return *FromDouble(value < 0 ? -kLargest : kLargest);
 }
 
-double Real48::ToDouble() const {
-  if (bytes[0] == 0) return 0.0;
-  // Every Real48 is a normal double: the sign moves to bit 63, the exponent is rebiased
-  // from 129 to 1023 and the 39 fraction bits go to the top of the double's 52. Exact,
-  // and cheap enough for readers that convert every point of a series.
-  std::uint64_t fraction = 0;
-  for (int i = 0; i < 5; ++i) fraction |= std::uint64_t{bytes[1 + i]} << (8 * i);
-  fraction &= (std::uint64_t{1} << 39) - 1;
-  const std::uint64_t sign = std::uint64_t{bytes[5] & 0x80u} << 56;
-  const std::uint64_t exponent = std::uint64_t{bytes[0]} - 129 + 1023;
-  return std::bit_cast<double>(sign | exponent << 52 | fraction << 13);
-}
-
 namespace {
 
 // The binary exponent of a double (-1023 for zero and subnormals, 1024 for inf and NaN).

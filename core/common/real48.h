@@ -7,6 +7,7 @@
 // value = +-(1 + fraction / 2^39) * 2^(exponent - 129)
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 
@@ -25,12 +26,26 @@ struct Real48 {
   // For computed values that are stored; parsers refuse such values instead.
   static Real48 Saturating(double value);
 
+  // Exact: every Real48 is a normal double. Inline, as readers convert every point of a
+  // series with it.
   double ToDouble() const;
   bool IsZero() const { return bytes[0] == 0; }
 
   friend bool operator==(const Real48&, const Real48&) = default;
 };
 static_assert(sizeof(Real48) == 6 && alignof(Real48) == 1);
+
+inline double Real48::ToDouble() const {
+  if (bytes[0] == 0) return 0.0;
+  // The sign moves to bit 63, the exponent is rebiased from 129 to 1023 and the 39
+  // fraction bits go to the top of the double's 52.
+  std::uint64_t fraction = 0;
+  for (int i = 0; i < 5; ++i) fraction |= std::uint64_t{bytes[1 + i]} << (8 * i);
+  fraction &= (std::uint64_t{1} << 39) - 1;
+  const std::uint64_t sign = std::uint64_t{bytes[5] & 0x80u} << 56;
+  const std::uint64_t exponent = std::uint64_t{bytes[0]} - 129 + 1023;
+  return std::bit_cast<double>(sign | exponent << 52 | fraction << 13);
+}
 
 // value rounded to the nearest Real48, as a double ("rounded to Real48" in arithmetic).
 double RoundToReal48(double value);

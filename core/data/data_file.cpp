@@ -79,9 +79,8 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
     return false;
   }
 
+  // Every item is checked before out is touched; the points are copied after.
   const std::size_t points = static_cast<std::size_t>(count) - 1;
-  std::vector<DataPoint> decoded;
-  decoded.reserve(points);
   std::size_t offset = kDataFileHeaderBytes;
   for (std::size_t k = 0; k < points; ++k) {
     if (size - offset < 2) {
@@ -99,10 +98,6 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
       reason = kEndsEarly;
       return false;
     }
-    DataPoint point;
-    std::memcpy(point.time.bytes.data(), bytes.data() + offset + 2, 6);
-    std::memcpy(point.potential.bytes.data(), bytes.data() + offset + 8, 6);
-    decoded.push_back(point);
     offset += kPointItemBytes;
   }
 
@@ -120,14 +115,19 @@ bool DecodeDataFile(std::span<const std::uint8_t> bytes, LoadedData& out, std::s
     reason = kEndsEarly;
     return false;
   }
-  MethodRecord method;
-  std::memcpy(static_cast<void*>(&method), bytes.data() + offset + 2, sizeof(MethodRecord));
   // The file is one object; what follows it (padding some transfers add) is not read.
 
-  out.points = std::move(decoded);
+  // Into the points' own buffer where it is large enough (a LoadedData read into again).
+  out.points.resize(points);
+  const std::uint8_t* item = bytes.data() + kDataFileHeaderBytes;
+  for (DataPoint& point : out.points) {
+    std::memcpy(point.time.bytes.data(), item + 2, 6);
+    std::memcpy(point.potential.bytes.data(), item + 8, 6);
+    item += kPointItemBytes;
+  }
   out.capacity = capacity;
   out.growthStep = growthStep;
-  out.method = method;
+  std::memcpy(static_cast<void*>(&out.method), bytes.data() + offset + 2, sizeof(MethodRecord));
   return true;
 }
 
@@ -168,22 +168,44 @@ WriteResult WriteDataFile(const std::filesystem::path& path, const PointSeries& 
   return {};
 }
 
-ReadResult ReadDataFile(const std::filesystem::path& path) {
-  ReadResult result;
+namespace {
+
+// Reads the file at path into bytes and decodes it into result, whose data is refilled in
+// its own buffers.
+void ReadInto(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes, ReadResult& result) {
+  result.ok = false;
+  result.damaged = false;
+  result.reason.clear();
+  result.error.clear();
   const auto refuse = [&](bool damaged, std::string reason) {
     result.damaged = damaged;
     result.reason = std::move(reason);
     result.error = ReadFailureMessage(path, result);
-    return result;
   };
   // One object is read: no data file is longer than kMaxDataFileBytes, so the bytes after
   // them are never needed (nor read, however large the file).
-  std::vector<std::uint8_t> bytes;
   if (FileResult read = ReadFileStart(path, bytes, kMaxDataFileBytes); !read) return refuse(false, read.reason);
   std::string reason;
   if (!DecodeDataFile(bytes, result.data, reason)) return refuse(true, reason);
   result.ok = true;
+}
+
+}  // namespace
+
+ReadResult ReadDataFile(const std::filesystem::path& path) {
+  ReadResult result;
+  std::vector<std::uint8_t> bytes;
+  ReadInto(path, bytes, result);
   return result;
+}
+
+const ReadResult& DataFileReader::Read(const std::filesystem::path& path) {
+  ReadInto(path, bytes_, result_);
+  if (result_)
+    series_.Assign(result_.data.points, result_.data.capacity, result_.data.growthStep);
+  else
+    series_.Clear();
+  return result_;
 }
 
 std::string ReadFailureMessage(const std::filesystem::path& file, const ReadResult& result) {

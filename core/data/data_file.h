@@ -65,7 +65,8 @@ std::vector<std::uint8_t> EncodeDataFile(const PointSeries& series, const Method
 std::vector<std::uint8_t> EncodeDataFile(const LoadedData& data);
 
 // Reads one object, the series, from the start of a data file's bytes; bytes after it
-// are left unread (some transfers pad a file). Refuses, with out untouched and a reason
+// are left unread (some transfers pad a file). The points go into out.points' own buffer
+// where it has room for them. Refuses, with out untouched and a reason
 // in a few plain words (as "it ends too early"), a start that is not one complete series
 // of points followed by one method snapshot: another first type id, a truncated file, an
 // item count below 1 or above the stored capacity, a negative capacity, an item other
@@ -118,6 +119,23 @@ struct [[nodiscard]] ReadResult {
 // Reads and decodes the data file at path. Files longer than the largest data file are
 // refused without being read in full; so is what is not a regular file.
 ReadResult ReadDataFile(const std::filesystem::path& path);
+
+// Reads data files one after another, as a calibration reads its runs, into buffers it
+// keeps from one file to the next (the file's bytes, the points, the series), so that
+// after the first file of a size nothing is allocated and no memory is mapped afresh.
+class DataFileReader {
+ public:
+  // Reads and decodes the data file at path as ReadDataFile does. The result, and on
+  // success series() (its points with the stored capacity and growth step), hold until
+  // the next Read; after a failure series() is empty.
+  const ReadResult& Read(const std::filesystem::path& path);
+  const PointSeries& series() const { return series_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  ReadResult result_;
+  PointSeries series_;
+};
 
 // One plain sentence on a data file that was not read, naming file as the operator knows
 // it (the window passes the name it shows, the tool the path it was given):

@@ -1,5 +1,7 @@
 #include "data/text_export.h"
 
+#include <span>
+
 #include "common/atomic_file.h"
 #include "data/fixed_append.h"
 
@@ -39,11 +41,29 @@ std::string ExportText(const PointSeries& series, const MethodRecord& method, co
   Line(out, "");
   Line(out, "Time\tPotential");
   Line(out, "[" + timeAxis.unitName + "]\t[" + potentialAxis.unitName + "]");
-  for (const DataPoint& point : series) {
-    AppendFixedText(out, point.t() / timeAxis.unitFactor, 7, timeDecimals);
-    out += '\t';
-    AppendFixedText(out, (point.v() + shift) / potentialAxis.unitFactor, 9, potentialDecimals);
-    out += kLineEnd;
+  // Each point's line is put together in a buffer and appended whole; a value only
+  // FixedText can write takes that line the long way.
+  const std::span<const double> times = series.times();
+  const std::span<const double> potentials = series.potentials();
+  char line[2 * kFixedTextRoom + 3];
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    const double time = times[i] / timeAxis.unitFactor;
+    const double potential = (potentials[i] + shift) / potentialAxis.unitFactor;
+    char* end = WriteFixedText(line, time, 7, timeDecimals);
+    if (end != nullptr) {
+      *end++ = '\t';
+      end = WriteFixedText(end, potential, 9, potentialDecimals);
+    }
+    if (end != nullptr) {
+      *end++ = '\r';
+      *end++ = '\n';
+      out.append(line, end);
+    } else {
+      AppendFixedText(out, time, 7, timeDecimals);
+      out += '\t';
+      AppendFixedText(out, potential, 9, potentialDecimals);
+      out += kLineEnd;
+    }
   }
   return out;
 }

@@ -10,6 +10,7 @@
 // with the ends swapped, for drawing as for clipping.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/gdi_types.h"
@@ -73,6 +74,13 @@ class Canvas {
   // Draws from the current position to p, leaving out p; p becomes the current position.
   // Consecutive lines continue the pen's pattern.
   virtual void LineTo(Point p) = 0;
+  // MoveTo the first point, then LineTo each of the others in turn; nothing for no
+  // points. A canvas may draw it faster than those calls one by one, with the same pixels.
+  virtual void Polyline(std::span<const Point> points) {
+    if (points.empty()) return;
+    MoveTo(points.front());
+    for (const Point& p : points.subspan(1)) LineTo(p);
+  }
   // Outline in the pen, inside filled with fill.
   virtual void Rectangle(const Rect& r, COLORREF fill) = 0;
   // Inverts every pixel of r (columns left .. right - 1, rows top .. bottom - 1).

@@ -107,6 +107,21 @@ void RasterCanvas::LineTo(Point p) {
   StrokeLine(b, EffectiveClip(b), from, p);
 }
 
+void RasterCanvas::Polyline(std::span<const Point> points) {
+  if (points.empty()) return;
+  MoveTo(points.front());
+  if (pen_.style == PS_NULL) {
+    position_ = points.back();
+    return;
+  }
+  const PixelBuffer b = Buffer();
+  const Rect clip = EffectiveClip(b);
+  for (const Point& p : points.subspan(1)) {
+    StrokeLine(b, clip, position_, p);
+    position_ = p;
+  }
+}
+
 void RasterCanvas::StrokeLine(const PixelBuffer& b, const Rect& clip, Point from, Point to) {
   const std::int64_t dx = std::int64_t{to.x} - from.x;
   const std::int64_t dy = std::int64_t{to.y} - from.y;

@@ -64,6 +64,8 @@ class RasterCanvas : public Canvas {
   void ClearClip() override { clipped_ = false; }
   void MoveTo(Point p) override;
   void LineTo(Point p) override;
+  // The lines with the surface and the clip taken once for all of them.
+  void Polyline(std::span<const Point> points) override;
   void Rectangle(const Rect& r, COLORREF fill) override;
   void InvertRect(const Rect& r) override;
   void DrawText(std::string_view text, const Rect& r, TextAlign align) override;

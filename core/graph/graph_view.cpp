@@ -180,11 +180,16 @@ void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& rea
   overlayShown_ = false;
 }
 
-bool GraphView::Plot(Canvas& c, const Mapping& m, double t, double v, Point& pixel) {
+bool GraphView::MapPoint(const Mapping& m, double t, double v, Point& pixel) {
   const std::int64_t x = m.left + Round((t - m.tMin) * m.timeScale);
   if (x <= m.left || x >= m.right) return false;
   const std::int64_t y = m.bottom - Round((v + m.shift - m.pMin) * m.potentialScale);
   pixel = Point{static_cast<std::int32_t>(x), Limit(y, kClampY)};
+  return true;
+}
+
+bool GraphView::Plot(Canvas& c, const Mapping& m, double t, double v, Point& pixel) {
+  if (!MapPoint(m, t, v, pixel)) return false;
   if (firstPointPending_) {
     c.MoveTo(pixel);
     firstPointPending_ = false;
@@ -210,10 +215,17 @@ void GraphView::PaintGraph(Canvas& c, const GraphSource& source, ReadoutSink& re
   DrawGraphFrame(c, source, readouts);
   c.SetClip(plotRect_);
   c.SetPen(curvePen_);
+  // The curve is mapped first and drawn as one polyline, so that the canvas sets up its
+  // surface and clip once for the whole curve rather than at every segment.
   const Mapping m = MappingOf(source);
+  const std::span<const double> times = source.series.times();
+  const std::span<const double> potentials = source.series.potentials();
+  curve_.clear();
   Point pixel;
-  for (const DataPoint& p : source.series)
-    if (Plot(c, m, p.t(), p.v(), pixel)) lastPoint_ = pixel;
+  for (std::size_t i = 0; i < times.size(); ++i)
+    if (MapPoint(m, times[i], potentials[i], pixel)) curve_.push_back(pixel);
+  c.Polyline(curve_);
+  if (!curve_.empty()) lastPoint_ = curve_.back();
   firstPointPending_ = true;
 }
 

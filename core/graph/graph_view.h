@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "data/point_series.h"
@@ -207,6 +208,8 @@ class GraphView {
  private:
   struct Mapping;
   Mapping MappingOf(const GraphSource& source) const;
+  // The pixel of a point; false when it is left out (outside the plot's columns).
+  static bool MapPoint(const Mapping& m, double t, double v, Point& pixel);
   // Maps and draws one point with the canvas as it is set up; false when left out.
   bool Plot(Canvas& canvas, const Mapping& m, double t, double v, Point& pixel);
   Point MarkerPixel(const GraphSource& source, std::size_t index) const;
@@ -225,6 +228,7 @@ class GraphView {
   bool firstPointPending_ = true;
   Pen curvePen_ = Pen::Solid(COLORREF::Rgb(255, 0, 0));
   Point lastPoint_;
+  std::vector<Point> curve_;  // a repaint's pixels of the curve, kept from one repaint to the next
 
   Marker marker1_;
   Marker marker2_;

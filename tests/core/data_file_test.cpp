@@ -354,3 +354,89 @@ TEST(DataFile, ReadFailures) {
 
 }  // namespace
 }  // namespace marvane
+
+namespace marvane {
+namespace {
+
+using test::WriteAll;
+
+// A series of n points whose values depend on seed.
+PointSeries Numbered(int n, int seed) {
+  PointSeries s;
+  for (int i = 0; i < n; ++i) s.Append(DataPoint::Make(0.5 * i + seed, 0.001 * ((i * 37 + seed) % 101) - 0.05));
+  return s;
+}
+
+// The doubles a series keeps beside its points are those of the points, however the
+// series was filled: appended, reset, assigned, cleared.
+TEST(PointSeries, TimesAndPotentialsAreThoseOfThePoints) {
+  const auto matches = [](const PointSeries& s) {
+    if (s.times().size() != s.size() || s.potentials().size() != s.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (s.times()[i] != s[i].t() || s.potentials()[i] != s[i].v()) return false;
+    return true;
+  };
+  PointSeries s = Numbered(50, 3);
+  EXPECT_TRUE(matches(s));
+  const PointSeries other = Numbered(20, 8);
+  s.Assign(other.points(), 40, 2);
+  EXPECT_TRUE(matches(s));
+  EXPECT_EQ(s.points(), other.points());
+  EXPECT_EQ(s.capacity(), 40);
+  EXPECT_EQ(s.growthStep(), 2);
+  s.Reset(Numbered(7, 1).points(), 30, 0);
+  EXPECT_TRUE(matches(s));
+  EXPECT_EQ(s.size(), 7u);
+  s.Clear();
+  EXPECT_TRUE(matches(s));
+  EXPECT_TRUE(s.Append(DataPoint::Make(1, -0.25)));
+  EXPECT_TRUE(matches(s));
+  EXPECT_EQ(s.potentials()[0], -0.25);
+}
+
+// The reader gives what ReadDataFile gives, file after file, in the same buffers: a file
+// no larger than the one before moves none of them, also after a file it refused.
+TEST(DataFileReader, ReadsFileAfterFileIntoTheSameBuffers) {
+  test::TempFolder dir;
+  const MethodRecord method = MethodWithLeftovers();
+  const auto a = dir.path() / "a.wvd", b = dir.path() / "b.wvd", small = dir.path() / "small.wvd";
+  const auto damaged = dir.path() / "damaged.wvd", missing = dir.path() / "missing.wvd";
+  WriteAll(a, EncodeDataFile(Numbered(3000, 1), method));
+  WriteAll(b, EncodeDataFile(Numbered(3000, 2), DefaultMethodRecord()));
+  WriteAll(small, EncodeDataFile(Numbered(10, 3), method));
+  auto cut = EncodeDataFile(Numbered(3000, 4), method);
+  cut.resize(cut.size() - 1);
+  WriteAll(damaged, cut);
+
+  DataFileReader reader;
+  const auto buffers = [&] {
+    return std::vector<const void*>{reader.series().points().data(), reader.series().times().data(),
+                                    reader.series().potentials().data()};
+  };
+  ASSERT_TRUE(reader.Read(a));
+  const std::vector<const void*> first = buffers();
+  const void* decoded = nullptr;
+  for (const auto& path : {a, b, damaged, small, missing, b}) {
+    SCOPED_TRACE(path.filename().string());
+    const ReadResult expected = ReadDataFile(path);
+    const ReadResult& read = reader.Read(path);
+    EXPECT_EQ(read.ok, expected.ok);
+    EXPECT_EQ(read.damaged, expected.damaged);
+    EXPECT_EQ(read.error, expected.error);
+    if (expected.ok) {
+      EXPECT_EQ(reader.series().points(), expected.data.points);
+      EXPECT_EQ(reader.series().capacity(), expected.data.capacity);
+      EXPECT_EQ(reader.series().growthStep(), expected.data.growthStep);
+      EXPECT_EQ(std::memcmp(&read.data.method, &expected.data.method, sizeof(MethodRecord)), 0);
+      EXPECT_EQ(reader.series().times()[5], expected.data.points[5].t());
+      if (decoded == nullptr) decoded = read.data.points.data();
+      EXPECT_EQ(read.data.points.data(), decoded);
+    } else {
+      EXPECT_TRUE(reader.series().empty());
+    }
+    EXPECT_EQ(buffers(), first);
+  }
+}
+
+}  // namespace
+}  // namespace marvane

@@ -76,5 +76,44 @@ TEST(AppendFixedText, EqualsFixedTextOnRandomValues) {
   }
 }
 
+// Values at and within a few ulps of a half at every number of decimals, where the
+// rounding is settled from the product's exact error: exact halves go to the even
+// neighbour as in printf, their neighbours the way they lie. Also far from zero, where
+// the integer part has up to 15 digits.
+TEST(AppendFixedText, EqualsFixedTextBesideEveryHalf) {
+  std::mt19937_64 random(777);
+  std::uniform_int_distribution<std::int64_t> whole(0, 999999);
+  for (int decimals = 0; decimals <= 9; ++decimals) {
+    for (int i = 0; i < 4000; ++i) {
+      const double scale = std::pow(10.0, decimals);
+      const double magnitude = i % 4 == 0 ? std::pow(10.0, i % 16) : 1.0;
+      const double half = (static_cast<double>(whole(random)) * magnitude + 0.5) / scale;
+      double v = half;
+      for (int step = 0; step < i % 4; ++step) v = std::nextafter(v, i % 8 < 4 ? 0.0 : 1e300);
+      if (i % 3 == 0) v = -v;
+      ASSERT_EQ(Appended(v, 9, decimals), FixedText(v, 9, decimals)) << v << " decimals " << decimals;
+    }
+  }
+}
+
+// What WriteFixedText leaves to FixedText: more than 9 decimals, values that are not
+// finite or too large once scaled. It writes nothing for them.
+TEST(WriteFixedText, LeavesOnlyTheLongWayToFixedText) {
+  char text[kFixedTextRoom + 1] = "untouched";
+  EXPECT_EQ(WriteFixedText(text, 1.5, 0, 10), nullptr);
+  EXPECT_EQ(WriteFixedText(text, std::numeric_limits<double>::infinity(), 0, 2), nullptr);
+  EXPECT_EQ(WriteFixedText(text, std::numeric_limits<double>::quiet_NaN(), 0, 2), nullptr);
+  EXPECT_EQ(WriteFixedText(text, 4503599627370496.0, 0, 0), nullptr);
+  EXPECT_EQ(WriteFixedText(text, -45035997.0, 0, 8), nullptr);
+  EXPECT_STREQ(text, "untouched");
+  // The largest of the fast range, with every digit and the widest room.
+  char* end = WriteFixedText(text, -4503599.627370495, 0, 9);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::string(text, end), FixedText(-4503599.627370495, 0, 9));
+  end = WriteFixedText(text, -0.25, kFixedTextRoom, 1);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(std::string(text, end), FixedText(-0.25, kFixedTextRoom, 1));
+}
+
 }  // namespace
 }  // namespace marvane

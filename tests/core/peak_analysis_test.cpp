@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,45 @@ TEST(PeakAnalysis, PointsOnTheThresholdsDoNotCount) {
 
 // A peak still above Lo at the last point ends there; its area runs to the last point
 // (0.75 right, 0.75 + 0.375 left).
+// The scan finds the first point beyond the high threshold wherever it lies, at every
+// place of series of every length up to 40 points (the scan looks at points in blocks),
+// after a baseline just inside the threshold on either side, upwards and downwards, with
+// and without a potential shift; and it goes on after the peak to one at the last point.
+TEST(PeakAnalysis, ScanFindsPeaksAtEveryPlace) {
+  for (const double shift : {0.0, 0.25}) {
+    for (const double sign : {1.0, -1.0}) {
+      for (std::size_t n = 1; n <= 40; ++n) {
+        for (std::size_t k = 0; k < n; ++k) {
+          SCOPED_TRACE("shift " + std::to_string(shift) + ", sign " + std::to_string(sign) + ", " + std::to_string(n) +
+                       " points, peak at " + std::to_string(k));
+          // Shifted: +-0.1199 V before the peak (high is 0.12 V), 0.5 V at it, 0 after.
+          std::vector<double> u(n, -shift);
+          for (std::size_t i = 0; i < k; ++i) u[i] = (i % 2 == 0 ? 0.1199 : -0.1199) - shift;
+          u[k] = sign * 0.5 - shift;
+          const bool second = k + 2 < n;
+          if (second) u[n - 1] = -sign * 0.5 - shift;
+          const PeakReport r = Analyse(AtWholeSeconds(u), Parameters(2, 10), shift);
+          ASSERT_EQ(r.outcome, PeakAnalysisOutcome::Analysed);
+          if (k == 0) {
+            // Point 0 never starts a peak; it ends at the first point below low.
+            ASSERT_EQ(r.peaks.size(), second ? 1u : 0u);
+            continue;
+          }
+          ASSERT_EQ(r.peaks.size(), second ? 2u : 1u);
+          EXPECT_EQ(r.peaks[0].startIndex, k);
+          EXPECT_EQ(r.peaks[0].maxIndex, k);
+          EXPECT_EQ(r.peaks[0].endIndex, std::min(k + 1, n - 1));
+          EXPECT_EQ(r.peaks[0].height, sign * 0.5);
+          if (second) {
+            EXPECT_EQ(r.peaks[1].startIndex, n - 1);
+            EXPECT_EQ(r.peaks[1].height, -sign * 0.5);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(PeakAnalysis, PeakRunningIntoTheEnd) {
   const PeakReport r = Analyse(AtWholeSeconds({0, 0.25, 0.5, 1.0, 0.5}));
   ASSERT_EQ(r.peaks.size(), 1u);

@@ -309,3 +309,67 @@ TEST(RasterCanvas, PixelsOutsideTheSurfaceHaveNoColour) {
 
 }  // namespace
 }  // namespace marvane
+
+namespace marvane {
+namespace {
+
+using namespace test;
+
+// Every pixel of two canvases the same.
+bool SamePixels(const RasterCanvas& a, const RasterCanvas& b) {
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.PixelAt(x, y) != b.PixelAt(x, y)) return false;
+  return true;
+}
+
+// A polyline draws the very pixels of MoveTo and LineTo one by one, with the pattern run
+// on from segment to segment, and leaves the position at its last point: for every pen,
+// inverted or not, clipped or not, and for lines that leave the surface.
+TEST(RasterCanvas, PolylineDrawsWhatItsLinesDraw) {
+  const std::vector<std::vector<Point>> polylines = {
+      {},
+      {{5, 5}},
+      {{5, 5}, {5, 5}},
+      {{2, 3}, {30, 3}, {30, 25}, {4, 28}, {17, 1}},
+      {{-40, 10}, {10, 12}, {11, 12}, {12, 40}, {60, -5}, {20, 20}},
+      {{0, 0}, {1, 1}, {2, 0}, {3, 2}, {3, 2}, {4, 0}, {9, 30}, {10, 29}},
+  };
+  const std::int16_t styles[] = {PS_SOLID, PS_DOT, PS_DASH, PS_NULL};
+  const Rect clips[] = {Rect{0, 0, 0, 0}, Rect{3, 4, 25, 22}, Rect{10, 10, 10, 20}};
+  for (std::size_t k = 0; k < std::size(polylines); ++k) {
+    const std::vector<Point>& points = polylines[k];
+    for (const std::int16_t style : styles) {
+      for (const bool invert : {false, true}) {
+        for (std::size_t clip = 0; clip < std::size(clips); ++clip) {
+          SCOPED_TRACE("polyline " + std::to_string(k) + ", style " + std::to_string(style) + ", invert " +
+                       std::to_string(invert) + ", clip " + std::to_string(clip));
+          RasterCanvas byLines(32, 32), whole(32, 32);
+          for (RasterCanvas* c : {&byLines, &whole}) {
+            c->SetPen(Pen{style, kRed});
+            c->SetBackgroundColor(kYellow);
+            c->SetInvert(invert);
+            if (clip > 0) c->SetClip(clips[clip]);
+            // A line before, so that the pattern is under way where the polyline starts it anew.
+            c->MoveTo({31, 31});
+            c->LineTo({27, 31});
+          }
+          if (!points.empty()) {
+            byLines.MoveTo(points.front());
+            for (std::size_t i = 1; i < points.size(); ++i) byLines.LineTo(points[i]);
+          }
+          whole.Polyline(points);
+          EXPECT_TRUE(SamePixels(byLines, whole));
+          EXPECT_EQ(whole.CurrentPosition(), byLines.CurrentPosition());
+          // The pattern goes on after the polyline as after its last line.
+          byLines.LineTo({0, 31});
+          whole.LineTo({0, 31});
+          EXPECT_TRUE(SamePixels(byLines, whole));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace marvane

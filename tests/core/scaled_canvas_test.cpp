@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "draw/raster_canvas.h"
 #include "graph_test_support.h"
@@ -98,6 +99,26 @@ TEST(ScaledCanvas, DottedPensCountTheirPatternInSurfacePixels) {
   canvas.LineTo({10, 1});
   // One on, two off, from surface column 0 up to 20.
   for (int x = 0; x < 24; ++x) EXPECT_EQ(scaled.PixelAt(x, 2) == kBlack, x < 20 && x % 3 == 0) << x;
+}
+
+// A canvas without a polyline of its own draws one as MoveTo and its LineTo calls: the
+// same pixels and position, and nothing for no points.
+TEST(ScaledCanvas, PolylineIsItsLinesOneByOne) {
+  const std::vector<Point> points = {{1, 1}, {9, 2}, {9, 9}, {2, 6}, {5, 0}};
+  RasterCanvas byLines(24, 24), whole(24, 24);
+  ScaledCanvas lines(byLines, 2), polyline(whole, 2);
+  for (ScaledCanvas* c : {&lines, &polyline}) {
+    c->SetPen(Pen{PS_DOT, kRed});
+    c->SetBackgroundColor(kYellow);
+  }
+  lines.MoveTo(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) lines.LineTo(points[i]);
+  polyline.Polyline(points);
+  polyline.Polyline({});
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) ASSERT_EQ(whole.PixelAt(x, y), byLines.PixelAt(x, y)) << x << ", " << y;
+  EXPECT_EQ(whole.CurrentPosition(), byLines.CurrentPosition());
+  EXPECT_NE(whole.PixelAt(2, 2), kWhite);
 }
 
 }  // namespace
