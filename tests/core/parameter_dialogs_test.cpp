@@ -75,7 +75,9 @@ TEST(ParameterDialogs, PeriodTakesFiveHundredthsToHundredSeconds) {
     }
     PeriodFields f;
     f.text = text;
-    EXPECT_EQ(Shown(f.Check()), value ? "accepted" : "Invalid value of period | Measurement period | 48") << text;
+    // A decimal comma is named as such; any other refusal is the plain message.
+    const std::string refusal = std::string("Invalid value of period") + DecimalCommaNote(text);
+    EXPECT_EQ(Shown(f.Check()), value ? "accepted" : refusal + " | Measurement period | 48") << text;
   }
 }
 

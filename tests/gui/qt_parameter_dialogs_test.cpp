@@ -211,8 +211,12 @@ class ParameterDialogsTest : public QObject {
 
     PeriodFields period;
     period.text = "1.00";
-    QCOMPARE(RefusedThenTaken("PERIOD", period, {"0.049", "100.5", "1,5", ""}, "0.05"),
-             QStringList(4, "Measurement period|Invalid value of period|!"));
+    QCOMPARE(
+        RefusedThenTaken("PERIOD", period, {"0.049", "100.5", "1,5", ""}, "0.05"),
+        QStringList({"Measurement period|Invalid value of period|!", "Measurement period|Invalid value of period|!",
+                     "Measurement period|Invalid value of period (\"1,5\" has a decimal comma: numbers are "
+                     "written with a point, as 1.5)|!",
+                     "Measurement period|Invalid value of period|!"}));
     QCOMPARE(period.text, std::string("0.05"));
   }
 
