@@ -229,5 +229,25 @@ TEST(SequenceWindowNote, TheRunningSequencesNoteIsTheUsersAlone) {
   }
 }
 
+// A state folder that cannot be made is told, and the sequence runs on.
+TEST(SequenceWindowNote, AStateFolderThatCannotBeMadeIsTold) {
+  test::TempFolder folder;
+  test::PartRig rig(folder.path());
+  const std::filesystem::path state = folder.path() / "state";
+  std::ofstream(state) << "not a folder";
+  SequenceWindow window(rig.ws, rig.ports, rig.ops, rig.device, rig.clock, state);
+  window.Add(std::string::npos);
+  rig.win.fileChoices.push_back(FileChoice{folder.path() / "river.csv", 1});
+  rig.device.queryAnswers[SampleChangerModule] = 0.0;  // no changer: the operator is asked
+  rig.win.boxAnswers = {IDOK, IDOK};
+  window.Run();
+  EXPECT_TRUE(window.runner().active());
+  ASSERT_FALSE(rig.win.boxes.empty());
+  EXPECT_EQ(rig.win.boxes.back().text, "The sequence runs, but Cannot make the state folder " + state.string() +
+                                           ": it is not a folder: should the program not survive, it is not offered "
+                                           "at the next start (its folder keeps every measured row).");
+  window.Abort();
+}
+
 }  // namespace
 }  // namespace marvane

@@ -201,9 +201,15 @@ void SequenceWindow::Start(std::size_t first) {
   if (!runner_.Start(rows_, FolderOf(path_), first, settings)) return;
   if (runner_.active() && !stateFolder_.empty()) {
     // A note of the running sequence for the next start, should the program not survive,
-    // in the state folder beside the journals: the user's alone.
-    if (MakeStateFolder(stateFolder_))
-      WriteFileAtomically(stateFolder_ / kRunningSequenceNote, path_.string(), FileAccess::OwnerOnly);
+    // in the state folder beside the journals: the user's alone. A note that cannot be
+    // written is told.
+    FileResult noted = MakeStateFolder(stateFolder_);
+    if (noted) noted = WriteFileAtomically(stateFolder_ / kRunningSequenceNote, path_.string(), FileAccess::OwnerOnly);
+    if (!noted)
+      Box("The sequence runs, but " + noted.error +
+              ": should the program not survive, it is not offered at the next start (its folder keeps every "
+              "measured row).",
+          MB_OK | MB_ICONEXCLAMATION);
   }
   Changed();
 }
