@@ -36,9 +36,16 @@ bool SlopeLimitsValid(double low, double high) { return low > 0 && low < high &&
 
 const char* ModelName(CalibrationModel model) { return model == CalibrationModel::Nernst ? "line" : "extended"; }
 
+// A stored path taken from folder, in its normal form. The system reads any run of
+// slashes at the start as the one root ("/////" is "/"), which lexically_normal keeps as
+// it stands: it becomes one slash, so that the path saves relative and reads back the same.
 std::string ResolvedPath(const std::string& stored, const std::filesystem::path& folder) {
   if (folder.empty()) return stored;
-  return (folder / std::filesystem::path(stored)).lexically_normal().string();
+  std::string path = (folder / std::filesystem::path(stored)).lexically_normal().string();
+  std::size_t slashes = 0;
+  while (slashes < path.size() && path[slashes] == '/') ++slashes;
+  if (slashes > 1) path.erase(0, slashes - 1);
+  return path;
 }
 
 Json PeaksValue(const std::vector<int>& peaks) {

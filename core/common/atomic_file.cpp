@@ -149,7 +149,8 @@ class TemporaryFile {
 
 }  // namespace
 
-FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data) {
+FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                               FileAccess access) {
   namespace fs = std::filesystem;
   fs::path file;
   struct stat existing {};
@@ -175,8 +176,11 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
   }
   // A file that would not get its permissions is not written: it could end up readable
   // by others, or not writable by its owner.
+  const mode_t mode = access == FileAccess::OwnerOnly ? 0600
+                      : exists                        ? (existing.st_mode & 07777)
+                                                      : (0666 & ~UmaskAtStart());
   int err = Injected(WriteStep::SetPermissions);
-  if (err == 0 && ::fchmod(temporary.fd(), exists ? (existing.st_mode & 07777) : (0666 & ~UmaskAtStart())) != 0) {
+  if (err == 0 && ::fchmod(temporary.fd(), mode) != 0) {
     err = errno;
   }
   if (err == 0) err = WriteAll(temporary.fd(), data, WriteStep::WriteData);
@@ -202,9 +206,9 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
   return {};
 }
 
-FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data) {
+FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data, FileAccess access) {
   return WriteFileAtomically(
-      target, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+      target, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), access);
 }
 
 namespace {

@@ -42,8 +42,15 @@ struct [[nodiscard]] FileResult {
 FileResult SystemFailure(const std::string& what, int err);
 FileResult Refusal(const std::string& what, const std::string& reason);
 
-FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data);
-FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data);
+// Who may read what is written: as usual (a replaced file keeps its permissions, a new
+// one gets 0666 without the umask's bits), or its owner alone (0600, also where it
+// replaces a file others could read).
+enum class FileAccess : std::uint8_t { AsUsual, OwnerOnly };
+
+FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                               FileAccess access = FileAccess::AsUsual);
+FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data,
+                               FileAccess access = FileAccess::AsUsual);
 
 // Reads a whole regular file; fails with the reason. At most maxBytes are read (the
 // rest makes the read fail), so a loader never takes an unbounded amount of memory.

@@ -2,6 +2,13 @@
 // One field of a CSV record as RFC 4180 has it: quoted, with its quotes doubled, where it
 // holds a comma, a quote or a line end (and, when asked, spaces at either end, which a
 // spreadsheet would otherwise trim); as it stands otherwise.
+//
+// A text that a spreadsheet would take for a formula (one that begins with =, +, -, @, a
+// tab or a carriage return) is written with an apostrophe before it, which spreadsheets
+// read as "this cell is text". So that the guard can be taken off again exactly, a text
+// that begins with apostrophes followed by one of those characters gets one more
+// apostrophe too, and reading takes one off wherever apostrophes are followed by one:
+// TextOfSpreadsheetField(SpreadsheetText(t)) == t for every text t.
 
 #include <string>
 #include <string_view>
@@ -17,6 +24,25 @@ inline std::string CsvField(std::string_view text, bool quoteEdgeSpaces = false)
     out += c;
   }
   return out + "\"";
+}
+
+// True for a text that begins with a character a spreadsheet starts a formula with, after
+// any number of apostrophes (none too).
+inline bool StartsLikeAFormula(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('\'');
+  return first != std::string_view::npos && std::string_view("=+-@\t\r").find(text[first]) != std::string_view::npos;
+}
+
+// The text as a spreadsheet must be given it (before CsvField): an apostrophe added before
+// a formula's start, also after apostrophes.
+inline std::string SpreadsheetText(std::string_view text) {
+  return StartsLikeAFormula(text) ? "'" + std::string(text) : std::string(text);
+}
+
+// The text of a field SpreadsheetText wrote, or a spreadsheet: one apostrophe taken off
+// where apostrophes stand before a formula's start.
+inline std::string TextOfSpreadsheetField(std::string_view field) {
+  return field.starts_with('\'') && StartsLikeAFormula(field) ? std::string(field.substr(1)) : std::string(field);
 }
 
 }  // namespace marvane

@@ -41,6 +41,21 @@ std::filesystem::path DefaultStateFolder() {
   return StateFolderFrom(std::getenv("XDG_STATE_HOME"), home);
 }
 
+FileResult MakeStateFolder(const std::filesystem::path& folder) {
+  const std::string what = "cannot make the state folder " + folder.string();
+  std::error_code ec;
+  if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);  // a failure shows at the mkdir
+  const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+  if (!made && errno != EEXIST) return SystemFailure(what, errno);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return SystemFailure(what, errno);
+  if (!S_ISDIR(st.st_mode)) return Refusal(what, "it is not a folder");
+  // The umask may have taken bits of a new folder; an old one may be open to others.
+  const bool set = (st.st_mode & 07777) != 0700 && (made || (st.st_mode & 077) != 0);
+  if (set && ::chmod(folder.c_str(), 0700) != 0) return SystemFailure(what, errno);
+  return {};
+}
+
 std::string StartFolderText(const std::filesystem::path& startFolder) {
   std::error_code ec;
   const fs::path given = startFolder.empty() ? fs::current_path(ec) : startFolder;

@@ -21,6 +21,12 @@ namespace marvane {
 std::filesystem::path DefaultStateFolder();
 // The same rule over given values (nullptr for a variable that is not set).
 std::filesystem::path StateFolderFrom(const char* xdgStateHome, const char* home);
+// Makes the state folder its owner's alone, the one way every writer into it makes it: a
+// missing folder gets mode 0700 whatever the umask (the folders above it are made as
+// usual where missing); one that is there open to others, as earlier versions made it,
+// is closed to them (0700). Fails with the reason when the folder cannot be made or set
+// so, or what stands there is not a folder.
+FileResult MakeStateFolder(const std::filesystem::path& folder);
 
 // The start-up folder as a journal records it: absolute, links resolved where it exists.
 std::string StartFolderText(const std::filesystem::path& startFolder);

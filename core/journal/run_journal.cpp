@@ -166,12 +166,9 @@ void RunJournal::Fail(int code, const std::string& reason, const std::filesystem
 // Makes the file under a temporary name in the state folder, locked. The journal name
 // is given only once the header is synced (Publish).
 bool RunJournal::Make() {
-  std::error_code ec;
-  fs::create_directories(place_.stateFolder.parent_path(), ec);
   // The state folder holds what the runs measured: for its owner alone.
-  if (::mkdir(place_.stateFolder.c_str(), 0700) != 0 && errno != EEXIST) {
-    const int err = errno;
-    Fail(err, std::strerror(err), place_.stateFolder);
+  if (const FileResult made = MakeStateFolder(place_.stateFolder); !made) {
+    Fail(made.code, made.reason, place_.stateFolder);
     return false;
   }
   std::string name;

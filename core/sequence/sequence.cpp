@@ -104,6 +104,30 @@ std::optional<int> ParseWhole(std::string_view s) {
   return value;
 }
 
+// The first character of valid UTF-8 text that XML 1.0 does not allow (#x9, #xA, #xD,
+// #x20-#xD7FF, #xE000-#xFFFD and #x10000-#x10FFFF are allowed), if any.
+std::optional<char32_t> FirstNonXmlCharacter(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) return std::nullopt;  // not UTF-8: told as such before
+    char32_t c = static_cast<unsigned char>(text[0]);
+    if (length > 1) c &= 0x3Fu >> (length - 1);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[k]) & 0x3Fu);
+    const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    if (!allowed) return c;
+    text.remove_prefix(length);
+  }
+  return std::nullopt;
+}
+
+// "U+FFFE": a character as the Unicode standard names it.
+std::string CodePointText(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
 std::string SafeFileName(const std::string& name) {
   std::string out;
   for (char c : name) {
@@ -191,6 +215,8 @@ std::string CheckSequenceRow(const SequenceRow& row) {
     return "the name is longer than " + std::to_string(kMaxSequenceNameBytes) + " bytes";
   for (char c : row.name)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "the name holds a control character";
+  if (const std::optional<char32_t> c = FirstNonXmlCharacter(row.name))
+    return "the name holds " + CodePointText(*c) + ", which an XML document such as results.animl cannot hold";
   const bool takesConcentration = row.role == SequenceRole::Standard || row.role == SequenceRole::Check;
   if (takesConcentration && !row.concentration)
     return std::string("a ") + RoleName(row.role) + " needs a concentration";
@@ -247,6 +273,8 @@ bool ParseSequenceCsv(std::string_view text, Sequence& out, std::string& error) 
       return false;
     }
     SequenceRow row;
+    // The name as written for spreadsheets: the apostrophe before a formula's start goes.
+    fields[kNameColumn] = TextOfSpreadsheetField(fields[kNameColumn]);
     for (int column = 0; column < kSequenceColumns; ++column) {
       if (!SetRowField(row, column, fields[static_cast<std::size_t>(column)], reason)) {
         error = LineError(recordLine, reason);
@@ -280,7 +308,8 @@ std::string EncodeSequenceCsv(const Sequence& sequence) {
   for (const SequenceRow& row : sequence) {
     for (int column = 0; column < kSequenceColumns; ++column) {
       if (column > 0) out += ',';
-      out += CsvField(RowFieldText(row, column), true);
+      const std::string text = RowFieldText(row, column);
+      out += CsvField(column == kNameColumn ? SpreadsheetText(text) : text, true);
     }
     out += "\r\n";
   }

@@ -56,19 +56,22 @@ std::string RowFieldText(const SequenceRow& row, int column);
 // means for the whole row (a standard without a concentration) is CheckSequenceRow's.
 bool SetRowField(SequenceRow& row, int column, std::string_view text, std::string& error);
 
-// Why the row cannot stand in a sequence (a name that is empty, too long or has control
-// characters; a concentration missing, not above 0 or given where the role takes none;
+// Why the row cannot stand in a sequence (a name that is empty, too long, has control
+// characters or a character XML 1.0 does not allow, U+FFFE and U+FFFF, so that the
+// results' AnIML stays readable; a concentration missing, not above 0 or given where the role takes none;
 // injections or position out of range); empty when it can.
 std::string CheckSequenceRow(const SequenceRow& row);
 
 // Parses the CSV text. On refusal out is left as it was and error says
 // "Line 4: ..." and why. A UTF-8 byte order mark at the start is passed over; records
-// end with CR LF or LF; empty lines may only close the file.
+// end with CR LF or LF; empty lines may only close the file. A name whose apostrophes
+// stand before a formula's start loses one apostrophe (TextOfSpreadsheetField).
 bool ParseSequenceCsv(std::string_view text, Sequence& out, std::string& error);
 
 // The CSV text of a sequence: the header, one record a row, CR LF line ends, a field
-// quoted where it holds a comma, a quote, a line break or spaces at either end.
-// Concentrations in their shortest exact form.
+// quoted where it holds a comma, a quote, a line break or spaces at either end, a name
+// that a spreadsheet would take for a formula with an apostrophe before it
+// (SpreadsheetText). Concentrations in their shortest exact form.
 std::string EncodeSequenceCsv(const Sequence& sequence);
 
 // Why the sequence cannot be saved or run (no rows, too many rows, a bad row named by its

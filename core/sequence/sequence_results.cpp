@@ -134,7 +134,7 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
 std::string ResultsCsv(const SequenceResults& results) {
   std::string out = std::string(kResultsHeader) + "\r\n";
   for (const ResultRow& r : results.rows) {
-    out += CsvField(r.name) + ',' + RoleName(r.role) + ',' + std::to_string(r.position) + ',' +
+    out += CsvField(SpreadsheetText(r.name)) + ',' + RoleName(r.role) + ',' + std::to_string(r.position) + ',' +
            std::to_string(r.injections) + ',' + CsvNumber(r.meanHeight) + ',' + CsvNumber(r.concentration) + ',' +
            CsvNumber(r.sd) + ',' + CsvNumber(r.rsdPercent) + ',' + CsvNumber(r.low) + ',' + CsvNumber(r.high) + ',' +
            CsvNumber(r.recoveryPercent) + ',' + CsvField(r.flags) + "\r\n";

@@ -74,7 +74,8 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
                                   const SequenceCalibrationSettings& settings);
 
 // results.csv: kResultsHeader, then a record a row, CR LF line ends, numbers in their
-// shortest exact form, a value that does not exist as an empty field.
+// shortest exact form, a value that does not exist as an empty field, a name that a
+// spreadsheet would take for a formula with an apostrophe before it (SpreadsheetText).
 std::string ResultsCsv(const SequenceResults& results);
 
 // The results as the window shows them: lines before the table (the fit, the slope check,

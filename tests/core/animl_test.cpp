@@ -123,5 +123,65 @@ TEST(ResultsAnIML, ACalibrationThatCouldNotBeFittedStillValidatesAndSaysWhy) {
   EXPECT_NE(Validate(broken, folder.path())->exitCode, 0);
 }
 
+// What xmllint finds at an XPath 1.0 expression of the document in folder, as a string;
+// nullopt where xmllint is missing.
+std::optional<std::string> XPath(const std::filesystem::path& folder, const std::string& expression) {
+  if (std::system("command -v xmllint >/dev/null") != 0) return std::nullopt;
+  test::ToolRun r = test::RunTool(
+      "xmllint", {"--nonet", "--xpath", "string(" + expression + ")", (folder / "results.animl").string()}, folder);
+  EXPECT_EQ(r.exitCode, 0) << expression << ": " << r.err;
+  while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r.out;
+}
+
+// The element named so, of any namespace.
+std::string Element(const std::string& name) { return "*[local-name()=\"" + name + "\"]"; }
+
+// Read as a LIMS reads it: each row's results and each run name by its sample ID the
+// sample of that row in the SampleSet, which keeps the row's true name (no apostrophe a
+// spreadsheet needs).
+TEST(ResultsAnIML, TheResultsAndTheRunsNameTheirRowsSampleInTheSampleSet) {
+  test::TempFolder folder;
+  Fixture f;
+  f.sequence[2].name = "=HYPERLINK(\"http://x\",\"y\")";
+  f.results.rows[2].name = f.sequence[2].name;
+  std::ofstream(folder.path() / "results.animl", std::ios::binary) << EncodeResultsAnIML(f.sequence, f.runs, f.results);
+  const std::string samples = "//" + Element("SampleSet") + "/" + Element("Sample");
+  const std::string results = "//" + Element("Result") + "[@name=\"Results\"]/" + Element("Category");
+  const std::optional<std::string> count = XPath(folder.path(), "count(" + samples + ")");
+  if (!count) GTEST_SKIP() << "SKIPPED: xmllint is not here";
+  EXPECT_EQ(*count, std::to_string(f.sequence.size()));
+  EXPECT_EQ(XPath(folder.path(), "count(" + results + ")"), std::to_string(f.sequence.size()));
+  for (std::size_t i = 0; i < f.sequence.size(); ++i) {
+    SCOPED_TRACE(f.sequence[i].name);
+    const std::string k = std::to_string(i + 1);
+    const std::string result = "(" + results + ")[" + k + "]";
+    EXPECT_EQ(XPath(folder.path(), result + "/@name"), f.sequence[i].name);
+    const std::optional<std::string> id =
+        XPath(folder.path(), result + "/" + Element("Parameter") + "[@name=\"Sample ID\"]/" + Element("S"));
+    ASSERT_TRUE(id && !id->empty());
+    const std::string sample = samples + "[@sampleID=\"" + *id + "\"]";
+    EXPECT_EQ(XPath(folder.path(), "count(" + sample + ")"), "1");
+    EXPECT_EQ(XPath(folder.path(), sample + "/@name"), f.sequence[i].name);
+    EXPECT_EQ(XPath(folder.path(), sample + "//" + Element("Parameter") + "[@name=\"Row\"]/" + Element("I")), k);
+  }
+  // Each run refers to the sample of the row it was measured for, and is named as its file.
+  const std::string steps = "//" + Element("ExperimentStep") + "[@experimentStepID!=\"RESULTS\"]";
+  EXPECT_EQ(XPath(folder.path(), "count(" + steps + ")"), "2");  // the check has no run
+  for (int j = 1; j <= 2; ++j) {
+    const std::string step = "(" + steps + ")[" + std::to_string(j) + "]";
+    const std::optional<std::string> id = XPath(folder.path(), step + "//" + Element("SampleReference") + "/@sampleID");
+    ASSERT_TRUE(id && !id->empty());
+    const std::optional<std::string> row =
+        XPath(folder.path(),
+              samples + "[@sampleID=\"" + *id + "\"]//" + Element("Parameter") + "[@name=\"Row\"]/" + Element("I"));
+    ASSERT_TRUE(row && !row->empty()) << *id;
+    const std::size_t i = std::stoul(*row) - 1;
+    ASSERT_LT(i, f.sequence.size());
+    EXPECT_TRUE(f.runs[i].has_value()) << *id;
+    EXPECT_EQ(XPath(folder.path(), step + "/@name"), RowFileName(i, f.sequence[i]));
+  }
+}
+
 }  // namespace
 }  // namespace marvane

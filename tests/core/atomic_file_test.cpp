@@ -183,6 +183,20 @@ TEST(AtomicFile, Permissions) {
   EXPECT_EQ(Stat(dir.path() / "new").st_mode & 07777, 0666 & ~atStart);
 }
 
+// A file for its owner alone is 0600, new or where it replaces a file that others could
+// read.
+TEST(AtomicFile, AFileForItsOwnerAloneIsReadableByNobodyElse) {
+  test::TempFolder dir;
+  const auto replaced = dir.path() / "replaced";
+  WriteAll(replaced, Bytes("old"));
+  ::chmod(replaced.c_str(), 0644);
+  ASSERT_TRUE(WriteFileAtomically(replaced, "new", FileAccess::OwnerOnly));
+  EXPECT_EQ(Stat(replaced).st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadAll(replaced), Bytes("new"));
+  ASSERT_TRUE(WriteFileAtomically(dir.path() / "new", "new", FileAccess::OwnerOnly));
+  EXPECT_EQ(Stat(dir.path() / "new").st_mode & 07777, 0600u);
+}
+
 // Root may hand a file to its owner: a file of another user stays that user's.
 TEST(AtomicFile, KeepsTheOwnerWhereTheSystemAllows) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user";

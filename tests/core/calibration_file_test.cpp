@@ -81,6 +81,34 @@ TEST(CalibrationFile, StoredPaths) {
   for (const auto& k : cases) EXPECT_EQ(StoredDataPath(k.path, k.folder), k.stored) << k.path;
 }
 
+// Slashes at the start of a path are one root, as the system reads them: the path is held
+// with one, and saves and reads back the same (five slashes once came back as one and broke
+// the round trip).
+TEST(CalibrationFile, ReadsSlashesAtAPathsStartAsOneRoot) {
+  const struct {
+    const char* file;
+    const char* held;
+  } cases[] = {
+      {"/////", "/"},
+      {"//", "/"},
+      {"//elsewhere//a.wvd", "/elsewhere/a.wvd"},
+      {"///base/cal/a.wvd", "/base/cal/a.wvd"},
+      {"runs//a.wvd", "/base/cal/runs/a.wvd"},
+  };
+  for (const auto& k : cases) {
+    const std::string text =
+        std::string("{\"version\": 1, \"entries\": [{\"file\": \"") + k.file + "\", \"role\": \"sample\"}]}";
+    Calibration c;
+    std::string error;
+    ASSERT_TRUE(DecodeCalibration(text, "/base/cal", c, error)) << k.file << ": " << error;
+    ASSERT_EQ(c.entries.size(), 1u);
+    EXPECT_EQ(c.entries[0].filePath, k.held) << k.file;
+    Calibration back;
+    ASSERT_TRUE(DecodeCalibration(EncodeCalibration(c, "/base/cal"), "/base/cal", back, error)) << error;
+    EXPECT_EQ(back, c) << k.file;
+  }
+}
+
 // The example of the format, with nothing but the required fields.
 TEST(CalibrationFile, ReadsTheShortForm) {
   const std::string text =

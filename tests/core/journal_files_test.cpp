@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include "journal/run_journal.h"
 #include "journal_test_support.h"
@@ -48,6 +51,49 @@ TEST(JournalFiles, DefaultStateFolderReadsTheEnvironment) {
     ::setenv("XDG_STATE_HOME", before.c_str(), 1);
   else
     ::unsetenv("XDG_STATE_HOME");
+}
+
+// The state folder is its owner's alone wherever it is first made, whatever the umask;
+// one that earlier versions left open to others is closed to them; one already closed
+// to others keeps its mode; what is not a folder is refused.
+TEST(JournalFiles, TheStateFolderIsMadeForItsOwnerAlone) {
+  const struct Case {
+    const char* what;
+    std::optional<mode_t> before;  // the folder's mode when it is there
+    mode_t umask;
+    mode_t after;
+  } cases[] = {
+      {"missing", std::nullopt, 022, 0700},
+      {"missing, a umask that takes the owner's bits", std::nullopt, 0277, 0700},
+      {"missing, no umask", std::nullopt, 0, 0700},
+      {"open to others", 0755, 022, 0700},
+      {"open to the group", 0750, 022, 0700},
+      {"closed to others", 0700, 022, 0700},
+      {"closed to others, read-only", 0500, 022, 0500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder home;
+    const std::filesystem::path folder = home.path() / ".local" / "state" / "marvane";
+    if (c.before) {
+      std::filesystem::create_directories(folder);
+      ASSERT_EQ(::chmod(folder.c_str(), *c.before), 0);
+    }
+    const mode_t saved = ::umask(c.umask);
+    const FileResult made = MakeStateFolder(folder);
+    ::umask(saved);
+    EXPECT_TRUE(made) << made.error;
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.after);
+    ::chmod(folder.c_str(), 0700);  // so that the temporary folder can be removed
+  }
+  test::TempFolder home;
+  const std::filesystem::path file = home.path() / "marvane";
+  std::ofstream(file) << "x";
+  const FileResult refused = MakeStateFolder(file);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.reason, "it is not a folder");
 }
 
 // The prefix carries the folder's own name and the FNV-1a hash of its whole text

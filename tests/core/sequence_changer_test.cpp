@@ -4,6 +4,7 @@
 // nobody to ask ends the sequence. And the window's Close: No to saving drops the edits.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "sequence_window/sequence_runner.h"
 #include "sequence_window/sequence_window_logic.h"
 #include "test_support.h"
+#include "tool_test_support.h"
 
 namespace marvane {
 namespace {
@@ -193,6 +195,58 @@ TEST(SequenceWindowClose, NoDropsTheEdits) {
     EXPECT_TRUE(window.CanClose());  // Exit asks no more
     EXPECT_EQ(rig.win.boxes.size(), 1u);
   }
+}
+
+// The note of a running sequence and the state folder it lies in are the user's alone,
+// also where the sequence window is the first to make the folder, and where an earlier
+// version left it open to others.
+TEST(SequenceWindowNote, TheRunningSequencesNoteIsTheUsersAlone) {
+  for (const bool there : {false, true}) {
+    SCOPED_TRACE(there ? "a state folder open to others" : "no state folder yet");
+    test::TempFolder folder;
+    test::PartRig rig(folder.path());
+    const std::filesystem::path state = folder.path() / "state";
+    if (there) {
+      std::filesystem::create_directory(state);
+      ASSERT_EQ(::chmod(state.c_str(), 0755), 0);
+    }
+    SequenceWindow window(rig.ws, rig.ports, rig.ops, rig.device, rig.clock, state);
+    window.Add(std::string::npos);
+    rig.win.fileChoices.push_back(FileChoice{folder.path() / "river.csv", 1});
+    rig.device.queryAnswers[SampleChangerModule] = 0.0;  // no changer: the operator is asked
+    rig.win.boxAnswers = {IDOK};
+    const mode_t saved = ::umask(022);
+    window.Run();
+    ::umask(saved);
+    ASSERT_TRUE(window.runner().active());
+    namespace fs = std::filesystem;
+    const auto mode = [](const fs::path& path) { return static_cast<unsigned>(fs::status(path).permissions()); };
+    EXPECT_EQ(mode(state), 0700u) << std::oct << mode(state);
+    EXPECT_EQ(mode(state / kRunningSequenceNote), 0600u) << std::oct << mode(state / kRunningSequenceNote);
+    EXPECT_EQ(test::ReadText(state / kRunningSequenceNote), (folder.path() / "river.csv").string());
+    window.Abort();
+    EXPECT_FALSE(fs::exists(state / kRunningSequenceNote));
+  }
+}
+
+// A state folder that cannot be made is told, and the sequence runs on.
+TEST(SequenceWindowNote, AStateFolderThatCannotBeMadeIsTold) {
+  test::TempFolder folder;
+  test::PartRig rig(folder.path());
+  const std::filesystem::path state = folder.path() / "state";
+  std::ofstream(state) << "not a folder";
+  SequenceWindow window(rig.ws, rig.ports, rig.ops, rig.device, rig.clock, state);
+  window.Add(std::string::npos);
+  rig.win.fileChoices.push_back(FileChoice{folder.path() / "river.csv", 1});
+  rig.device.queryAnswers[SampleChangerModule] = 0.0;  // no changer: the operator is asked
+  rig.win.boxAnswers = {IDOK, IDOK};
+  window.Run();
+  EXPECT_TRUE(window.runner().active());
+  ASSERT_FALSE(rig.win.boxes.empty());
+  EXPECT_EQ(rig.win.boxes.back().text, "The sequence runs, but Cannot make the state folder " + state.string() +
+                                           ": it is not a folder: should the program not survive, it is not offered "
+                                           "at the next start (its folder keeps every measured row).");
+  window.Abort();
 }
 
 }  // namespace

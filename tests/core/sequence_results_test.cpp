@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "config/settings.h"
@@ -100,6 +101,111 @@ TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
   EXPECT_NE(csv.find("\r\n\"S, 1\",sample,6,2,"), std::string::npos) << csv;
   const std::string text = ResultsText(results);
   EXPECT_TRUE(text.starts_with("Results of the sequence (7 rows)\nSlope\t59.1")) << text;
+}
+
+// The fields of one CSV record (RFC 4180: quoted fields with their quotes doubled).
+std::vector<std::string> CsvRecord(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+// results.csv read as a LIMS reads it, by the names of its header: each value stands in
+// the column its name says, checked against what the runs were made with (so that two
+// columns swapped, sd and rsd_percent say, are found), and the name a spreadsheet would
+// run is text there.
+TEST_F(SequenceResultsTest, ResultsCsvHoldsEachValueInTheColumnItsHeaderNames) {
+  sequence[5].name = "=HYPERLINK(\"http://x\",\"y\")";
+  sequence[5].injections = 3;
+  Write(0, 0.0, 2);  // a flat blank: no peaks
+  Write(1, Height(1e-5), 2);
+  Write(2, Height(1e-4), 2);
+  Write(3, Height(1e-3), 2);
+  Write(4, Height(1e-4), 2);
+  const std::vector<double> perPeak = {2e-4, 3e-4, 4.5e-4};  // the sample's peaks
+  WriteRun(folder.path() / RowFileName(5, sequence[5]), {Height(perPeak[0]), Height(perPeak[1]), Height(perPeak[2])});
+  Write(6, Height(1.2e-4), 2);  // a check 20 % high
+  const SequenceResults results = CalibrateSequence(sequence, folder.path(), settings);
+  ASSERT_TRUE(results.fit.ok) << results.fit.error;
+
+  std::vector<std::string> lines;
+  const std::string csv = ResultsCsv(results);
+  for (std::size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(csv.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 1 + sequence.size()) << csv;
+  const std::vector<std::string> header = CsvRecord(lines[0]);
+  ASSERT_EQ(header.size(), 12u);
+  std::vector<std::vector<std::string>> records;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    records.push_back(CsvRecord(lines[i]));
+    ASSERT_EQ(records.back().size(), header.size()) << lines[i];
+  }
+  const auto field = [&](std::size_t row, const std::string& column) {
+    const auto it = std::find(header.begin(), header.end(), column);
+    EXPECT_NE(it, header.end()) << column;
+    return it == header.end() ? std::string() : records[row][static_cast<std::size_t>(it - header.begin())];
+  };
+  const auto number = [&](std::size_t row, const std::string& column) {
+    const std::string text = field(row, column);
+    return text.empty() ? std::nan("") : std::stod(text);
+  };
+
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    SCOPED_TRACE(lines[i + 1]);
+    EXPECT_EQ(field(i, "role"), RoleName(sequence[i].role));
+    EXPECT_EQ(field(i, "position"), std::to_string(sequence[i].position));
+    EXPECT_EQ(field(i, "injections"), std::to_string(sequence[i].injections));
+    if (i != 5) {
+      EXPECT_EQ(field(i, "name"), sequence[i].name);
+    }
+    const bool sample = sequence[i].role == SequenceRole::Sample;
+    const bool check = sequence[i].role == SequenceRole::Check;
+    for (const char* column : {"sd", "rsd_percent", "low", "high"})
+      EXPECT_EQ(std::isnan(number(i, column)), !sample) << column;
+    EXPECT_EQ(std::isnan(number(i, "recovery_percent")), !check);
+  }
+  // The blank gave no peaks: no height, no concentration.
+  EXPECT_EQ(field(0, "mean_height_mv"), "");
+  EXPECT_EQ(field(0, "concentration"), "");
+  EXPECT_EQ(field(0, "flags"), "no_peaks");
+  for (std::size_t i : {1u, 2u, 3u}) {  // a standard's height, read back through the fit
+    EXPECT_NEAR(number(i, "mean_height_mv"), Height(*sequence[i].concentration), 0.05);
+    EXPECT_NEAR(number(i, "concentration") / *sequence[i].concentration, 1.0, 2e-3);
+  }
+  EXPECT_NEAR(number(4, "recovery_percent"), 100.0, 0.3);
+  EXPECT_NEAR(number(6, "recovery_percent"), 120.0, 0.5);
+  EXPECT_NEAR(number(6, "concentration") / 1.2e-4, 1.0, 5e-3);
+  EXPECT_EQ(field(6, "flags"), "recovery_fail");
+
+  // The sample: its name as text, its concentration at the mean height, SD and RSD of the
+  // per-peak concentrations, and the interval around it.
+  EXPECT_EQ(field(5, "name"), "'=HYPERLINK(\"http://x\",\"y\")");
+  double meanHeight = 0, mean = 0, squares = 0;
+  for (double c : perPeak) meanHeight += Height(c) / 3.0;
+  for (double c : perPeak) mean += c / 3.0;
+  for (double c : perPeak) squares += (c - mean) * (c - mean);
+  const double sd = std::sqrt(squares / 2.0);
+  EXPECT_NEAR(number(5, "mean_height_mv"), meanHeight, 0.05);
+  const double found = 1e-6 * (std::pow(10.0, meanHeight / 59.16) - 1.0);
+  EXPECT_NEAR(number(5, "concentration") / found, 1.0, 2e-3);
+  EXPECT_NEAR(number(5, "sd") / sd, 1.0, 1e-2);
+  EXPECT_NEAR(number(5, "rsd_percent") / (100.0 * sd / mean), 1.0, 1e-2);
+  EXPECT_LT(number(5, "low"), number(5, "concentration"));
+  EXPECT_GT(number(5, "high"), number(5, "concentration"));
+  EXPECT_EQ(field(5, "flags"), "");
 }
 
 TEST_F(SequenceResultsTest, MissingRunsAreNamedAndWithoutStandardsThereIsNoFit) {

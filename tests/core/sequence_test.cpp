@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "common/csv_field.h"
 #include "data/data_file.h"
 #include "test_support.h"
 
@@ -45,6 +46,61 @@ TEST(SequenceCsv, EncodesWhatItReadsBack) {
   std::string error;
   ASSERT_TRUE(ParseSequenceCsv(text, back, error)) << error;
   EXPECT_EQ(back, rows);
+}
+
+// A name a spreadsheet would run as a formula is written with an apostrophe before it, and
+// read back as typed; so is one that begins with apostrophes before a formula's start, so
+// that the apostrophe taken off on reading is always the one added.
+TEST(SequenceCsv, ANameASpreadsheetWouldRunIsWrittenAsTextAndReadBackAsTyped) {
+  const struct {
+    const char* name;
+    const char* field;  // as the file holds it
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+SUM(1+1)", "'+SUM(1+1)"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"'=x", "''=x"},
+      {"''-x", "'''-x"},
+      {"'plain", "'plain"},
+      {"'", "'"},
+      {"plain", "plain"},
+      {"a=b", "a=b"},
+      {" =x", "\" =x\""},  // a space first: no formula, quoted for its space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Sequence rows{{SequenceRole::Sample, c.name, std::nullopt, 1, 1}};
+    const std::string text = EncodeSequenceCsv(rows);
+    EXPECT_EQ(text, std::string(kHeader) + "sample," + c.field + ",,1,1\r\n");
+    Sequence back;
+    std::string error;
+    ASSERT_TRUE(ParseSequenceCsv(text, back, error)) << error;
+    EXPECT_EQ(back, rows);
+  }
+  // A spreadsheet that writes the file leaves the formula's start bare: it is the name.
+  Sequence back;
+  std::string error;
+  ASSERT_TRUE(ParseSequenceCsv(std::string(kHeader) + "sample,=x,,1,1\r\nsample,'-5,,1,2\r\n", back, error)) << error;
+  EXPECT_EQ(back[0].name, "=x");
+  EXPECT_EQ(back[1].name, "-5");
+}
+
+// The guard's rule over every character a spreadsheet starts a formula with; a tab and a
+// carriage return never stand in a name, but the rule holds for them as for the others.
+TEST(SpreadsheetText, AddsAndTakesOffExactlyOneApostrophe) {
+  const struct {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"=1", "'=1"},   {"+1", "'+1"},     {"-1", "'-1"},  {"@a", "'@a"}, {"\ta", "'\ta"},
+      {"\ra", "'\ra"}, {"'\ta", "''\ta"}, {"a-1", "a-1"}, {"", ""},      {"''", "''"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(SpreadsheetText(c.text), c.written);
+    EXPECT_EQ(TextOfSpreadsheetField(c.written), c.text);
+  }
 }
 
 struct Refusal {
@@ -88,6 +144,12 @@ TEST(SequenceCsv, RefusesABadFileNamingTheLineAndLeavesTheSequenceAlone) {
       // A record is named by the line it starts on; a name never holds a line break.
       {h + "sample,S,,3,1\r\nsample,\"two\nlines\",,3,1\r\n", "Line 3: the name holds a control character"},
       {h + "sample,\xff,,3,1\r\n", "The file is not UTF-8 text."},
+      // What XML 1.0 cannot hold would leave results.animl unreadable.
+      {h + "sample,a\xEF\xBF\xBE,,3,1\r\n",
+       "Line 2: the name holds U+FFFE, which an XML document such as results.animl cannot hold"},
+      {h + "sample,\xEF\xBF\xBF"
+           "b,,3,1\r\n",
+       "Line 2: the name holds U+FFFF, which an XML document such as results.animl cannot hold"},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.text);
@@ -98,6 +160,21 @@ TEST(SequenceCsv, RefusesABadFileNamingTheLineAndLeavesTheSequenceAlone) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(rows, before);
   }
+}
+
+// The characters next to those XML refuses are names like any other; a name typed into the
+// window's table with one it refuses is told when the sequence is saved or run.
+TEST(SequenceCsv, TheCharactersXmlAllowsStandInAName) {
+  // U+FFFD, U+E000, U+D7FF, U+10000, U+10FFFF
+  const std::string name = "\xEF\xBF\xBD \xEE\x80\x80 \xED\x9F\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF";
+  Sequence rows;
+  std::string error;
+  ASSERT_TRUE(ParseSequenceCsv(std::string(kHeader) + "sample," + name + ",,1,1\r\n", rows, error)) << error;
+  EXPECT_EQ(rows[0].name, name);
+  EXPECT_EQ(CheckSequence(rows), "");
+  rows[0].name = "x\xEF\xBF\xBF";
+  EXPECT_EQ(CheckSequence(rows),
+            "Row 1: the name holds U+FFFF, which an XML document such as results.animl cannot hold.");
 }
 
 TEST(SequenceCsv, AThousandthRowIsRefused) {

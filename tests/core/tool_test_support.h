@@ -2,14 +2,18 @@
 // Running marvane-tool as a process from a test. Test programs named *_tool_test get
 // MARVANE_TOOL_PATH from the build; without it the tool was not built.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef MARVANE_TOOL_PATH
@@ -48,6 +52,56 @@ inline ToolRun RunTool(const std::string& program, const std::vector<std::string
   r.out = ReadText(out);
   r.err = ReadText(err);
   return r;
+}
+
+// The arguments of marvane-tool sequence for seq.csv and merkon.ini of folder, measured
+// into out, and extra after them.
+inline std::vector<std::string> SequenceArgs(const std::filesystem::path& folder, const std::filesystem::path& out,
+                                             const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args{"sequence",   (folder / "seq.csv").string(),   "--out", out.string(),
+                                "--settings", (folder / "merkon.ini").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+// Starts program with args in folder, standard input from /dev/null and standard output
+// and error into the file err; returns its pid.
+inline pid_t SpawnTool(const std::string& program, const std::vector<std::string>& args,
+                       const std::filesystem::path& folder, const std::filesystem::path& err) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int to = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(to, 1);
+    ::dup2(to, 2);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// How the process ended: its exit status, or minus the signal that ended it.
+inline int WaitTool(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Waits up to two minutes until file exists or the process ended; false when it ended
+// first.
+inline bool WaitForFile(const std::filesystem::path& file, pid_t pid) {
+  for (int i = 0; i < 1200; ++i) {
+    if (std::filesystem::exists(file)) return true;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
 }
 
 struct ToolCase {

@@ -200,8 +200,11 @@ void SequenceRunner::FinishRow() {
   const std::filesystem::path file = folder_ / RowFileName(row_, sequence_[row_]);
   const WriteResult written = WriteDataFile(file, ws_.series, ws_.method());
   if (!written) {
-    // The points stay in the window, unsaved, for the operator to save.
-    End(SequenceEnd::Failed, "Cannot write " + file.string() + ": " + written.error);
+    // The points stay in the window, unsaved, for the operator to save. A full disk is
+    // told in the words every report of one starts with.
+    End(SequenceEnd::Failed, written.outcome == WriteOutcome::FullDisk
+                                 ? std::string(kFullDiskText) + " " + written.error
+                                 : "Cannot write " + file.string() + ": " + written.error);
     return;
   }
   ws_.document.dataModified = false;

@@ -5,6 +5,7 @@
 
 #include "analysis/peak_heights.h"
 #include "common/atomic_file.h"
+#include "journal/journal_files.h"
 #include "workspace/notices.h"
 
 namespace marvane {
@@ -199,10 +200,12 @@ void SequenceWindow::Start(std::size_t first) {
   settings.analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
   if (!runner_.Start(rows_, FolderOf(path_), first, settings)) return;
   if (runner_.active() && !stateFolder_.empty()) {
-    // A note of the running sequence for the next start, should the program not survive.
-    std::error_code ec;
-    std::filesystem::create_directories(stateFolder_, ec);
-    if (const FileResult noted = WriteFileAtomically(stateFolder_ / kRunningSequenceNote, path_.string()); !noted)
+    // A note of the running sequence for the next start, should the program not survive,
+    // in the state folder beside the journals: the user's alone. A note that cannot be
+    // written is told.
+    FileResult noted = MakeStateFolder(stateFolder_);
+    if (noted) noted = WriteFileAtomically(stateFolder_ / kRunningSequenceNote, path_.string(), FileAccess::OwnerOnly);
+    if (!noted)
       Box("The sequence runs, but " + noted.error +
               ": should the program not survive, it is not offered at the next start (its folder keeps every "
               "measured row).",
