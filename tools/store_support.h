@@ -1,0 +1,24 @@
+#pragma once
+// What the commands that use the results store share (store, results, qc): the store that
+// --store or marvane.conf names, opened with its schema checked, and the user's queue.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "results/results_store.h"
+#include "results/store_config.h"
+
+namespace marvane::tool {
+
+// The store's location from --store (empty: the configuration); says why on standard
+// error and answers false when it cannot be told.
+bool StoreLocationOf(const std::string& url, StoreLocation& location);
+
+// The store opened; null after saying why on standard error.
+std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location);
+
+// The queue file of this user's results store.
+std::filesystem::path ToolQueueFile();
+
+}  // namespace marvane::tool
