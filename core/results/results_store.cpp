@@ -148,7 +148,10 @@ std::optional<std::int64_t> ResultsStore::InstrumentId(const InstrumentInfo& ins
     if (outcome) outcome = SqlOutcome{false, false, "the instrument's row is missing after its insert"};
     return std::nullopt;
   }
-  return select->Int(0);
+  const std::int64_t id = select->Int(0);
+  while (select->Step()) {
+  }
+  return id;
 }
 
 SqlOutcome ResultsStore::InsertCalibration(const CalibrationRecord& c, std::optional<std::int64_t> sequenceId,
