@@ -21,6 +21,9 @@ packages+=(libsigrok-dev libmodbus-dev python3-pymodbus python3-serial python3-s
 packages+=(xdotool xclip)
 # The results document of a sequence is validated against the AnIML schemas with xmllint.
 packages+=(libxml2-utils)
+# The results store: SQLite and libpq, and a PostgreSQL 15 server the store's tests start
+# themselves in a temporary folder (initdb, pg_ctl).
+packages+=(libsqlite3-dev libpq-dev postgresql)
 # scripts/screenshots.sh also takes the pictures with import.
 if [ "${1:-}" = "--screenshots" ]; then packages+=(imagemagick); shift; fi
 

@@ -372,9 +372,13 @@ StoreAnswer<std::int64_t> ResultsStore::CountResults(const ResultFilter& filter)
   StoreAnswer<std::int64_t> answer;
   std::vector<std::string> texts;
   std::vector<SqlParam> params;
+  // The instrument's tables only where the filter asks for them: a count over a million
+  // rows should not look up each row's sequence.
   const std::string sql =
-      "SELECT COUNT(*) FROM results r JOIN sequences s ON s.id = r.sequence_id JOIN instruments i ON i.id = "
-      "s.instrument_id" +
+      std::string("SELECT COUNT(*) FROM results r") +
+      (filter.instrument.empty()
+           ? ""
+           : " JOIN sequences s ON s.id = r.sequence_id JOIN instruments i ON i.id = s.instrument_id") +
       WhereOf(filter, texts, params);
   SqlStatement* s = Statement(sql, answer.outcome);
   if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;

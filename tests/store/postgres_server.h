@@ -62,8 +62,8 @@ class PostgresServer {
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
 
-  std::string Conninfo(const std::string& database = "postgres") const {
-    return "host=" + folder_.string() + " port=" + std::to_string(port_) + " user=marvane dbname=" + database;
+  std::string Conninfo(const std::string& database = "postgres", const std::string& user = "marvane") const {
+    return "host=" + folder_.string() + " port=" + std::to_string(port_) + " user=" + user + " dbname=" + database;
   }
 
   // The server goes away at once, as a crash or a pulled cable would take it.

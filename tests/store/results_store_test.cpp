@@ -420,6 +420,57 @@ TEST_P(ResultsStoreTest, AMillionResultsAnswerTheWindowsQueries) {
                              [](const CheckPoint& a, const CheckPoint& b) { return a.time.utc < b.time.utc; }));
 }
 
+// The shared store as docs/STORE.md sets it up: an owner that makes the tables, and the
+// lab's roles that add and read results but cannot change or delete them.
+class SharedStoreRoles : public ResultsStoreTest {
+ protected:
+  void As(const std::string& user, const std::string& sql) {
+    ConnectionOpen c = OpenPostgresConnection(server_->Conninfo(user == "marvane" ? "postgres" : "results", user));
+    ASSERT_TRUE(c) << c.error;
+    const SqlOutcome done = c.connection->Execute(sql);
+    ASSERT_TRUE(done) << user << ": " << done.error;
+  }
+  StoreOpenResult OpenAs(const std::string& user) {
+    ConnectionOpen c = OpenPostgresConnection(server_->Conninfo("results", user));
+    if (!c) return StoreOpenResult{nullptr, c.unreachable, false, c.error};
+    return ResultsStore::Open(std::move(c.connection), clock);
+  }
+};
+
+TEST_P(SharedStoreRoles, TheLabsRolesAddAndReadButCannotChangeOrDelete) {
+  As("marvane",
+     "CREATE ROLE marvane_owner LOGIN; CREATE ROLE marvane_lab NOLOGIN;"
+     " CREATE ROLE fia1 LOGIN IN ROLE marvane_lab");
+  As("marvane", "CREATE DATABASE results OWNER marvane_owner");
+  As("marvane", "REVOKE ALL ON DATABASE results FROM PUBLIC; GRANT CONNECT ON DATABASE results TO marvane_lab");
+  // Before the owner made the tables, an instrument's role cannot make them.
+  EXPECT_FALSE(OpenAs("fia1"));
+  ASSERT_TRUE(OpenAs("marvane_owner"));
+  As("marvane_owner",
+     "GRANT USAGE ON SCHEMA public TO marvane_lab;"
+     " GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO marvane_lab;"
+     " GRANT UPDATE ON chart_limits TO marvane_lab;"
+     " GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO marvane_lab;"
+     " ALTER DEFAULT PRIVILEGES FOR ROLE marvane_owner IN SCHEMA public GRANT SELECT, INSERT ON TABLES TO marvane_lab;"
+     " ALTER DEFAULT PRIVILEGES FOR ROLE marvane_owner IN SCHEMA public GRANT USAGE ON SEQUENCES TO marvane_lab");
+  StoreOpenResult lab = OpenAs("fia1");
+  ASSERT_TRUE(lab) << lab.error;
+  const SequenceRecord record = Record("shared", 0);
+  EXPECT_EQ(lab.store->WriteSequence(record).status, WriteStatus::Written);
+  EXPECT_EQ(lab.store->WriteSequence(record).status, WriteStatus::AlreadyStored);
+  EXPECT_EQ(All(*lab.store).size(), record.results.size());
+  EXPECT_TRUE(lab.store->SaveChartLimits("Check 1e-4", 1e-4, 100, 2));
+  EXPECT_TRUE(lab.store->SaveChartLimits("Check 1e-4", 1e-4, 100, 1.5));
+  for (const char* change : {"DELETE FROM results", "UPDATE results SET flags = ''", "DELETE FROM sequences",
+                             "UPDATE calibrations SET slope = 0"}) {
+    const SqlOutcome refused = lab.store->Connection().Execute(change);
+    EXPECT_FALSE(refused) << change;
+    EXPECT_NE(refused.error.find("permission denied"), std::string::npos) << refused.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SharedStoreRoles, ::testing::Values(test::Engine::Postgres), test::EngineName);
+
 INSTANTIATE_TEST_SUITE_P(Engines, ResultsStoreTest, ::testing::Values(test::Engine::Sqlite, test::Engine::Postgres),
                          test::EngineName);
 
