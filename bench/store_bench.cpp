@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "million_results.h"
 #include "postgres_server.h"
 #include "results/results_store.h"
 #include "store/postgres_connection.h"
@@ -285,27 +286,6 @@ void BM_BareInserts999(benchmark::State& state) {
 }
 BENCHMARK(BM_BareInserts999)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A million results with 100,000 checks among them, made once by the engine itself.
-const char* kFill =
-    "BEGIN;"
-    "INSERT INTO instruments (host, driver, modules) VALUES ('fia-1', 'bench.so', 'Meter OK');"
-    "INSERT INTO sequences (seq_key, version, name, folder, instrument_id, operator_account, operator_name, method,"
-    " period, started_utc, started_offset, ended_utc, ended_offset, stored_utc)"
-    " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
-    " SELECT 'bulk' || i, 1, 'bulk' || i, '/bulk', 1, 'jdoe', 'Jane Doe', 'Nitrate', 0.1, 1800000000 + i * 3600, 60,"
-    " 1800000000 + i * 3600 + 600, 60, 0 FROM n;"
-    "INSERT INTO results (sequence_id, row_number, name, name_folded, role, position, injections, mean_height_mv,"
-    " concentration, sd, rsd_percent, low, high, recovery_percent, flags, known_concentration, time_utc, time_offset)"
-    " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)"
-    " SELECT 1 + i / 1000, 1 + i % 1000, 'Sample ' || (i % 4999), 'sample ' || (i % 4999),"
-    " CASE WHEN i % 10 = 0 THEN 'check' ELSE 'sample' END, 1, 3, 100.0, 1e-4, 0, 0, 0, 0, 100.0 + (i % 7) - 3,"
-    " CASE WHEN i % 13 = 0 THEN 'below_lod' ELSE '' END, 1e-4, 1800000000 + (1 + i / 1000) * 3600 + 600, 60 FROM n;"
-    "INSERT INTO checks (result_id, sequence_id, row_number, name, known_concentration, found, recovery_percent,"
-    " time_utc, time_offset) SELECT id, sequence_id, row_number, 'Check', 1e-4, concentration,"
-    " recovery_percent, time_utc, time_offset FROM results WHERE role = 'check';"
-    "COMMIT;"
-    "ANALYZE";
-
 struct Filled {
   std::unique_ptr<ResultsStore> store;
   std::unique_ptr<SqlConnection> bare;  // a connection of its own for the yardsticks
@@ -318,13 +298,13 @@ Filled& FilledStore(int which) {
   Engine& engine = EngineOf(which);
   engine.MakeDatabase("million");
   f.store = std::move(ResultsStore::Open(engine.Connect("million"), kClock).store);
-  f.store->Connection().Execute(kFill);
+  f.store->Connection().Execute(test::MillionResultsSql(1, true));
   f.bare = engine.Connect("million");
   return f;
 }
 
-// "1 SAMPLE 12": the name filter the window sends; matches Sample 12, 120..129, 1200..1299
-// and so on across the sequences.
+// The name filter as typed in the window: matches Sample 12, 120 to 129 and 1200 to 1299
+// (million_results.h), 22,210 rows across the sequences.
 ResultFilter NameFilter() {
   ResultFilter filter;
   filter.name = "sample 12";
@@ -391,7 +371,7 @@ void BM_ChartSeries100k(benchmark::State& state) {
   if (!engine.skip.empty()) return;
   ResultsStore& store = *FilledStore(static_cast<int>(state.range(0))).store;
   for (auto _ : state) {
-    const auto series = store.CheckSeries("Check", 1e-4);
+    const auto series = store.CheckSeries("Bulk check", 1e-4);
     if (series.value.size() != 100000) state.SkipWithError("not 100,000 points");
     benchmark::DoNotOptimize(series.value.data());
   }
@@ -409,7 +389,7 @@ void BM_BareChart100k(benchmark::State& state) {
       " FROM checks c JOIN sequences s ON s.id = c.sequence_id WHERE c.name = ? AND c.known_concentration = ?"
       " ORDER BY c.time_utc, c.sequence_id, c.row_number",
       o);
-  const SqlParam params[] = {std::string_view("Check"), 1e-4};
+  const SqlParam params[] = {std::string_view("Bulk check"), 1e-4};
   for (auto _ : state) {
     s->Run(params);
     std::vector<CheckPoint> points;

@@ -146,25 +146,26 @@ SendReport SendQueue(StoreQueue& queue, ResultsStore& store) {
       kept.push_back(std::move(item));
       continue;
     }
+    // The item's record made afresh from its folder or file, and written.
     StoreWrite write;
+    std::string unbuilt;
+    const auto take = [&](auto built, auto writer) {
+      if (!built) {
+        unbuilt = built.error;
+        return;
+      }
+      write = (store.*writer)(built.record);
+    };
     if (item.kind == QueueItem::Kind::SequenceFolder) {
-      RecordBuild<SequenceRecord> record = BuildSequenceRecord(item.path, item.context);
-      if (!record) {
-        item.lastError = record.error;
-        report.messages.push_back(record.error);
-        kept.push_back(std::move(item));
-        continue;
-      }
-      write = store.WriteSequence(record.record);
+      take(BuildSequenceRecord(item.path, item.context), &ResultsStore::WriteSequence);
     } else {
-      RecordBuild<CalibrationFileRecord> record = BuildCalibrationRecord(item.path, item.context);
-      if (!record) {
-        item.lastError = record.error;
-        report.messages.push_back(record.error);
-        kept.push_back(std::move(item));
-        continue;
-      }
-      write = store.WriteCalibration(record.record);
+      take(BuildCalibrationRecord(item.path, item.context), &ResultsStore::WriteCalibration);
+    }
+    if (!unbuilt.empty()) {
+      item.lastError = unbuilt;
+      report.messages.push_back(unbuilt);
+      kept.push_back(std::move(item));
+      continue;
     }
     if (write.status == WriteStatus::Written) {
       ++report.written;

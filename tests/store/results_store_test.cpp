@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/sha256.h"
+#include "million_results.h"
 #include "qc/electrode_health.h"
 #include "results/schema.h"
 #include "results/sequence_record.h"
@@ -373,24 +374,7 @@ TEST_P(ResultsStoreTest, AMillionResultsAnswerTheWindowsQueries) {
   ASSERT_TRUE(store);
   ASSERT_TRUE(store->WriteSequence(Record("seed", 0)));
   const auto started = std::chrono::steady_clock::now();
-  Exec(
-      "BEGIN;"
-      "INSERT INTO sequences (seq_key, version, name, folder, instrument_id, operator_account, operator_name, method,"
-      " period, started_utc, started_offset, ended_utc, ended_offset, stored_utc)"
-      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)"
-      " SELECT 'bulk' || i, 1, 'bulk' || i, '/bulk', 1, 'jdoe', 'Jane Doe', 'Nitrate', 0.1, 1800000000 + i * 3600, 60,"
-      " 1800000000 + i * 3600 + 600, 60, 0 FROM n;"
-      "INSERT INTO results (sequence_id, row_number, name, name_folded, role, position, injections, mean_height_mv,"
-      " concentration, sd, rsd_percent, low, high, recovery_percent, flags, known_concentration, time_utc, time_offset)"
-      " WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999)"
-      " SELECT 2 + i / 1000, 1 + i % 1000, CASE WHEN i % 100000 = 7 THEN 'Needle-' || i ELSE 'S' || (i % 997) END,"
-      " CASE WHEN i % 100000 = 7 THEN 'needle-' || i ELSE 's' || (i % 997) END,"
-      " CASE WHEN i % 10 = 0 THEN 'check' ELSE 'sample' END, 1, 3, 100.0, 1e-4, 0, 0, 0, 0, 100.0 + (i % 7) - 3,"
-      " CASE WHEN i % 13 = 0 THEN 'below_lod' ELSE '' END, 1e-4, 1800000000 + (2 + i / 1000) * 3600 + 600, 60 FROM n;"
-      "INSERT INTO checks (result_id, sequence_id, row_number, name, known_concentration, found, recovery_percent,"
-      " time_utc, time_offset) SELECT id, sequence_id, row_number, 'Bulk check', 1e-4, concentration,"
-      " recovery_percent, time_utc, time_offset FROM results WHERE role = 'check' AND sequence_id > 1;"
-      "COMMIT");
+  Exec(test::MillionResultsSql(2, false));
   const double fillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_LT(fillSeconds, 120) << "the million rows took " << fillSeconds << " s";
 
@@ -403,8 +387,8 @@ TEST_P(ResultsStoreTest, AMillionResultsAnswerTheWindowsQueries) {
   ASSERT_EQ(needles.size(), 10u);
   EXPECT_EQ(needles[0].record.result.name, "Needle-7");
   filter = {};
-  filter.fromUtc = 1800000000 + 500 * 3600;
-  filter.toUtc = 1800000000 + 509 * 3600 + 3599;
+  filter.fromUtc = test::kMillionStart + 500 * 3600;
+  filter.toUtc = test::kMillionStart + 509 * 3600 + 3599;
   filter.role = CalibrationRole::Check;
   EXPECT_EQ(store->CountResults(filter).value, 1000);
   auto page = store->Results(filter, {ResultColumn::Name, false}, 100, 50);
