@@ -347,9 +347,26 @@ TEST_P(ResultsStoreTest, CalibrationsMakeTheElectrodesHistory) {
   RecordBuild<CalibrationFileRecord> saved = BuildCalibrationRecord(calibration, later);
   ASSERT_TRUE(saved) << saved.error;
   EXPECT_EQ(store->WriteCalibration(saved.record).status, WriteStatus::AlreadyStored);  // the sequence's own
+  // One of the standards alone, saved from the calibration window: another calibration,
+  // sent through the queue as the window sends it, once.
+  CalibrationLoad load = LoadCalibration(folder.path() / "w0" / kSequenceCalibrationName);
+  ASSERT_TRUE(load) << load.error;
+  std::erase_if(load.calibration.entries,
+                [](const CalibrationEntry& e) { return e.role != CalibrationRole::Standard; });
+  const auto alone = folder.path() / "standards.cal";
+  ASSERT_TRUE(SaveCalibration(alone, load.calibration));
+  const QueueItem item{QueueItem::Kind::CalibrationFile, alone.string(), later, {}};
+  const StoreOpener open = [&] { return ResultsStore::Open(Connect().connection, clock); };
+  const auto queueFile = folder.path() / "q" / kStoreQueueFile;
+  EXPECT_EQ(DeliverToStore(std::span(&item, 1), queueFile, open).report.written, 1);
+  EXPECT_EQ(DeliverToStore(std::span(&item, 1), queueFile, open).report.alreadyStored, 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM calibrations WHERE sequence_id IS NULL"), 1);
   auto history = store->CalibrationHistory();
   ASSERT_TRUE(history);
-  ASSERT_EQ(history.value.size(), 7u);
+  ASSERT_EQ(history.value.size(), 8u);
+  EXPECT_EQ(history.value.back().time, later.ended);
+  EXPECT_NEAR(history.value.back().slopePercent, 100, 0.5);
+  history.value.pop_back();
   std::vector<double> slopes;
   for (const CalibrationPoint& p : history.value) {
     EXPECT_TRUE(p.ok);
