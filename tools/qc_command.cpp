@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "common/csv_field.h"
-#include "qc/electrode_health.h"
-#include "qc/shewhart.h"
-#include "qc/westgard.h"
+#include "results/control_chart.h"
 #include "results/results_store.h"
 #include "store_support.h"
 #include "tool_support.h"
@@ -54,18 +52,14 @@ std::string Fixed(double value, int decimals) {
 }
 
 int Electrode(marvane::ResultsStore& store, const std::string& instrument, double limit) {
-  const auto history = store.CalibrationHistory(instrument);
-  if (!history) return Failed("the results store cannot be read: " + history.outcome.error);
+  const marvane::ElectrodeHistory history = marvane::BuildElectrodeHistory(store, instrument, limit);
+  if (!history.ok) return Failed(history.error);
   std::string text;
-  std::vector<double> slopes;
-  for (const marvane::CalibrationPoint& p : history.value) {
-    slopes.push_back(p.ok ? p.slopePercent : std::nan(""));
+  for (const marvane::CalibrationPoint& p : history.calibrations)
     text += "calibration\t" + marvane::StoreTimeText(p.time) + '\t' + p.instrument + '\t' +
             Fixed(p.ok ? p.slopePercent : std::nan(""), 2) + '\t' + Number(p.detectionLimit) + '\t' +
             Fixed(p.baselineMv, 2) + '\n';
-  }
-  for (const std::string& warning : marvane::AssessElectrode(slopes, limit).warnings)
-    text += "warning\t" + warning + '\n';
+  for (const std::string& warning : history.health.warnings) text += "warning\t" + warning + '\n';
   return marvane::tool::WriteStdout(text) ? 0 : kExitFile;
 }
 
@@ -130,37 +124,18 @@ int RunQcCommand(int argc, char** argv) {
     }
     concentration = found.front();
   }
-  const auto series = store->CheckSeries(name, *concentration);
-  if (!series) return Failed("the results store cannot be read: " + series.outcome.error);
-  if (series.value.empty())
-    return Failed("the results store holds no check standard " + name + " at " +
-                  marvane::ShortestNumberText(*concentration) + ".");
-  const auto saved = store->ChartLimits(name, *concentration);
-  if (!saved) return Failed("the results store cannot be read: " + saved.outcome.error);
-
-  std::vector<double> values;
-  std::vector<marvane::QcPoint> points;
-  for (const marvane::CheckPoint& p : series.value) {
-    values.push_back(p.recoveryPercent);
-    points.push_back(marvane::QcPoint{p.recoveryPercent, p.run});
-  }
-  const std::optional<marvane::ShewhartLimits> limits =
-      saved.value ? marvane::SetShewhartLimits(saved.value->centre, saved.value->sd)
-                  : marvane::ComputeShewhartLimits(values);
-  if (!limits)
-    return Failed("the chart of " + name + " has too few results with a spread for its limits (" +
-                  std::to_string(values.size()) + ").");
-  const marvane::WestgardVerdicts verdicts = marvane::ApplyWestgard(points, *limits);
-  std::string text = "limits\t" + Fixed(limits->centre, 3) + '\t' + Fixed(limits->sd, 3) + '\t' +
-                     Fixed(limits->Low(3), 3) + '\t' + Fixed(limits->Low(2), 3) + '\t' + Fixed(limits->High(2), 3) +
-                     '\t' + Fixed(limits->High(3), 3) + '\t' + (limits->set ? "set" : std::to_string(limits->from)) +
-                     '\n';
-  for (std::size_t i = 0; i < series.value.size(); ++i) {
-    const marvane::CheckPoint& p = series.value[i];
+  const marvane::ControlChart chart = marvane::BuildControlChart(*store, name, *concentration);
+  if (!chart.ok) return Failed(chart.error);
+  const marvane::ShewhartLimits& limits = chart.limits;
+  std::string text = "limits\t" + Fixed(limits.centre, 3) + '\t' + Fixed(limits.sd, 3) + '\t' +
+                     Fixed(limits.Low(3), 3) + '\t' + Fixed(limits.Low(2), 3) + '\t' + Fixed(limits.High(2), 3) + '\t' +
+                     Fixed(limits.High(3), 3) + '\t' + (limits.set ? "set" : std::to_string(limits.from)) + '\n';
+  for (std::size_t i = 0; i < chart.points.size(); ++i) {
+    const marvane::CheckPoint& p = chart.points[i];
     text += "point\t" + marvane::StoreTimeText(p.time) + '\t' + p.sequence + '\t' + std::to_string(p.row) + '\t' +
             Number(p.recoveryPercent) + '\t' +
-            Fixed(std::isfinite(p.recoveryPercent) ? limits->Z(p.recoveryPercent) : std::nan(""), 2) + '\t' +
-            marvane::WestgardVerdictText(verdicts, i) + (verdicts.Rejected(i) ? ", reject" : "") + '\n';
+            Fixed(std::isfinite(p.recoveryPercent) ? limits.Z(p.recoveryPercent) : std::nan(""), 2) + '\t' +
+            marvane::WestgardVerdictText(chart.verdicts, i) + (chart.verdicts.Rejected(i) ? ", reject" : "") + '\n';
   }
   return marvane::tool::WriteStdout(text) ? 0 : kExitFile;
 }

@@ -13,6 +13,7 @@
 #include "common/sha256.h"
 #include "million_results.h"
 #include "qc/electrode_health.h"
+#include "results/control_chart.h"
 #include "results/schema.h"
 #include "results/sequence_record.h"
 #include "results/store_queue.h"
@@ -302,7 +303,7 @@ TEST_P(ResultsStoreTest, FiltersSortsAndPages) {
 TEST_P(ResultsStoreTest, ChecksMakeAChartWhoseLimitsTheLabCanSet) {
   auto store = Open();
   ASSERT_TRUE(store);
-  const double factors[] = {1.0, 1.02, 0.98, 1.05};
+  const double factors[] = {1.0, 1.02, 0.98, 1.08};
   for (int day = 0; day < 4; ++day)
     ASSERT_TRUE(store->WriteSequence(Record("day" + std::to_string(day), day, factors[day])));
   auto charts = store->CheckCharts();
@@ -333,6 +334,20 @@ TEST_P(ResultsStoreTest, ChecksMakeAChartWhoseLimitsTheLabCanSet) {
   ASSERT_TRUE(set.value);
   EXPECT_DOUBLE_EQ(set.value->centre, 99.5);
   EXPECT_DOUBLE_EQ(set.value->sd, 1.5);
+
+  // The chart as the tool and the window draw it: the lab's limits, and the last check
+  // (8 % high, over 5 s) rejected by 1-3s.
+  const ControlChart chart = BuildControlChart(*store, "Check 1e-4", 1e-4);
+  ASSERT_TRUE(chart.ok) << chart.error;
+  EXPECT_TRUE(chart.limits.set);
+  EXPECT_DOUBLE_EQ(chart.limits.centre, 99.5);
+  ASSERT_EQ(chart.points.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(chart.verdicts.Rejected(i)) << i;
+  EXPECT_TRUE(chart.verdicts.Rejected(3));
+  EXPECT_EQ(WestgardVerdictText(chart.verdicts, 3), "1-2s, 1-3s");
+  const ControlChart missing = BuildControlChart(*store, "Check 1e-4", 1e-3);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, "The results store holds no check standard Check 1e-4 at 0.001.");
 }
 
 TEST_P(ResultsStoreTest, CalibrationsMakeTheElectrodesHistory) {
