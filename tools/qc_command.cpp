@@ -105,7 +105,7 @@ int RunQcCommand(int argc, char** argv) {
     return UsageError("--instrument and --limit go with --electrode");
 
   marvane::StoreLocation location;
-  if (!marvane::tool::StoreLocationOf(url, location)) return kExitFile;
+  if (const int status = marvane::tool::StoreLocationOf(url, location)) return status;
   const std::unique_ptr<marvane::ResultsStore> store = marvane::tool::OpenToolStore(location);
   if (!store) return kExitFile;
   if (electrode) return Electrode(*store, instrument, limit);

@@ -78,7 +78,7 @@ int RunResultsCommand(int argc, char** argv) {
   }
 
   marvane::StoreLocation location;
-  if (!marvane::tool::StoreLocationOf(url, location)) return kExitFile;
+  if (const int status = marvane::tool::StoreLocationOf(url, location)) return status;
   const std::unique_ptr<marvane::ResultsStore> store = marvane::tool::OpenToolStore(location);
   if (!store) return kExitFile;
 

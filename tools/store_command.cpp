@@ -66,7 +66,7 @@ int RunStoreCommand(int argc, char** argv) {
   if (verb == "import" && folders.empty()) return UsageError("import takes one sequence folder at least");
 
   marvane::StoreLocation location;
-  if (!marvane::tool::StoreLocationOf(url, location)) return kExitFile;
+  if (const int status = marvane::tool::StoreLocationOf(url, location)) return status;
 
   // Folders that do not make a record are refused here, so that the queue only ever holds
   // what can be sent.

@@ -5,14 +5,15 @@
 #include "common/user_folders.h"
 #include "results/store_queue.h"
 #include "store/open_store.h"
+#include "tool_support.h"
 
 namespace marvane::tool {
 
-bool StoreLocationOf(const std::string& url, StoreLocation& location) {
+int StoreLocationOf(const std::string& url, StoreLocation& location) {
   std::string error;
-  if (ResolveStoreLocation(url, location, error)) return true;
+  if (ResolveStoreLocation(url, location, error)) return 0;
   std::fprintf(stderr, "marvane-tool: %s\n", error.c_str());
-  return false;
+  return url.empty() ? kExitFile : kExitUsage;
 }
 
 std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location) {

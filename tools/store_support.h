@@ -11,9 +11,10 @@
 
 namespace marvane::tool {
 
-// The store's location from --store (empty: the configuration); says why on standard
-// error and answers false when it cannot be told.
-bool StoreLocationOf(const std::string& url, StoreLocation& location);
+// The store's location from --store (empty: the configuration). 0 when it is told; else,
+// after saying why on standard error, the exit status: wrong arguments for a --store that
+// names no store, a file's for a configuration that cannot be read or names none.
+int StoreLocationOf(const std::string& url, StoreLocation& location);
 
 // The store opened; null after saying why on standard error.
 std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location);

@@ -85,7 +85,7 @@ TEST_F(StoreToolTest, ResultsAreWrittenAsCsvWithTheirSequenceInstrumentAndTime) 
                          {{"results", "--name"}, 2},
                          {{"results", "file.csv"}, 2},
                          {{"results", "--bogus", "1"}, 2},
-                         {{"results", "--store", "mysql-box"}, 1},
+                         {{"results", "--store", "mysql-box"}, 2},
                          {{"results", "--help"}, 0}},
                         io);
 }
