@@ -23,6 +23,9 @@ packages+=(xdotool xclip)
 packages+=(libxml2-utils)
 # The peak analysis' benchmark times scipy's find_peaks beside it in an embedded Python.
 packages+=(python3-dev python3-numpy python3-scipy)
+# The results store: SQLite and libpq, and a PostgreSQL 15 server the store's tests start
+# themselves in a temporary folder (initdb, pg_ctl).
+packages+=(libsqlite3-dev libpq-dev postgresql)
 # scripts/screenshots.sh also takes the pictures with import.
 if [ "${1:-}" = "--screenshots" ]; then packages+=(imagemagick); shift; fi
 

@@ -1,5 +1,5 @@
 // marvane-tool: the program's files from the command line. Each command lives in a file
-// of its own (export, info, report, schedule, calibrate); this one hands the arguments to
+// of its own (export, info, report, schedule, calibrate, sequence, results, store, qc); this one hands the arguments to
 // the command named first.
 //
 // Exit status: 0 done, 1 a file could not be read, is damaged or could not be written,
@@ -11,9 +11,12 @@
 #include "calibrate_command.h"
 #include "export_command.h"
 #include "info_command.h"
+#include "qc_command.h"
 #include "report_command.h"
+#include "results_command.h"
 #include "schedule_command.h"
 #include "sequence_command.h"
+#include "store_command.h"
 #include "tool_support.h"
 
 namespace {
@@ -27,6 +30,11 @@ constexpr const char* kUsage =
     "       marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
     "       marvane-tool calibrate CALFILE [--model line|extended]\n"
     "       marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K] [--device-library PATH]\n"
+    "       marvane-tool results [--from DATE] [--to DATE] [--name TEXT] [--role ROLE] [--flag FLAG]\n"
+    "                            [--instrument HOST] [--store URL]\n"
+    "       marvane-tool store send|import [DIR...] [--store URL]\n"
+    "       marvane-tool qc NAME [--concentration C] [--store URL]\n"
+    "       marvane-tool qc --electrode [--instrument HOST] [--limit PERCENT] [--store URL]\n"
     "       marvane-tool --help\n"
     "\n"
     "export  writes the text export of DATAFILE (a *.wvd data file) made with the method\n"
@@ -59,5 +67,8 @@ int main(int argc, char** argv) {
   if (command == "schedule") return RunScheduleCommand(argc - 1, argv + 1);
   if (command == "calibrate") return RunCalibrateCommand(argc - 1, argv + 1);
   if (command == "sequence") return RunSequenceCommand(argc - 1, argv + 1);
+  if (command == "results") return RunResultsCommand(argc - 1, argv + 1);
+  if (command == "store") return RunStoreCommand(argc - 1, argv + 1);
+  if (command == "qc") return RunQcCommand(argc - 1, argv + 1);
   return UsageError("unknown command '" + command + "'");
 }

@@ -10,8 +10,11 @@
 // apostrophe too, and reading takes one off wherever apostrophes are followed by one:
 // TextOfSpreadsheetField(SpreadsheetText(t)) == t for every text t.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace marvane {
 
@@ -44,5 +47,18 @@ inline std::string SpreadsheetText(std::string_view text) {
 inline std::string TextOfSpreadsheetField(std::string_view field) {
   return field.starts_with('\'') && StartsLikeAFormula(field) ? std::string(field.substr(1)) : std::string(field);
 }
+
+// Reads one record of RFC 4180 text from pos: its fields, unquoted; false with the reason
+// on a malformed record (a quote inside an unquoted field, text after a closing quote, a
+// quoted field never closed, a carriage return that does not end the line). pos moves
+// past the record's line end (CR LF or LF); line counts the line breaks passed, quoted
+// ones included.
+bool ReadCsvRecord(std::string_view text, std::size_t& pos, int& line, std::vector<std::string>& fields,
+                   std::string& reason);
+
+// A number field: a real in the form from_chars reads (no leading "+", finite), a whole
+// number of int's range; nothing for an empty field or any other text.
+std::optional<double> ParseCsvReal(std::string_view s);
+std::optional<int> ParseCsvWhole(std::string_view s);
 
 }  // namespace marvane

@@ -1,7 +1,6 @@
 #include "journal/journal_files.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "common/user_folders.h"
 #include "units/value_text.h"
 
 namespace marvane {
@@ -20,26 +20,10 @@ namespace marvane {
 namespace fs = std::filesystem;
 
 std::filesystem::path StateFolderFrom(const char* xdgStateHome, const char* home) {
-  if (xdgStateHome != nullptr && xdgStateHome[0] == '/') return fs::path(xdgStateHome) / "marvane";
-  if (home != nullptr && home[0] != '\0') return fs::path(home) / ".local" / "state" / "marvane";
-  return {};
+  return UserFolderFrom(xdgStateHome, home, ".local/state");
 }
 
-std::filesystem::path DefaultStateFolder() {
-  const char* home = std::getenv("HOME");
-  std::string fromPasswd;
-  if (home == nullptr || home[0] == '\0') {
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr) {
-      fromPasswd = found->pw_dir;
-    }
-    home = fromPasswd.c_str();
-  }
-  return StateFolderFrom(std::getenv("XDG_STATE_HOME"), home);
-}
+std::filesystem::path DefaultStateFolder() { return UserStateFolder(); }
 
 FileResult MakeStateFolder(const std::filesystem::path& folder) {
   const std::string what = "cannot make the state folder " + folder.string();

@@ -17,93 +17,6 @@ constexpr std::uintmax_t kSequenceFileLimit = 1 << 20;
 
 std::string LineError(int line, const std::string& reason) { return "Line " + std::to_string(line) + ": " + reason; }
 
-// One record's fields; false with the reason on a malformed record. pos moves past the
-// record's line end; line counts the line breaks passed (quoted ones included).
-bool ReadRecord(std::string_view text, std::size_t& pos, int& line, std::vector<std::string>& fields,
-                std::string& reason) {
-  fields.assign(1, std::string());
-  bool quoted = false;     // inside a quoted field
-  bool wasQuoted = false;  // the current field was quoted and has closed
-  bool fieldStart = true;
-  while (pos < text.size()) {
-    const char c = text[pos];
-    if (quoted) {
-      if (c == '"') {
-        if (pos + 1 < text.size() && text[pos + 1] == '"') {
-          fields.back() += '"';
-          pos += 2;
-          continue;
-        }
-        quoted = false;
-        wasQuoted = true;
-        ++pos;
-        continue;
-      }
-      if (c == '\n') ++line;
-      fields.back() += c;
-      ++pos;
-      continue;
-    }
-    if (c == ',') {
-      fields.emplace_back();
-      wasQuoted = false;
-      fieldStart = true;
-      ++pos;
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      if (c == '\r') {
-        if (pos + 1 >= text.size() || text[pos + 1] != '\n') {
-          reason = "a carriage return that does not end the line";
-          return false;
-        }
-        ++pos;
-      }
-      ++pos;
-      ++line;
-      return true;
-    }
-    if (wasQuoted) {
-      reason = "text after the closing quote of field " + std::to_string(fields.size());
-      return false;
-    }
-    if (c == '"') {
-      if (!fieldStart) {
-        reason = "a quote inside unquoted field " + std::to_string(fields.size());
-        return false;
-      }
-      quoted = true;
-      fieldStart = false;
-      ++pos;
-      continue;
-    }
-    fieldStart = false;
-    fields.back() += c;
-    ++pos;
-  }
-  if (quoted) {
-    reason = "a quoted field that is never closed";
-    return false;
-  }
-  return true;
-}
-
-std::optional<double> ParseReal(std::string_view s) {
-  if (s.empty() || s.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-std::optional<int> ParseWhole(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  int value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
 // The first character of valid UTF-8 text that XML 1.0 does not allow (#x9, #xA, #xD,
 // #x20-#xD7FF, #xE000-#xFFFD and #x10000-#x10FFFF are allowed), if any.
 std::optional<char32_t> FirstNonXmlCharacter(std::string_view text) {
@@ -183,7 +96,7 @@ bool SetRowField(SequenceRow& row, int column, std::string_view text, std::strin
         row.concentration.reset();
         return true;
       }
-      const std::optional<double> value = ParseReal(text);
+      const std::optional<double> value = ParseCsvReal(text);
       if (!value) {
         error = "the concentration '" + field + "' is not a number";
         return false;
@@ -193,7 +106,7 @@ bool SetRowField(SequenceRow& row, int column, std::string_view text, std::strin
     }
     case kInjectionsColumn:
     case kPositionColumn: {
-      const std::optional<int> value = ParseWhole(text);
+      const std::optional<int> value = ParseCsvWhole(text);
       const char* what = column == kInjectionsColumn ? "injections" : "position";
       if (!value) {
         error = std::string(what) + " '" + field + "' is not a whole number";
@@ -245,7 +158,7 @@ bool ParseSequenceCsv(std::string_view text, Sequence& out, std::string& error) 
   std::string reason;
   while (pos < text.size()) {
     const int recordLine = line;
-    if (!ReadRecord(text, pos, line, fields, reason)) {
+    if (!ReadCsvRecord(text, pos, line, fields, reason)) {
       error = LineError(recordLine, reason);
       return false;
     }

@@ -133,13 +133,69 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
 
 std::string ResultsCsv(const SequenceResults& results) {
   std::string out = std::string(kResultsHeader) + "\r\n";
-  for (const ResultRow& r : results.rows) {
-    out += CsvField(SpreadsheetText(r.name)) + ',' + RoleName(r.role) + ',' + std::to_string(r.position) + ',' +
-           std::to_string(r.injections) + ',' + CsvNumber(r.meanHeight) + ',' + CsvNumber(r.concentration) + ',' +
-           CsvNumber(r.sd) + ',' + CsvNumber(r.rsdPercent) + ',' + CsvNumber(r.low) + ',' + CsvNumber(r.high) + ',' +
-           CsvNumber(r.recoveryPercent) + ',' + CsvField(r.flags) + "\r\n";
-  }
+  for (const ResultRow& r : results.rows) out += ResultCsvRecord(r) + "\r\n";
   return out;
+}
+
+std::string ResultCsvRecord(const ResultRow& r) {
+  return CsvField(SpreadsheetText(r.name)) + ',' + RoleName(r.role) + ',' + std::to_string(r.position) + ',' +
+         std::to_string(r.injections) + ',' + CsvNumber(r.meanHeight) + ',' + CsvNumber(r.concentration) + ',' +
+         CsvNumber(r.sd) + ',' + CsvNumber(r.rsdPercent) + ',' + CsvNumber(r.low) + ',' + CsvNumber(r.high) + ',' +
+         CsvNumber(r.recoveryPercent) + ',' + CsvField(r.flags);
+}
+
+bool ParseResultsCsv(std::string_view text, std::vector<ResultRow>& rows, std::string& error) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  std::vector<ResultRow> read;
+  std::size_t pos = 0;
+  int line = 1;
+  std::vector<std::string> fields;
+  std::string reason;
+  bool header = true;
+  while (pos < text.size()) {
+    const int recordLine = line;
+    const auto refuse = [&](const std::string& why) {
+      error = "Line " + std::to_string(recordLine) + ": " + why;
+      return false;
+    };
+    if (!ReadCsvRecord(text, pos, line, fields, reason)) return refuse(reason);
+    if (fields.size() == 1 && fields[0].empty()) continue;
+    if (header) {
+      std::string joined;
+      for (std::size_t i = 0; i < fields.size(); ++i) joined += (i ? "," : "") + fields[i];
+      if (joined != kResultsHeader) return refuse(std::string("the header must be ") + kResultsHeader);
+      header = false;
+      continue;
+    }
+    if (fields.size() != 12) return refuse("12 fields expected, " + std::to_string(fields.size()) + " found");
+    ResultRow row;
+    row.name = TextOfSpreadsheetField(fields[0]);
+    const std::optional<CalibrationRole> role = RoleOf(fields[1]);
+    if (!role) return refuse("the role '" + fields[1] + "' is none of blank, standard, check, sample");
+    row.role = *role;
+    const std::optional<int> position = ParseCsvWhole(fields[2]);
+    const std::optional<int> injections = ParseCsvWhole(fields[3]);
+    if (!position || !injections) return refuse("the position and the injections must be whole numbers");
+    row.position = *position;
+    row.injections = *injections;
+    double* numbers[] = {&row.meanHeight, &row.concentration,  &row.sd, &row.rsdPercent, &row.low,
+                         &row.high,       &row.recoveryPercent};
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
+      const std::string& field = fields[4 + i];
+      const std::optional<double> value = ParseCsvReal(field);
+      if (!field.empty() && !value)
+        return refuse("field " + std::to_string(5 + i) + " '" + field + "' is not a number");
+      *numbers[i] = value.value_or(kNaN);
+    }
+    row.flags = fields[11];
+    read.push_back(std::move(row));
+  }
+  if (header) {
+    error = std::string("The file is empty; its first line must be ") + kResultsHeader;
+    return false;
+  }
+  rows = std::move(read);
+  return true;
 }
 
 ResultsView ViewOfResults(const SequenceResults& results) {

@@ -77,6 +77,13 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
 // shortest exact form, a value that does not exist as an empty field, a name that a
 // spreadsheet would take for a formula with an apostrophe before it (SpreadsheetText).
 std::string ResultsCsv(const SequenceResults& results);
+// One row's record of it, without the line end.
+std::string ResultCsvRecord(const ResultRow& row);
+
+// Reads results.csv back (a row's peaks are not in it and stay 0; a value that does not
+// exist is NaN). Refuses the whole text, rows left as they were, at the first record that
+// is not a results row: error says "Line 3: " and why.
+bool ParseResultsCsv(std::string_view text, std::vector<ResultRow>& rows, std::string& error);
 
 // The results as the window shows them: lines before the table (the fit, the slope check,
 // the lack-of-fit test, the blanks' limit of detection, the checks' limit, the

@@ -1,0 +1,159 @@
+#pragma once
+// The results store: every finished sequence and every saved calibration, written in one
+// transaction each, and the queries the results window, the control charts and
+// marvane-tool ask. The rules live here once, over the SqlConnection port; the engines
+// (store/) only carry the statements to SQLite or PostgreSQL.
+//
+// A record is written at most once: its stable key (SequenceRecord::key,
+// CalibrationRecord::key) is unique in the store, so sending it again, from this program
+// or from another at the same moment, finds it there and writes nothing.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "results/results_record.h"
+#include "results/sql_connection.h"
+#include "results/store_time.h"
+
+namespace marvane {
+
+class ResultsStore;
+
+struct StoreOpenResult {
+  std::unique_ptr<ResultsStore> store;  // null when it could not be opened
+  bool unreachable = false;             // the store did not answer; try again later
+  bool newerSchema = false;             // a newer program's store: refused, never written
+  std::string error;                    // for the operator
+  explicit operator bool() const { return store != nullptr; }
+};
+
+enum class WriteStatus { Written, AlreadyStored, Failed };
+
+struct StoreWrite {
+  WriteStatus status = WriteStatus::Failed;
+  bool unreachable = false;  // with Failed: the store did not answer or was busy
+  std::string error;
+  explicit operator bool() const { return status != WriteStatus::Failed; }
+};
+
+// Which results a query takes: each filter left empty takes all.
+struct ResultFilter {
+  std::optional<std::int64_t> fromUtc;  // the results' time at or after
+  std::optional<std::int64_t> toUtc;    // at or before
+  std::string name;                     // a part of the name, ASCII letters in either case
+  std::optional<CalibrationRole> role;
+  std::string flag;        // one flag word the row carries (no_peaks, recovery_fail, ...)
+  std::string instrument;  // the host name, exactly
+};
+
+enum class ResultColumn { Time, Name, Role, Concentration, Flags, SequenceName, Instrument };
+
+struct ResultOrder {
+  ResultColumn column = ResultColumn::Time;
+  bool descending = false;
+};
+
+// One result as the window lists it.
+struct StoredResult {
+  ResultRecord record;
+  StoreTime time;
+  std::string sequence;  // the sequence's name
+  std::string sequenceKey;
+  std::string folder;   // the sequence's folder when it was recorded
+  std::string runFile;  // the row's data file in it
+  std::string instrument;
+};
+
+// One point of a check standard's control chart.
+struct CheckPoint {
+  StoreTime time;
+  std::int64_t run = 0;  // the sequence it was measured in: points of one run share it
+  int row = 0;
+  std::string sequence;
+  double found = 0;            // NaN when it was not found
+  double recoveryPercent = 0;  // NaN likewise
+};
+
+// A chart's set limits: the centre and the SD of recovery, %.
+struct ChartLimitsRecord {
+  double centre = 0;
+  double sd = 0;
+  StoreTime set;
+};
+
+// A check standard that has a chart: its name, known concentration and point count.
+struct CheckChartEntry {
+  std::string name;
+  double knownConcentration = 0;
+  std::int64_t points = 0;
+};
+
+// One calibration in the electrode's history.
+struct CalibrationPoint {
+  StoreTime time;
+  std::string instrument;
+  bool ok = false;
+  double slopePercent = 0;
+  double detectionLimit = 0;
+  double baselineMv = 0;
+  std::string unit;
+};
+
+template <typename T>
+struct StoreAnswer {
+  SqlOutcome outcome;
+  T value{};
+  explicit operator bool() const { return outcome.ok; }
+};
+
+class ResultsStore {
+ public:
+  // Takes the connection and brings its schema up to this program's version (or refuses a
+  // newer one). clock stamps what is written; it must outlive the store.
+  static StoreOpenResult Open(std::unique_ptr<SqlConnection> connection, const StoreClock& clock);
+  ~ResultsStore();
+
+  SqlConnection& Connection() { return *connection_; }
+  std::string Describe() const { return connection_->Describe(); }
+
+  StoreWrite WriteSequence(const SequenceRecord& record);
+  StoreWrite WriteCalibration(const CalibrationFileRecord& record);
+
+  // The results that pass filter in order, page by page: at most limit from offset.
+  StoreAnswer<std::vector<StoredResult>> Results(const ResultFilter& filter, const ResultOrder& order,
+                                                 std::int64_t offset, std::int64_t limit);
+  StoreAnswer<std::int64_t> CountResults(const ResultFilter& filter);
+
+  // The chart of the check standard name at knownConcentration (within a relative 1e-9):
+  // its points in the order measured.
+  StoreAnswer<std::vector<CheckPoint>> CheckSeries(const std::string& name, double knownConcentration);
+  // Every check standard with a chart, by name and then concentration.
+  StoreAnswer<std::vector<CheckChartEntry>> CheckCharts();
+  StoreAnswer<std::optional<ChartLimitsRecord>> ChartLimits(const std::string& name, double knownConcentration);
+  SqlOutcome SaveChartLimits(const std::string& name, double knownConcentration, double centre, double sd);
+
+  // The calibrations in the order made, of one instrument (host name) or of all.
+  StoreAnswer<std::vector<CalibrationPoint>> CalibrationHistory(const std::string& instrument = {});
+
+ private:
+  ResultsStore(std::unique_ptr<SqlConnection> connection, const StoreClock& clock);
+  // The prepared statement of sql, prepared once per store.
+  SqlStatement* Statement(const std::string& sql, SqlOutcome& outcome);
+  StoreWrite Abandon(const SqlOutcome& outcome, const std::string& what);
+  std::optional<std::int64_t> InstrumentId(const InstrumentInfo& instrument, SqlOutcome& outcome);
+  SqlOutcome InsertCalibration(const CalibrationRecord& calibration, std::optional<std::int64_t> sequenceId,
+                               std::int64_t instrumentId, const OperatorInfo& person, bool& inserted);
+
+  std::unique_ptr<SqlConnection> connection_;
+  const StoreClock& clock_;
+  std::map<std::string, std::unique_ptr<SqlStatement>> statements_;
+};
+
+// The name as the store compares it: ASCII letters in lower case, the rest as it stands.
+std::string FoldedName(std::string_view name);
+
+}  // namespace marvane

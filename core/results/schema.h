@@ -1,0 +1,38 @@
+#pragma once
+// The results store's tables and their version. A store carries the version of its
+// schema in the table meta; opening a store brings an older schema up to this program's
+// version through the migrations in order, each in its own transaction, and refuses a
+// newer one, which a later program made, without writing anything into it.
+//
+// Version 1: instruments, sequences, runs, calibrations, results, checks, chart_limits.
+// Every sequence and calibration has a stable key (seq_key, cal_key) that one record
+// always gives, and results are unique by sequence and row, so that sending twice never
+// makes two copies. A sequence's rows carry a version (1 for now), so that results
+// recalculated after they were signed can be kept beside the signed ones.
+
+#include <string>
+#include <vector>
+
+#include "results/sql_connection.h"
+
+namespace marvane {
+
+inline constexpr int kStoreSchemaVersion = 1;
+
+// The statements that take a store from version - 1 to version, for the engine's dialect.
+std::vector<std::string> SchemaMigration(int version, SqlDialect dialect);
+
+struct SchemaOutcome {
+  bool ok = false;
+  bool unreachable = false;  // the store did not answer
+  bool newer = false;        // the store's schema is newer than this program's
+  int version = 0;           // the store's version, as found
+  std::string error;         // for the operator
+  explicit operator bool() const { return ok; }
+};
+
+// Reads the store's version and applies the migrations it lacks; refuses a newer schema
+// with words ("... was made by a newer Marvane ...") and writes nothing then.
+SchemaOutcome PrepareSchema(SqlConnection& connection);
+
+}  // namespace marvane

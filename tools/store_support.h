@@ -1,0 +1,25 @@
+#pragma once
+// What the commands that use the results store share (store, results, qc): the store that
+// --store or marvane.conf names, opened with its schema checked, and the user's queue.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "results/results_store.h"
+#include "results/store_config.h"
+
+namespace marvane::tool {
+
+// The store's location from --store (empty: the configuration). 0 when it is told; else,
+// after saying why on standard error, the exit status: wrong arguments for a --store that
+// names no store, a file's for a configuration that cannot be read or names none.
+int StoreLocationOf(const std::string& url, StoreLocation& location);
+
+// The store opened; null after saying why on standard error.
+std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location);
+
+// The queue file of this user's results store.
+std::filesystem::path ToolQueueFile();
+
+}  // namespace marvane::tool
