@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -65,7 +67,7 @@ const std::vector<std::string> kRowFiles{"01-Std 1.wvd", "02-Std 2.wvd",        
                                          "05-Check.wvd", "06-River, upstream.wvd", "07-Well.wvd"};
 
 class SequenceTool : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     if (!test::ToolBuilt()) GTEST_SKIP() << "marvane-tool was not built";
     // The claim and the run journals of this test's own copies of the tool.
@@ -272,9 +274,74 @@ struct KillCase {
 
 class SequenceToolKill : public SequenceTool, public ::testing::WithParamInterface<KillCase> {};
 
-// Killed at a moment of a row's run and resumed to the end: every row measured once, no
-// file torn, the points of a row that was cut short kept in its interrupted file, and the
-// results those of an unbroken pass over the same runs, byte for byte.
+// After a kill of the tool measuring into outFolder: --resume goes on to the end with
+// every row measured once, no file torn, the points of a row that was cut short kept in
+// its interrupted file (checked for row cutRow when given), and the results those of an
+// unbroken pass over the same runs, byte for byte.
+void GoOnAfterAKill(SequenceTool& t, const fs::path& outFolder, std::optional<std::size_t> cutRow = {}) {
+  const std::map<std::string, Written> before = CompleteRows(outFolder);
+  const std::size_t measured = before.size();
+  const test::ToolRun resumed = t.Run(t.Args({"--resume"}, outFolder));
+  const std::string& progress = resumed.err;
+  // Flags come only from the calibration's tests, which pass on the quick line.
+  EXPECT_EQ(resumed.exitCode, 0) << progress;
+  EXPECT_EQ(progress.find("used by other program"), std::string::npos) << progress;
+  if (measured == kRowFiles.size()) {
+    EXPECT_NE(progress.find("every row is measured; writing the results"), std::string::npos) << progress;
+  } else {
+    EXPECT_NE(progress.find("going on at row " + std::to_string(measured + 1) + " of 7"), std::string::npos)
+        << progress;
+  }
+  // Each row measured once: what was measured is untouched, the rest saved once now.
+  for (const auto& [name, written] : before) EXPECT_EQ(CompleteRows(outFolder)[name], written) << name;
+  for (std::size_t row = 0; row < kRowFiles.size(); ++row) {
+    const std::string line = "row " + std::to_string(row + 1) + " of 7: " + kRowFiles[row] + " saved";
+    std::size_t count = 0;
+    for (std::size_t i = progress.find(line); i != std::string::npos; i = progress.find(line, i + 1)) ++count;
+    EXPECT_EQ(count, row < measured ? 0u : 1u) << line << "\n" << progress;
+  }
+  EXPECT_EQ(CompleteRows(outFolder).size(), kRowFiles.size());
+
+  // The row that was cut short: its journal's points are kept as Abort keeps them.
+  if (cutRow) {
+    const std::string name = kRowFiles[*cutRow].substr(0, kRowFiles[*cutRow].size() - 4) + ".interrupted.wvd";
+    const ReadResult kept = ReadDataFile(outFolder / name);
+    ASSERT_TRUE(kept) << kept.error << progress;
+    EXPECT_GT(kept.data.points.size(), 5u);
+    EXPECT_LT(kept.data.points.back().t(), 3.0);
+    EXPECT_NE(
+        progress.find("row " + std::to_string(*cutRow + 1) + " of 7: the " + std::to_string(kept.data.points.size()) +
+                      " points of its run that was cut short are kept in " + name),
+        std::string::npos)
+        << progress;
+  }
+  EXPECT_FALSE(t.JournalOf(".mrj")) << "a journal is left";
+
+  // No file torn: every data file, the copy and the results read whole.
+  for (const auto& entry : fs::directory_iterator(outFolder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".wvd")) {
+      EXPECT_TRUE(ReadDataFile(entry.path())) << name;
+    }
+  }
+  EXPECT_TRUE(LoadSequence(outFolder / "sequence.csv"));
+  const CalibrationLoad calibration = LoadCalibration(outFolder / "calibration.cal");
+  EXPECT_TRUE(calibration) << calibration.error;
+  EXPECT_EQ(ResultRecords(test::ReadText(outFolder / "results.csv")).size(), 7u);
+  EXPECT_TRUE(test::ReadText(outFolder / "results.animl").ends_with("</AnIML>\n"));
+
+  // An unbroken pass over the same runs: the rows alone in a folder of their own.
+  const fs::path again = outFolder.string() + "-again";
+  fs::create_directory(again);
+  for (const std::string& name : kRowFiles) fs::copy_file(outFolder / name, again / name);
+  fs::copy_file(outFolder / "sequence.csv", again / "sequence.csv");
+  const test::ToolRun regenerated = t.Run(t.Args({"--resume"}, again));
+  EXPECT_EQ(regenerated.exitCode, 0) << regenerated.err;
+  for (const char* file : {"results.csv", "results.animl", "calibration.cal"})
+    EXPECT_EQ(test::ReadText(outFolder / file), test::ReadText(again / file)) << file;
+}
+
+// Killed at a moment of a row's run and resumed to the end.
 TEST_P(SequenceToolKill, GoesOnToTheEndWithEveryRowMeasuredOnce) {
   const KillAt at = GetParam().at;
   const pid_t first = Spawn(Args(), "stderr-killed");
@@ -295,69 +362,40 @@ TEST_P(SequenceToolKill, GoesOnToTheEndWithEveryRowMeasuredOnce) {
   }
   ::kill(first, SIGKILL);
   ASSERT_EQ(Wait(first), -SIGKILL) << Stderr("stderr-killed");
-  const std::map<std::string, Written> before = CompleteRows(out());
-  const std::size_t measured = before.size();
+  const std::size_t measured = CompleteRows(out()).size();
   if (at == KillAt::ResultsWrites) {
     ASSERT_EQ(measured, kRowFiles.size());
   } else {
     ASSERT_LT(measured, kRowFiles.size());
   }
+  GoOnAfterAKill(*this, out(), at == KillAt::MidInjection ? std::optional<std::size_t>(3) : std::nullopt);
+}
 
-  const pid_t second = Spawn(Args({"--resume"}));
-  EXPECT_EQ(Wait(second), 0) << Stderr();
-  const std::string progress = Stderr();
-  EXPECT_EQ(progress.find("used by other program"), std::string::npos) << progress;
-  if (measured == kRowFiles.size()) {
-    EXPECT_NE(progress.find("every row is measured; writing the results"), std::string::npos) << progress;
-  } else {
-    EXPECT_NE(progress.find("going on at row " + std::to_string(measured + 1) + " of 7"), std::string::npos)
-        << progress;
+// Kills at random moments of the sequence: one in every build, MARVANE_TOOL_KILLS of
+// them when that is set (MARVANE_KILL_SEED seeds them); scripts/sequence_kill_trial.sh
+// runs it so.
+TEST_F(SequenceTool, KilledAtRandomMomentsEachGoesOnToTheEnd) {
+  const char* count = std::getenv("MARVANE_TOOL_KILLS");
+  const char* seed = std::getenv("MARVANE_KILL_SEED");
+  const int kills = count ? std::atoi(count) : 1;
+  std::mt19937_64 random(seed ? std::strtoull(seed, nullptr, 10) : 20240611u);
+  // The sequence takes about 24 s on the quick line.
+  std::uniform_int_distribution<int> at(50, 24000);
+  for (int i = 0; i < kills; ++i) {
+    const int ms = at(random);
+    SCOPED_TRACE("trial " + std::to_string(i + 1) + ": killed " + std::to_string(ms) + " ms after its start");
+    const fs::path folder = work.path() / ("run-" + std::to_string(i + 1));
+    const pid_t first = Spawn(Args({}, folder), "stderr-killed");
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ::kill(first, SIGKILL);
+    const int killed = Wait(first);
+    ASSERT_TRUE(killed == -SIGKILL || killed == 0) << killed << Stderr("stderr-killed");
+    if (!fs::exists(folder / "sequence.csv")) continue;  // killed before it began: nothing to go on with
+    GoOnAfterAKill(*this, folder);
+    if (HasFatalFailure()) return;
+    std::fprintf(stderr, "trial %d: killed %d ms after its start with %zu rows measured; went on to the end\n", i + 1,
+                 ms, CompleteRows(folder).size());
   }
-  // Each row measured once: what was measured is untouched, the rest saved once now.
-  for (const auto& [name, written] : before) EXPECT_EQ(CompleteRows(out())[name], written) << name;
-  for (std::size_t row = 0; row < kRowFiles.size(); ++row) {
-    const std::string line = "row " + std::to_string(row + 1) + " of 7: " + kRowFiles[row] + " saved";
-    std::size_t count = 0;
-    for (std::size_t i = progress.find(line); i != std::string::npos; i = progress.find(line, i + 1)) ++count;
-    EXPECT_EQ(count, row < measured ? 0u : 1u) << line << "\n" << progress;
-  }
-  EXPECT_EQ(CompleteRows(out()).size(), kRowFiles.size());
-
-  // The row that was cut short: its journal's points are kept as Abort keeps them.
-  if (at == KillAt::MidInjection) {
-    const ReadResult kept = ReadDataFile(out() / "04-Std 4.interrupted.wvd");
-    ASSERT_TRUE(kept) << kept.error << progress;
-    EXPECT_GT(kept.data.points.size(), 5u);
-    EXPECT_LT(kept.data.points.back().t(), 3.0);
-    EXPECT_NE(progress.find("row 4 of 7: the " + std::to_string(kept.data.points.size()) +
-                            " points of its run that was cut short are kept in 04-Std 4.interrupted.wvd"),
-              std::string::npos)
-        << progress;
-  }
-  EXPECT_FALSE(JournalOf(".mrj")) << "a journal is left";
-
-  // No file torn: every data file, the copy and the results read whole.
-  for (const auto& entry : fs::directory_iterator(out())) {
-    const std::string name = entry.path().filename().string();
-    if (name.ends_with(".wvd")) {
-      EXPECT_TRUE(ReadDataFile(entry.path())) << name;
-    }
-  }
-  EXPECT_TRUE(LoadSequence(out() / "sequence.csv"));
-  const CalibrationLoad calibration = LoadCalibration(out() / "calibration.cal");
-  EXPECT_TRUE(calibration) << calibration.error;
-  EXPECT_EQ(ResultRecords(test::ReadText(out() / "results.csv")).size(), 7u);
-  EXPECT_TRUE(test::ReadText(out() / "results.animl").ends_with("</AnIML>\n"));
-
-  // An unbroken pass over the same runs: the rows alone in a folder of their own.
-  const fs::path again = work.path() / "again";
-  fs::create_directory(again);
-  for (const std::string& name : kRowFiles) fs::copy_file(out() / name, again / name);
-  fs::copy_file(out() / "sequence.csv", again / "sequence.csv");
-  const test::ToolRun regenerated = Run(Args({"--resume"}, again));
-  EXPECT_EQ(regenerated.exitCode, 0) << regenerated.err;
-  for (const char* file : {"results.csv", "results.animl", "calibration.cal"})
-    EXPECT_EQ(test::ReadText(out() / file), test::ReadText(again / file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, SequenceToolKill,

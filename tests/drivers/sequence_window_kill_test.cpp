@@ -323,6 +323,7 @@ TEST(SequenceWindowKillAtRandom, EachGoesOnToTheEnd) {
     SCOPED_TRACE("killed at " + std::to_string(ms) + " ms of the fake clock");
     KillAndGoOn({Moment::At, ms});
     if (HasFatalFailure()) return;
+    std::fprintf(stderr, "trial %d: killed at %.0f ms of the fake clock; went on to the end\n", i + 1, ms);
   }
 }
 
