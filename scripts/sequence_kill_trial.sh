@@ -54,6 +54,7 @@ for log in "$logs"/tool-*.log "$logs"/window.log; do
   fi
 done
 went_on=$(cat "$logs"/tool-*.log | grep -c "went on to the end" || true)
-echo "tool: $went_on of $tool_kills kills went on to the end (a kill before the sequence's folder was made has nothing to go on with)"
-echo "window: $window_kills kills, $(grep -q '^\[  PASSED  \] 1 test' "$logs/window.log" && echo "each" || echo "not each") taken up to the end"
+window_on=$(grep -c "went on to the end" "$logs/window.log" || true)
+echo "tool: $went_on of $tool_kills kills went on to the end with every check held (a kill before the sequence's folder was made has nothing to go on with)"
+echo "window: $window_on of $window_kills kills went on to the end with every check held"
 exit $failed

@@ -424,7 +424,7 @@ int RunSequenceCommand(int argc, char** argv) {
   settings.analysis = marvane::AnalysisOf(marvane::ReportParametersOf(ws.settings.display));
   if (first == sequence.size()) {
     std::fprintf(stderr, "every row is measured; writing the results\n");
-  } else if (first > 0) {
+  } else if (first > 0 || args.resume) {
     std::fprintf(stderr, "going on at row %zu of %zu\n", first + 1, sequence.size());
   }
   if (runner.Start(sequence, out, first, settings)) {

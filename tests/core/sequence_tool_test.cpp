@@ -391,10 +391,14 @@ TEST_F(SequenceTool, KilledAtRandomMomentsEachGoesOnToTheEnd) {
     const int killed = Wait(first);
     ASSERT_TRUE(killed == -SIGKILL || killed == 0) << killed << Stderr("stderr-killed");
     if (!fs::exists(folder / "sequence.csv")) continue;  // killed before it began: nothing to go on with
+    const std::size_t measured = CompleteRows(folder).size();
+    const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     GoOnAfterAKill(*this, folder);
     if (HasFatalFailure()) return;
+    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
+      continue;
     std::fprintf(stderr, "trial %d: killed %d ms after its start with %zu rows measured; went on to the end\n", i + 1,
-                 ms, CompleteRows(folder).size());
+                 ms, measured);
   }
 }
 

@@ -321,8 +321,11 @@ TEST(SequenceWindowKillAtRandom, EachGoesOnToTheEnd) {
   for (int i = 0; i < kills; ++i) {
     const double ms = at(random);
     SCOPED_TRACE("killed at " + std::to_string(ms) + " ms of the fake clock");
+    const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     KillAndGoOn({Moment::At, ms});
     if (HasFatalFailure()) return;
+    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
+      continue;
     std::fprintf(stderr, "trial %d: killed at %.0f ms of the fake clock; went on to the end\n", i + 1, ms);
   }
 }
