@@ -29,6 +29,7 @@
 #include "config/settings.h"
 #include "data/data_file.h"
 #include "fast_line.h"
+#include "kill_trials.h"
 #include "sequence/sequence.h"
 #include "test_support.h"
 #include "tool_test_support.h"
@@ -48,19 +49,7 @@ void WriteQuickSettings(const fs::path& folder) {
   ASSERT_TRUE(WriteSettings(folder, settings));
 }
 
-const std::string kSimulation =
-    std::string(test::kQuickLine) +
-    "[tray]\nmove = 0.3\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n";
-
-constexpr const char* kSequenceCsv =
-    "role,name,concentration,injections,position\r\n"
-    "standard,Std 1,1e-5,2,1\r\n"
-    "standard,Std 2,1e-4,2,2\r\n"
-    "standard,Std 3,1e-3,2,3\r\n"
-    "standard,Std 4,1e-2,2,4\r\n"
-    "check,Check,1e-4,2,5\r\n"
-    "sample,\"River, upstream\",,2,6\r\n"
-    "sample,Well,,2,7\r\n";
+const std::string kSimulation = std::string(test::kQuickLine) + test::kTray;
 
 // The rows' data files of kSequenceCsv.
 const std::vector<std::string> kRowFiles{"01-Std 1.wvd", "02-Std 2.wvd",           "03-Std 3.wvd", "04-Std 4.wvd",
@@ -75,7 +64,7 @@ class SequenceTool : public ::testing::Test {
     ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     WriteQuickSettings(work.path());
     std::ofstream(work.path() / "rtqdev.ini") << kSimulation;
-    std::ofstream(work.path() / "seq.csv", std::ios::binary) << kSequenceCsv;
+    std::ofstream(work.path() / "seq.csv", std::ios::binary) << test::kTraySequenceCsv;
   }
 
   std::vector<std::string> Args(const std::vector<std::string>& extra = {}, const fs::path& outFolder = {}) const {
@@ -375,31 +364,20 @@ TEST_P(SequenceToolKill, GoesOnToTheEndWithEveryRowMeasuredOnce) {
 // them when that is set (MARVANE_KILL_SEED seeds them); scripts/sequence_kill_trial.sh
 // runs it so.
 TEST_F(SequenceTool, KilledAtRandomMomentsEachGoesOnToTheEnd) {
-  const char* count = std::getenv("MARVANE_TOOL_KILLS");
-  const char* seed = std::getenv("MARVANE_KILL_SEED");
-  const int kills = count ? std::atoi(count) : 1;
-  std::mt19937_64 random(seed ? std::strtoull(seed, nullptr, 10) : 20240611u);
   // The sequence takes about 24 s on the quick line.
-  std::uniform_int_distribution<int> at(50, 24000);
-  for (int i = 0; i < kills; ++i) {
-    const int ms = at(random);
-    SCOPED_TRACE("trial " + std::to_string(i + 1) + ": killed " + std::to_string(ms) + " ms after its start");
+  test::RandomKills("MARVANE_TOOL_KILLS", 1, 50.0, 24000.0, [&](int i, double ms) -> std::string {
     const fs::path folder = work.path() / ("run-" + std::to_string(i + 1));
     const pid_t first = Spawn(Args({}, folder), "stderr-killed");
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(ms * 1000.0)));
     ::kill(first, SIGKILL);
     const int killed = Wait(first);
-    ASSERT_TRUE(killed == -SIGKILL || killed == 0) << killed << Stderr("stderr-killed");
-    if (!fs::exists(folder / "sequence.csv")) continue;  // killed before it began: nothing to go on with
+    EXPECT_TRUE(killed == -SIGKILL || killed == 0) << killed << Stderr("stderr-killed");
+    const std::string how = "killed " + std::to_string(std::lround(ms)) + " ms after its start";
+    if (!fs::exists(folder / "sequence.csv")) return how + " before it began";  // nothing to go on with
     const std::size_t measured = CompleteRows(folder).size();
-    const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
     GoOnAfterAKill(*this, folder);
-    if (HasFatalFailure()) return;
-    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
-      continue;
-    std::fprintf(stderr, "trial %d: killed %d ms after its start with %zu rows measured; went on to the end\n", i + 1,
-                 ms, measured);
-  }
+    return how + " with " + std::to_string(measured) + " rows measured";
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, SequenceToolKill,

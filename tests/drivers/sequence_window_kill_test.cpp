@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "fake_reading_loops.h"
 #include "fake_window.h"
 #include "fast_line.h"
+#include "kill_trials.h"
 #include "sequence/animl.h"
 #include "sequence/sequence_folder.h"
 #include "sequence_window/sequence_window_logic.h"
@@ -43,19 +43,6 @@ namespace marvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kSequenceCsv =
-    "role,name,concentration,injections,position\r\n"
-    "standard,Std 1,1e-5,2,1\r\n"
-    "standard,Std 2,1e-4,2,2\r\n"
-    "standard,Std 3,1e-3,2,3\r\n"
-    "standard,Std 4,1e-2,2,4\r\n"
-    "check,Check,1e-4,2,5\r\n"
-    "sample,River,,2,6\r\n"
-    "sample,Well,,2,7\r\n";
-
-constexpr const char* kTray =
-    "[tray]\nmove = 0.3\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n";
 
 // Where the child kills itself.
 enum class Moment {
@@ -82,8 +69,8 @@ struct Trial {
     Settings settings;
     test::UseQuickMethod(settings);
     EXPECT_TRUE(WriteSettings(work(), settings));
-    std::ofstream(work() / "rtqdev.ini") << test::kQuickLine << kTray;
-    std::ofstream(work() / "seq.csv", std::ios::binary) << kSequenceCsv;
+    std::ofstream(work() / "rtqdev.ini") << test::kQuickLine << test::kTray;
+    std::ofstream(work() / "seq.csv", std::ios::binary) << test::kTraySequenceCsv;
   }
   fs::path work() const { return root.path() / "work"; }
   fs::path claims() const { return root.path() / "claims"; }
@@ -313,21 +300,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Kills at random moments of the sequence's 25 s on the fake clock: two in every build,
 // MARVANE_WINDOW_KILLS of them when that is set.
 TEST(SequenceWindowKillAtRandom, EachGoesOnToTheEnd) {
-  const char* count = std::getenv("MARVANE_WINDOW_KILLS");
-  const char* seed = std::getenv("MARVANE_KILL_SEED");
-  const int kills = count ? std::atoi(count) : 2;
-  std::mt19937_64 random(seed ? std::strtoull(seed, nullptr, 10) : 20240611u);
-  std::uniform_real_distribution<double> at(100.0, 25000.0);
-  for (int i = 0; i < kills; ++i) {
-    const double ms = at(random);
-    SCOPED_TRACE("killed at " + std::to_string(ms) + " ms of the fake clock");
-    const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  test::RandomKills("MARVANE_WINDOW_KILLS", 2, 100.0, 25000.0, [](int, double ms) {
     KillAndGoOn({Moment::At, ms});
-    if (HasFatalFailure()) return;
-    if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
-      continue;
-    std::fprintf(stderr, "trial %d: killed at %.0f ms of the fake clock; went on to the end\n", i + 1, ms);
-  }
+    return "killed at " + std::to_string(std::lround(ms)) + " ms of the fake clock";
+  });
 }
 
 }  // namespace
