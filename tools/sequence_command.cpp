@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "analysis/peak_heights.h"
+#include "app/journal_link.h"
+#include "app/journal_part.h"
 #include "config/settings.h"
 #include "device/clock.h"
 #include "device/device_thread.h"
@@ -31,8 +33,11 @@
 #include "draw/raster_canvas.h"
 #include "drivers/loader/device_factory.h"
 #include "drivers/simulated/simulated_device.h"
+#include "journal/journal_files.h"
 #include "measure/run_control.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_folder.h"
+#include "sequence/sequence_journals.h"
 #include "sequence_window/sequence_runner.h"
 #include "tool_support.h"
 #include "valves/valves_part.h"
@@ -62,13 +67,22 @@ constexpr const char* kSequenceUsage =
     "                         rtqdev.ini is that of the current folder\n"
     "  --model line|extended  the calibration's model (default extended)\n"
     "  --resume               go on with the sequence DIR holds, from its first row\n"
-    "                         without a data file\n"
+    "                         without a data file (with every row measured: write\n"
+    "                         the results)\n"
+    "\n"
+    "A DIR that holds measured rows is refused without --resume, and one that holds\n"
+    "runs of another sequence, or runs without its sequence.csv, always.\n"
     "\n"
     "Ctrl+C ends the sequence after keeping the current row's points in\n"
-    "DIR/NN-NAME.interrupted.wvd.\n"
+    "DIR/NN-NAME.interrupted.wvd. Each row's run is journaled in the state folder\n"
+    "($XDG_STATE_HOME/marvane) as the window journals a run: after a kill, or a row's\n"
+    "file that could not be written, the next start keeps its points there.\n"
     "\n"
-    "Exit status: 0 every row was measured, 1 a file could not be read or written, or the\n"
-    "sequence ended before its last row, 2 wrong arguments.\n";
+    "Exit status: 0 every row measured, every result written and no row flagged in\n"
+    "results.csv; 3 all measured and written, but some row flagged (its flags say\n"
+    "why); 1 not every row measured, a result (calibration.cal, results.csv,\n"
+    "results.animl) not written, or a file that cannot be read; 2 wrong arguments\n"
+    "or a DIR that is refused.\n";
 
 int UsageError(const std::string& message) {
   return marvane::tool::UsageError("marvane-tool sequence", message, kSequenceUsage);
@@ -216,23 +230,50 @@ class QueuedLoops final : public marvane::ReadingLoops {
   std::deque<std::function<void()>> results_;
 };
 
+// One line a row on standard error; each row's run is journaled under the row's data
+// file, and retired once the row's data is saved.
 class ProgressLines final : public marvane::SequenceListener {
  public:
-  explicit ProgressLines(const marvane::SequenceRunner& runner) : runner_(runner) {}
-  void RowStarted(std::size_t) override {}
+  ProgressLines(const marvane::SequenceRunner& runner, marvane::JournalPart& journal)
+      : runner_(runner), journal_(journal) {}
+  void RowStarted(std::size_t row) override {
+    journal_.SetRunOrigin(marvane::RowJournalOrigin(runner_.folder(), row, runner_.sequence()[row]));
+  }
   void RowSaved(std::size_t row, const std::filesystem::path& file) override {
+    journal_.DataSaved();
     std::fprintf(stderr, "row %zu of %zu: %s saved\n", row + 1, runner_.sequence().size(), file.filename().c_str());
   }
   void StatusChanged() override {}
-  void Finished(marvane::SequenceEnd end, const std::string& message) override {
-    ended = end;
+  void Finished(marvane::SequenceEnd, const std::string& message) override {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
-  marvane::SequenceEnd ended = marvane::SequenceEnd::Failed;
 
  private:
   const marvane::SequenceRunner& runner_;
+  marvane::JournalPart& journal_;
 };
+
+// What a run that was cut short left in the journals: kept in its row's interrupted file.
+void KeepRowJournals(const std::filesystem::path& stateFolder, const marvane::Sequence& sequence,
+                     const std::filesystem::path& out) {
+  const marvane::RowJournalRecovery recovery = marvane::RecoverRowJournals(stateFolder, sequence, out);
+  for (const marvane::KeptRowRun& kept : recovery.kept)
+    std::fprintf(stderr, "row %zu of %zu: the %zu points of its run that was cut short are kept in %s\n", kept.row + 1,
+                 sequence.size(), kept.points, kept.file.filename().c_str());
+  for (const std::string& problem : recovery.problems) std::fprintf(stderr, "marvane-tool: %s\n", problem.c_str());
+}
+
+// The exit status of a sequence that was started (the usage text says what each means).
+int SequenceExitStatus(const marvane::SequenceRunner& runner, const marvane::Sequence& sequence,
+                       const std::filesystem::path& out) {
+  // A fault of the measuring system that ended the sequence (kExitDevice) is told before
+  // what follows: its rows are not all measured.
+  if (marvane::FirstRowToMeasure(sequence, out) != sequence.size()) return kExitFile;
+  if (!runner.results() || !runner.resultsWritten()) return kExitFile;
+  for (const marvane::ResultRow& row : runner.results()->rows)
+    if (!row.flags.empty()) return marvane::tool::kExitFlagged;
+  return 0;
+}
 
 struct Arguments {
   std::string sequence, out, settings, library;
@@ -299,21 +340,31 @@ int RunSequenceCommand(int argc, char** argv) {
 
   // A folder that holds measured rows goes on only when asked to, and only with the same
   // sequence; nothing measured there is written over.
+  const marvane::SequenceFolder found = marvane::ReadSequenceFolder(sequence, out);
   std::size_t first = 0;
-  std::error_code ec;
-  if (std::filesystem::exists(out / marvane::kSequenceCopyName, ec)) {
-    const marvane::SequenceLoad started = marvane::LoadSequence(out / marvane::kSequenceCopyName);
-    const std::size_t measured = started ? marvane::FirstRowToMeasure(started.sequence, out) : std::size_t{0};
-    if (started && measured > 0 && !args.resume)
-      return UsageError(out.string() + " holds a sequence measured up to row " + std::to_string(measured) +
-                        "; --resume goes on with it, or give another --out");
-    if (args.resume && (!started || started.sequence != sequence))
-      return UsageError(out.string() + " holds another sequence than " + args.sequence);
-    if (args.resume) first = measured;
-  } else if (args.resume) {
-    return UsageError(out.string() + " holds no sequence to go on with");
+  switch (found.state) {
+    case marvane::SequenceFolderState::New:
+      if (args.resume) return UsageError(out.string() + " holds no sequence to go on with");
+      break;
+    case marvane::SequenceFolderState::Started:
+    case marvane::SequenceFolderState::ResultsMissing:
+    case marvane::SequenceFolderState::Finished:
+      if (found.first > 0 && !args.resume)
+        return UsageError(out.string() + " holds a sequence measured up to row " + std::to_string(found.first) +
+                          "; --resume goes on with it, or give another --out");
+      first = found.first;
+      break;
+    case marvane::SequenceFolderState::OtherSequence:
+      return UsageError(out.string() + " holds runs of another sequence than " + args.sequence +
+                        "; give another --out");
+    case marvane::SequenceFolderState::UnknownRuns:
+      return UsageError(out.string() + " holds runs (" + found.run + ") but no " + marvane::kSequenceCopyName +
+                        " that says whose they are" +
+                        (found.copyProblem.empty() ? std::string() : " (" + found.copyProblem + ")") +
+                        "; give another --out");
   }
 
+  std::error_code ec;
   marvane::Workspace ws(std::filesystem::current_path(ec));
   if (!args.settings.empty()) {
     ws.settings.image = marvane::DefaultSettingsFile();
@@ -357,15 +408,25 @@ int RunSequenceCommand(int argc, char** argv) {
   marvane::SequenceRunner runner(ws, ports, ops, device, clock);
   // Nobody answers a changer that does not arrive: the sequence ends with a message.
   runner.SetOperatorPresent(false);
-  ProgressLines progress(runner);
+  // Each row's run is journaled as the window journals a run, in the same state folder.
+  const std::filesystem::path stateFolder = marvane::DefaultStateFolder();
+  marvane::JournalPart journal(ws, ports, ops, stateFolder);
+  marvane::JournalLink journalLink(journal);
+  run.SetListener(&journalLink);
+  ProgressLines progress(runner, journal);
   runner.SetListener(&progress);
+  if (found.state != marvane::SequenceFolderState::New) KeepRowJournals(stateFolder, sequence, out);
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
   marvane::SequenceCalibrationSettings settings;
   settings.model = args.model;
   settings.analysis = marvane::AnalysisOf(marvane::ReportParametersOf(ws.settings.display));
-  if (first > 0) std::fprintf(stderr, "going on at row %zu of %zu\n", first + 1, sequence.size());
+  if (first == sequence.size()) {
+    std::fprintf(stderr, "every row is measured; writing the results\n");
+  } else if (first > 0 || args.resume) {
+    std::fprintf(stderr, "going on at row %zu of %zu\n", first + 1, sequence.size());
+  }
   if (runner.Start(sequence, out, first, settings)) {
     while (runner.active()) {
       if (gInterrupted || runner.state() == marvane::SequenceState::Paused) {
@@ -380,6 +441,5 @@ int RunSequenceCommand(int argc, char** argv) {
     }
   }
   device.Shutdown();
-  const bool measured = marvane::FirstRowToMeasure(sequence, out) == sequence.size();
-  return measured ? 0 : kExitFile;
+  return SequenceExitStatus(runner, sequence, out);
 }

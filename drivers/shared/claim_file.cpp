@@ -166,10 +166,12 @@ std::optional<ClaimFile::Claim> ClaimFile::Read() const {
   return claim;
 }
 
+bool ClaimFile::Claim::HolderEnded() const { return holder && !ProcessRuns(*holder); }
+
 std::string ClaimFile::Owner() const {
   if (!Usable()) return "";
   const std::optional<Claim> claim = Read();
-  return claim ? claim->owner : "";
+  return claim && !claim->HolderEnded() ? claim->owner : "";
 }
 
 bool ClaimFile::HeldByMe() const {
@@ -187,15 +189,16 @@ std::string ClaimFile::Set(const std::string& requested) {
   const std::string name = ClaimName(requested);
   if (name.empty()) {
     if (!claim) return "";
-    const bool holderEnded = !claim->holder || !ProcessRuns(*claim->holder);
-    if (!mine && !holderEnded) return claim->owner;  // another copy's live claim
+    const bool holderGone = !claim->holder || claim->HolderEnded();
+    if (!mine && !holderGone) return claim->owner;  // another copy's live claim
     if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return claim->owner;
     return "";
   }
-  if (claim && !mine) return claim->owner;
+  // A live claim of another process stays; one whose holder ended is taken over.
+  if (claim && !mine && !claim->HolderEnded()) return claim->owner;
   std::ostringstream text;
   text << name << "\npid " << self_.pid << "\nstart " << self_.startTicks << "\nboot " << self_.bootId << "\n";
-  if (!WriteFileAtomically(path_, text.str())) return claim ? claim->owner : "";
+  if (!WriteFileAtomically(path_, text.str())) return claim && !claim->HolderEnded() ? claim->owner : "";
   return name;
 }
 

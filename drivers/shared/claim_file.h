@@ -5,8 +5,11 @@
 // is not set "marvane-UID" under the system's temporary folder.
 //
 // Every copy claims under the same name, so the file also records which process holds
-// the claim. A release clears the claim when the holder asks, or when the holder has
-// ended; a claim left by a copy that ended without releasing stays until such a release.
+// the claim. A claim whose holder has ended (killed, crashed, its machine restarted)
+// holds nothing: it reads as free and the next claim takes its place, so a copy that
+// ended without releasing never blocks the next run. A release clears the claim when the
+// holder asks, or when the holder has ended. A claim whose holder the file cannot tell is
+// kept as held by someone unknown until a release clears it.
 
 #include <filesystem>
 #include <optional>
@@ -44,18 +47,21 @@ class ClaimFile {
   const std::string& Problem() const { return problem_; }
   const std::filesystem::path& Path() const { return path_; }
 
-  // The name in the claim; "" when free (or not usable).
+  // The name in the claim; "" when free, when its holder has ended (or not usable).
   std::string Owner() const;
   // True when this process holds the claim.
   bool HeldByMe() const;
-  // A name claims the system when it is free or held by this process; "" releases it
-  // when this process holds it or its holder has ended. Returns the name in force after.
+  // A name claims the system when it is free, held by this process or by one that has
+  // ended; "" releases it when this process holds it or its holder has ended. Returns the
+  // name in force after.
   std::string Set(const std::string& name);
 
  private:
   struct Claim {
     std::string owner;
     std::optional<ProcessMark> holder;  // nullopt: the file cannot tell
+    // The recorded holder no longer runs: the claim holds nothing.
+    bool HolderEnded() const;
   };
   std::optional<Claim> Read() const;
 

@@ -34,4 +34,26 @@ inline void UseFastMethod(Settings& settings) {
 inline constexpr const char* kFastLine =
     "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.1\n[electrode]\nnoise = 0.1\ndrift = 0\n";
 
+// A quicker method still, for tests that measure whole sequences as processes on the real
+// clock: cycles of 1.5 s at 0.1 s a point, the sample valve open from 0.2 s to 0.6 s.
+inline void SetQuickMethod(SettingsFile& image) {
+  SetFastMethod(image);
+  MethodRecord& m = image.table.records[image.table.currentMethod];
+  m.valveProgram.switchTimes[0].set("0,1.5");
+  m.valveProgram.switchTimes[1].set("0.2,0.4,0.9");
+  m.valveProgram.cycleTimeText.set("1.5");
+}
+
+inline void UseQuickMethod(Settings& settings) {
+  UseFastMethod(settings);
+  SetQuickMethod(settings.image);
+  settings.method = settings.currentSlot();
+}
+
+// The line and electrode for the quick method: a line that washes out within a cycle and
+// an electrode that follows in 0.1 s, so that each peak reaches its height and is back
+// on the baseline before the next (the calibration's tests pass); a [tray] follows.
+inline constexpr const char* kQuickLine =
+    "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.05\n[electrode]\nnoise = 0.1\ndrift = 0\nresponse = 0.1\n";
+
 }  // namespace marvane::test

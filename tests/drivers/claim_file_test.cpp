@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -80,14 +81,49 @@ TEST(ClaimFile, ALiveClaimOfAnotherCopyIsNeitherTakenNorCleared) {
   EXPECT_TRUE(other.HeldByMe());
 }
 
-TEST(ClaimFile, AClaimLeftByACopyThatEndedStaysUntilAReleaseClearsIt) {
+// A copy that ended without releasing (killed, crashed, on a boot before this one) leaves
+// a claim that holds nothing: it reads as free for every copy and the next Run takes it,
+// without a Stop first.
+TEST(ClaimFile, AClaimWhoseHolderEndedIsFreeWithoutARelease) {
+  ProcessMark otherBoot = Parent();
+  otherBoot.bootId = "another-boot";
+  struct Case {
+    const char* holder;
+    ProcessMark mark;
+  };
+  for (const Case& c :
+       {Case{"an ended process whose number was given again", Ended()}, Case{"a process of another boot", otherBoot}}) {
+    SCOPED_TRACE(c.holder);
+    TempFolder folder;
+    ASSERT_EQ(ClaimFile(folder.path(), c.mark).Set("Marvane"), "Marvane");
+    ClaimFile mine(folder.path(), CurrentProcessMark());
+    EXPECT_EQ(mine.Owner(), "");
+    EXPECT_EQ(ClaimFile(folder.path(), Parent()).Owner(), "");  // free for every copy
+    EXPECT_EQ(mine.Set("Marvane"), "Marvane");
+    EXPECT_TRUE(mine.HeldByMe());
+    EXPECT_EQ(ClaimFile(folder.path(), Parent()).Owner(), "Marvane");
+    EXPECT_EQ(mine.Set(""), "");
+  }
+}
+
+// A copy killed while it held the system: free as soon as it has ended, reaped or not.
+TEST(ClaimFile, AKilledHoldersClaimIsTakenByTheNextRun) {
   TempFolder folder;
-  ASSERT_EQ(ClaimFile(folder.path(), Ended()).Set("Marvane"), "Marvane");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ClaimFile(folder.path(), CurrentProcessMark()).Set("Marvane");
+    ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  ASSERT_EQ(info.si_code, CLD_KILLED);
   ClaimFile mine(folder.path(), CurrentProcessMark());
-  EXPECT_EQ(mine.Owner(), "Marvane");  // Run: "used by other program"
-  EXPECT_EQ(mine.Set("Marvane"), "Marvane");
-  EXPECT_FALSE(mine.HeldByMe());
-  EXPECT_EQ(mine.Set(""), "");  // Stop clears it
+  const std::vector<std::uint8_t> left = test::ReadAll(mine.Path());
+  EXPECT_NE(std::string(left.begin(), left.end()).find("pid " + std::to_string(child)), std::string::npos);
+  EXPECT_EQ(mine.Owner(), "");  // not yet reaped: a zombie has ended
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(mine.Owner(), "");
   EXPECT_EQ(mine.Set("Marvane"), "Marvane");
   EXPECT_TRUE(mine.HeldByMe());
 }
@@ -151,41 +187,55 @@ TEST(ClaimFile, TwoRunningCopiesInTheirOwnProcesses) {
   EXPECT_EQ(status, 0);
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
 
-  EXPECT_EQ(second.Owner(), "Marvane");  // left behind
-  EXPECT_EQ(second.Set(""), "");         // Stop clears it once its holder has ended
+  // Left behind by a holder that has ended: free, and taken by the next claim.
+  EXPECT_EQ(second.Owner(), "");
   EXPECT_EQ(second.Set("Marvane"), "Marvane");
   EXPECT_TRUE(second.HeldByMe());
 }
 
 TEST(ClaimFile, OfManyCopiesClaimingAtOnceExactlyOneHoldsTheSystem) {
   TempFolder folder;
-  int start[2];
+  // start lets the copies go at once; each tells on answers whether it holds the system,
+  // and lives on until end closes, so that no claim is left by a holder that has ended.
+  int start[2], answers[2], end[2];
   ASSERT_EQ(::pipe(start), 0);
+  ASSERT_EQ(::pipe(answers), 0);
+  ASSERT_EQ(::pipe(end), 0);
   std::vector<pid_t> children;
   for (int i = 0; i < 8; ++i) {
     const pid_t child = ::fork();
     if (child == 0) {
+      ::close(end[1]);
       char go = 0;
       if (::read(start[0], &go, 1) != 1) ::_exit(2);
       ClaimFile claim(folder.path(), CurrentProcessMark());
       // What ClaimSystem does: ask whether it is free, then take it.
       if (claim.Owner().empty()) claim.Set("Marvane");
-      ::_exit(claim.HeldByMe() ? 0 : 1);
+      const char held = claim.HeldByMe() ? 'y' : 'n';
+      if (::write(answers[1], &held, 1) != 1) ::_exit(2);
+      while (::read(end[0], &go, 1) > 0) {
+      }
+      ::_exit(0);
     }
     children.push_back(child);
   }
+  ::close(end[0]);
   const std::string go(children.size(), 'g');
   ASSERT_EQ(::write(start[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
   int holders = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    char held = 0;
+    ASSERT_EQ(::read(answers[0], &held, 1), 1);
+    if (held == 'y') ++holders;
+  }
+  ::close(end[1]);
   for (pid_t child : children) {
     int status = -1;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 2);
-    if (WEXITSTATUS(status) == 0) ++holders;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
-  ::close(start[0]);
-  ::close(start[1]);
+  for (int fd : {start[0], start[1], answers[0], answers[1]}) ::close(fd);
   EXPECT_EQ(holders, 1);
 }
 

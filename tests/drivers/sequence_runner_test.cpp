@@ -129,8 +129,12 @@ TEST(SequenceRunner, APauseHoldsTheRowAndResumeGoesOn) {
   b.runner.Resume();
   EXPECT_EQ(b.ws.runState, RunState::Measuring);
   b.RunFor(100, [&] { return !b.runner.active(); });
-  // Only row 4 was measured: the results say the calibration has no standards.
+  // Only row 4 was measured: the results say the calibration has no standards, in one
+  // sentence with one full stop.
   EXPECT_EQ(b.listener.end, SequenceEnd::Failed);
+  EXPECT_TRUE(b.listener.events.back().starts_with("end No calibration: ")) << b.listener.events.back();
+  EXPECT_TRUE(b.listener.events.back().ends_with(".")) << b.listener.events.back();
+  EXPECT_EQ(b.listener.events.back().find(".."), std::string::npos) << b.listener.events.back();
   EXPECT_TRUE(fs::exists(b.out.path() / "04-S.wvd"));
   EXPECT_FALSE(fs::exists(b.out.path() / "01-A.wvd"));
   EXPECT_TRUE(fs::exists(b.out.path() / "results.csv"));

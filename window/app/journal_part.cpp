@@ -43,8 +43,9 @@ void JournalPart::Retire() {
 void JournalPart::RunStarted(const MethodRecord& method, std::chrono::system_clock::time_point start) {
   Retire();
   journalStatus_.clear();
-  current_ = std::make_unique<RunJournal>(JournalPlace{stateFolder_, ws_.startDirectory}, method,
-                                          MillisecondsSinceEpoch(start), options_);
+  current_ =
+      std::make_unique<RunJournal>(JournalPlace{stateFolder_, runOrigin_.empty() ? ws_.startDirectory : runOrigin_},
+                                   method, MillisecondsSinceEpoch(start), options_);
   stopped_ = false;
 }
 

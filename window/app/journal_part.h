@@ -40,6 +40,11 @@ class JournalPart {
   JournalPart(const JournalPart&) = delete;
   JournalPart& operator=(const JournalPart&) = delete;
 
+  // What the next runs' journals are named after and record as their start-up folder:
+  // the workspace's start-up folder unless set. marvane-tool names each row's run after
+  // the row's data file (RowJournalOrigin), where its --resume looks for it.
+  void SetRunOrigin(std::filesystem::path origin) { runOrigin_ = std::move(origin); }
+
   // A new run (after the unsaved-data question): the journal of the data before it is
   // retired, and a new one started with the run's method and start time.
   void RunStarted(const MethodRecord& method, std::chrono::system_clock::time_point start);
@@ -83,6 +88,7 @@ class JournalPart {
   WindowOperations& ops_;
   const std::filesystem::path stateFolder_;
   const RunJournal::Options options_;
+  std::filesystem::path runOrigin_;  // empty: the start-up folder
 
   std::unique_ptr<RunJournal> current_;                // the run being written
   JournalLock recovered_;                              // the journal of recovered data

@@ -18,6 +18,9 @@ std::string RowText(std::size_t row, std::size_t rows) {
   return "row " + std::to_string(row + 1) + " of " + std::to_string(rows);
 }
 
+// text as a sentence: with its full stop, one only.
+std::string Sentence(const std::string& text) { return text.ends_with('.') ? text : text + "."; }
+
 }  // namespace
 
 std::string PlaceSolutionPrompt(const SequenceRow& row) {
@@ -70,6 +73,7 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
   settings_ = settings;
   row_ = first;
   results_.reset();
+  resultsWritten_ = false;
   movedSeconds_ = 0;
   movesMeasured_ = 0;
   savedMethod_ = ws_.method();
@@ -225,7 +229,10 @@ bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
   const std::filesystem::path file = folder_ / InterruptedRowFileName(row_, sequence_[row_]);
   const WriteResult written = WriteDataFile(file, ws_.series, ws_.method());
   if (!written) {
-    message = "Its points could not be kept (" + written.error + "); save them from the window.";
+    // The run's journal keeps them meanwhile: the window offers it at the next start, and
+    // the tool's --resume keeps them in the interrupted file.
+    message = "Its points could not be kept (" + written.error + "); " +
+              (operatorPresent_ ? "save them from the window." : "the run's journal keeps them for --resume.");
     return false;
   }
   ws_.document.dataModified = false;
@@ -236,21 +243,28 @@ bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
 
 void SequenceRunner::Complete() {
   results_ = CalibrateSequence(sequence_, folder_, settings_);
+  resultsWritten_ = true;
   std::string problems;
-  const auto note = [&](const FileResult& r) {
-    if (!r) problems += (problems.empty() ? "" : " ") + r.error + ".";
+  const auto note = [&](const std::string& problem) {
+    if (problem.empty()) return;
+    problems += (problems.empty() ? "" : " ") + Sentence(problem);
+    resultsWritten_ = false;
   };
-  if (results_->fit.ok && CheckCalibrationForSave(results_->calibration).empty()) {
-    note(SaveCalibration(folder_ / kSequenceCalibrationName, results_->calibration));
+  if (results_->fit.ok) {
+    // Without a fit there is no calibration to keep: every row of results.csv says no_fit.
+    const std::string unfit = CheckCalibrationForSave(results_->calibration);
+    note(unfit.empty() ? SaveCalibration(folder_ / kSequenceCalibrationName, results_->calibration).error
+                       : "Cannot write " + (folder_ / kSequenceCalibrationName).string() + ": " + unfit);
   }
-  note(WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)));
+  note(WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)).error);
   std::vector<std::optional<LoadedData>> runs;
   for (std::size_t i = 0; i < sequence_.size(); ++i) {
     ReadResult read = ReadDataFile(folder_ / RowFileName(i, sequence_[i]));
     runs.push_back(read ? std::optional<LoadedData>(std::move(read.data)) : std::nullopt);
   }
-  note(WriteFileAtomically(folder_ / kResultsAnimlName, EncodeResultsAnIML(sequence_, runs, *results_)));
-  if (!results_->fit.ok) problems = "No calibration: " + results_->fit.error + ". " + problems;
+  note(WriteFileAtomically(folder_ / kResultsAnimlName, EncodeResultsAnIML(sequence_, runs, *results_)).error);
+  if (!results_->fit.ok)
+    problems = "No calibration: " + Sentence(results_->fit.error) + (problems.empty() ? "" : " ") + problems;
   End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
       problems.empty() ? "The sequence is measured." : problems);
 }

@@ -20,6 +20,7 @@
 #include "device/clock.h"
 #include "device/device_library.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_folder.h"
 #include "sequence/sequence_results.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
@@ -49,9 +50,6 @@ class SequenceListener {
 };
 
 inline constexpr const char* kSequenceCaption = "Sequence";
-// The sequence's own copy in its folder, written when it starts: what a later start goes
-// on with.
-inline constexpr const char* kSequenceCopyName = "sequence.csv";
 // How long the sequence waits for a move of the changer before it asks the operator to
 // put the solution in place by hand (or, with nobody to ask, ends).
 inline constexpr double kChangerWaitMs = 120000.0;
@@ -100,6 +98,9 @@ class SequenceRunner {
   std::optional<double> MoveSeconds() const;
   // The results of the last completed sequence.
   const std::optional<SequenceResults>& results() const { return results_; }
+  // Every file of those results was written: calibration.cal (when there is a fit),
+  // results.csv and results.animl.
+  bool resultsWritten() const { return resultsWritten_; }
 
  private:
   void BeginRow();
@@ -142,6 +143,7 @@ class SequenceRunner {
   std::uint8_t savedStopIfMaxTime_ = 0;
 
   std::optional<SequenceResults> results_;
+  bool resultsWritten_ = false;
 };
 
 }  // namespace marvane

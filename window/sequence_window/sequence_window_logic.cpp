@@ -168,29 +168,44 @@ void SequenceWindow::Run() {
   // The runs go beside the sequence's file: it is saved first.
   if ((modified_ || path_.empty()) && !Save()) return;
   const std::filesystem::path folder = FolderOf(path_);
+  const SequenceFolder found = ReadSequenceFolder(rows_, folder);
   std::size_t first = 0;
-  std::error_code ec;
-  if (std::filesystem::exists(folder / kSequenceCopyName, ec)) {
-    const SequenceLoad started = LoadSequence(folder / kSequenceCopyName);
-    const std::size_t measured = started ? FirstRowToMeasure(started.sequence, folder) : 0;
-    if (measured > 0 && started.sequence != rows_) {
+  switch (found.state) {
+    case SequenceFolderState::New:
+      break;
+    case SequenceFolderState::OtherSequence:
       Box(folder.string() + " holds runs of another sequence. Save this one under another name to measure it.",
           MB_OK | MB_ICONEXCLAMATION);
       return;
-    }
-    if (measured == rows_.size()) {
+    case SequenceFolderState::UnknownRuns:
+      Box(folder.string() + " holds runs (" + found.run + ") but no " + kSequenceCopyName +
+              " that says whose they are. Save this sequence under another name to measure it.",
+          MB_OK | MB_ICONEXCLAMATION);
+      return;
+    case SequenceFolderState::Finished:
       if (Box("Every row of this sequence is measured in " + folder.string() +
                   ". Measure it again, writing over those runs?",
               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
-    } else if (measured > 0) {
-      const int answer =
-          Box(folder.string() + " holds rows 1 to " + std::to_string(measured) + " of this sequence. Go on from row " +
-                  std::to_string(measured + 1) + "? (No measures every row again.)",
-              MB_YESNOCANCEL | MB_ICONQUESTION);
+      break;
+    case SequenceFolderState::ResultsMissing: {
+      const int answer = Box("Every row of this sequence is measured in " + folder.string() +
+                                 ", but its results are missing. Write them from the measured rows? (No measures "
+                                 "every row again.)",
+                             MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDCANCEL) return;
-      if (answer == IDYES) first = measured;
+      if (answer == IDYES) first = found.first;
+      break;
     }
+    case SequenceFolderState::Started:
+      if (found.first == 0) break;
+      const int answer = Box(folder.string() + " holds rows 1 to " + std::to_string(found.first) +
+                                 " of this sequence. Go on from row " + std::to_string(found.first + 1) +
+                                 "? (No measures every row again.)",
+                             MB_YESNOCANCEL | MB_ICONQUESTION);
+      if (answer == IDCANCEL) return;
+      if (answer == IDYES) first = found.first;
+      break;
   }
   Start(first);
 }
@@ -220,26 +235,28 @@ bool SequenceWindow::OfferResume() {
   std::vector<std::uint8_t> bytes;
   if (!ReadWholeFile(note, bytes, 1 << 16)) return false;
   const std::filesystem::path file(std::string(bytes.begin(), bytes.end()));
+  // The sequence as it was measured: its copy beside the runs.
   const SequenceLoad load = LoadSequence(FolderOf(file) / kSequenceCopyName);
-  std::error_code ec;
-  const std::size_t first = load ? FirstRowToMeasure(load.sequence, FolderOf(file)) : 0;
-  if (!load || first >= load.sequence.size()) {
-    std::filesystem::remove(note, ec);
-    return false;
+  const SequenceFolder found = load ? ReadSequenceFolder(load.sequence, FolderOf(file)) : SequenceFolder{};
+  std::string question;
+  if (found.state == SequenceFolderState::Started) {
+    question = "The sequence " + file.filename().string() + " ended at row " + std::to_string(found.first + 1) +
+               " of " + std::to_string(load.sequence.size()) + ". Go on from row " + std::to_string(found.first + 1) +
+               "?";
+  } else if (found.state == SequenceFolderState::ResultsMissing) {
+    question = "The sequence " + file.filename().string() +
+               " ended after its last row, before its results were written. Write them from the measured rows?";
   }
-  const int answer =
-      Box("The sequence " + file.filename().string() + " ended at row " + std::to_string(first + 1) + " of " +
-              std::to_string(load.sequence.size()) + ". Go on from row " + std::to_string(first + 1) + "?",
-          MB_YESNO | MB_ICONQUESTION);
-  if (answer != IDYES) {
+  std::error_code ec;
+  if (question.empty() || Box(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     std::filesystem::remove(note, ec);
     return false;
   }
   rows_ = load.sequence;
   path_ = file;
   modified_ = false;
-  Start(first);
-  return runner_.active();
+  Start(found.first);
+  return runner_.active() || runner_.results().has_value();
 }
 
 std::optional<std::size_t> SequenceWindow::markedRow() const {

@@ -60,8 +60,10 @@ class SequenceWindow final : public SequenceListener {
   void Resume() { runner_.Resume(); }
   void Abort() { runner_.Abort(); }
   void Poll() { runner_.Poll(); }
-  // At start-up: a sequence the program did not survive is offered; true when the
-  // operator chose to go on with it (it then runs).
+  // At start-up: a sequence the program did not survive is offered, from its first row
+  // without a complete data file, or, when every row is measured and its results are
+  // missing, to write them; true when the operator chose to go on with it (it then runs,
+  // or its results are written).
   bool OfferResume();
 
   bool editable() const { return !runner_.active(); }
