@@ -61,8 +61,9 @@ struct FolderCase {
 const std::vector<FolderCase>& FolderCases() {
   static const std::vector<FolderCase> cases{
       {"nothing there", [](const fs::path&) {}, SequenceFolderState::New, 0, ""},
-      {"a copy of another sequence, no runs", [](const fs::path& f) { SaveSequence(f / "sequence.csv", kOther); },
-       SequenceFolderState::New, 0, ""},
+      {"a copy of another sequence, no runs",
+       [](const fs::path& f) { ASSERT_TRUE(SaveSequence(f / "sequence.csv", kOther)); }, SequenceFolderState::New, 0,
+       ""},
       {"files that are not runs",
        [](const fs::path& f) {
          for (const char* name : {"notes.wvd", "1-A.wvd", "01-.wvd", "01-A.txt", "xx-A.wvd"})
@@ -70,38 +71,38 @@ const std::vector<FolderCase>& FolderCases() {
          fs::create_directory(f / "02-B.wvd");
        },
        SequenceFolderState::New, 0, ""},
-      {"its copy, nothing measured", [](const fs::path& f) { SaveSequence(f / "sequence.csv", kRows); },
+      {"its copy, nothing measured", [](const fs::path& f) { ASSERT_TRUE(SaveSequence(f / "sequence.csv", kRows)); },
        SequenceFolderState::Started, 0, ""},
       {"rows 1 and 2 measured, row 3 cut short",
        [](const fs::path& f) {
-         SaveSequence(f / "sequence.csv", kRows);
+         ASSERT_TRUE(SaveSequence(f / "sequence.csv", kRows));
          Measure(f, 2);
          WriteRun(f / InterruptedRowFileName(2, kRows[2]));
        },
        SequenceFolderState::Started, 2, "01-A.wvd"},
       {"row 1 damaged",
        [](const fs::path& f) {
-         SaveSequence(f / "sequence.csv", kRows);
+         ASSERT_TRUE(SaveSequence(f / "sequence.csv", kRows));
          Measure(f, 3);
          std::ofstream(f / "01-A.wvd") << "torn";
        },
        SequenceFolderState::Started, 0, "01-A.wvd"},
       {"every row measured, no results",
        [](const fs::path& f) {
-         SaveSequence(f / "sequence.csv", kRows);
+         ASSERT_TRUE(SaveSequence(f / "sequence.csv", kRows));
          Measure(f, 3);
        },
        SequenceFolderState::ResultsMissing, 3, "01-A.wvd"},
       {"every row measured, results.csv alone",
        [](const fs::path& f) {
-         SaveSequence(f / "sequence.csv", kRows);
+         ASSERT_TRUE(SaveSequence(f / "sequence.csv", kRows));
          Measure(f, 3);
          std::ofstream(f / kResultsCsvName) << "results";
        },
        SequenceFolderState::ResultsMissing, 3, "01-A.wvd"},
       {"results older than a run",
        [](const fs::path& f) {
-         SaveSequence(f / "sequence.csv", kRows);
+         ASSERT_TRUE(SaveSequence(f / "sequence.csv", kRows));
          Measure(f, 3);
          WriteResults(f);
          Later(f / "02-B.wvd", 5);
@@ -109,7 +110,7 @@ const std::vector<FolderCase>& FolderCases() {
        SequenceFolderState::ResultsMissing, 3, "01-A.wvd"},
       {"finished",
        [](const fs::path& f) {
-         SaveSequence(f / "sequence.csv", kRows);
+         ASSERT_TRUE(SaveSequence(f / "sequence.csv", kRows));
          Measure(f, 3);
          WriteResults(f);
          Later(f / kResultsCsvName, 5);
@@ -118,7 +119,7 @@ const std::vector<FolderCase>& FolderCases() {
        SequenceFolderState::Finished, 3, "01-A.wvd"},
       {"runs of another sequence",
        [](const fs::path& f) {
-         SaveSequence(f / "sequence.csv", kOther);
+         ASSERT_TRUE(SaveSequence(f / "sequence.csv", kOther));
          Measure(f, 1);
        },
        SequenceFolderState::OtherSequence, 0, "01-A.wvd"},
