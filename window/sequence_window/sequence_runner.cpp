@@ -1,6 +1,7 @@
 #include "sequence_window/sequence_runner.h"
 
 #include <cmath>
+#include <ctime>
 #include <system_error>
 
 #include "calibration/calibration_file.h"
@@ -241,12 +242,10 @@ void SequenceRunner::Complete() {
     note(SaveCalibration(folder_ / kSequenceCalibrationName, results_->calibration));
   }
   note(WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)));
-  std::vector<std::optional<LoadedData>> runs;
-  for (std::size_t i = 0; i < sequence_.size(); ++i) {
-    ReadResult read = ReadDataFile(folder_ / RowFileName(i, sequence_[i]));
-    runs.push_back(read ? std::optional<LoadedData>(std::move(read.data)) : std::nullopt);
-  }
-  note(WriteFileAtomically(folder_ / kResultsAnimlName, EncodeResultsAnIML(sequence_, runs, *results_)));
+  // Written as it is made, a run at a time, so that a long sequence's results do not
+  // have to fit in memory.
+  note(SaveResultsAnIML(folder_ / kResultsAnimlName, sequence_, folder_, *results_,
+                        AnimlContext{static_cast<std::int64_t>(std::time(nullptr)), {}}));
   if (!results_->fit.ok) problems = "No calibration: " + results_->fit.error + ". " + problems;
   End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
       problems.empty() ? "The sequence is measured." : problems);
