@@ -21,6 +21,10 @@ packages+=(libsigrok-dev libmodbus-dev python3-pymodbus python3-serial python3-s
 packages+=(xdotool xclip)
 # The results document of a sequence is validated against the AnIML schemas with xmllint.
 packages+=(libxml2-utils)
+# Electronic signatures on the results: libxmlsec1 with its OpenSSL back end (and libxml2,
+# OpenSSL beneath it); the tests make the lab's keys with openssl, check the signatures
+# from outside with the xmlsec1 command line and read the documents with libxml2.
+packages+=(libxmlsec1-dev libxml2-dev libssl-dev openssl xmlsec1)
 # scripts/screenshots.sh also takes the pictures with import.
 if [ "${1:-}" = "--screenshots" ]; then packages+=(imagemagick); shift; fi
 

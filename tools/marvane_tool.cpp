@@ -1,5 +1,5 @@
 // marvane-tool: the program's files from the command line. Each command lives in a file
-// of its own (export, info, report, schedule, calibrate); this one hands the arguments to
+// of its own (export, info, report, schedule, calibrate, sequence, sign, verify); this one hands the arguments to
 // the command named first.
 //
 // Exit status: 0 done, 1 a file could not be read, is damaged or could not be written,
@@ -14,7 +14,9 @@
 #include "report_command.h"
 #include "schedule_command.h"
 #include "sequence_command.h"
+#include "sign_command.h"
 #include "tool_support.h"
+#include "verify_command.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ constexpr const char* kUsage =
     "       marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
     "       marvane-tool calibrate CALFILE [--model line|extended]\n"
     "       marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K] [--device-library PATH]\n"
+    "       marvane-tool sign FILE.animl --key FILE.p12 --meaning TEXT [--reason TEXT] [--passphrase-fd N]\n"
+    "       marvane-tool verify FILE.animl [--ca FILE]\n"
     "       marvane-tool --help\n"
     "\n"
     "export  writes the text export of DATAFILE (a *.wvd data file) made with the method\n"
@@ -59,5 +63,7 @@ int main(int argc, char** argv) {
   if (command == "schedule") return RunScheduleCommand(argc - 1, argv + 1);
   if (command == "calibrate") return RunCalibrateCommand(argc - 1, argv + 1);
   if (command == "sequence") return RunSequenceCommand(argc - 1, argv + 1);
+  if (command == "sign") return RunSignCommand(argc - 1, argv + 1);
+  if (command == "verify") return RunVerifyCommand(argc - 1, argv + 1);
   return UsageError("unknown command '" + command + "'");
 }

@@ -22,6 +22,7 @@
 #include <map>
 
 #include "common/xml_text.h"
+#include "results_fixture.h"
 #include "test_support.h"
 #include "time_zone.h"
 #include "tool_test_support.h"
@@ -33,8 +34,6 @@ namespace {
 #ifndef MARVANE_SCHEMA_FOLDER
 #define MARVANE_SCHEMA_FOLDER ""
 #endif
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // xmllint's verdict on text; nullopt where the schemas or xmllint are missing.
 std::optional<test::ToolRun> Validate(const std::string& text, const std::filesystem::path& folder) {
@@ -201,58 +200,11 @@ ReadDocument Read(const std::string& text) {
   return out;
 }
 
-// --- Fixtures ------------------------------------------------------------------------
-
-// A run of n points whose times and potentials need every bit a stored real has.
-LoadedData MakeRun(int n, double level, const char* date, const char* time) {
-  LoadedData run;
-  run.method = DefaultMethodRecord();
-  run.method.description[0].set(date);
-  run.method.description[1].set(time);
-  run.method.description[2].set("Nitrate & co");
-  run.method.description[3].set("A. Analyst");
-  for (int v = 0; v < kProgramValves; ++v) {
-    run.method.valveProgram.stopOpen[static_cast<std::size_t>(v)].set(v == 1 ? 1 : 0);  // valve 2 alone
-    run.method.valveProgram.pauseOpen[static_cast<std::size_t>(v)].set(0);
-  }
-  for (int i = 0; i < n; ++i)
-    run.points.push_back(DataPoint::Make(i * 0.3 + 1e-9 * i, level + std::sin(i / 7.0) / 3.0 + 1e-12 * i));
-  return run;
-}
-
-struct Fixture {
-  Sequence sequence{{SequenceRole::Standard, "Std <1> & \"a\"", 1e-5, 2, 1},
-                    {SequenceRole::Check, "Check 'b'", 1e-4, 2, 2},
-                    {SequenceRole::Sample, "Well", std::nullopt, 1, 3}};
-  std::vector<std::optional<LoadedData>> runs;
-  SequenceResults results;
-
-  Fixture() {
-    runs = {MakeRun(5, 0.01, "2025.03.04", "9:05:07"), std::nullopt,  // the check has no run
-            MakeRun(5, 0.02, "2025.03.04", "10:15:00")};
-    for (const SequenceRow& row : sequence) {
-      ResultRow r;
-      r.name = row.name;
-      r.role = row.role;
-      r.position = row.position;
-      r.injections = row.injections;
-      r.meanHeight = 12.5;
-      r.concentration = 1e-5;
-      r.sd = r.rsdPercent = r.low = r.high = r.recoveryPercent = kNaN;
-      results.rows.push_back(r);
-    }
-    results.rows[1].flags = "no_peaks";
-    results.fit.ok = true;
-    results.fit.slope = 59.1;
-    results.fit.detectionLimit = kNaN;
-  }
-};
-
 // --- Tests ---------------------------------------------------------------------------
 
 TEST(ResultsAnIML, ValidatesWithMarkupInNamesARowWithoutARunAndMissingValues) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results);
   EXPECT_NE(text.find("<Sample name=\"Std &lt;1&gt; &amp; &quot;a&quot;\" sampleID=\"S01\""), std::string::npos);
   EXPECT_NE(text.find("experimentStepID=\"E01\""), std::string::npos);
@@ -271,7 +223,7 @@ TEST(ResultsAnIML, ValidatesWithMarkupInNamesARowWithoutARunAndMissingValues) {
 
 TEST(ResultsAnIML, NamesTheLabCalibrationsRulesAndTests) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   f.results.calibration = NewCalibration();
   f.results.calibration.analysis.thresholdMv = 5;
   f.results.fit.slopePercent = 97.25;
@@ -297,7 +249,7 @@ TEST(ResultsAnIML, NamesTheLabCalibrationsRulesAndTests) {
 
 TEST(ResultsAnIML, ACalibrationThatCouldNotBeFittedStillValidatesAndSaysWhy) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   f.results.fit = CalibrationResult{};
   f.results.fit.error = "Fewer than 3 different standard concentrations.";
   const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results);
@@ -318,9 +270,9 @@ TEST(ResultsAnIML, ACalibrationThatCouldNotBeFittedStillValidatesAndSaysWhy) {
 TEST(ResultsAnIML, AReaderWalksTheDocumentBackIntoTheRowsAndRuns) {
   const test::TimeZone zone(test::kCentralEurope);
   test::TempFolder folder;
-  Fixture f;
-  f.runs[0] = MakeRun(16300, -0.125, "2025.03.04", "9:05:07");  // a full run, winter time
-  f.runs[2] = MakeRun(1000, 0.3, "2025.07.01", "23:59:59");     // summer time
+  test::ResultsFixture f;
+  f.runs[0] = test::MakeRun(16300, -0.125, "2025.03.04", "9:05:07");  // a full run, winter time
+  f.runs[2] = test::MakeRun(1000, 0.3, "2025.07.01", "23:59:59");     // summer time
   AnimlContext context;
   context.createdAt = *ParseTimestamp("2025-07-02T08:00:00Z");
   AuditTrailEntry entry;
@@ -376,7 +328,7 @@ TEST(ResultsAnIML, AReaderWalksTheDocumentBackIntoTheRowsAndRuns) {
 }
 
 // Writes the fixture's runs as data files into folder, each file last written at savedAt.
-void WriteRuns(const Fixture& f, const std::filesystem::path& folder, std::int64_t savedAt) {
+void WriteRuns(const test::ResultsFixture& f, const std::filesystem::path& folder, std::int64_t savedAt) {
   for (std::size_t i = 0; i < f.runs.size(); ++i) {
     if (!f.runs[i]) continue;
     const std::filesystem::path file = folder / RowFileName(i, f.sequence[i]);
@@ -390,8 +342,8 @@ void WriteRuns(const Fixture& f, const std::filesystem::path& folder, std::int64
 // whole in memory, byte for byte.
 TEST(ResultsAnIML, TheStreamedFileIsTheDocumentMadeInMemory) {
   test::TempFolder folder;
-  Fixture f;
-  f.runs[0] = MakeRun(16300, 0.1, "2025.03.04", "9:05:07");
+  test::ResultsFixture f;
+  f.runs[0] = test::MakeRun(16300, 0.1, "2025.03.04", "9:05:07");
   WriteRuns(f, folder.path(), 1751328000);
   AnimlContext context;
   context.createdAt = 1751400000;
@@ -406,8 +358,8 @@ TEST(ResultsAnIML, TheStreamedFileIsTheDocumentMadeInMemory) {
 TEST(ResultsAnIML, ARunWithoutAStampIsTimedByItsFile) {
   const test::TimeZone zone("UTC0");
   test::TempFolder folder;
-  Fixture f;
-  f.runs[2] = MakeRun(300, 0.2, "", "");
+  test::ResultsFixture f;
+  f.runs[2] = test::MakeRun(300, 0.2, "", "");
   WriteRuns(f, folder.path(), 1751328000);  // 2025-07-01T00:00:00Z
   const std::filesystem::path out = folder.path() / "results.animl";
   ASSERT_TRUE(SaveResultsAnIML(out, f.sequence, folder.path(), f.results, {}));
@@ -423,7 +375,7 @@ int FailTheRename(WriteStep step) { return step == WriteStep::Rename ? EIO : 0; 
 // whole; nothing is left beside it.
 TEST(ResultsAnIML, AFileThatCannotBeWrittenLeavesTheOldOne) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   WriteRuns(f, folder.path(), 1751328000);
   const std::filesystem::path out = folder.path() / "results.animl";
   std::ofstream(out) << "old";
