@@ -1,4 +1,4 @@
-// marvane-tool sign and verify on a day's results with the lab's own keys: measured by Ann,
+// marvane-tool sign and verify on a sequence's results with the lab's own keys: measured by Ann,
 // reviewed by Rob, both valid in marvane-tool verify and, after the name swap, in the
 // xmlsec1 command line as an outside verifier; the signed file stays valid against the
 // AnIML schema; one changed digit, a changed meaning and a CA of the same name fail both
@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 
 #include "lab_keys.h"
+#include "measured_sequence.h"
 #include "tool_test_support.h"
 
 namespace marvane {
@@ -91,6 +93,13 @@ class SignVerifyTool : public ::testing::Test {
 };
 
 TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigitFailsBoth) {
+  // The results of a sequence of seven full rows, as marvane-tool sequence writes them.
+  test::MeasuredSequence(work.path(), 7);
+  ASSERT_GT(test::ResultsOfMeasuredSequence(work.path()), 0);
+  fs::rename(work.path() / "out" / "results.animl", results());
+  fs::remove_all(work.path() / "out");
+  fs::remove(work.path() / "seq.csv");
+
   ToolRun ann = Sign("ann", "ann-secret", "Measured by", {"--reason", "Run of the day"});
   ASSERT_EQ(ann.exitCode, 0) << ann.err;
   EXPECT_TRUE(ann.out.starts_with("Ann Analyst\tMeasured by\t")) << ann.out;
@@ -119,10 +128,13 @@ TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigit
     EXPECT_NE(Xmlsec1(results(), k, "rogue-ca.pem").exitCode, 0);
   }
 
-  // One digit of a result.
+  // One digit of a result: the first sample's mean height.
   const std::string signedText = test::ReadText(results());
   std::string edited = signedText;
-  edited.replace(edited.find("<D>12.5</D>"), 11, "<D>12.4</D>");
+  const std::size_t height =
+      edited.find("<D>", edited.find("name=\"Mean height\"", edited.find("<Category name=\"Row 3\">"))) + 3;
+  ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(edited[height])));
+  edited[height] = edited[height] == '9' ? '8' : static_cast<char>(edited[height] + 1);
   const fs::path digit = work.path() / "digit.animl";
   std::ofstream(digit, std::ios::binary) << edited;
   const ToolRun broken = Verify(digit);
