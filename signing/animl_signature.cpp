@@ -280,21 +280,23 @@ bool AlikeBut(const xmlNode* a, const xmlNode* b, const char* ignoredText) {
   if (a->type != b->type) return false;
   if (a->type == XML_TEXT_NODE) return Text(a->content) == Text(b->content);
   if (!xmlStrEqual(a->name, b->name) || !a->ns || !b->ns || !xmlStrEqual(a->ns->href, b->ns->href)) return false;
-  // Attributes, in order.
-  const xmlAttr* x = a->properties;
-  const xmlAttr* y = b->properties;
-  for (; x && y; x = x->next, y = y->next) {
-    if (!xmlStrEqual(x->name, y->name)) return false;
-    if ((x->ns == nullptr) != (y->ns == nullptr)) return false;
-    if (x->ns && !xmlStrEqual(x->ns->href, y->ns->href)) return false;
-    xmlChar* xv = xmlNodeListGetString(a->doc, x->children, 1);
-    xmlChar* yv = xmlNodeListGetString(b->doc, y->children, 1);
-    const bool same = xmlStrEqual(xv, yv) != 0;
-    xmlFree(xv);
-    xmlFree(yv);
-    if (!same) return false;
+  // Attributes, in any order (canonical forms sort them).
+  const auto value = [](const xmlNode* node, const xmlAttr* attr) {
+    xmlChar* text = xmlNodeListGetString(node->doc, attr->children, 1);
+    std::string out = Text(text);
+    xmlFree(text);
+    return out;
+  };
+  int count = 0;
+  for (const xmlAttr* x = a->properties; x; x = x->next, ++count) {
+    const xmlAttr* y = b->properties;
+    while (y && !(xmlStrEqual(x->name, y->name) && (x->ns == nullptr) == (y->ns == nullptr) &&
+                  (x->ns == nullptr || xmlStrEqual(x->ns->href, y->ns->href))))
+      y = y->next;
+    if (y == nullptr || value(a, x) != value(b, y)) return false;
   }
-  if (x || y) return false;
+  for (const xmlAttr* y = b->properties; y; y = y->next) --count;
+  if (count != 0) return false;
   if (xmlStrEqual(a->name, X(ignoredText))) return true;
   const xmlNode* p = nextElementOrText(a->children);
   const xmlNode* q = nextElementOrText(b->children);

@@ -134,12 +134,17 @@ std::string Certificate::Refusal(const TrustAnchors& anchors, std::int64_t momen
   X509_STORE_CTX_set_time(ctx.get(), 0, static_cast<time_t>(moment));
   if (X509_verify_cert(ctx.get()) != 1) {
     const int error = X509_STORE_CTX_get_error(ctx.get());
+    // The certificate the check failed at: the signer's, or a CA's above it.
+    X509* at = X509_STORE_CTX_get_current_cert(ctx.get());
+    if (at == nullptr) at = cert;
+    const std::string whose = at == cert
+                                  ? "the certificate of " + who
+                                  : "the certificate of " + who + "'s CA, " + NameText(X509_get_subject_name(at)) + ",";
     switch (error) {
       case X509_V_ERR_CERT_HAS_EXPIRED:
-        return "the certificate of " + who + " expired on " + DateText(X509_get0_notAfter(cert)) +
-               (X509_STORE_CTX_get_error_depth(ctx.get()) > 0 ? " (its CA's)" : "");
+        return whose + " expired on " + DateText(X509_get0_notAfter(at));
       case X509_V_ERR_CERT_NOT_YET_VALID:
-        return "the certificate of " + who + " is valid only from " + DateText(X509_get0_notBefore(cert));
+        return whose + " is valid only from " + DateText(X509_get0_notBefore(at));
       case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
       case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
       case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:

@@ -217,6 +217,8 @@ TEST_F(Signatures, KeysThatMayNotSignAreRefusedWithWords) {
        "Cannot open the key file " + keys("missing.p12").string() + ": No such file or directory"},
       {keys("eve.p12"), "eve-secret", kMonday, "The certificate of Eve Expired expired on 2021-01-01."},
       {keys("ann.p12"), "ann-secret", 1700000000, "The certificate of Ann Analyst is valid only from 2024-01-01."},
+      {keys("ann.p12"), "ann-secret", 2240000000,  // 2040, when the lab's CA has expired too
+       "The certificate of Ann Analyst's CA, CN=River Lab CA,O=River Lab, expired on 2039-01-01."},
       {keys("sam.p12"), "sam-secret", kMonday,
        "The certificate of Sam Server is not for signing: its extended key usage names neither e-mail protection nor "
        "document signing."},
