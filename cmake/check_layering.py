@@ -13,7 +13,7 @@ import re
 import sys
 
 INCLUDE_ROOTS = ("core", "window", "gui", ".")
-CHECKED_TOPS = ("core", "window", "gui", "drivers", "store", "tools")
+CHECKED_TOPS = ("core", "window", "gui", "drivers", "store", "signing", "tools")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 
 

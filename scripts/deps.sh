@@ -26,6 +26,10 @@ packages+=(python3-dev python3-numpy python3-scipy)
 # The results store: SQLite and libpq, and a PostgreSQL 15 server the store's tests start
 # themselves in a temporary folder (initdb, pg_ctl).
 packages+=(libsqlite3-dev libpq-dev postgresql)
+# Electronic signatures on the results: libxmlsec1 with its OpenSSL back end (and libxml2,
+# OpenSSL beneath it); the tests make the lab's keys with openssl, check the signatures
+# from outside with the xmlsec1 command line and read the documents with libxml2.
+packages+=(libxmlsec1-dev libxml2-dev libssl-dev openssl xmlsec1)
 # scripts/screenshots.sh also takes the pictures with import.
 if [ "${1:-}" = "--screenshots" ]; then packages+=(imagemagick); shift; fi
 

@@ -1,6 +1,6 @@
 // marvane-tool: the program's files from the command line. Each command lives in a file
-// of its own (export, info, report, schedule, calibrate, sequence, results, store, qc); this one hands the arguments to
-// the command named first.
+// of its own (export, info, report, schedule, calibrate, sequence, results, store, qc, sign, verify); this one hands
+// the arguments to the command named first.
 //
 // Exit status: 0 done, 1 a file could not be read, is damaged or could not be written,
 // 2 wrong arguments (also an export onto the data file itself).
@@ -16,8 +16,10 @@
 #include "results_command.h"
 #include "schedule_command.h"
 #include "sequence_command.h"
+#include "sign_command.h"
 #include "store_command.h"
 #include "tool_support.h"
+#include "verify_command.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ constexpr const char* kUsage =
     "       marvane-tool store send|import [DIR...] [--store URL]\n"
     "       marvane-tool qc NAME [--concentration C] [--store URL]\n"
     "       marvane-tool qc --electrode [--instrument HOST] [--limit PERCENT] [--store URL]\n"
+    "       marvane-tool sign FILE.animl --key FILE.p12 --meaning TEXT [--reason TEXT] [--passphrase-fd N]\n"
+    "       marvane-tool verify FILE.animl [--ca FILE]\n"
     "       marvane-tool --help\n"
     "\n"
     "export  writes the text export of DATAFILE (a *.wvd data file) made with the method\n"
@@ -70,5 +74,7 @@ int main(int argc, char** argv) {
   if (command == "results") return RunResultsCommand(argc - 1, argv + 1);
   if (command == "store") return RunStoreCommand(argc - 1, argv + 1);
   if (command == "qc") return RunQcCommand(argc - 1, argv + 1);
+  if (command == "sign") return RunSignCommand(argc - 1, argv + 1);
+  if (command == "verify") return RunVerifyCommand(argc - 1, argv + 1);
   return UsageError("unknown command '" + command + "'");
 }

@@ -139,6 +139,12 @@ class TemporaryFile {
     if (!name_.empty()) ::unlink(name_.c_str());
     name_.clear();
   }
+  // Given up: closed and removed at once.
+  void Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    Remove();
+  }
   // Renamed over the target: nothing is left to remove.
   void Release() { name_.clear(); }
 
@@ -149,30 +155,62 @@ class TemporaryFile {
 
 }  // namespace
 
-FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data,
-                               FileAccess access) {
+struct AtomicFileWriter::State {
+  std::filesystem::path target;  // as the caller named it, for the messages
+  std::filesystem::path file;    // where the rename lands: the end of the target's links
+  std::filesystem::path folder;
+  TemporaryFile temporary;
+  std::vector<std::uint8_t> buffer;
+  FileResult result;  // the first failure
+  bool committed = false;
+
+  // The first failure stays; the temporary file goes at once, so that a writer that
+  // failed leaves nothing behind even while it lives.
+  void Fail(FileResult failure) {
+    if (result) result = std::move(failure);
+    temporary.Discard();
+  }
+  // Writes data at the temporary file's end; a failure stays in result.
+  void Write(std::span<const std::uint8_t> data) {
+    if (!result || data.empty()) return;
+    if (const int err = WriteAll(temporary.fd(), data, WriteStep::WriteData); err != 0)
+      Fail(Failure("cannot write " + target.string(), err));
+  }
+  void Flush() {
+    Write(buffer);
+    buffer.clear();
+  }
+};
+
+AtomicFileWriter::AtomicFileWriter(const std::filesystem::path& target, FileAccess access)
+    : state_(std::make_unique<State>()) {
   namespace fs = std::filesystem;
-  fs::path file;
+  State& s = *state_;
+  s.target = target;
   struct stat existing {};
-  if (const int err = Resolve(target, file, existing); err != 0) return Failure("cannot write " + target.string(), err);
+  if (const int err = Resolve(target, s.file, existing); err != 0) {
+    s.Fail(Failure("cannot write " + target.string(), err));
+    return;
+  }
   const bool exists = existing.st_mode != 0;
   // A folder, a device or a FIFO is never replaced by a plain file.
   if (exists && !S_ISREG(existing.st_mode)) {
-    return Refusal("cannot write " + target.string(),
-                   S_ISDIR(existing.st_mode) ? "it is a folder" : "it is not a regular file");
+    s.Fail(Refusal("cannot write " + target.string(),
+                   S_ISDIR(existing.st_mode) ? "it is a folder" : "it is not a regular file"));
+    return;
   }
 
   // The temporary file is hidden beside the target under a short name of its own, so
   // that a target whose name is as long as the file system allows can still be written.
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  SweepTemporaryFiles(folder);
-  TemporaryFile temporary;
-  if (const int err = temporary.Create(folder); err != 0) {
-    return Failure("cannot create a file in the folder " + folder.string(), err);
+  s.folder = s.file.has_parent_path() ? s.file.parent_path() : fs::path(".");
+  SweepTemporaryFiles(s.folder);
+  if (const int err = s.temporary.Create(s.folder); err != 0) {
+    s.Fail(Failure("cannot create a file in the folder " + s.folder.string(), err));
+    return;
   }
   // The replaced file's owner (where the system allows it) and permissions stay.
   if (exists && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid())) {
-    [[maybe_unused]] const int owned = ::fchown(temporary.fd(), existing.st_uid, existing.st_gid);
+    [[maybe_unused]] const int owned = ::fchown(s.temporary.fd(), existing.st_uid, existing.st_gid);
   }
   // A file that would not get its permissions is not written: it could end up readable
   // by others, or not writable by its owner.
@@ -180,30 +218,74 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
                       : exists                        ? (existing.st_mode & 07777)
                                                       : (0666 & ~UmaskAtStart());
   int err = Injected(WriteStep::SetPermissions);
-  if (err == 0 && ::fchmod(temporary.fd(), mode) != 0) {
+  if (err == 0 && ::fchmod(s.temporary.fd(), mode) != 0) {
     err = errno;
   }
-  if (err == 0) err = WriteAll(temporary.fd(), data, WriteStep::WriteData);
-  if (err == 0) err = Injected(WriteStep::SyncFile);
-  if (err == 0 && ::fsync(temporary.fd()) != 0) err = errno;
-  if (const int closed = temporary.Close(); err == 0) err = closed;
-  if (err != 0) return Failure("cannot write " + target.string(), err);
+  if (err != 0) s.Fail(Failure("cannot write " + target.string(), err));
+}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+void AtomicFileWriter::Append(std::span<const std::uint8_t> data) {
+  State& s = *state_;
+  if (!s.result || s.committed) return;
+  // A piece that does not fit goes to the file at once, after what is buffered.
+  if (s.buffer.size() + data.size() > kBufferBytes) {
+    s.Flush();
+    if (data.size() >= kBufferBytes) {
+      s.Write(data);
+      return;
+    }
+  }
+  if (s.buffer.capacity() == 0) s.buffer.reserve(kBufferBytes);
+  s.buffer.insert(s.buffer.end(), data.begin(), data.end());
+}
+
+void AtomicFileWriter::Append(std::string_view text) {
+  Append(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+bool AtomicFileWriter::ok() const { return state_->result.ok && !state_->committed; }
+
+FileResult AtomicFileWriter::Commit() {
+  State& s = *state_;
+  if (s.committed) return Refusal("cannot write " + s.target.string(), "it was written already");
+  s.committed = true;
+  s.Flush();
+  if (!s.result) return s.result;
+  int err = Injected(WriteStep::SyncFile);
+  if (err == 0 && ::fsync(s.temporary.fd()) != 0) err = errno;
+  if (const int closed = s.temporary.Close(); err == 0) err = closed;
+  if (err != 0) {
+    s.Fail(Failure("cannot write " + s.target.string(), err));
+    return s.result;
+  }
 
   // Also a file with other hard links is replaced by the rename: this name gets the new
   // content and the other names keep the old one, as a save by any desktop program
   // leaves them. Rewriting the linked file in place would not be atomic: a crash at its
   // truncate would leave every name unreadable.
   err = Injected(WriteStep::Rename);
-  if (err == 0 && ::rename(temporary.name().c_str(), file.c_str()) != 0) err = errno;
-  if (err != 0) return Failure("cannot replace " + target.string(), err);
-  temporary.Release();
+  if (err == 0 && ::rename(s.temporary.name().c_str(), s.file.c_str()) != 0) err = errno;
+  if (err != 0) {
+    s.Fail(Failure("cannot replace " + s.target.string(), err));
+    return s.result;
+  }
+  s.temporary.Release();
   // The rename itself must be durable before the data counts as saved. The target is
   // already the new file; a failure here only says that a crash could still bring back
   // the old one, so the data in memory stays unsaved.
-  if (const int synced = SyncFolder(folder); synced != 0) {
-    return Failure("cannot sync the folder " + folder.string() + " after writing " + target.string(), synced);
+  if (const int synced = SyncFolder(s.folder); synced != 0) {
+    s.Fail(Failure("cannot sync the folder " + s.folder.string() + " after writing " + s.target.string(), synced));
   }
-  return {};
+  return s.result;
+}
+
+FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                               FileAccess access) {
+  AtomicFileWriter writer(target, access);
+  writer.Append(data);
+  return writer.Commit();
 }
 
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data, FileAccess access) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +52,36 @@ FileResult WriteFileAtomically(const std::filesystem::path& target, std::span<co
                                FileAccess access = FileAccess::AsUsual);
 FileResult WriteFileAtomically(const std::filesystem::path& target, std::string_view data,
                                FileAccess access = FileAccess::AsUsual);
+
+// The same write for a file made piece by piece, so that a document larger than the
+// memory it may take (a long sequence's results) never has to be held whole: the steps,
+// their order and the guarantees are WriteFileAtomically's, which is this writer given
+// all of its data at once. The constructor makes the temporary file (with the
+// permissions it will keep), Append writes into it through a buffer of kBufferBytes, and
+// Commit syncs it and renames it over the target. Until Commit succeeds the target is
+// untouched; a writer destroyed without Commit removes its temporary file. The first
+// failure stays: later Appends are dropped and Commit returns it.
+class AtomicFileWriter {
+ public:
+  static constexpr std::size_t kBufferBytes = 64 * 1024;
+
+  explicit AtomicFileWriter(const std::filesystem::path& target, FileAccess access = FileAccess::AsUsual);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Append(std::span<const std::uint8_t> data);
+  void Append(std::string_view text);
+  // False once a step has failed.
+  bool ok() const;
+  // Writes what is buffered, syncs and closes the file, renames it over the target and
+  // syncs the folder. Called once; a second call, or one after a failure, fails.
+  [[nodiscard]] FileResult Commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Reads a whole regular file; fails with the reason. At most maxBytes are read (the
 // rest makes the read fail), so a loader never takes an unbounded amount of memory.

@@ -1,52 +1,25 @@
 #include "sequence/animl.h"
 
-#include <charconv>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
+#include "common/program_version.h"
+#include "common/xml_text.h"
 #include "config/settings.h"
+#include "units/timestamp.h"
 #include "units/value_text.h"
 
 namespace marvane {
 
 namespace {
 
-// Text as XML character data or an attribute value: the five markup characters escaped,
-// characters XML 1.0 cannot hold (control characters) as spaces.
-std::string Xml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ? ' ' : c;
-    }
-  }
-  return out;
-}
-
-// A token (attribute of xsd:token type) never empty: AnIML names are required.
-std::string Name(std::string_view text) {
-  std::string out = Xml(text);
-  for (char& c : out)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return out.empty() ? "-" : out;
-}
+std::string Name(std::string_view text) { return XmlToken(text); }
+std::string Xml(std::string_view text) { return XmlText(text); }
 
 std::string Id(const char* prefix, std::size_t index) {
   char text[24];
@@ -54,20 +27,28 @@ std::string Id(const char* prefix, std::size_t index) {
   return text;
 }
 
+// The document's text, handed to the sink in pieces of about kPieceBytes, so that it
+// never holds more than a piece of one run's series.
 class Writer {
  public:
+  static constexpr std::size_t kPieceBytes = 16 * 1024;
+
+  explicit Writer(const AnimlSink& sink) : sink_(sink) { out_.reserve(2 * kPieceBytes); }
   void Line(int depth, const std::string& text) {
     out_.append(static_cast<std::size_t>(depth) * 2, ' ');
     out_ += text;
     out_ += '\n';
+    if (out_.size() >= kPieceBytes) Flush();
   }
   void Text(int depth, const std::string& name, const std::string& value) {
     Line(depth,
          "<Parameter name=\"" + Name(name) + "\" parameterType=\"String\"><S>" + Xml(value) + "</S></Parameter>");
   }
-  void Whole(int depth, const std::string& name, long long value) {
-    Line(depth, "<Parameter name=\"" + Name(name) + "\" parameterType=\"Int32\"><I>" + std::to_string(value) +
-                    "</I></Parameter>");
+  void Whole(int depth, const std::string& name, long long value, const std::string& unit = {}) {
+    std::string text =
+        "<Parameter name=\"" + Name(name) + "\" parameterType=\"Int32\"><I>" + std::to_string(value) + "</I>";
+    if (!unit.empty()) text += "<Unit label=\"" + Name(unit) + "\"/>";
+    Line(depth, text + "</Parameter>");
   }
   // Left out when the value does not exist.
   void Real(int depth, const std::string& name, double value, const std::string& unit = {}) {
@@ -77,18 +58,57 @@ class Writer {
     if (!unit.empty()) text += "<Unit label=\"" + Name(unit) + "\"/>";
     Line(depth, text + "</Parameter>");
   }
-  std::string& out() { return out_; }
+  // The values as AnIML's EncodedValueSet: each a little-endian IEEE 754 double, in
+  // base64, encoded a block of values at a time (a whole number of 3-byte groups, so
+  // that the blocks join into one text).
+  void Values(int depth, const std::vector<DataPoint>& points, bool time) {
+    constexpr std::size_t kBlockValues = 384;  // 3072 bytes, 4096 digits
+    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out_ += "<EncodedValueSet>";
+    std::uint8_t block[kBlockValues * 8];
+    for (std::size_t from = 0; from < points.size(); from += kBlockValues) {
+      const std::size_t count = std::min(kBlockValues, points.size() - from);
+      for (std::size_t k = 0; k < count; ++k) {
+        const DataPoint& p = points[from + k];
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(time ? p.t() : p.v());
+        for (std::size_t b = 0; b < 8; ++b) block[8 * k + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+      }
+      AppendBase64(out_, std::span<const std::uint8_t>(block, 8 * count));
+      if (out_.size() >= kPieceBytes) Flush();
+    }
+    out_ += "</EncodedValueSet>\n";
+  }
+  void Flush() {
+    if (out_.empty()) return;
+    sink_(out_);
+    out_.clear();
+  }
 
  private:
+  const AnimlSink& sink_;
   std::string out_;
 };
+
+void WriteSoftware(Writer& w, int d) {
+  w.Line(d, std::string("<Software><Name>") + kSoftwareName + "</Name><Version>" + Xml(ProgramVersion()) +
+                "</Version></Software>");
+}
+
+// "1 3", the valves (from 1) whose flag is set, or "none".
+std::string ValveList(const std::array<Int16, kProgramValves>& open) {
+  std::string list;
+  for (int v = 0; v < kProgramValves; ++v)
+    if (open[static_cast<std::size_t>(v)].get() != 0) list += (list.empty() ? "" : " ") + std::to_string(v + 1);
+  return list.empty() ? "none" : list;
+}
 
 void WriteMethod(Writer& w, int d, const MethodRecord& method) {
   const std::string name = method.description[2].str();
   w.Line(d, name.empty() ? "<Method>" : "<Method name=\"" + Name(name) + "\">");
+  WriteSoftware(w, d + 1);
   w.Line(d + 1, "<Category name=\"Method\">");
   w.Real(d + 2, "Period", method.period.ToDouble(), "s");
-  w.Whole(d + 2, "Damping", method.damping.get());
+  w.Whole(d + 2, "Damping", method.damping.get(), "%");
   w.Real(d + 2, "Potential shift", method.potentialShift.ToDouble(), "V");
   w.Text(d + 2, "Time axis", method.timeMinText.str() + " .. " + method.timeMaxText.str());
   w.Text(d + 2, "Potential axis", method.potentialMinText.str() + " .. " + method.potentialMaxText.str());
@@ -104,6 +124,8 @@ void WriteMethod(Writer& w, int d, const MethodRecord& method) {
     const std::string times = program.switchTimes[static_cast<std::size_t>(v)].str();
     if (!times.empty()) w.Text(d + 2, "Valve " + std::to_string(v + 1) + " switch times", times);
   }
+  w.Text(d + 2, "Valves open when stopped", ValveList(program.stopOpen));
+  w.Text(d + 2, "Valves open when paused", ValveList(program.pauseOpen));
   w.Line(d + 1, "</Category>");
   w.Line(d, "</Method>");
 }
@@ -112,25 +134,50 @@ void WriteSeries(Writer& w, int d, const std::string& id, const char* name, cons
                  const std::vector<DataPoint>& points, bool time, const char* unitXml) {
   w.Line(d, "<Series name=\"" + std::string(name) + "\" seriesID=\"" + id + "\" dependency=\"" + dependency +
                 "\" seriesType=\"Float64\">");
-  // Twelve significant digits hold every digit a stored 6-byte real has; to_chars writes
-  // them whatever the program's locale.
-  std::string values;
-  char number[32];
-  for (const DataPoint& p : points) {
-    const auto end =
-        std::to_chars(number, number + sizeof number, time ? p.t() : p.v(), std::chars_format::general, 12);
-    values.append("<D>").append(number, end.ptr).append("</D>");
-  }
-  w.Line(d + 1, "<IndividualValueSet>" + values + "</IndividualValueSet>");
+  w.Values(d + 1, points, time);
   w.Line(d + 1, unitXml);
   w.Line(d, "</Series>");
 }
 
+// When the run was measured: the start stamped into its method, else when its file was
+// written; nothing when neither is known.
+std::optional<std::int64_t> RunMoment(const AnimlRun& run) {
+  const MethodRecord& method = run.data.method;
+  if (const std::optional<std::int64_t> stamped =
+          StampedMoment(method.description[0].str(), method.description[1].str()))
+    return stamped;
+  return run.savedAt;
+}
+
+void WriteRunStep(Writer& w, const Sequence& sequence, std::size_t i, const AnimlRun& run) {
+  const std::vector<DataPoint>& points = run.data.points;
+  const std::string step = Id("E", i);
+  w.Line(2, "<ExperimentStep name=\"" + Name(RowFileName(i, sequence[i])) + "\" experimentStepID=\"" + step + "\">");
+  w.Line(3, "<Infrastructure>");
+  w.Line(4, "<SampleReferenceSet>");
+  w.Line(5, "<SampleReference sampleID=\"" + Id("S", i) + "\" role=\"" + RoleName(sequence[i].role) +
+                "\" samplePurpose=\"consumed\"/>");
+  w.Line(4, "</SampleReferenceSet>");
+  if (const std::optional<std::int64_t> moment = RunMoment(run))
+    w.Line(4, "<Timestamp>" + TimestampText(*moment) + "</Timestamp>");
+  w.Line(3, "</Infrastructure>");
+  WriteMethod(w, 3, run.data.method);
+  w.Line(3, "<Result name=\"Potential over time\">");
+  w.Line(4, "<SeriesSet name=\"Run\" length=\"" + std::to_string(points.size()) + "\">");
+  WriteSeries(w, 5, step + "-time", "Time", "independent", points, true, "<Unit label=\"s\"><SIUnit>s</SIUnit></Unit>");
+  WriteSeries(w, 5, step + "-potential", "Potential", "dependent", points, false,
+              "<Unit label=\"V\" quantity=\"electric potential\"><SIUnit exponent=\"2\">m</SIUnit><SIUnit>kg</SIUnit>"
+              "<SIUnit exponent=\"-3\">s</SIUnit><SIUnit exponent=\"-1\">A</SIUnit></Unit>");
+  w.Line(4, "</SeriesSet>");
+  w.Line(3, "</Result>");
+  w.Line(2, "</ExperimentStep>");
+}
+
 }  // namespace
 
-std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::optional<LoadedData>>& runs,
-                               const SequenceResults& results) {
-  Writer w;
+void WriteResultsAnIML(const Sequence& sequence, const AnimlRunSource& runs, const SequenceResults& results,
+                       const AnimlContext& context, const AnimlSink& sink) {
+  Writer w(sink);
   const std::string unit = results.calibration.concentrationUnit;
   w.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   w.Line(0, "<AnIML xmlns=\"" + std::string(kAnimlNamespace) + "\" version=\"0.90\">");
@@ -150,32 +197,17 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
   }
   w.Line(1, "</SampleSet>");
 
+  // One run at a time: read, written, let go.
+  std::vector<bool> stepped(sequence.size(), false);
   w.Line(1, "<ExperimentStepSet>");
   for (std::size_t i = 0; i < sequence.size(); ++i) {
-    if (i >= runs.size() || !runs[i] || runs[i]->points.empty()) continue;
-    const LoadedData& run = *runs[i];
-    const std::string step = Id("E", i);
-    w.Line(2, "<ExperimentStep name=\"" + Name(RowFileName(i, sequence[i])) + "\" experimentStepID=\"" + step + "\">");
-    w.Line(3, "<Infrastructure>");
-    w.Line(4, "<SampleReferenceSet>");
-    w.Line(5, "<SampleReference sampleID=\"" + Id("S", i) + "\" role=\"" + RoleName(sequence[i].role) +
-                  "\" samplePurpose=\"consumed\"/>");
-    w.Line(4, "</SampleReferenceSet>");
-    w.Line(3, "</Infrastructure>");
-    WriteMethod(w, 3, run.method);
-    w.Line(3, "<Result name=\"Potential over time\">");
-    w.Line(4, "<SeriesSet name=\"Run\" length=\"" + std::to_string(run.points.size()) + "\">");
-    WriteSeries(w, 5, step + "-time", "Time", "independent", run.points, true,
-                "<Unit label=\"s\"><SIUnit>s</SIUnit></Unit>");
-    WriteSeries(w, 5, step + "-potential", "Potential", "dependent", run.points, false,
-                "<Unit label=\"V\" quantity=\"electric potential\"><SIUnit exponent=\"2\">m</SIUnit><SIUnit>kg</SIUnit>"
-                "<SIUnit exponent=\"-3\">s</SIUnit><SIUnit exponent=\"-1\">A</SIUnit></Unit>");
-    w.Line(4, "</SeriesSet>");
-    w.Line(3, "</Result>");
-    w.Line(2, "</ExperimentStep>");
+    const std::optional<AnimlRun> run = runs(i);
+    if (!run || run->data.points.empty()) continue;
+    WriteRunStep(w, sequence, i, *run);
+    stepped[i] = true;
   }
 
-  // The calibration and the results table, over every sample.
+  // The calibration and the results table, over every sample and every run.
   w.Line(2, "<ExperimentStep name=\"Calibration and results\" experimentStepID=\"RESULTS\">");
   w.Line(3, "<Infrastructure>");
   w.Line(4, "<SampleReferenceSet>");
@@ -183,10 +215,18 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
     w.Line(5, "<SampleReference sampleID=\"" + Id("S", i) + "\" role=\"" + RoleName(sequence[i].role) +
                   "\" samplePurpose=\"consumed\"/>");
   w.Line(4, "</SampleReferenceSet>");
+  w.Line(4, "<ExperimentDataReferenceSet>");
+  for (std::size_t i = 0; i < sequence.size(); ++i)
+    if (stepped[i])
+      w.Line(5, "<ExperimentDataReference experimentStepID=\"" + Id("E", i) + "\" role=\"" +
+                    RoleName(sequence[i].role) + "\" dataPurpose=\"consumed\"/>");
+  w.Line(4, "</ExperimentDataReferenceSet>");
+  w.Line(4, "<Timestamp>" + TimestampText(context.createdAt) + "</Timestamp>");
   w.Line(3, "</Infrastructure>");
   const Calibration& calibration = results.calibration;
   const CalibrationResult& fit = results.fit;
   w.Line(3, "<Method name=\"Calibration\">");
+  WriteSoftware(w, 4);
   w.Line(4, "<Category name=\"Calibration\">");
   w.Text(5, "Model", calibration.model == CalibrationModel::Extended ? "extended" : "line");
   w.Text(5, "Unit", unit);
@@ -197,6 +237,8 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
   if (calibration.analysis.thresholdMv > 0) w.Real(5, "Threshold", calibration.analysis.thresholdMv, "mV");
   w.Real(5, "Temperature", calibration.temperature, "degC");
   w.Whole(5, "Charge", calibration.charge);
+  w.Real(5, "Slope low limit", calibration.slopeLowPercent, "%");
+  w.Real(5, "Slope high limit", calibration.slopeHighPercent, "%");
   w.Real(5, "Check limit", calibration.checkLimitPercent, "%");
   w.Line(4, "</Category>");
   w.Line(3, "</Method>");
@@ -246,8 +288,58 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
   w.Line(3, "</Result>");
   w.Line(2, "</ExperimentStep>");
   w.Line(1, "</ExperimentStepSet>");
+  // The sequence's audit trail; signing adds its entries here, each also in its signature.
+  if (context.auditTrail.empty()) {
+    w.Line(1, "<AuditTrailEntrySet/>");
+  } else {
+    w.Line(1, "<AuditTrailEntrySet>");
+    for (const AuditTrailEntry& entry : context.auditTrail) w.Line(2, AuditTrailEntryXml(entry));
+    w.Line(1, "</AuditTrailEntrySet>");
+  }
   w.Line(0, "</AnIML>");
-  return std::move(w.out());
+  w.Flush();
+}
+
+std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::optional<LoadedData>>& runs,
+                               const SequenceResults& results, const AnimlContext& context) {
+  std::string out;
+  WriteResultsAnIML(
+      sequence,
+      [&](std::size_t row) -> std::optional<AnimlRun> {
+        if (row >= runs.size() || !runs[row]) return std::nullopt;
+        return AnimlRun{*runs[row], std::nullopt};
+      },
+      results, context, [&](std::string_view text) { out += text; });
+  return out;
+}
+
+std::optional<std::int64_t> ResultsTimeOfRows(const Sequence& sequence, const std::filesystem::path& folder) {
+  std::optional<std::int64_t> newest;
+  for (std::size_t row = 0; row < sequence.size(); ++row) {
+    struct stat st {};
+    if (::stat((folder / RowFileName(row, sequence[row])).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    newest = std::max(newest.value_or(st.st_mtime), static_cast<std::int64_t>(st.st_mtime));
+  }
+  return newest;
+}
+
+FileResult SaveResultsAnIML(const std::filesystem::path& file, const Sequence& sequence,
+                            const std::filesystem::path& folder, const SequenceResults& results,
+                            const AnimlContext& context) {
+  AtomicFileWriter writer(file);
+  WriteResultsAnIML(
+      sequence,
+      [&](std::size_t row) -> std::optional<AnimlRun> {
+        const std::filesystem::path path = folder / RowFileName(row, sequence[row]);
+        ReadResult read = ReadDataFile(path);
+        if (!read) return std::nullopt;
+        AnimlRun run{std::move(read.data), std::nullopt};
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) run.savedAt = static_cast<std::int64_t>(st.st_mtime);
+        return run;
+      },
+      results, context, [&](std::string_view text) { writer.Append(text); });
+  return writer.Commit();
 }
 
 }  // namespace marvane

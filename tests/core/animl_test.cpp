@@ -1,17 +1,32 @@
 // The results document against the AnIML core schema (xmllint), for what a short fixture
 // can hold: names with the markup characters, a row without a run, values that do not
-// exist, a calibration that could not be fitted.
+// exist, a calibration that could not be fitted. A reader built on libxml2 (as a LIMS
+// reads the file, nothing of the writer's) walks a document back into the sequence's rows
+// and runs, each point's time and potential decoded exactly, and the streamed file is the
+// document byte for byte.
 
 #include "sequence/animl.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 
+#include "common/xml_text.h"
+#include "results_fixture.h"
 #include "test_support.h"
+#include "time_zone.h"
 #include "tool_test_support.h"
+#include "units/timestamp.h"
 
 namespace marvane {
 namespace {
@@ -19,8 +34,6 @@ namespace {
 #ifndef MARVANE_SCHEMA_FOLDER
 #define MARVANE_SCHEMA_FOLDER ""
 #endif
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // xmllint's verdict on text; nullopt where the schemas or xmllint are missing.
 std::optional<test::ToolRun> Validate(const std::string& text, const std::filesystem::path& folder) {
@@ -33,51 +46,176 @@ std::optional<test::ToolRun> Validate(const std::string& text, const std::filesy
       "xmllint", {"--nonet", "--noout", "--schema", schema.string(), (folder / "results.animl").string()}, folder);
 }
 
-struct Fixture {
-  Sequence sequence{{SequenceRole::Standard, "Std <1> & \"a\"", 1e-5, 2, 1},
-                    {SequenceRole::Check, "Check 'b'", 1e-4, 2, 2},
-                    {SequenceRole::Sample, "Well", std::nullopt, 1, 3}};
-  std::vector<std::optional<LoadedData>> runs;
-  SequenceResults results;
+// --- A reader of the document, on libxml2 alone ------------------------------------
 
-  Fixture() {
-    LoadedData run;
-    run.method = DefaultMethodRecord();
-    run.method.description[2].set("Nitrate & co");
-    for (int i = 0; i < 5; ++i) run.points.push_back(DataPoint::Make(i * 0.5, 0.01 * i));
-    runs = {run, std::nullopt, run};  // the check has no run
-    for (const SequenceRow& row : sequence) {
-      ResultRow r;
-      r.name = row.name;
-      r.role = row.role;
-      r.position = row.position;
-      r.injections = row.injections;
-      r.meanHeight = 12.5;
-      r.concentration = 1e-5;
-      r.sd = r.rsdPercent = r.low = r.high = r.recoveryPercent = kNaN;
-      results.rows.push_back(r);
-    }
-    results.rows[1].flags = "no_peaks";
-    results.fit.ok = true;
-    results.fit.slope = 59.1;
-    results.fit.detectionLimit = kNaN;
-  }
+std::string Attr(xmlNode* node, const char* name) {
+  xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+std::string Content(xmlNode* node) {
+  xmlChar* value = xmlNodeGetContent(node);
+  std::string text = value ? reinterpret_cast<const char*>(value) : "";
+  xmlFree(value);
+  return text;
+}
+bool Is(xmlNode* node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0 &&
+         node->ns && std::strcmp(reinterpret_cast<const char*>(node->ns->href), kAnimlNamespace) == 0;
+}
+std::vector<xmlNode*> Children(xmlNode* node, const char* name) {
+  std::vector<xmlNode*> found;
+  for (xmlNode* c = node ? node->children : nullptr; c; c = c->next)
+    if (Is(c, name)) found.push_back(c);
+  return found;
+}
+xmlNode* Child(xmlNode* node, const char* name) {
+  const std::vector<xmlNode*> found = Children(node, name);
+  return found.empty() ? nullptr : found.front();
+}
+
+// The parameters of a Category by name: their value's text and their unit's label.
+struct Parameter {
+  std::string type, value, unit;
 };
+std::map<std::string, Parameter> Parameters(xmlNode* category) {
+  std::map<std::string, Parameter> out;
+  for (xmlNode* p : Children(category, "Parameter")) {
+    Parameter value{Attr(p, "parameterType"), "", ""};
+    for (xmlNode* c = p->children; c; c = c->next) {
+      if (c->type != XML_ELEMENT_NODE) continue;
+      if (Is(c, "Unit"))
+        value.unit = Attr(c, "label");
+      else
+        value.value = Content(c);
+    }
+    out[Attr(p, "name")] = value;
+  }
+  return out;
+}
+
+// The doubles of an EncodedValueSet: base64 (OpenSSL's decoder), 8 bytes each, little-endian.
+std::vector<double> Decoded(xmlNode* set) {
+  const std::string text = Content(set);
+  std::vector<unsigned char> bytes(text.size() / 4 * 3 + 3);
+  const int n =
+      EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  EXPECT_GE(n, 0);
+  std::size_t length = static_cast<std::size_t>(std::max(n, 0));
+  if (text.ends_with("=="))
+    length -= 2;
+  else if (text.ends_with("="))
+    length -= 1;
+  EXPECT_EQ(length % 8, 0u);
+  std::vector<double> values;
+  for (std::size_t at = 0; at + 8 <= length; at += 8) {
+    std::uint64_t bits = 0;
+    for (int b = 7; b >= 0; --b) bits = (bits << 8) | bytes[at + static_cast<std::size_t>(b)];
+    values.push_back(std::bit_cast<double>(bits));
+  }
+  return values;
+}
+
+// What a reader takes from one run's step.
+struct ReadRun {
+  std::size_t row = 0;
+  std::string name, timestamp;
+  std::vector<DataPoint> points;
+  std::vector<double> times, potentials;  // as decoded, before any rounding
+  std::string timeUnit, potentialUnit;
+  std::map<std::string, Parameter> method, valves;
+  bool software = false;
+};
+
+struct ReadDocument {
+  Sequence rows;
+  std::vector<ReadRun> runs;
+  std::vector<std::string> calibrationUses;  // the steps the calibration step references
+  std::string resultsTimestamp;
+  std::map<std::string, std::map<std::string, Parameter>> results;  // by row name
+  std::vector<std::string> auditActions;
+};
+
+ReadDocument Read(const std::string& text) {
+  ReadDocument out;
+  xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "results.animl", nullptr, XML_PARSE_NONET);
+  EXPECT_NE(doc, nullptr);
+  if (!doc) return out;
+  xmlNode* root = xmlDocGetRootElement(doc);
+  EXPECT_TRUE(Is(root, "AnIML"));
+  std::map<std::string, std::size_t> rowOf;
+  for (xmlNode* sample : Children(Child(root, "SampleSet"), "Sample")) {
+    const auto p = Parameters(Child(sample, "Category"));
+    SequenceRow row;
+    row.name = Attr(sample, "name");
+    row.role = RoleOf(p.at("Role").value).value_or(SequenceRole::Sample);
+    row.injections = std::stoi(p.at("Injections").value);
+    row.position = std::stoi(Attr(sample, "locationInContainer"));
+    EXPECT_EQ(p.at("Position").value, Attr(sample, "locationInContainer"));
+    if (p.count("Known concentration")) row.concentration = std::stod(p.at("Known concentration").value);
+    rowOf[Attr(sample, "sampleID")] = out.rows.size();
+    out.rows.push_back(row);
+  }
+  for (xmlNode* step : Children(Child(root, "ExperimentStepSet"), "ExperimentStep")) {
+    xmlNode* infrastructure = Child(step, "Infrastructure");
+    const std::string timestamp = Content(Child(infrastructure, "Timestamp"));
+    if (Attr(step, "experimentStepID") == "RESULTS") {
+      out.resultsTimestamp = timestamp;
+      for (xmlNode* ref : Children(Child(infrastructure, "ExperimentDataReferenceSet"), "ExperimentDataReference"))
+        out.calibrationUses.push_back(Attr(ref, "experimentStepID") + " " + Attr(ref, "role") + " " +
+                                      Attr(ref, "dataPurpose"));
+      for (xmlNode* result : Children(step, "Result"))
+        if (Attr(result, "name") == "Results")
+          for (xmlNode* category : Children(result, "Category"))
+            out.results[Attr(category, "name")] = Parameters(category);
+      continue;
+    }
+    ReadRun run;
+    run.name = Attr(step, "name");
+    run.timestamp = timestamp;
+    run.row = rowOf.at(Attr(Child(Child(infrastructure, "SampleReferenceSet"), "SampleReference"), "sampleID"));
+    xmlNode* method = Child(step, "Method");
+    run.software = Child(method, "Software") != nullptr;
+    for (xmlNode* category : Children(method, "Category"))
+      (Attr(category, "name") == "Method" ? run.method : run.valves) = Parameters(category);
+    xmlNode* set = Child(Child(step, "Result"), "SeriesSet");
+    for (xmlNode* series : Children(set, "Series")) {
+      const bool time = Attr(series, "name") == "Time";
+      EXPECT_EQ(Attr(series, "seriesType"), "Float64");
+      EXPECT_EQ(Attr(series, "dependency"), time ? "independent" : "dependent");
+      (time ? run.times : run.potentials) = Decoded(Child(series, "EncodedValueSet"));
+      (time ? run.timeUnit : run.potentialUnit) = Attr(Child(series, "Unit"), "label");
+    }
+    EXPECT_EQ(std::to_string(run.times.size()), Attr(set, "length"));
+    EXPECT_EQ(run.times.size(), run.potentials.size());
+    for (std::size_t k = 0; k < run.times.size() && k < run.potentials.size(); ++k)
+      run.points.push_back(DataPoint::Make(run.times[k], run.potentials[k]));
+    out.runs.push_back(std::move(run));
+  }
+  for (xmlNode* entry : Children(Child(root, "AuditTrailEntrySet"), "AuditTrailEntry"))
+    out.auditActions.push_back(Content(Child(entry, "Action")) + " by " +
+                               Content(Child(Child(entry, "Author"), "Name")));
+  xmlFreeDoc(doc);
+  return out;
+}
+
+// --- Tests ---------------------------------------------------------------------------
 
 TEST(ResultsAnIML, ValidatesWithMarkupInNamesARowWithoutARunAndMissingValues) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results);
   EXPECT_NE(text.find("<Sample name=\"Std &lt;1&gt; &amp; &quot;a&quot;\" sampleID=\"S01\""), std::string::npos);
   EXPECT_NE(text.find("experimentStepID=\"E01\""), std::string::npos);
   EXPECT_EQ(text.find("experimentStepID=\"E02\""), std::string::npos);  // the check had no run
   EXPECT_NE(text.find("<Method name=\"Nitrate &amp; co\">"), std::string::npos);
   EXPECT_NE(text.find("<SeriesSet name=\"Run\" length=\"5\">"), std::string::npos);
-  EXPECT_NE(text.find("<D>0.04</D>"), std::string::npos);
   EXPECT_EQ(text.find("NaN"), std::string::npos);  // a value that does not exist is left out
   EXPECT_EQ(text.find("Limit of detection"), std::string::npos);
   EXPECT_EQ(text.find("Threshold"), std::string::npos);  // the cut-off level decides
   EXPECT_NE(text.find("<Parameter name=\"Heights from\" parameterType=\"String\"><S>zero</S>"), std::string::npos);
+  EXPECT_NE(text.find("<AuditTrailEntrySet/>"), std::string::npos);  // none passed: an empty set
   const std::optional<test::ToolRun> valid = Validate(text, folder.path());
   if (!valid) GTEST_SKIP() << "SKIPPED: the AnIML schemas or xmllint are not here";
   EXPECT_EQ(valid->exitCode, 0) << valid->err;
@@ -85,7 +223,7 @@ TEST(ResultsAnIML, ValidatesWithMarkupInNamesARowWithoutARunAndMissingValues) {
 
 TEST(ResultsAnIML, NamesTheLabCalibrationsRulesAndTests) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   f.results.calibration = NewCalibration();
   f.results.calibration.analysis.thresholdMv = 5;
   f.results.fit.slopePercent = 97.25;
@@ -97,6 +235,8 @@ TEST(ResultsAnIML, NamesTheLabCalibrationsRulesAndTests) {
         "name=\"Threshold\" parameterType=\"Float64\"><D>5</D><Unit label=\"mV\"/>",
         "name=\"Temperature\" parameterType=\"Float64\"><D>25</D>", "name=\"Charge\" parameterType=\"Int32\"><I>1</I>",
         "name=\"Check limit\" parameterType=\"Float64\"><D>5</D>",
+        "name=\"Slope low limit\" parameterType=\"Float64\"><D>95</D><Unit label=\"%\"/>",
+        "name=\"Slope high limit\" parameterType=\"Float64\"><D>105</D><Unit label=\"%\"/>",
         "name=\"Limit of detection from blanks\" parameterType=\"Float64\"><D>2e-06</D>",
         "name=\"Slope of Nernst\" parameterType=\"Float64\"><D>97.25</D>",
         "name=\"Slope check\" parameterType=\"String\"><S>pass</S>"})
@@ -109,7 +249,7 @@ TEST(ResultsAnIML, NamesTheLabCalibrationsRulesAndTests) {
 
 TEST(ResultsAnIML, ACalibrationThatCouldNotBeFittedStillValidatesAndSaysWhy) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   f.results.fit = CalibrationResult{};
   f.results.fit.error = "Fewer than 3 different standard concentrations.";
   const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results);
@@ -121,6 +261,149 @@ TEST(ResultsAnIML, ACalibrationThatCouldNotBeFittedStillValidatesAndSaysWhy) {
   std::string broken = text;
   broken.replace(broken.find("version=\"0.90\""), 14, "version=\"0.91\"");
   EXPECT_NE(Validate(broken, folder.path())->exitCode, 0);
+}
+
+// A reader walks the document back into the sequence's rows and its runs: every point's
+// time and potential exactly as recorded (a full run, each value with all the digits a
+// stored real has), each series with its unit, each step with its time, the method's
+// parameters, the calibration step with the runs it used, and the audit trail passed in.
+TEST(ResultsAnIML, AReaderWalksTheDocumentBackIntoTheRowsAndRuns) {
+  const test::TimeZone zone(test::kCentralEurope);
+  test::TempFolder folder;
+  test::ResultsFixture f;
+  f.runs[0] = test::MakeRun(16300, -0.125, "2025.03.04", "9:05:07");  // a full run, winter time
+  f.runs[2] = test::MakeRun(1000, 0.3, "2025.07.01", "23:59:59");     // summer time
+  AnimlContext context;
+  context.createdAt = *ParseTimestamp("2025-07-02T08:00:00Z");
+  AuditTrailEntry entry;
+  entry.timestamp = "2025-07-01T12:00:00+02:00";
+  entry.authorName = "Ann Analyst";
+  entry.action = AuditAction::Modified;
+  entry.reason = "Row 3 measured again";
+  context.auditTrail = {entry};
+  const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results, context);
+
+  const ReadDocument read = Read(text);
+  EXPECT_EQ(read.rows, f.sequence);
+  ASSERT_EQ(read.runs.size(), 2u);
+  const std::size_t rows[] = {0, 2};
+  const char* stamps[] = {"2025-03-04T09:05:07+01:00", "2025-07-01T23:59:59+02:00"};
+  for (std::size_t k = 0; k < read.runs.size(); ++k) {
+    SCOPED_TRACE(k);
+    const ReadRun& run = read.runs[k];
+    const LoadedData& data = *f.runs[rows[k]];
+    EXPECT_EQ(run.row, rows[k]);
+    EXPECT_EQ(run.name, RowFileName(rows[k], f.sequence[rows[k]]));
+    EXPECT_EQ(run.timestamp, stamps[k]);
+    ASSERT_EQ(run.points.size(), data.points.size());
+    EXPECT_TRUE(run.points == data.points);
+    for (std::size_t i = 0; i < data.points.size(); ++i) {
+      if (run.times[i] != data.points[i].t() || run.potentials[i] != data.points[i].v()) {
+        ADD_FAILURE() << "point " << i << " differs";
+        break;
+      }
+    }
+    EXPECT_EQ(run.timeUnit, "s");
+    EXPECT_EQ(run.potentialUnit, "V");
+    EXPECT_TRUE(run.software);
+    EXPECT_EQ(std::stod(run.method.at("Period").value), data.method.period.ToDouble());
+    EXPECT_EQ(run.method.at("Period").unit, "s");
+    EXPECT_EQ(run.method.at("Damping").value, std::to_string(data.method.damping.get()));
+    EXPECT_EQ(run.method.at("Damping").unit, "%");
+    EXPECT_EQ(run.method.at("Operator").value, "A. Analyst");
+    EXPECT_EQ(run.valves.at("Cycles").value, data.method.valveProgram.cycleCountText.str());
+    EXPECT_EQ(run.valves.at("Valves open when stopped").value, "2");
+    EXPECT_EQ(run.valves.at("Valves open when paused").value, "none");
+  }
+  EXPECT_EQ(read.calibrationUses, (std::vector<std::string>{"E01 standard consumed", "E03 sample consumed"}));
+  EXPECT_EQ(read.resultsTimestamp, "2025-07-02T10:00:00+02:00");
+  ASSERT_EQ(read.results.size(), 3u);
+  EXPECT_EQ(read.results.at("Check 'b'").at("Flags").value, "no_peaks");
+  EXPECT_EQ(read.results.at("Well").at("Mean height").unit, "mV");
+  EXPECT_EQ(read.auditActions, std::vector<std::string>{"modified by Ann Analyst"});
+
+  const std::optional<test::ToolRun> valid = Validate(text, folder.path());
+  if (!valid) GTEST_SKIP() << "SKIPPED: the AnIML schemas or xmllint are not here";
+  EXPECT_EQ(valid->exitCode, 0) << valid->err;
+}
+
+// Writes the fixture's runs as data files into folder, each file last written at savedAt.
+void WriteRuns(const test::ResultsFixture& f, const std::filesystem::path& folder, std::int64_t savedAt) {
+  for (std::size_t i = 0; i < f.runs.size(); ++i) {
+    if (!f.runs[i]) continue;
+    const std::filesystem::path file = folder / RowFileName(i, f.sequence[i]);
+    ASSERT_TRUE(WriteDataFile(file, f.runs[i]->ToSeries(), f.runs[i]->method, std::nullopt));
+    const timespec times[2] = {{static_cast<time_t>(savedAt), 0}, {static_cast<time_t>(savedAt), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+}
+
+// The file written as it is made, each run read from its data file, is the document made
+// whole in memory, byte for byte.
+TEST(ResultsAnIML, TheStreamedFileIsTheDocumentMadeInMemory) {
+  test::TempFolder folder;
+  test::ResultsFixture f;
+  f.runs[0] = test::MakeRun(16300, 0.1, "2025.03.04", "9:05:07");
+  WriteRuns(f, folder.path(), 1751328000);
+  AnimlContext context;
+  context.createdAt = 1751400000;
+  const std::filesystem::path out = folder.path() / "results.animl";
+  const FileResult written = SaveResultsAnIML(out, f.sequence, folder.path(), f.results, context);
+  ASSERT_TRUE(written) << written.error;
+  EXPECT_TRUE(test::ReadText(out) == EncodeResultsAnIML(f.sequence, f.runs, f.results, context))
+      << "the streamed file differs from the document";
+}
+
+// A run whose method carries no start that can be read is timed by its data file.
+TEST(ResultsAnIML, ARunWithoutAStampIsTimedByItsFile) {
+  const test::TimeZone zone("UTC0");
+  test::TempFolder folder;
+  test::ResultsFixture f;
+  f.runs[2] = test::MakeRun(300, 0.2, "", "");
+  WriteRuns(f, folder.path(), 1751328000);  // 2025-07-01T00:00:00Z
+  const std::filesystem::path out = folder.path() / "results.animl";
+  ASSERT_TRUE(SaveResultsAnIML(out, f.sequence, folder.path(), f.results, {}));
+  const ReadDocument read = Read(test::ReadText(out));
+  ASSERT_EQ(read.runs.size(), 2u);
+  EXPECT_EQ(read.runs[0].timestamp, "2025-03-04T09:05:07+00:00");
+  EXPECT_EQ(read.runs[1].timestamp, "2025-07-01T00:00:00+00:00");
+}
+
+int FailTheRename(WriteStep step) { return step == WriteStep::Rename ? EIO : 0; }
+
+// A results file that cannot be written is reported with its name and leaves the old one
+// whole; nothing is left beside it.
+TEST(ResultsAnIML, AFileThatCannotBeWrittenLeavesTheOldOne) {
+  test::TempFolder folder;
+  test::ResultsFixture f;
+  WriteRuns(f, folder.path(), 1751328000);
+  const std::filesystem::path out = folder.path() / "results.animl";
+  std::ofstream(out) << "old";
+  const std::vector<std::string> before = test::Names(folder.path());
+  SetWriteStepHook(FailTheRename);
+  const FileResult written = SaveResultsAnIML(out, f.sequence, folder.path(), f.results, {});
+  SetWriteStepHook(nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_NE(written.error.find(out.string()), std::string::npos) << written.error;
+  EXPECT_EQ(test::ReadText(out), "old");
+  EXPECT_EQ(test::Names(folder.path()), before);
+}
+
+// The base64 of XML Schema's base64Binary: RFC 4648's test vectors.
+TEST(ResultsAnIML, Base64IsRfc4648s) {
+  const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                       {"f", "Zg=="},
+                                                       {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},
+                                                       {"foob", "Zm9vYg=="},
+                                                       {"fooba", "Zm9vYmE="},
+                                                       {"foobar", "Zm9vYmFy"}};
+  for (const auto& [plain, encoded] : cases) {
+    const std::string_view text(plain);
+    EXPECT_EQ(Base64Text(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())), encoded);
+  }
+  const std::uint8_t high[] = {0xff, 0xfe, 0xfd, 0x00};
+  EXPECT_EQ(Base64Text(high), "//79AA==");
 }
 
 // What xmllint finds at an XPath 1.0 expression of the document in folder, as a string;
@@ -142,7 +425,7 @@ std::string Element(const std::string& name) { return "*[local-name()=\"" + name
 // spreadsheet needs).
 TEST(ResultsAnIML, TheResultsAndTheRunsNameTheirRowsSampleInTheSampleSet) {
   test::TempFolder folder;
-  Fixture f;
+  test::ResultsFixture f;
   f.sequence[2].name = "=HYPERLINK(\"http://x\",\"y\")";
   f.results.rows[2].name = f.sequence[2].name;
   std::ofstream(folder.path() / "results.animl", std::ios::binary) << EncodeResultsAnIML(f.sequence, f.runs, f.results);

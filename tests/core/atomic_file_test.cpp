@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,17 @@ int KillAtTheCall(WriteStep) {
   return 0;
 }
 
+// Runs write in a child process that is killed at the writer's killAt-th system call;
+// returns 0 when it wrote, 1 when it failed, -1 when it was killed.
+int WriteKilledAt(int killAt, const std::function<bool()>& write) {
+  return test::RunInChild([&] {
+    injection = {};
+    injection.killAt = killAt;
+    SetWriteStepHook(KillAtTheCall);
+    return write() ? 0 : 1;
+  });
+}
+
 // Sets a hook for one scope.
 class HookScope {
  public:
@@ -363,12 +375,7 @@ TEST(AtomicFile, AWriterKilledOverAHardLinkedFileLeavesBothNamesWhole) {
     const auto link = dir.path() / "copy.wvd";
     WriteAll(path, Bytes(before));
     std::filesystem::create_hard_link(path, link);
-    const int status = test::RunInChild([&] {
-      injection = {};
-      injection.killAt = killAt;
-      SetWriteStepHook(KillAtTheCall);
-      return WriteFileAtomically(path, after) ? 0 : 1;
-    });
+    const int status = WriteKilledAt(killAt, [&] { return bool(WriteFileAtomically(path, after)); });
     ASSERT_TRUE(status == 0 || status == -1) << status;
     completed = status == 0;
     const std::vector<std::uint8_t> now = ReadAll(path);
@@ -392,12 +399,7 @@ TEST(AtomicFile, AWriterKilledAtAnyCallLeavesTheOldOrTheNewFile) {
     test::TempFolder dir;
     const auto path = dir.path() / "file";
     WriteAll(path, Bytes("old"));
-    const int status = test::RunInChild([&] {
-      injection = {};
-      injection.killAt = killAt;
-      SetWriteStepHook(KillAtTheCall);
-      return WriteFileAtomically(path, "new") ? 0 : 1;
-    });
+    const int status = WriteKilledAt(killAt, [&] { return bool(WriteFileAtomically(path, "new")); });
     if (status == 0) {
       completedAt = killAt;
       EXPECT_EQ(ReadAll(path), Bytes("new"));
@@ -440,6 +442,113 @@ TEST(AtomicFile, TheSweepTakesOnlyTheWritersOwnOldFiles) {
   EXPECT_EQ(Names(dir.path()),
             (std::vector<std::string>{".marvane-AbC12!", ".marvane-AbC1234", ".marvane-Dir123", ".marvane-Lnk123",
                                       ".marvane-ab", ".marvane-young1", "marvane-AbC123", "new.wvd", "run.wvd"}));
+}
+
+// A file made piece by piece: pieces smaller than the buffer, one that straddles it and
+// one larger than it, in that order, give exactly their concatenation, and the target
+// keeps its old content until Commit; before that only the temporary file holds them.
+TEST(AtomicFileWriter, PiecesOfAnySizeBecomeTheFileOnlyAtCommit) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "results.animl";
+  WriteAll(path, Bytes("old"));
+  std::string expected;
+  const std::size_t sizes[] = {1, 100, AtomicFileWriter::kBufferBytes - 50, 200, 3 * AtomicFileWriter::kBufferBytes, 7};
+  AtomicFileWriter writer(path);
+  char fill = 'a';
+  for (const std::size_t size : sizes) {
+    const std::string piece(size, fill++);
+    writer.Append(piece);
+    expected += piece;
+  }
+  EXPECT_TRUE(writer.ok());
+  EXPECT_EQ(ReadAll(path), Bytes("old"));
+  EXPECT_EQ(TemporaryNames(dir.path()).size(), 1u);
+  const FileResult r = writer.Commit();
+  ASSERT_TRUE(r) << r.error;
+  EXPECT_EQ(ReadAll(path), Bytes(expected));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"results.animl"});
+  // Once is all: a second Commit is refused and changes nothing.
+  EXPECT_FALSE(writer.Commit());
+  EXPECT_EQ(ReadAll(path), Bytes(expected));
+}
+
+// A writer given up before Commit (a failure of the caller's own, an exception) leaves the
+// old file and nothing else; a new target is not made at all.
+TEST(AtomicFileWriter, AWriterDroppedBeforeCommitLeavesTheOldFile) {
+  test::TempFolder dir;
+  const auto path = dir.path() / "file";
+  WriteAll(path, Bytes("old"));
+  {
+    AtomicFileWriter writer(path);
+    writer.Append(std::string(5 * AtomicFileWriter::kBufferBytes, 'n'));
+  }
+  {
+    AtomicFileWriter fresh(dir.path() / "fresh");
+    fresh.Append("new");
+  }
+  EXPECT_EQ(ReadAll(path), Bytes("old"));
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"file"});
+}
+
+// Every step that fails fails the streamed write with the step's errno, whether it fails
+// in the constructor, in an Append that flushes, or in Commit: the old file stays (up to
+// the rename), later pieces are dropped, and no temporary file is left.
+TEST(AtomicFileWriter, EveryFailedStepFailsTheWriteAndLaterPiecesAreDropped) {
+  const WriteStep steps[] = {WriteStep::CreateTemporary, WriteStep::SetPermissions, WriteStep::WriteData,
+                             WriteStep::SyncFile,        WriteStep::CloseFile,      WriteStep::Rename};
+  const std::string piece(AtomicFileWriter::kBufferBytes / 3, 'n');
+  for (const WriteStep step : steps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    test::TempFolder dir;
+    const auto path = dir.path() / "file";
+    WriteAll(path, Bytes("old"));
+    injection = {step, EIO};
+    HookScope hook(FailTheStep);
+    AtomicFileWriter writer(path);
+    for (int i = 0; i < 10; ++i) writer.Append(piece);  // flushes on the way
+    // A failure of the data or before shows at once; sync, close and rename come with Commit.
+    const bool early =
+        step == WriteStep::CreateTemporary || step == WriteStep::SetPermissions || step == WriteStep::WriteData;
+    EXPECT_EQ(writer.ok(), !early);
+    if (early) {
+      EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"file"});  // not kept until the end
+    }
+    const FileResult r = writer.Commit();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.code, EIO);
+    EXPECT_NE(r.error.find(dir.path().string()), std::string::npos) << r.error;
+    EXPECT_EQ(ReadAll(path), Bytes("old"));
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"file"});
+  }
+}
+
+// A streamed writer killed at any of its calls leaves the target either the old file or
+// the whole new one, never a part of it: the pieces reach the target's name only through
+// the rename.
+TEST(AtomicFileWriter, AWriterKilledAtAnyCallLeavesTheOldOrTheWholeNewFile) {
+  std::string after;
+  // About 190 kB: written in three flushes on the way and the rest at Commit.
+  for (int i = 0; i < 20000; ++i) after += "<D>" + std::to_string(i) + "</D>";
+  bool completed = false;
+  for (int killAt = 1; killAt <= 30 && !completed; ++killAt) {
+    SCOPED_TRACE(killAt);
+    test::TempFolder dir;
+    const auto path = dir.path() / "file";
+    WriteAll(path, Bytes("old"));
+    const int status = WriteKilledAt(killAt, [&] {
+      AtomicFileWriter writer(path);
+      for (std::size_t at = 0; at < after.size(); at += 997) writer.Append(std::string_view(after).substr(at, 997));
+      return bool(writer.Commit());
+    });
+    ASSERT_TRUE(status == 0 || status == -1) << status;
+    completed = status == 0;
+    const std::vector<std::uint8_t> now = ReadAll(path);
+    EXPECT_TRUE(now == Bytes("old") || now == Bytes(after)) << now.size() << " bytes";
+    if (completed) {
+      EXPECT_EQ(now, Bytes(after));
+    }
+  }
+  EXPECT_TRUE(completed);
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ void KillAndGoOn(const Kill& kill) {
   for (std::size_t i = 0; i < sequence.size(); ++i)
     runs.push_back(ReadDataFile(t.out() / RowFileName(i, sequence[i])).data);
   EXPECT_EQ(Text(t.out() / kResultsCsvName), ResultsCsv(results));
-  EXPECT_EQ(Text(t.out() / kResultsAnimlName), EncodeResultsAnIML(sequence, runs, results));
+  EXPECT_EQ(Text(t.out() / kResultsAnimlName),
+            EncodeResultsAnIML(sequence, runs, results, AnimlContext{*ResultsTimeOfRows(sequence, t.out()), {}}));
   EXPECT_EQ(Text(t.out() / kSequenceCalibrationName), EncodeCalibration(results.calibration, t.out()));
   EXPECT_FALSE(fs::exists(t.state() / kRunningSequenceNote));
 }

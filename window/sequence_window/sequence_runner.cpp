@@ -1,6 +1,7 @@
 #include "sequence_window/sequence_runner.h"
 
 #include <cmath>
+#include <ctime>
 #include <system_error>
 
 #include "calibration/calibration_file.h"
@@ -257,12 +258,11 @@ void SequenceRunner::Complete() {
                        : "Cannot write " + (folder_ / kSequenceCalibrationName).string() + ": " + unfit);
   }
   note(WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)).error);
-  std::vector<std::optional<LoadedData>> runs;
-  for (std::size_t i = 0; i < sequence_.size(); ++i) {
-    ReadResult read = ReadDataFile(folder_ / RowFileName(i, sequence_[i]));
-    runs.push_back(read ? std::optional<LoadedData>(std::move(read.data)) : std::nullopt);
-  }
-  note(WriteFileAtomically(folder_ / kResultsAnimlName, EncodeResultsAnIML(sequence_, runs, *results_)).error);
+  // Written as it is made, a run at a time, so that a long sequence's results do not
+  // have to fit in memory.
+  const std::int64_t madeAt =
+      ResultsTimeOfRows(sequence_, folder_).value_or(static_cast<std::int64_t>(std::time(nullptr)));
+  note(SaveResultsAnIML(folder_ / kResultsAnimlName, sequence_, folder_, *results_, AnimlContext{madeAt, {}}).error);
   if (!results_->fit.ok)
     problems = "No calibration: " + Sentence(results_->fit.error) + (problems.empty() ? "" : " ") + problems;
   End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
