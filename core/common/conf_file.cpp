@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/atomic_file.h"
+#include "common/user_folders.h"
 
 namespace marvane {
 
@@ -34,23 +35,8 @@ std::optional<std::string> ConfSection::Value(std::string_view name) const {
 }
 
 std::filesystem::path UserConfFile() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (xdg != nullptr && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-    base = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return base / "marvane" / kConfFileName;
-}
-
-std::filesystem::path ConfFile() {
-  const std::filesystem::path user = UserConfFile();
-  std::error_code ec;
-  if (!user.empty() && std::filesystem::exists(user, ec)) return user;
-  return kSystemConfFile;
+  const std::filesystem::path folder = UserConfigFolder();
+  return folder.empty() ? folder : folder / kConfFileName;
 }
 
 ConfSection ParseConfSection(std::string_view text, std::string_view section) {
@@ -74,6 +60,7 @@ ConfSection ParseConfSection(std::string_view text, std::string_view section) {
         return Refused(number, "a section line is \"[name]\"");
       current = std::string(Trimmed(line.substr(1, line.size() - 2)));
       inSection = true;
+      if (current == section) out.present = true;
       continue;
     }
     const std::size_t equals = line.find('=');
@@ -107,7 +94,18 @@ ConfSection ReadConfSection(const std::filesystem::path& file, std::string_view 
   return out;
 }
 
-ConfSection ReadConfSection(std::string_view section) { return ReadConfSection(ConfFile(), section); }
+ConfSection ReadConfSection(const std::filesystem::path& userFile, const std::filesystem::path& systemFile,
+                            std::string_view section) {
+  if (!userFile.empty()) {
+    ConfSection user = ReadConfSection(userFile, section);
+    if (!user || user.present) return user;
+  }
+  return ReadConfSection(systemFile, section);
+}
+
+ConfSection ReadConfSection(std::string_view section) {
+  return ReadConfSection(UserConfFile(), kSystemConfFile, section);
+}
 
 std::string UnknownConfName(const ConfSection& read, std::string_view section,
                             std::initializer_list<std::string_view> known) {

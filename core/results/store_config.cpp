@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/atomic_file.h"
+#include "common/conf_file.h"
 #include "common/user_folders.h"
 
 namespace marvane {
@@ -17,56 +17,7 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The store a configuration file names: nothing when it names none (or does not exist).
-bool StoreOfFile(const fs::path& file, std::optional<std::string>& url, std::string& error) {
-  std::error_code ec;
-  url.reset();
-  if (file.empty() || !fs::exists(file, ec)) return true;
-  std::vector<std::uint8_t> bytes;
-  if (const FileResult read = ReadWholeFile(file, bytes, 1 << 20); !read) {
-    error = read.error;
-    return false;
-  }
-  std::string reason;
-  url =
-      ConfigValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "store", "url", reason);
-  if (!reason.empty()) {
-    error = file.string() + ": " + reason;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-std::optional<std::string> ConfigValue(std::string_view text, std::string_view section, std::string_view key,
-                                       std::string& error) {
-  std::string current;
-  std::optional<std::string> found;
-  int number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = Trim(text.substr(0, end));
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    ++number;
-    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') {
-        error = "Line " + std::to_string(number) + ": a section's name ends with ]";
-        return std::nullopt;
-      }
-      current = Trim(line.substr(1, line.size() - 2));
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      error = "Line " + std::to_string(number) + ": expected NAME = VALUE";
-      return std::nullopt;
-    }
-    if (current == section && Trim(line.substr(0, equals)) == key) found = std::string(Trim(line.substr(equals + 1)));
-  }
-  return found;
-}
 
 bool ParseStoreUrl(std::string_view url, StoreLocation& out, std::string& error) {
   url = Trim(url);
@@ -112,20 +63,26 @@ bool ResolveStoreLocation(const std::string& commandLine, const fs::path& userCo
     out.source = "--store";
     return true;
   }
-  for (const fs::path& file : {userConfig, systemConfig}) {
-    std::optional<std::string> url;
-    if (!StoreOfFile(file, url, error)) return false;
-    if (!url) continue;
+  const ConfSection section = ReadConfSection(userConfig, systemConfig, kStoreSection);
+  if (!section) {
+    error = section.error;
+    return false;
+  }
+  if (const std::string unknown = UnknownConfName(section, kStoreSection, {"url"}); !unknown.empty()) {
+    error = unknown;
+    return false;
+  }
+  if (const std::optional<std::string> url = section.Value("url")) {
     if (!ParseStoreUrl(*url, out, reason)) {
-      error = file.string() + ": [store] url: " + reason;
+      error = section.file.string() + ": [store] url: " + reason;
       return false;
     }
-    out.source = file.string();
+    out.source = section.file.string();
     return true;
   }
   if (dataFolder.empty()) {
     error =
-        "No home folder is known for the results store; name one with --store or in " + std::string(kSystemConfigFile);
+        "No home folder is known for the results store; name one with --store or in " + std::string(kSystemConfFile);
     return false;
   }
   out.engine = StoreEngine::Sqlite;
@@ -135,9 +92,7 @@ bool ResolveStoreLocation(const std::string& commandLine, const fs::path& userCo
 }
 
 bool ResolveStoreLocation(const std::string& commandLine, StoreLocation& out, std::string& error) {
-  const fs::path config = UserConfigFolder();
-  return ResolveStoreLocation(commandLine, config.empty() ? fs::path() : config / kConfigFileName, kSystemConfigFile,
-                              UserDataFolder(), out, error);
+  return ResolveStoreLocation(commandLine, UserConfFile(), kSystemConfFile, UserDataFolder(), out, error);
 }
 
 }  // namespace marvane

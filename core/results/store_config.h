@@ -3,8 +3,9 @@
 // it with its key url: a libpq connection string for a lab's shared PostgreSQL store
 // ("postgresql://lab@db.example/results", "service=results", "host=db dbname=results"),
 // or "sqlite:PATH" (a plain absolute path also does) for an embedded one.
-// "$XDG_CONFIG_HOME/marvane/marvane.conf" is read first, then "/etc/marvane/marvane.conf",
-// the system's default; --store URL on the command line comes before both. Without any,
+// marvane.conf's section is read as every section is (common/conf_file.h: the user's
+// file where it has [store], else /etc/marvane/marvane.conf); --store URL on the command
+// line comes before both. Without any,
 // the store is "$XDG_DATA_HOME/marvane/results.sqlite". Passwords are never in these
 // files: libpq takes them from ~/.pgpass or a service file.
 
@@ -15,8 +16,7 @@
 
 namespace marvane {
 
-inline constexpr const char* kConfigFileName = "marvane.conf";
-inline constexpr const char* kSystemConfigFile = "/etc/marvane/marvane.conf";
+inline constexpr const char* kStoreSection = "store";
 inline constexpr const char* kDefaultStoreFile = "results.sqlite";
 
 enum class StoreEngine { Sqlite, Postgres };
@@ -26,12 +26,6 @@ struct StoreLocation {
   std::string target;  // the SQLite file, or the libpq connection string
   std::string source;  // where it was named: "--store", the configuration file, "default"
 };
-
-// The value of key in section of an INI text ("[store]", "url = ..."; lines starting with
-// # or ; are comments, spaces around names and values go). Nothing where the section or
-// the key is missing; error says the line of a line that is neither.
-std::optional<std::string> ConfigValue(std::string_view text, std::string_view section, std::string_view key,
-                                       std::string& error);
 
 // The engine and target of a store URL. Empty text is refused.
 bool ParseStoreUrl(std::string_view url, StoreLocation& out, std::string& error);

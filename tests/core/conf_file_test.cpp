@@ -79,16 +79,25 @@ class Environment {
   std::optional<std::string> old_;
 };
 
-// The user's file where it exists, else the system's; a file that names its line.
-TEST(ConfFile, TheUsersFileIsInForceWhereItExists) {
+// A section from the user's file where it has it, else from the system's, whole; a
+// file that names its line.
+TEST(ConfFile, TheUsersSectionIsInForceWhereItHasIt) {
   test::TempFolder folder;
   const Environment xdg("XDG_CONFIG_HOME", folder.path().string());
   const std::filesystem::path user = folder.path() / "marvane" / "marvane.conf";
+  const std::filesystem::path system = folder.path() / "system.conf";
   EXPECT_EQ(UserConfFile(), user);
-  EXPECT_EQ(ConfFile(), std::filesystem::path(kSystemConfFile));
+  std::ofstream(system) << "[signing]\nca = /etc/lab.pem\nself_review = allowed\n[store]\nurl = service=lab\n";
   std::filesystem::create_directories(user.parent_path());
+  std::ofstream(user) << "[store]\nurl = sqlite:/mine.sqlite\n";
+  const ConfSection signing = ReadConfSection(user, system, "signing");
+  EXPECT_EQ(signing.file, system);
+  EXPECT_EQ(signing.Value("self_review"), "allowed");
+  EXPECT_EQ(ReadConfSection(user, system, "store").Value("url"), "sqlite:/mine.sqlite");
   std::ofstream(user) << "[signing]\nca = lab.pem\n";
-  EXPECT_EQ(ConfFile(), user);
+  const ConfSection whole = ReadConfSection(user, system, "signing");  // not merged with the system's
+  EXPECT_EQ(whole.file, user);
+  EXPECT_FALSE(whole.Value("self_review"));
   const ConfSection read = ReadConfSection("signing");
   ASSERT_TRUE(read) << read.error;
   EXPECT_EQ(read.file, user);

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "common/conf_file.h"
 #include "common/sha256.h"
 #include "results/sequence_record.h"
 #include "results/store_config.h"
@@ -51,17 +52,14 @@ TEST(StoreTime, IsWrittenWithItsOffsetAndReadBack) {
 }
 
 TEST(StoreConfig, ReadsTheStoreSectionsUrl) {
-  std::string error;
   const std::string text =
       "# the lab's store\n[display]\nurl = not this\n[store]\n  url =  postgresql://lab@db.example/results  \n; done\n";
-  EXPECT_EQ(ConfigValue(text, "store", "url", error), "postgresql://lab@db.example/results");
-  EXPECT_EQ(error, "");
-  EXPECT_FALSE(ConfigValue("[store]\nother = 1\n", "store", "url", error));
-  EXPECT_FALSE(ConfigValue("[store\nurl = x\n", "store", "url", error));
-  EXPECT_EQ(error, "Line 1: a section's name ends with ]");
-  error.clear();
-  EXPECT_FALSE(ConfigValue("[store]\nurl\n", "store", "url", error));
-  EXPECT_EQ(error, "Line 2: expected NAME = VALUE");
+  const ConfSection read = ParseConfSection(text, kStoreSection);
+  ASSERT_TRUE(read) << read.error;
+  EXPECT_EQ(read.Value("url"), "postgresql://lab@db.example/results");
+  EXPECT_FALSE(ParseConfSection("[store]\nother = 1\n", kStoreSection).Value("url"));
+  EXPECT_EQ(ParseConfSection("[store\nurl = x\n", kStoreSection).error, "Line 1: a section line is \"[name]\"");
+  EXPECT_EQ(ParseConfSection("[store]\nurl\n", kStoreSection).error, "Line 2: a setting is \"name = value\"");
 }
 
 TEST(StoreConfig, TheUrlNamesTheEngine) {
@@ -115,6 +113,14 @@ TEST(StoreConfig, CommandLineThenUserThenSystemThenTheDefault) {
   WriteText(user, "[store]\nurl = nonsense\n");
   EXPECT_FALSE(ResolveStoreLocation("", user, system, data, where, error));
   EXPECT_NE(error.find(user.string() + ": [store] url: 'nonsense' names no store"), std::string::npos) << error;
+  // A misspelt setting is not passed over; a user's file without [store] leaves the
+  // system's in force.
+  WriteText(user, "[store]\nulr = sqlite:/mine.sqlite\n");
+  EXPECT_FALSE(ResolveStoreLocation("", user, system, data, where, error));
+  EXPECT_NE(error.find("[store] has no setting \"ulr\""), std::string::npos) << error;
+  WriteText(user, "[signing]\nca = /lab.pem\n");
+  ASSERT_TRUE(ResolveStoreLocation("", user, system, data, where, error)) << error;
+  EXPECT_EQ(where.target, "service=lab");
 }
 
 TEST(StoreConfig, APasswordInTheConnectionStringIsRefused) {
