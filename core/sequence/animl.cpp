@@ -271,18 +271,19 @@ void WriteResultsAnIML(const Sequence& sequence, const AnimlRunSource& runs, con
     const ResultRow& r = results.rows[i];
     w.Line(4, "<Category name=\"" + Name(r.name) + "\">");
     w.Text(5, "Sample ID", Id("S", i));
-    w.Text(5, "Role", RoleName(r.role));
-    w.Whole(5, "Position", r.position);
-    w.Whole(5, "Injections", r.injections);
     w.Whole(5, "Peaks", r.peaks);
-    w.Real(5, "Mean height", r.meanHeight, "mV");
-    w.Real(5, "Concentration", r.concentration, unit);
-    w.Real(5, "SD", r.sd, unit);
-    w.Real(5, "RSD", r.rsdPercent, "%");
-    w.Real(5, "95 % low", r.low, unit);
-    w.Real(5, "95 % high", r.high, unit);
-    w.Real(5, "Recovery", r.recoveryPercent, "%");
-    w.Text(5, "Flags", r.flags);
+    // The columns of results.csv, by the one table of them (the name is the category's).
+    for (const SequenceResultColumn& column : kSequenceResultColumns) {
+      if (column.animlName.empty()) continue;
+      const std::string name(column.animlName);
+      if (IsRealResultField(column.field)) {
+        w.Real(5, name, ResultReal(r, column.field), ResultUnitText(column.unit, unit));
+      } else if (column.field == ResultField::Position || column.field == ResultField::Injections) {
+        w.Whole(5, name, column.field == ResultField::Position ? r.position : r.injections);
+      } else {
+        w.Text(5, name, ResultText(r, column.field));
+      }
+    }
     w.Line(4, "</Category>");
   }
   w.Line(3, "</Result>");

@@ -36,6 +36,69 @@ double Mean(const std::vector<double>& values) {
 
 }  // namespace
 
+std::string ResultUnitText(ResultUnit unit, const std::string& concentrationUnit) {
+  switch (unit) {
+    case ResultUnit::Millivolt:
+      return "mV";
+    case ResultUnit::Concentration:
+      return concentrationUnit;
+    case ResultUnit::Percent:
+      return "%";
+    case ResultUnit::None:
+      break;
+  }
+  return "";
+}
+
+std::string ResultColumnTitle(const SequenceResultColumn& column, const std::string& concentrationUnit) {
+  std::string title(column.title);
+  if (column.unitInTitle) title += " (" + ResultUnitText(column.unit, concentrationUnit) + ")";
+  return title;
+}
+
+bool IsRealResultField(ResultField field) {
+  return field != ResultField::Name && field != ResultField::Role && field != ResultField::Position &&
+         field != ResultField::Injections && field != ResultField::Flags;
+}
+
+double ResultReal(const ResultRow& r, ResultField field) {
+  switch (field) {
+    case ResultField::MeanHeight:
+      return r.meanHeight;
+    case ResultField::Concentration:
+      return r.concentration;
+    case ResultField::Sd:
+      return r.sd;
+    case ResultField::RsdPercent:
+      return r.rsdPercent;
+    case ResultField::Low:
+      return r.low;
+    case ResultField::High:
+      return r.high;
+    case ResultField::RecoveryPercent:
+      return r.recoveryPercent;
+    default:
+      return kNaN;
+  }
+}
+
+std::string ResultText(const ResultRow& r, ResultField field) {
+  switch (field) {
+    case ResultField::Name:
+      return r.name;
+    case ResultField::Role:
+      return RoleName(r.role);
+    case ResultField::Position:
+      return std::to_string(r.position);
+    case ResultField::Injections:
+      return std::to_string(r.injections);
+    case ResultField::Flags:
+      return r.flags;
+    default:
+      return "";
+  }
+}
+
 SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesystem::path& folder,
                                   const SequenceCalibrationSettings& settings) {
   SequenceResults out;
@@ -138,10 +201,18 @@ std::string ResultsCsv(const SequenceResults& results) {
 }
 
 std::string ResultCsvRecord(const ResultRow& r) {
-  return CsvField(SpreadsheetText(r.name)) + ',' + RoleName(r.role) + ',' + std::to_string(r.position) + ',' +
-         std::to_string(r.injections) + ',' + CsvNumber(r.meanHeight) + ',' + CsvNumber(r.concentration) + ',' +
-         CsvNumber(r.sd) + ',' + CsvNumber(r.rsdPercent) + ',' + CsvNumber(r.low) + ',' + CsvNumber(r.high) + ',' +
-         CsvNumber(r.recoveryPercent) + ',' + CsvField(r.flags);
+  std::string record;
+  for (const SequenceResultColumn& column : kSequenceResultColumns) {
+    if (!record.empty() || column.field != kSequenceResultColumns.front().field) record += ',';
+    if (IsRealResultField(column.field)) {
+      record += CsvNumber(ResultReal(r, column.field));
+    } else {
+      const std::string text = ResultText(r, column.field);
+      // A name a spreadsheet would take for a formula is written with an apostrophe before it.
+      record += CsvField(column.field == ResultField::Name ? SpreadsheetText(text) : text);
+    }
+  }
+  return record;
 }
 
 bool ParseResultsCsv(std::string_view text, std::vector<ResultRow>& rows, std::string& error) {
@@ -167,27 +238,63 @@ bool ParseResultsCsv(std::string_view text, std::vector<ResultRow>& rows, std::s
       header = false;
       continue;
     }
-    if (fields.size() != 12) return refuse("12 fields expected, " + std::to_string(fields.size()) + " found");
+    if (fields.size() != kSequenceResultColumns.size())
+      return refuse(std::to_string(kSequenceResultColumns.size()) + " fields expected, " +
+                    std::to_string(fields.size()) + " found");
     ResultRow row;
-    row.name = TextOfSpreadsheetField(fields[0]);
-    const std::optional<CalibrationRole> role = RoleOf(fields[1]);
-    if (!role) return refuse("the role '" + fields[1] + "' is none of blank, standard, check, sample");
-    row.role = *role;
-    const std::optional<int> position = ParseCsvWhole(fields[2]);
-    const std::optional<int> injections = ParseCsvWhole(fields[3]);
-    if (!position || !injections) return refuse("the position and the injections must be whole numbers");
-    row.position = *position;
-    row.injections = *injections;
-    double* numbers[] = {&row.meanHeight, &row.concentration,  &row.sd, &row.rsdPercent, &row.low,
-                         &row.high,       &row.recoveryPercent};
-    for (std::size_t i = 0; i < std::size(numbers); ++i) {
-      const std::string& field = fields[4 + i];
-      const std::optional<double> value = ParseCsvReal(field);
-      if (!field.empty() && !value)
-        return refuse("field " + std::to_string(5 + i) + " '" + field + "' is not a number");
-      *numbers[i] = value.value_or(kNaN);
+    for (std::size_t i = 0; i < kSequenceResultColumns.size(); ++i) {
+      const std::string& field = fields[i];
+      switch (kSequenceResultColumns[i].field) {
+        case ResultField::Name:
+          row.name = TextOfSpreadsheetField(field);
+          break;
+        case ResultField::Role: {
+          const std::optional<CalibrationRole> role = RoleOf(field);
+          if (!role) return refuse("the role '" + field + "' is none of blank, standard, check, sample");
+          row.role = *role;
+          break;
+        }
+        case ResultField::Position:
+        case ResultField::Injections: {
+          const std::optional<int> whole = ParseCsvWhole(field);
+          if (!whole) return refuse("the position and the injections must be whole numbers");
+          (kSequenceResultColumns[i].field == ResultField::Position ? row.position : row.injections) = *whole;
+          break;
+        }
+        case ResultField::Flags:
+          row.flags = field;
+          break;
+        default: {
+          const std::optional<double> value = ParseCsvReal(field);
+          if (!field.empty() && !value)
+            return refuse("field " + std::to_string(i + 1) + " '" + field + "' is not a number");
+          const double v = value.value_or(kNaN);
+          switch (kSequenceResultColumns[i].field) {
+            case ResultField::MeanHeight:
+              row.meanHeight = v;
+              break;
+            case ResultField::Concentration:
+              row.concentration = v;
+              break;
+            case ResultField::Sd:
+              row.sd = v;
+              break;
+            case ResultField::RsdPercent:
+              row.rsdPercent = v;
+              break;
+            case ResultField::Low:
+              row.low = v;
+              break;
+            case ResultField::High:
+              row.high = v;
+              break;
+            default:
+              row.recoveryPercent = v;
+              break;
+          }
+        }
+      }
     }
-    row.flags = fields[11];
     read.push_back(std::move(row));
   }
   if (header) {
@@ -224,14 +331,20 @@ ResultsView ViewOfResults(const SequenceResults& results) {
   }
   for (const std::string& message : results.messages) view.heading.push_back(TableField(message));
   view.table.title = "Results";
-  view.table.headings = {
-      "Name", "Role",    "Position", "Injections", "Mean height (mV)", "Concentration (" + unit + ")",
-      "SD",   "RSD (%)", "95 % low", "95 % high",  "Recovery (%)",     "Flags"};
+  for (const SequenceResultColumn& column : kSequenceResultColumns)
+    view.table.headings.push_back(ResultColumnTitle(column, unit));
   for (const ResultRow& r : results.rows) {
-    view.table.rows.push_back({TableField(r.name), RoleName(r.role), std::to_string(r.position),
-                               std::to_string(r.injections), ResultNumber(r.meanHeight), ResultNumber(r.concentration),
-                               ResultNumber(r.sd), ResultNumber(r.rsdPercent), ResultNumber(r.low),
-                               ResultNumber(r.high), ResultNumber(r.recoveryPercent), r.flags.empty() ? "-" : r.flags});
+    std::vector<std::string> cells;
+    for (const SequenceResultColumn& column : kSequenceResultColumns) {
+      if (IsRealResultField(column.field)) {
+        cells.push_back(ResultNumber(ResultReal(r, column.field)));
+      } else if (column.field == ResultField::Flags) {
+        cells.push_back(r.flags.empty() ? "-" : r.flags);
+      } else {
+        cells.push_back(TableField(ResultText(r, column.field)));
+      }
+    }
+    view.table.rows.push_back(std::move(cells));
   }
   return view;
 }

@@ -8,8 +8,10 @@
 // tests give the results: checks' recoveries against its limits, the slope check, the
 // lack-of-fit test, the blanks' limit of detection, carry-over and the injection warnings.
 
+#include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calibration/calibration.h"
@@ -60,6 +62,73 @@ struct ResultRow {
   // for the height).
   std::string flags;
 };
+
+// The columns of the results, in one table: results.csv's header and records, its
+// reading back, the window's and the printout's table and the AnIML document's result
+// parameters all take them from here, so that no place can swap two columns alone.
+enum class ResultField {
+  Name,
+  Role,
+  Position,
+  Injections,
+  MeanHeight,
+  Concentration,
+  Sd,
+  RsdPercent,
+  Low,
+  High,
+  RecoveryPercent,
+  Flags
+};
+enum class ResultUnit { None, Millivolt, Concentration, Percent };
+struct SequenceResultColumn {
+  ResultField field;
+  std::string_view csvName;    // results.csv's header
+  std::string_view title;      // the window's and the printout's heading, before its unit
+  bool unitInTitle;            // the heading says its unit: "Mean height (mV)"
+  std::string_view animlName;  // the document's parameter; empty where the row's category names it
+  ResultUnit unit;
+};
+inline constexpr std::array<SequenceResultColumn, 12> kSequenceResultColumns{{
+    {ResultField::Name, "name", "Name", false, "", ResultUnit::None},
+    {ResultField::Role, "role", "Role", false, "Role", ResultUnit::None},
+    {ResultField::Position, "position", "Position", false, "Position", ResultUnit::None},
+    {ResultField::Injections, "injections", "Injections", false, "Injections", ResultUnit::None},
+    {ResultField::MeanHeight, "mean_height_mv", "Mean height", true, "Mean height", ResultUnit::Millivolt},
+    {ResultField::Concentration, "concentration", "Concentration", true, "Concentration", ResultUnit::Concentration},
+    {ResultField::Sd, "sd", "SD", false, "SD", ResultUnit::Concentration},
+    {ResultField::RsdPercent, "rsd_percent", "RSD", true, "RSD", ResultUnit::Percent},
+    {ResultField::Low, "low", "95 % low", false, "95 % low", ResultUnit::Concentration},
+    {ResultField::High, "high", "95 % high", false, "95 % high", ResultUnit::Concentration},
+    {ResultField::RecoveryPercent, "recovery_percent", "Recovery", true, "Recovery", ResultUnit::Percent},
+    {ResultField::Flags, "flags", "Flags", false, "Flags", ResultUnit::None},
+}};
+
+// kResultsHeader is the columns' csvNames, in their order.
+constexpr bool ResultsHeaderFollowsTheColumns() {
+  std::string_view header = kResultsHeader;
+  for (std::size_t i = 0; i < kSequenceResultColumns.size(); ++i) {
+    if (i > 0) {
+      if (!header.starts_with(',')) return false;
+      header.remove_prefix(1);
+    }
+    if (!header.starts_with(kSequenceResultColumns[i].csvName)) return false;
+    header.remove_prefix(kSequenceResultColumns[i].csvName.size());
+  }
+  return header.empty();
+}
+static_assert(ResultsHeaderFollowsTheColumns());
+
+// The text of a unit: "mV", "%", the calibration's unit; "" for none.
+std::string ResultUnitText(ResultUnit unit, const std::string& concentrationUnit);
+// The heading of a column: "Concentration (mol/L)", "SD".
+std::string ResultColumnTitle(const SequenceResultColumn& column, const std::string& concentrationUnit);
+// Whether the column holds a number (a real, NaN where it does not exist).
+bool IsRealResultField(ResultField field);
+// The value of a number column; NaN for another.
+double ResultReal(const ResultRow& row, ResultField field);
+// The text of a column that is not a real: the name, the role's word, a whole number, the flags.
+std::string ResultText(const ResultRow& row, ResultField field);
 
 struct SequenceResults {
   Calibration calibration;            // the entries fitted: every row whose run gave peaks
