@@ -212,8 +212,8 @@ TEST_F(Signatures, KeysThatMayNotSignAreRefusedWithWords) {
       {shared, "ann-secret", kMonday,
        "The key file " + shared.string() + " can be read by others than its owner (mode 0640); make it its owner's " +
            "alone: chmod 600 " + shared.string()},
-      {text, "x", kMonday, text.string() + " is not a PKCS#12 key file."},
-      {keys("missing.p12"), "x", kMonday,
+      {text, "no-such-secret", kMonday, text.string() + " is not a PKCS#12 key file."},
+      {keys("missing.p12"), "no-such-secret", kMonday,
        "Cannot open the key file " + keys("missing.p12").string() + ": No such file or directory"},
       {keys("eve.p12"), "eve-secret", kMonday, "The certificate of Eve Expired expired on 2021-01-01."},
       {keys("ann.p12"), "ann-secret", 1700000000, "The certificate of Ann Analyst is valid only from 2024-01-01."},
