@@ -11,14 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <deque>
-#include <functional>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +23,7 @@
 #include "config/settings.h"
 #include "device/clock.h"
 #include "device/device_thread.h"
-#include "device/reading_loops.h"
+#include "device/queued_loops.h"
 #include "draw/raster_canvas.h"
 #include "drivers/loader/device_factory.h"
 #include "drivers/simulated/simulated_device.h"
@@ -173,49 +169,6 @@ class HeadlessOperations final : public marvane::WindowOperations {
   marvane::CommandTable table;
 };
 
-// Reading loops on the device thread whose results are run on the tool's own thread.
-class QueuedLoops final : public marvane::ReadingLoops {
- public:
-  explicit QueuedLoops(marvane::DeviceThread& thread) : thread_(thread) {}
-  void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs,
-                        marvane::ReadingDone done) override {
-    thread_.StartReadingLoop(runId, fromMs, samplingWindowMs, [this, done](const marvane::ReadingResult& result) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      results_.push_back([done, result] { done(result); });
-      wake_.notify_one();
-    });
-  }
-  void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
-  void Post(std::function<void(marvane::DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }
-  void Ask(std::function<std::string(marvane::DeviceLibrary&)> question,
-           std::function<void(const std::string&)> answer) override {
-    thread_.Post([this, question = std::move(question), answer = std::move(answer)](marvane::DeviceLibrary& d) {
-      std::string text = question(d);
-      const std::lock_guard<std::mutex> lock(mutex_);
-      results_.push_back([answer, text = std::move(text)] { answer(text); });
-      wake_.notify_one();
-    });
-  }
-  double BusyForMs() const override { return thread_.BusyForMs(); }
-  // Runs the results that came back, waiting at most ms for the first.
-  void RunFor(double ms) {
-    std::deque<std::function<void()>> ready;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, std::chrono::microseconds(static_cast<long long>(std::fmax(0.0, ms) * 1000.0)),
-                     [this] { return !results_.empty(); });
-      ready.swap(results_);
-    }
-    for (auto& run : ready) run();
-  }
-
- private:
-  marvane::DeviceThread& thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> results_;
-};
-
 class ProgressLines final : public marvane::SequenceListener {
  public:
   explicit ProgressLines(const marvane::SequenceRunner& runner) : runner_(runner) {}
@@ -345,7 +298,7 @@ int RunSequenceCommand(int argc, char** argv) {
   }
   marvane::Clock& clock = marvane::MonotonicClock();
   marvane::DeviceThread device(std::move(library), clock);
-  QueuedLoops loops(device);
+  marvane::QueuedLoops loops(device);
   HeadlessWindow window;
   HeadlessOperations ops;
   marvane::WindowPorts ports = window.ports();
