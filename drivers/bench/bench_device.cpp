@@ -91,6 +91,7 @@ std::string BenchDevice::ModuleText(std::uint16_t module) const {
 }
 
 double BenchDevice::DevQuery(std::uint16_t module, double request) {
+  if (request == kReadingRateRequest) return module == PotentialMeterModule ? meter_->SamplesPerSecond() : 0.0;
   return request == kReadinessRequest && Present(module) ? kReadyAnswer : 0.0;
 }
 
