@@ -103,6 +103,7 @@ void BenchDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {
   if (module == PotentialMeterModule) {
     meter_->Start();
   } else if (module == ValveControllerModule) {
+    // Handed to the board's own thread: the next reading never waits for the board.
     valveMask_ = value;
     valves_->Write(value);
   }
