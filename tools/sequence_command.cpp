@@ -50,7 +50,9 @@ constexpr const char* kSequenceUsage =
     "runs the row's injections, and the run is saved as DIR/NN-NAME.wvd. After the last row\n"
     "it writes DIR/calibration.cal, DIR/results.csv and DIR/results.animl. One progress\n"
     "line a row goes to standard error. A changer that has not reached a row's position\n"
-    "within 120 s ends the sequence.\n"
+    "within 120 s ends the sequence. So does a valve board that does not take the valves'\n"
+    "states (the row's points are kept as Ctrl+C keeps them), and a meter slower than the\n"
+    "method's period is told at each run's start.\n"
     "\n"
     "  --settings FILE        the settings file (default merkon.ini of the current folder)\n"
     "  --method K             the method slot 0 to 9 (default the current method)\n"
@@ -64,7 +66,8 @@ constexpr const char* kSequenceUsage =
     "DIR/NN-NAME.interrupted.wvd.\n"
     "\n"
     "Exit status: 0 every row was measured, 1 a file could not be read or written, or the\n"
-    "sequence ended before its last row, 2 wrong arguments.\n";
+    "sequence ended before its last row, 2 wrong arguments, 4 the valve board failed (its\n"
+    "row is measured again by --resume).\n";
 
 int UsageError(const std::string& message) {
   return marvane::tool::UsageError("marvane-tool sequence", message, kSequenceUsage);
@@ -333,6 +336,11 @@ int RunSequenceCommand(int argc, char** argv) {
     }
   }
   device.Shutdown();
+  if (progress.ended == marvane::SequenceEnd::DeviceFault) {
+    std::fprintf(stderr, "marvane-tool: --resume goes on from row %zu once the measuring system is mended\n",
+                 runner.currentRow() + 1);
+    return marvane::tool::kExitDevice;
+  }
   const bool measured = marvane::FirstRowToMeasure(sequence, out) == sequence.size();
   return measured ? 0 : kExitFile;
 }

@@ -66,36 +66,13 @@ class SequenceTool : public ::testing::Test {
   }
 
   std::vector<std::string> Args(const std::vector<std::string>& extra = {}) const {
-    std::vector<std::string> args{"sequence",   (work.path() / "seq.csv").string(),   "--out", out().string(),
-                                  "--settings", (work.path() / "merkon.ini").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
+    return test::SequenceArgs(work.path(), out(), extra);
   }
   fs::path out() const { return work.path() / "run"; }
 
   // Starts the tool in the work folder with stdin from /dev/null; returns its pid.
-  pid_t Spawn(const std::vector<std::string>& args) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(work.path().c_str()) != 0) ::_exit(126);
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int err = ::open((work.path() / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(in, 0);
-      ::dup2(err, 1);
-      ::dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(MARVANE_TOOL_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(MARVANE_TOOL_PATH, argv.data());
-      ::_exit(127);
-    }
-    return pid;
-  }
-  static int Wait(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
+  pid_t Spawn(const std::vector<std::string>& args) { return test::SpawnTool(args, work.path()); }
+  static int Wait(pid_t pid) { return test::WaitForTool(pid); }
   // Waits until file exists or the process ended; false when it ended first.
   static bool WaitFor(const fs::path& file, pid_t pid) {
     for (int i = 0; i < 1200; ++i) {

@@ -2,8 +2,10 @@
 // Running marvane-tool as a process from a test. Test programs named *_tool_test get
 // MARVANE_TOOL_PATH from the build; without it the tool was not built.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +74,43 @@ inline void ExpectExitCodes(const std::string& program, const std::vector<ToolCa
       EXPECT_EQ(r.out, "");
     }
   }
+}
+
+// marvane-tool sequence over folder's seq.csv into out, with folder's merkon.ini; extra follow.
+inline std::vector<std::string> SequenceArgs(const std::filesystem::path& folder, const std::filesystem::path& out,
+                                             const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> args{"sequence",   (folder / "seq.csv").string(),   "--out", out.string(),
+                                "--settings", (folder / "merkon.ini").string()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+// Starts marvane-tool with args in folder, standard input from input, standard output
+// and error both into folder/stderr; returns its pid, for WaitForTool (or a signal).
+inline pid_t SpawnTool(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                       const std::filesystem::path& input = "/dev/null") {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int err = ::open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(err, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(MARVANE_TOOL_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(MARVANE_TOOL_PATH, argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Its exit status once it ended; minus the signal that ended it.
+inline int WaitForTool(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 }  // namespace marvane::test
