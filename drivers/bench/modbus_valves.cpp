@@ -51,9 +51,8 @@ std::string ModbusValves::Problem() const {
   std::lock_guard lock(mutex_);
   if (!problem_.empty()) return problem_;
   // A request the board has not answered in its time is a failure already, whatever the
-  // serial line or the socket still waits for.
-  if (sendingSince_ && Steady::now() - *sendingSince_ > kResponseTimeout)
-    return "no answer within " + std::to_string(kResponseTimeout.count()) + " ms";
+  // serial line or the socket still waits for; told as libmodbus tells it when it gives up.
+  if (sendingSince_ && Steady::now() - *sendingSince_ > kResponseTimeout) return modbus_strerror(ETIMEDOUT);
   return "";
 }
 

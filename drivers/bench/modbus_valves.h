@@ -44,8 +44,9 @@ class ModbusValves {
   // True when the board answered its last request, and no state has waited for the board
   // longer than kResponseTimeout.
   bool Ready() const;
-  // Why it is not ready: the reason of the last request that failed ("Connection timed
-  // out", "Illegal data address", "Connection refused"); "" when ready.
+  // Why it is not ready: the reason of the last request that failed, in libmodbus's words
+  // ("Connection timed out", also for a request still waiting past its time limit,
+  // "Illegal data address", "Connection refused"); "" when ready.
   std::string Problem() const;
   // "tcp:127.0.0.1:1502 unit 1, coils 0 to 7"
   std::string Name() const;
