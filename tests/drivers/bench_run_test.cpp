@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "drivers/loader/device_factory.h"
 #include "fake_clock.h"
@@ -126,7 +127,10 @@ TEST(BenchRun, TheDefaultMethodRecordsTheDemosValuesAndSwitchesTheCoilsOnSchedul
   ASSERT_TRUE(CompileValveProgram(rig.ws.method().valveProgram, compiled));
   ASSERT_GT(compiled.cycleCount, 1);
 
-  rig.Measure();
+  // The board is written on the driver's own thread, in real time: each second of the
+  // run's clock gets 30 ms of it, so that a tick's write reaches the board before the
+  // next tick begins, as it does within a real second.
+  rig.Measure([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
   EXPECT_EQ(rig.ws.runState, RunState::Paused);
   // A point every tick, each the demo's 0.1 V through the gain and offset: 2 × 0.1 + 0.05.
   ASSERT_EQ(rig.ws.series.size(), static_cast<std::size_t>(rig.ticks));
