@@ -1,9 +1,11 @@
 // The bench driver's own cost, each beside the same call made directly with its library
 // in the same run: one reading of libsigrok's demo meter through the loaded driver
-// (marvane-bench-device.so) beside a session of libsigrok's own, and one valve write to
-// a local Modbus TCP server (pymodbus, tests/drivers/modbus_relay_board.py) beside
-// libmodbus's modbus_write_bits. Goal: the driver's share is a small part of each, within
-// 10 % of its yardstick.
+// (marvane-bench-device.so) beside a session of libsigrok's own (goal: within 10 % of it),
+// and one valve write as the device thread pays for it, the state handed to the board's
+// own thread, beside the round trip of libmodbus's modbus_write_bits to a local Modbus TCP
+// server (pymodbus, tests/drivers/modbus_relay_board.py) that the board's thread makes
+// (goal: under 1 us, the device thread never waiting for the board). And a whole run's
+// points with a valve board that answers late.
 //
 // The demo sends its samples in bursts every 100 ms, some twenty packets within 0.1 ms.
 // Readings back to back would measure how many of them fit into one burst; each reading
@@ -25,6 +27,8 @@
 #include <thread>
 
 #include "drivers/loader/device_factory.h"
+#include "raw_modbus_board.h"
+#include "real_time_rig.h"
 #include "relay_board.h"
 #include "test_support.h"
 
@@ -163,6 +167,42 @@ void BM_ModbusDirectWriteBits(benchmark::State& state) {
   modbus_free(ctx);
 }
 BENCHMARK(BM_ModbusDirectWriteBits)->Unit(benchmark::kMicrosecond);
+
+// A run of the window's run control on the loaded bench driver in real time, behind the
+// program's device thread: the default method at 0.1 s a point for 60 s (three cycles of
+// 20 s, the valves switched at 0, 5 and 10 s of each), libsigrok's demo as the meter, and a
+// Modbus TCP board of the benchmark's own that answers each request after the argument's
+// milliseconds. Counters: the points recorded, the ticks handed to the run control (one
+// more than 600 when the 600th was still reading at the next deadline), the gaps of the
+// series (a tick passed over), and the requests the board received.
+// Goal: with a board that answers after 2 s, all 600 points, as with a board that answers
+// at once (/0, the yardstick); the board's writes never hold up a reading.
+void BM_RunPointsWithAValveBoardThatAnswersLate(benchmark::State& state) {
+  const int lateMs = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    test::RawModbusBoard board;
+    if (!board.Port()) return state.SkipWithError("the board did not start");
+    board.SetMode(lateMs > 0 ? test::RawModbusBoard::Mode::Late : test::RawModbusBoard::Mode::Answer, lateMs);
+    test::RealTimeRig rig(BENCH_DRIVER,
+                          "[meter]\nconfig = amplitude=0:offset=0.1\n[valves]\nmodbus = " + board.Address() + "\n");
+    if (!rig.opened()) return state.SkipWithError(rig.error.c_str());
+    rig.UseMethod(0.1, "20", "3", "0,5,5,10", "5,5,10");
+    rig.Measure(61.0);  // the run pauses by itself after its third cycle, at 60 s
+    int gaps = 0;       // a tick between two points that recorded none
+    for (std::size_t i = 1; i < rig.ws.series.size(); ++i)
+      gaps += rig.ws.series[i].t() - rig.ws.series[i - 1].t() > 0.15;
+    state.counters["points"] = static_cast<double>(rig.ws.series.size());
+    state.counters["gaps"] = gaps;
+    state.counters["ticks"] = rig.ticksDue;
+    state.counters["writes"] = static_cast<double>(board.Writes().size());
+  }
+}
+BENCHMARK(BM_RunPointsWithAValveBoardThatAnswersLate)
+    ->Arg(2000)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace marvane

@@ -11,14 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <deque>
-#include <functional>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +25,7 @@
 #include "config/settings.h"
 #include "device/clock.h"
 #include "device/device_thread.h"
-#include "device/reading_loops.h"
+#include "device/queued_loops.h"
 #include "draw/raster_canvas.h"
 #include "drivers/loader/device_factory.h"
 #include "drivers/simulated/simulated_device.h"
@@ -59,7 +55,9 @@ constexpr const char* kSequenceUsage =
     "runs the row's injections, and the run is saved as DIR/NN-NAME.wvd. After the last row\n"
     "it writes DIR/calibration.cal, DIR/results.csv and DIR/results.animl. One progress\n"
     "line a row goes to standard error. A changer that has not reached a row's position\n"
-    "within 120 s ends the sequence.\n"
+    "within 120 s ends the sequence. So does a valve board that does not take the valves'\n"
+    "states (the row's points are kept as Ctrl+C keeps them), and a meter slower than the\n"
+    "method's period is told at each run's start.\n"
     "\n"
     "  --settings FILE        the settings file (default merkon.ini of the current folder)\n"
     "  --method K             the method slot 0 to 9 (default the current method)\n"
@@ -82,7 +80,8 @@ constexpr const char* kSequenceUsage =
     "results.csv; 3 all measured and written, but some row flagged (its flags say\n"
     "why); 1 not every row measured, a result (calibration.cal, results.csv,\n"
     "results.animl) not written, or a file that cannot be read; 2 wrong arguments\n"
-    "or a DIR that is refused.\n";
+    "or a DIR that is refused; 4 the valve board failed (its row is measured again by\n"
+    "--resume once it is mended).\n";
 
 int UsageError(const std::string& message) {
   return marvane::tool::UsageError("marvane-tool sequence", message, kSequenceUsage);
@@ -187,49 +186,6 @@ class HeadlessOperations final : public marvane::WindowOperations {
   marvane::CommandTable table;
 };
 
-// Reading loops on the device thread whose results are run on the tool's own thread.
-class QueuedLoops final : public marvane::ReadingLoops {
- public:
-  explicit QueuedLoops(marvane::DeviceThread& thread) : thread_(thread) {}
-  void StartReadingLoop(std::uint64_t runId, double fromMs, std::int32_t samplingWindowMs,
-                        marvane::ReadingDone done) override {
-    thread_.StartReadingLoop(runId, fromMs, samplingWindowMs, [this, done](const marvane::ReadingResult& result) {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      results_.push_back([done, result] { done(result); });
-      wake_.notify_one();
-    });
-  }
-  void Cancel(std::uint64_t runId) override { thread_.Cancel(runId); }
-  void Post(std::function<void(marvane::DeviceLibrary&)> work) override { thread_.Post(std::move(work)); }
-  void Ask(std::function<std::string(marvane::DeviceLibrary&)> question,
-           std::function<void(const std::string&)> answer) override {
-    thread_.Post([this, question = std::move(question), answer = std::move(answer)](marvane::DeviceLibrary& d) {
-      std::string text = question(d);
-      const std::lock_guard<std::mutex> lock(mutex_);
-      results_.push_back([answer, text = std::move(text)] { answer(text); });
-      wake_.notify_one();
-    });
-  }
-  double BusyForMs() const override { return thread_.BusyForMs(); }
-  // Runs the results that came back, waiting at most ms for the first.
-  void RunFor(double ms) {
-    std::deque<std::function<void()>> ready;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait_for(lock, std::chrono::microseconds(static_cast<long long>(std::fmax(0.0, ms) * 1000.0)),
-                     [this] { return !results_.empty(); });
-      ready.swap(results_);
-    }
-    for (auto& run : ready) run();
-  }
-
- private:
-  marvane::DeviceThread& thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> results_;
-};
-
 // One line a row on standard error; each row's run is journaled under the row's data
 // file, and retired once the row's data is saved.
 class ProgressLines final : public marvane::SequenceListener {
@@ -244,9 +200,11 @@ class ProgressLines final : public marvane::SequenceListener {
     std::fprintf(stderr, "row %zu of %zu: %s saved\n", row + 1, runner_.sequence().size(), file.filename().c_str());
   }
   void StatusChanged() override {}
-  void Finished(marvane::SequenceEnd, const std::string& message) override {
+  void Finished(marvane::SequenceEnd end, const std::string& message) override {
+    ended = end;
     std::fprintf(stderr, "%s\n", message.c_str());
   }
+  marvane::SequenceEnd ended = marvane::SequenceEnd::Failed;
 
  private:
   const marvane::SequenceRunner& runner_;
@@ -266,8 +224,8 @@ void KeepRowJournals(const std::filesystem::path& stateFolder, const marvane::Se
 // The exit status of a sequence that was started (the usage text says what each means).
 int SequenceExitStatus(const marvane::SequenceRunner& runner, const marvane::Sequence& sequence,
                        const std::filesystem::path& out) {
-  // A fault of the measuring system that ended the sequence (kExitDevice) is told before
-  // what follows: its rows are not all measured.
+  // A fault of the measuring system that ended the sequence (kExitDevice) is told by the
+  // caller before this: its rows are not all measured.
   if (marvane::FirstRowToMeasure(sequence, out) != sequence.size()) return kExitFile;
   if (!runner.results() || !runner.resultsWritten()) return kExitFile;
   for (const marvane::ResultRow& row : runner.results()->rows)
@@ -396,7 +354,7 @@ int RunSequenceCommand(int argc, char** argv) {
   }
   marvane::Clock& clock = marvane::MonotonicClock();
   marvane::DeviceThread device(std::move(library), clock);
-  QueuedLoops loops(device);
+  marvane::QueuedLoops loops(device);
   HeadlessWindow window;
   HeadlessOperations ops;
   marvane::WindowPorts ports = window.ports();
@@ -441,5 +399,10 @@ int RunSequenceCommand(int argc, char** argv) {
     }
   }
   device.Shutdown();
+  if (progress.ended == marvane::SequenceEnd::DeviceFault) {
+    std::fprintf(stderr, "marvane-tool: --resume goes on from row %zu once the measuring system is mended\n",
+                 runner.currentRow() + 1);
+    return marvane::tool::kExitDevice;
+  }
   return SequenceExitStatus(runner, sequence, out);
 }

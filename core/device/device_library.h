@@ -21,6 +21,10 @@ inline constexpr std::uint16_t SampleChangerModule = 26;
 // DevQuery(module, kReadinessRequest) answers exactly kReadyAnswer when the module is ready.
 inline constexpr double kReadinessRequest = 5.0;
 inline constexpr double kReadyAnswer = 11.0;
+// DevQuery(PotentialMeterModule, kReadingRateRequest): the most readings a second the meter
+// gives (a reading waits for its next value), 0 when the library does not know. A loaded
+// driver answers it through the optional member of its table; one without it answers 0.
+inline constexpr double kReadingRateRequest = 6.0;
 
 // DevGetInfo / DevSetInfo selectors: the description of a module (argument: the module
 // code as a real) and the name of the program holding the system ("" when free).

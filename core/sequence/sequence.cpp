@@ -268,6 +268,10 @@ std::string InterruptedRowFileName(std::size_t index, const SequenceRow& row) {
   return RowStem(index, row) + ".interrupted.wvd";
 }
 
+std::string ValvesFailedFileName(std::size_t index, const SequenceRow& row) {
+  return RowStem(index, row) + ".valves-failed";
+}
+
 std::size_t FirstRowToMeasure(const Sequence& sequence, const std::filesystem::path& folder) {
   for (std::size_t i = 0; i < sequence.size(); ++i)
     if (!ReadDataFile(folder / RowFileName(i, sequence[i]))) return i;

@@ -95,6 +95,10 @@ std::string RowFileName(std::size_t index, const SequenceRow& row);
 // Where the points of a row that was ended before its last injection are kept:
 // "NN-NAME.interrupted.wvd".
 std::string InterruptedRowFileName(std::size_t index, const SequenceRow& row);
+// The mark of a row whose run had valves that did not switch at some moment:
+// "NN-NAME.valves-failed" beside its data file, holding what the operator was told. The
+// row's run writes it when the valve controller fails; a new run of the row removes it.
+std::string ValvesFailedFileName(std::size_t index, const SequenceRow& row);
 
 // The first row, from 0, whose data file in folder is missing or cannot be read as a data
 // file: where a sequence that was cut short goes on. sequence.size() when every row has one.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "analysis/peak_heights.h"
 #include "calibration/calibration_fit.h"
@@ -148,6 +149,8 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
     r.injections = row.injections;
     r.peaks = static_cast<int>(entry.heights.size());
     r.meanHeight = r.concentration = r.sd = r.rsdPercent = r.low = r.high = r.recoveryPercent = kNaN;
+    std::error_code ec;
+    if (std::filesystem::exists(folder / ValvesFailedFileName(i, row), ec)) AddFlag(r.flags, "valves_failed");
     if (entry.heights.empty()) {
       AddFlag(r.flags, "no_peaks");
     } else {

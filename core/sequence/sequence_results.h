@@ -54,7 +54,9 @@ struct ResultRow {
   double low = 0;  // the 95 % interval
   double high = 0;
   double recoveryPercent = 0;  // checks only
-  // Words separated by ";", from the calibration's tests: no_peaks (the run gave none),
+  // Words separated by ";": valves_failed (the valves did not switch at some moment of the
+  // row's run: its ValvesFailedFileName lies beside its data file), then from the
+  // calibration's tests: no_peaks (the run gave none),
   // peaks_differ (not one peak an injection), below_lod, recovery_fail (a check outside
   // the calibration's limits), carry_over (the first injection's excess above the limit),
   // slope_fail and lack_of_fit (the calibration's slope check and linearity test, on every

@@ -91,6 +91,7 @@ std::string BenchDevice::ModuleText(std::uint16_t module) const {
 }
 
 double BenchDevice::DevQuery(std::uint16_t module, double request) {
+  if (request == kReadingRateRequest) return module == PotentialMeterModule ? meter_->SamplesPerSecond() : 0.0;
   return request == kReadinessRequest && Present(module) ? kReadyAnswer : 0.0;
 }
 
@@ -102,6 +103,7 @@ void BenchDevice::DevWriteValue(std::uint16_t module, std::uint8_t value) {
   if (module == PotentialMeterModule) {
     meter_->Start();
   } else if (module == ValveControllerModule) {
+    // Handed to the board's own thread: the next reading never waits for the board.
     valveMask_ = value;
     valves_->Write(value);
   }

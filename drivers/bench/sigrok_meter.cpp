@@ -285,15 +285,18 @@ void SigrokMeter::Run(BenchSettings settings, std::map<std::string, std::size_t>
     }
   }
 
+  std::uint64_t hz = 0;  // the meter's sample rate, 0 when it does not tell it
+  if (GVariant* rate = nullptr; sr_config_get(driver, s.device, nullptr, SR_CONF_SAMPLERATE, &rate) == SR_OK) {
+    if (g_variant_is_of_type(rate, G_VARIANT_TYPE_UINT64)) hz = g_variant_get_uint64(rate);
+    g_variant_unref(rate);
+  }
   std::chrono::milliseconds timeout = kDefaultTimeout;
   if (settings.timeoutMs) {
     timeout = std::chrono::milliseconds(static_cast<long long>(std::ceil(*settings.timeoutMs)));
-  } else if (GVariant* rate = nullptr; sr_config_get(driver, s.device, nullptr, SR_CONF_SAMPLERATE, &rate) == SR_OK) {
+  } else if (hz > 0) {
     // Three samples' time and a second for the packets they come in (the demo sends its
     // samples in bursts every 100 ms).
-    const std::uint64_t hz = g_variant_get_uint64(rate);
-    g_variant_unref(rate);
-    if (hz > 0) timeout = std::chrono::milliseconds(1000 + static_cast<long long>(std::ceil(3000.0 / double(hz))));
+    timeout = std::chrono::milliseconds(1000 + static_cast<long long>(std::ceil(3000.0 / double(hz))));
   }
 
   std::string name;
@@ -311,6 +314,7 @@ void SigrokMeter::Run(BenchSettings settings, std::map<std::string, std::size_t>
     std::lock_guard lock(mutex_);
     name_ = name.empty() ? settings.driver : name;
     timeout_ = timeout;
+    samplesPerSecond_ = static_cast<double>(hz);
     started_ = true;
     running_ = !stopping_;
     session_ = &s;
@@ -350,6 +354,11 @@ bool SigrokMeter::Ready() const {
 std::string SigrokMeter::Problem() const {
   std::lock_guard lock(mutex_);
   return problem_;
+}
+
+double SigrokMeter::SamplesPerSecond() const {
+  std::lock_guard lock(mutex_);
+  return samplesPerSecond_;
 }
 
 std::string SigrokMeter::Name() const {

@@ -44,6 +44,9 @@ class SigrokMeter {
   std::optional<SettingsComplaint> Fault() const;
   // The longest a reading waits.
   std::chrono::milliseconds Timeout() const { return timeout_; }
+  // The sample rate libsigrok gives for the meter, in hertz; 0 when it gives none. A
+  // reading waits for the next sample, so the meter gives at most this many a second.
+  double SamplesPerSecond() const;
 
   // Starts a reading: the next Read gives the first value sent after this.
   void Start();
@@ -72,6 +75,7 @@ class SigrokMeter {
   std::optional<double> value_;  // the first value since Start
   std::string unitProblem_;      // set when that value is not in DC volts
   std::chrono::milliseconds timeout_{2000};
+  double samplesPerSecond_ = 0;
   // Keeps session_ alive while sr_session_stop runs on another thread. sr_session_stop may
   // end the session at once on the thread that calls it, whose data feed then takes
   // mutex_: it is never called with mutex_ held. Taken before mutex_ where both are.

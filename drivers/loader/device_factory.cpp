@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -29,7 +30,10 @@ class DriverLibrary final : public DeviceLibrary {
   DriverLibrary(const DriverLibrary&) = delete;
   DriverLibrary& operator=(const DriverLibrary&) = delete;
 
-  double DevQuery(std::uint16_t module, double request) override { return table_->query(driver_, module, request); }
+  double DevQuery(std::uint16_t module, double request) override {
+    if (request == kReadingRateRequest) return ReadingRate(module);
+    return table_->query(driver_, module, request);
+  }
   void DevSetParameter(std::uint16_t parameter, double value) override {
     table_->set_parameter(driver_, parameter, value);
   }
@@ -64,6 +68,15 @@ class DriverLibrary final : public DeviceLibrary {
     complaint.reason = Terminated(given.reason);
     if (complaint.reason.empty()) complaint.reason = "no reason given";
     return SettingsComplaintText(complaint);
+  }
+  // From the optional member; a driver without it does not know. Only a finite rate
+  // above 0 is one.
+  double ReadingRate(std::uint16_t module) {
+    if (table_->size < offsetof(MarvaneDriverTable, reading_rate) + sizeof table_->reading_rate ||
+        !table_->reading_rate)
+      return 0.0;
+    const double rate = table_->reading_rate(driver_, module);
+    return std::isfinite(rate) && rate > 0 ? rate : 0.0;
   }
   static std::string Terminated(char (&buffer)[MARVANE_DRIVER_TEXT_CAPACITY]) {
     buffer[MARVANE_DRIVER_TEXT_CAPACITY - 1] = '\0';

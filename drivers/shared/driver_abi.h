@@ -58,6 +58,10 @@ typedef struct MarvaneDriverTable {
   /* Optional. Fills complaint and returns 1 when the settings file as last read (at open
    * or reload) holds something the driver cannot use; returns 0 when it is all usable. */
   int (*settings_complaint)(MarvaneDriver* driver, MarvaneSettingsComplaint* complaint);
+
+  /* Optional. The most readings a second module gives (the potential meter, 20: the rate
+   * at which it sends new values, which each reading waits for); 0 when it is not known. */
+  double (*reading_rate)(MarvaneDriver* driver, uint16_t module);
 } MarvaneDriverTable;
 
 /* The size of a version 1 table before any member was added. */

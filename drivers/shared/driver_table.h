@@ -146,11 +146,15 @@ const MarvaneDriverTable* DriverTableOf() {
       CopyDriverText(fault->reason, out->reason, sizeof out->reason);
       return 1;
     }
+    static double ReadingRate(MarvaneDriver* d, uint16_t module) {
+      return d->device->DevQuery(module, kReadingRateRequest);
+    }
   };
   static const MarvaneDriverTable table = {
       MARVANE_DRIVER_VERSION, sizeof(MarvaneDriverTable), Calls::Open,    Calls::Close,
       Calls::Query,           Calls::SetParameter,        Calls::GetInfo, Calls::SetInfo,
       Calls::ReadValue,       Calls::WriteValue,          Calls::Reload,  Calls::Complaint,
+      Calls::ReadingRate,
   };
   return &table;
 }

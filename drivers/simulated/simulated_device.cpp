@@ -136,6 +136,8 @@ std::string SimulatedDevice::ModuleText(std::uint16_t module) const {
 }
 
 double SimulatedDevice::DevQuery(std::uint16_t module, double request) {
+  // Each reading takes the conversion time.
+  if (request == kReadingRateRequest) return module == PotentialMeterModule ? 1000.0 / settings_.conversion : 0.0;
   if (module == SampleChangerModule) {
     SettleChanger();
     if (target_) return 0.0;  // moving

@@ -72,6 +72,7 @@ class RecordingDevice final : public DeviceLibrary {
 
   // Scripted answers; set them before the device is handed to a device thread.
   std::map<std::uint16_t, double> queryAnswers;  // a module not listed answers kReadyAnswer
+  double readingRate = 0;                        // DevQuery(20, kReadingRateRequest): not known
   std::map<std::uint16_t, std::string> moduleTexts;
   std::string owner;
   // What DevGetInfo(kSettingsComplaintSelector) answers, one text a call; "" when used up.
@@ -93,6 +94,7 @@ class RecordingDevice final : public DeviceLibrary {
 
   double DevQuery(std::uint16_t module, double request) override {
     log->Add(Text("DevQuery", module, request));
+    if (request == kReadingRateRequest) return module == PotentialMeterModule ? readingRate : 0.0;
     const auto it = queryAnswers.find(module);
     return it == queryAnswers.end() ? kReadyAnswer : it->second;
   }

@@ -395,6 +395,139 @@ TEST_F(RunTest, ADriverThatDoesNotAnswerIsToldOnce) {
   EXPECT_NE(win.boxes[1].text.find("for 7 s"), std::string::npos);
 }
 
+// A valve controller that does not take the valves' states is asked at the run's start and
+// during it, told in a box once and in text 907 while it lasts, and kept for the sequence;
+// the run's points go on. Once it answers again the words go, and a later fault is told anew.
+TEST_F(RunTest, AValveControllerThatFailsIsToldOnceAndShownWhileItLasts) {
+  const std::string fault = "The valve board does not answer: Connection refused; Modbus tcp:10.0.0.7:502";
+  device.queryAnswers[ValveControllerModule] = 0.0;
+  device.moduleTexts[ValveControllerModule] = "Connection refused; Modbus tcp:10.0.0.7:502";
+  Command(CM_RUN);
+  EXPECT_EQ(ws.runState, RunState::Measuring);  // the operator decides: a run may go on
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text, fault);
+  EXPECT_EQ(win.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
+  EXPECT_EQ(ws.valveFault, fault);
+  EXPECT_EQ(win.texts[ST_RUN], fault);
+  for (int i = 0; i < 3; ++i) {
+    Wait(1);
+    Tick(0.1);
+  }
+  EXPECT_EQ(ws.series.size(), 3u) << "no point lost";
+  EXPECT_EQ(win.boxes.size(), 1u) << "told once";
+  EXPECT_EQ(win.texts[ST_RUN], fault) << "in the status row while it lasts";
+  Command(CM_PAUSE);
+  EXPECT_EQ(win.texts[ST_RUN], fault);
+
+  device.queryAnswers[ValveControllerModule] = kReadyAnswer;
+  Command(CM_RUN);  // the resume asks again
+  EXPECT_EQ(ws.valveFault, "");
+  EXPECT_EQ(win.texts[ST_RUN], "");
+  Wait(1);
+  Tick(0.1);
+  EXPECT_EQ(win.texts[ST_RUN].rfind("Cycle 1 of 3", 0), 0u) << win.texts[ST_RUN];
+
+  device.queryAnswers[ValveControllerModule] = 0.0;
+  Wait(1);
+  Tick(0.1);  // the tick's question
+  ASSERT_EQ(win.boxes.size(), 2u) << "a new fault is told again";
+  EXPECT_EQ(ws.valveFault, fault);
+  Command(CM_STOP);
+  EXPECT_EQ(win.texts[ST_RUN], fault) << "Stop leaves the fault shown";
+  // The window's check once a second asks while a fault is known, and lets it go.
+  device.queryAnswers[ValveControllerModule] = kReadyAnswer;
+  Wait(1);
+  rig.run.CheckDevice();
+  EXPECT_EQ(ws.valveFault, "");
+  EXPECT_EQ(win.texts[ST_RUN], "");
+  EXPECT_EQ(win.boxes.size(), 2u);
+}
+
+// A measuring run asks the valve controller at most every kValveWatchMs, whatever the
+// period; without the valves in use it never asks.
+TEST_F(RunTest, TheValvesAreWatchedAtMostEveryHalfSecondAndOnlyWhenInUse) {
+  for (const bool inUse : {true, false}) {
+    SCOPED_TRACE(inUse);
+    test::PartRig r;
+    r.ws.method().period = Real48::Saturating(0.1);
+    r.ws.settings.display.usingValves = inUse ? 1 : 0;
+    Rebuild(r.ws);
+    r.ws.graph.SetClientSize(900, 600);
+    r.run.SetUp();
+    r.ops.Command(CM_RUN);
+    for (int i = 0; i < 30; ++i) {  // 3 s of ticks
+      r.clock.SleepFor(100);
+      r.run.OnTimer(r.win.DueTick(r.clock));
+      r.loops.Deliver(0.0, 1);
+    }
+    int asked = 0;
+    for (const std::string& call : r.device.log->Calls()) asked += call == "DevQuery(25,5)";
+    // The run's start, then at 0.5, 1, ... 3 s.
+    EXPECT_EQ(asked, inUse ? 7 : 0);
+    EXPECT_EQ(r.ws.series.size(), 30u);
+  }
+}
+
+// An answer that comes after a later question was asked (a run started anew meanwhile) is
+// not the valves' state any more: it is dropped.
+TEST_F(RunTest, AnAnswerOvertakenByALaterQuestionIsDropped) {
+  loops.holdAnswers = true;
+  Command(CM_RUN);
+  Command(CM_STOP);
+  Command(CM_RUN);
+  // Each run asked the valves and the meter's rate.
+  ASSERT_EQ(loops.asked.size(), 4u);
+  loops.asked[0].answer("The valve board does not answer: an earlier run's");
+  EXPECT_EQ(ws.valveFault, "");
+  EXPECT_TRUE(win.boxes.empty());
+  loops.asked[2].answer("The valve board does not answer: this run's");
+  EXPECT_EQ(ws.valveFault, "The valve board does not answer: this run's");
+  ASSERT_EQ(win.boxes.size(), 1u);
+}
+
+// A meter slower than the period is told at the run's start, once for a meter and a
+// period (a sequence's rows do not tell it again), and again after it was well; a period
+// changed during the run is held against the meter too.
+TEST_F(RunTest, AMeterSlowerThanThePeriodIsToldAtTheRunsStart) {
+  const std::string slow =
+      "The potential meter gives a new reading only every 1 s, but the method's period is 0.1 s: each point waits "
+      "for the meter, so points come late and some are lost. Set the meter to a faster rate, or the method to a "
+      "period of 1 s or more.";
+  ws.method().period = Real48::Saturating(0.1);
+  Rebuild(ws);
+  device.readingRate = 1;
+  const auto run = [&] {
+    Command(CM_RUN);
+    EXPECT_EQ(ws.runState, RunState::Measuring);
+    Command(CM_STOP);
+  };
+  run();
+  ASSERT_EQ(win.boxes.size(), 1u);
+  EXPECT_EQ(win.boxes[0].text, slow);
+  run();
+  EXPECT_EQ(win.boxes.size(), 1u) << "the same meter and period: told already";
+  device.readingRate = 10;
+  run();
+  device.readingRate = 0;  // a driver that does not know its meter's rate
+  run();
+  EXPECT_EQ(win.boxes.size(), 1u);
+  device.readingRate = 1;
+  run();
+  ASSERT_EQ(win.boxes.size(), 2u);
+  EXPECT_EQ(win.boxes[1].text, slow);
+
+  device.readingRate = 4;
+  ws.method().period = Real48::Saturating(1.0);
+  Rebuild(ws);
+  Command(CM_RUN);
+  EXPECT_EQ(win.boxes.size(), 2u);
+  ws.method().period = Real48::Saturating(0.2);
+  rig.run.PeriodChanged();
+  ASSERT_EQ(win.boxes.size(), 3u);
+  EXPECT_NE(win.boxes[2].text.find("only every 0.25 s, but the method's period is 0.2 s"), std::string::npos)
+      << win.boxes[2].text;
+}
+
 // During a run text 907 shows the cycle and the time left to the pause (or to the time
 // axis maximum, whichever comes first); Pause and Stop clear it, and the point count stays
 // after Stop.

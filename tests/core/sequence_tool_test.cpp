@@ -68,11 +68,7 @@ class SequenceTool : public ::testing::Test {
   }
 
   std::vector<std::string> Args(const std::vector<std::string>& extra = {}, const fs::path& outFolder = {}) const {
-    std::vector<std::string> args{"sequence",   (work.path() / "seq.csv").string(),
-                                  "--out",      (outFolder.empty() ? out() : outFolder).string(),
-                                  "--settings", (work.path() / "merkon.ini").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return args;
+    return test::SequenceArgs(work.path(), outFolder.empty() ? out() : outFolder, extra);
   }
   fs::path out() const { return work.path() / "run"; }
   fs::path journals() const { return state.path() / "marvane"; }
@@ -80,27 +76,9 @@ class SequenceTool : public ::testing::Test {
   // Starts the tool in the work folder with stdin from /dev/null, its output to the file
   // errName; returns its pid.
   pid_t Spawn(const std::vector<std::string>& args, const std::string& errName = "stderr") {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(work.path().c_str()) != 0) ::_exit(126);
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int err = ::open((work.path() / errName).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(in, 0);
-      ::dup2(err, 1);
-      ::dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(MARVANE_TOOL_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(MARVANE_TOOL_PATH, argv.data());
-      ::_exit(127);
-    }
-    return pid;
+    return test::SpawnTool(MARVANE_TOOL_PATH, args, work.path(), work.path() / errName);
   }
-  static int Wait(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
+  static int Wait(pid_t pid) { return test::WaitTool(pid); }
   // Waits until found() or the process ended; false when it ended first. Looks every
   // millisecond, so that a kill comes close behind what it waits for.
   static bool WaitUntil(const std::function<bool()>& found, pid_t pid) {

@@ -64,14 +64,15 @@ inline std::vector<std::string> SequenceArgs(const std::filesystem::path& folder
   return args;
 }
 
-// Starts program with args in folder, standard input from /dev/null and standard output
-// and error into the file err; returns its pid.
+// Starts program with args in folder, standard input from input and standard output and
+// error into the file err; returns its pid, for WaitTool (or a signal).
 inline pid_t SpawnTool(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& folder, const std::filesystem::path& err) {
+                       const std::filesystem::path& folder, const std::filesystem::path& err,
+                       const std::filesystem::path& input = "/dev/null") {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = ::open(input.c_str(), O_RDONLY);
     const int to = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(to, 1);

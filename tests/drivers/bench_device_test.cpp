@@ -142,9 +142,14 @@ TEST_F(BenchDeviceTest, TheValvesAreEightCoilsWrittenInOneRequest) {
             "Modbus " + board.Address() + " unit 3, coils 16 to 23");
   EXPECT_TRUE(board.Writes().empty());  // opening reads, and writes nothing
 
-  device->DevWriteValue(ValveControllerModule, 0b00000101);
-  device->DevWriteValue(ValveControllerModule, 0b10000010);
-  device->DevWriteValue(ValveControllerModule, 0);
+  // The board's thread sends each state; one at a time here, so that none is overtaken.
+  std::size_t sent = 0;
+  for (const int mask : {0b00000101, 0b10000010, 0}) {
+    device->DevWriteValue(ValveControllerModule, static_cast<std::uint8_t>(mask));
+    ++sent;
+    for (int wait = 0; wait < 500 && board.Writes().size() < sent; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const std::vector<RelayBoard::Write> writes = board.Writes();
   ASSERT_EQ(writes.size(), 3u);
   const char* expected[] = {"10100000", "01000001", "00000000"};
@@ -165,9 +170,12 @@ TEST_F(BenchDeviceTest, ABoardThatGoesAwayMakesTheValvesNotReadyWithTheReason) {
   ASSERT_TRUE(Ready(*device, ValveControllerModule));
   board.reset();
   device->DevWriteValue(ValveControllerModule, 1);
+  // The write goes on the board's own thread; a refused connection fails at once.
+  for (int wait = 0; wait < 200 && Ready(*device, ValveControllerModule); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(Ready(*device, ValveControllerModule));
   const std::string text = device->DevGetInfo(kModuleTextSelector, ValveControllerModule);
-  EXPECT_EQ(text.rfind("cannot reach the valve board: Connection refused", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Connection refused; Modbus " + address, 0), 0u) << text;
   // The meter reads on.
   EXPECT_NEAR(Read(*device), 0.1, 1e-6);
 }
@@ -183,8 +191,8 @@ TEST_F(BenchDeviceTest, ABoardThatIsNotThereIsToldAtOpen) {
   WriteSettings("[valves]\nmodbus = tcp:127.0.0.1:" + std::to_string(port) + "\n");
   auto device = Open();
   EXPECT_FALSE(Ready(*device, ValveControllerModule));
-  EXPECT_EQ(device->DevGetInfo(kModuleTextSelector, ValveControllerModule).rfind("cannot reach the valve board", 0),
-            0u);
+  const std::string text = device->DevGetInfo(kModuleTextSelector, ValveControllerModule);
+  EXPECT_EQ(text.rfind("Connection refused; Modbus tcp:127.0.0.1:", 0), 0u) << text;
 }
 
 // A driver closed right after it opened, again and again: the meter's session may end on

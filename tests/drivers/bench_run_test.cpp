@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "drivers/loader/device_factory.h"
 #include "fake_clock.h"
@@ -126,7 +127,10 @@ TEST(BenchRun, TheDefaultMethodRecordsTheDemosValuesAndSwitchesTheCoilsOnSchedul
   ASSERT_TRUE(CompileValveProgram(rig.ws.method().valveProgram, compiled));
   ASSERT_GT(compiled.cycleCount, 1);
 
-  rig.Measure();
+  // The board is written on the driver's own thread, in real time: each second of the
+  // run's clock gets 30 ms of it, so that a tick's write reaches the board before the
+  // next tick begins, as it does within a real second.
+  rig.Measure([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
   EXPECT_EQ(rig.ws.runState, RunState::Paused);
   // A point every tick, each the demo's 0.1 V through the gain and offset: 2 × 0.1 + 0.05.
   ASSERT_EQ(rig.ws.series.size(), static_cast<std::size_t>(rig.ticks));
@@ -173,7 +177,11 @@ TEST(BenchRun, ABoardThatGoesAwayMidRunLosesNoPoint) {
   for (std::size_t i = 0; i < rig.ws.series.size(); ++i) EXPECT_NEAR(rig.ws.series[i].v(), 0.1, 1e-6) << i;
   EXPECT_NE(rig.device->DevQuery(ValveControllerModule, kReadinessRequest), kReadyAnswer);
   const std::string text = rig.device->DevGetInfo(kModuleTextSelector, ValveControllerModule);
-  EXPECT_EQ(text.rfind("cannot reach the valve board", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Connection refused", 0), 0u) << text;
+  // And the operator was told, once, in the board's words.
+  ASSERT_EQ(rig.win.boxes.size(), 1u);
+  EXPECT_EQ(rig.win.boxes[0].text, "The valve board does not answer: " + text);
+  EXPECT_EQ(rig.ws.valveFault, rig.win.boxes[0].text);
 }
 
 TEST(BenchRun, AMeterThatNamesNoDeviceIsToldAndNoRunStarts) {
@@ -185,6 +193,48 @@ TEST(BenchRun, AMeterThatNamesNoDeviceIsToldAndNoRunStarts) {
   EXPECT_EQ(rig.ws.runState, RunState::Idle);
   ASSERT_EQ(rig.win.boxes.size(), 1u);
   EXPECT_TRUE(rig.ws.series.empty());
+}
+
+// How fast the meter gives readings comes from libsigrok's sample rate of the device: the
+// demo set to one sample a second is told at the start of a run at 0.1 s a point, the demo
+// at its own rate is not.
+TEST(BenchRun, AMeterSlowerThanThePeriodIsToldAtTheRunsStart) {
+  struct Case {
+    const char* config;
+    double rate;  // 0: not checked (the demo's own, far above 10 a second)
+    bool told;
+  };
+  for (const Case& c :
+       {Case{"amplitude=0:offset=0.1:samplerate=1", 1.0, true}, Case{"amplitude=0:offset=0.1:samplerate=4", 4.0, true},
+        Case{"amplitude=0:offset=0.1", 0.0, false}}) {
+    SCOPED_TRACE(c.config);
+    BenchRun rig(std::string("[meter]\nconfig = ") + c.config + "\n");
+    ASSERT_TRUE(rig.device);
+    ASSERT_EQ(rig.device->DevGetInfo(kSettingsComplaintSelector, 0), "");
+    const double rate = rig.device->DevQuery(PotentialMeterModule, kReadingRateRequest);
+    if (c.rate > 0) {
+      EXPECT_EQ(rate, c.rate);
+    } else {
+      EXPECT_GT(rate, 10.0);
+    }
+    rig.ws.method().period = Real48::Saturating(0.1);
+    rig.ws.settings.display.usingValves = 0;  // no board here
+    Rebuild(rig.ws);
+    rig.ops.Command(CM_RUN);
+    EXPECT_EQ(rig.ws.runState, RunState::Measuring);
+    if (c.told) {
+      ASSERT_EQ(rig.win.boxes.size(), 1u);
+      EXPECT_EQ(rig.win.boxes[0].text.rfind("The potential meter gives a new reading only every " +
+                                                std::string(c.rate == 1.0 ? "1" : "0.25") +
+                                                " s, but the method's period is 0.1 s",
+                                            0),
+                0u)
+          << rig.win.boxes[0].text;
+    } else {
+      EXPECT_TRUE(rig.win.boxes.empty());
+    }
+    rig.ops.Command(CM_STOP);
+  }
 }
 
 }  // namespace

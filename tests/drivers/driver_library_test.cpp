@@ -93,7 +93,27 @@ TEST(DriverLibrary, ADriverBuiltBeforeTheComplaintIsNotAskedForIt) {
   std::unique_ptr<DeviceLibrary> device = OpenDeviceLibrary(ECHO_DRIVER, work.path(), error);
   ASSERT_TRUE(device) << error;
   EXPECT_EQ(device->DevGetInfo(kSettingsComplaintSelector, 0.0), "");
+  // Nor for its meter's reading rate: the loader answers "not known", and the request never
+  // reaches its query (which would answer 2 × 6 + 20).
+  EXPECT_EQ(device->DevQuery(PotentialMeterModule, kReadingRateRequest), 0.0);
   EXPECT_EQ(device->DevQuery(97, 0.0), 0.0);  // never called
+}
+
+// The meter's reading rate passes the table's member: the simulation's is one reading a
+// conversion.
+TEST(DriverLibrary, TheMetersReadingRatePassesTheInterface) {
+  TempFolder work, claims;
+  ASSERT_EQ(::setenv("XDG_RUNTIME_DIR", claims.path().c_str(), 1), 0);
+  for (const auto& [conversion, rate] : {std::pair{"1", 1000.0}, std::pair{"250", 4.0}, std::pair{"1000", 1.0}}) {
+    std::ofstream(work.path() / "rtqdev.ini") << "[meter]\nconversion = " << conversion << "\n";
+    std::string error;
+    std::unique_ptr<DeviceLibrary> device = OpenDeviceLibrary(SIMULATED_DRIVER, work.path(), error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_EQ(device->DevQuery(PotentialMeterModule, kReadingRateRequest), rate) << conversion;
+    EXPECT_EQ(device->DevQuery(ValveControllerModule, kReadingRateRequest), 0.0);
+    EXPECT_EQ(device->DevQuery(PotentialMeterModule, kReadinessRequest), kReadyAnswer);
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 // A driver, or a folder on its way, that others may change is not loaded.

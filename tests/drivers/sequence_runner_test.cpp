@@ -170,5 +170,142 @@ TEST(SequenceRunner, RefusesABadSequenceAndARunInProgress) {
   EXPECT_FALSE(fs::exists(b.out.path() / "sequence.csv"));
 }
 
+// The simulated line whose valve controller stops taking the valves' states when the test
+// says: it then answers not ready and says why, as a board that does not answer does. The
+// run control asks it through the reading loops; everything else goes to the line.
+class FailingValves final : public DeviceLibrary {
+ public:
+  explicit FailingValves(DeviceLibrary& line) : line_(line) {}
+  static constexpr const char* kWhy = "Connection timed out; Modbus tcp:10.0.0.7:502 unit 1, coils 0 to 7";
+  static constexpr const char* kTold =
+      "The valve board does not answer: Connection timed out; Modbus tcp:10.0.0.7:502 unit 1, coils 0 to 7";
+
+  double DevQuery(std::uint16_t module, double request) override {
+    if (failing && module == ValveControllerModule) return 0.0;
+    return line_.DevQuery(module, request);
+  }
+  void DevSetParameter(std::uint16_t parameter, double value) override { line_.DevSetParameter(parameter, value); }
+  std::string DevGetInfo(std::uint16_t selector, double argument) override {
+    if (failing && selector == kModuleTextSelector && argument == ValveControllerModule) return kWhy;
+    return line_.DevGetInfo(selector, argument);
+  }
+  std::string DevSetInfo(std::uint16_t selector, const std::string& text) override {
+    return line_.DevSetInfo(selector, text);
+  }
+  double DevReadValue(std::uint16_t module) override { return line_.DevReadValue(module); }
+  void DevWriteValue(std::uint16_t module, std::uint8_t value) override { line_.DevWriteValue(module, value); }
+  void DevReload() override { line_.DevReload(); }
+
+  bool failing = false;
+
+ private:
+  DeviceLibrary& line_;
+};
+
+struct FailingBench : Bench {
+  FailingBench() : valves(device) { loops.device = &valves; }
+  FailingValves valves;
+  bool Paused() const { return runner.state() == SequenceState::Paused; }
+};
+
+std::string Text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The valves fail in the middle of row 2: the sequence pauses instead of measuring the
+// row without injections, the row is marked, and the operator is told once. Resume goes
+// on with the row's run once the board answers; the row's results carry valves_failed,
+// also when they are made again from the folder later (a record in a file, not in memory).
+TEST(SequenceRunner, FailedValvesPauseTheSequenceAndMarkTheRow) {
+  FailingBench b;
+  b.win.boxAnswers = {};
+  ASSERT_TRUE(b.runner.Start(kThreeStandardsAndASample, b.out.path(), 0, b.settings));
+  b.RunFor(30, [&] { return b.runner.currentRow() == 1 && b.ws.runState == RunState::Measuring; });
+  b.RunFor(2);
+  ASSERT_EQ(b.runner.state(), SequenceState::Measuring);
+  const std::size_t boxes = b.win.boxes.size();
+  b.valves.failing = true;
+  b.RunFor(1, [&] { return b.Paused(); });
+  ASSERT_TRUE(b.Paused());
+  EXPECT_EQ(b.ws.runState, RunState::Paused);
+  EXPECT_EQ(b.runner.StatusText(), "Paused at row 2 of 4 (the valve board does not answer)");
+  ASSERT_EQ(b.win.boxes.size(), boxes + 1);
+  EXPECT_EQ(b.win.boxes.back().text, FailingValves::kTold);
+  const fs::path mark = b.out.path() / "02-B.valves-failed";
+  EXPECT_EQ(Text(mark), std::string(FailingValves::kTold) + "\n");
+  b.RunFor(20);
+  EXPECT_TRUE(b.Paused()) << "a paused sequence waits for the operator";
+
+  // Resumed while the board still does not answer: paused again at once, not told again.
+  b.runner.Resume();
+  b.RunFor(1, [&] { return b.Paused(); });
+  EXPECT_TRUE(b.Paused());
+  EXPECT_EQ(b.win.boxes.size(), boxes + 1);
+
+  b.valves.failing = false;
+  b.runner.Resume();
+  EXPECT_EQ(b.runner.state(), SequenceState::Measuring);
+  b.RunFor(200, [&] { return !b.runner.active(); });
+  ASSERT_EQ(b.listener.end, SequenceEnd::Completed) << b.listener.events.back();
+  ASSERT_TRUE(b.runner.results());
+  for (std::size_t row = 0; row < 4; ++row) {
+    const bool marked = b.runner.results()->rows[row].flags.find("valves_failed") != std::string::npos;
+    EXPECT_EQ(marked, row == 1) << row << ": " << b.runner.results()->rows[row].flags;
+  }
+  EXPECT_EQ(b.runner.results()->rows[1].flags.rfind("valves_failed", 0), 0u);
+  const std::string csv = Text(b.out.path() / "results.csv");
+  EXPECT_NE(csv.find("\r\nB,standard,2,2,"), std::string::npos);
+  EXPECT_NE(csv.find(",valves_failed;"), std::string::npos) << csv;
+
+  // The results made again from the folder, as a later start (or the tool's --resume) makes them.
+  Bench again;
+  ASSERT_TRUE(again.runner.Start(kThreeStandardsAndASample, b.out.path(), 4, again.settings));
+  ASSERT_TRUE(again.runner.results());
+  EXPECT_EQ(again.runner.results()->rows[1].flags, b.runner.results()->rows[1].flags);
+}
+
+// With nobody to resume it (the headless tool) the sequence ends where the valves failed,
+// keeping the row's points as an Abort keeps them; going on later measures the row anew,
+// and its new run's results carry no mark.
+TEST(SequenceRunner, WithoutAnOperatorFailedValvesEndTheSequenceAndTheRowIsMeasuredAgain) {
+  FailingBench b;
+  b.runner.SetOperatorPresent(false);
+  ASSERT_TRUE(b.runner.Start(kThreeStandardsAndASample, b.out.path(), 0, b.settings));
+  b.RunFor(30, [&] { return b.runner.currentRow() == 1 && b.ws.runState == RunState::Measuring; });
+  b.RunFor(2);
+  b.valves.failing = true;
+  b.RunFor(2, [&] { return !b.runner.active(); });
+  ASSERT_FALSE(b.runner.active());
+  EXPECT_EQ(b.listener.end, SequenceEnd::DeviceFault);
+  EXPECT_EQ(b.listener.events.back(),
+            "end The valves failed in the run of row 2 of 4, so the sequence ends there. Its points are in "
+            "02-B.interrupted.wvd.");
+  EXPECT_EQ(b.ws.runState, RunState::Idle);
+  EXPECT_TRUE(fs::exists(b.out.path() / "02-B.interrupted.wvd"));
+  EXPECT_TRUE(fs::exists(b.out.path() / "02-B.valves-failed"));
+  EXPECT_EQ(FirstRowToMeasure(kThreeStandardsAndASample, b.out.path()), 1u);
+
+  b.valves.failing = false;
+  ASSERT_TRUE(b.runner.Start(kThreeStandardsAndASample, b.out.path(), 1, b.settings));
+  b.RunFor(200, [&] { return !b.runner.active(); });
+  ASSERT_EQ(b.listener.end, SequenceEnd::Completed) << b.listener.events.back();
+  EXPECT_FALSE(fs::exists(b.out.path() / "02-B.valves-failed")) << "the row's new run took its place";
+  for (const ResultRow& row : b.runner.results()->rows) EXPECT_EQ(row.flags.find("valves_failed"), std::string::npos);
+}
+
+// A valve controller that does not answer when a row begins: the row's run is paused at
+// its first look, a few points in, rather than measured without injections.
+TEST(SequenceRunner, ValvesThatFailBeforeARowBeginsPauseItAtOnce) {
+  FailingBench b;
+  b.valves.failing = true;
+  ASSERT_TRUE(b.runner.Start(kThreeStandardsAndASample, b.out.path(), 0, b.settings));
+  b.RunFor(30, [&] { return b.Paused(); });
+  ASSERT_TRUE(b.Paused());
+  EXPECT_EQ(b.runner.currentRow(), 0u);
+  EXPECT_LE(b.ws.series.size(), 1u);
+  EXPECT_TRUE(fs::exists(b.out.path() / "01-A.valves-failed"));
+}
+
 }  // namespace
 }  // namespace marvane

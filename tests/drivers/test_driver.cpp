@@ -42,7 +42,8 @@ MarvaneDriver* Open(const char* folder, char* error, std::size_t capacity) {
 }
 void Close(MarvaneDriver* d) { delete d; }
 // module 99 tells the last value written, 98 the number of reloads, 97 how often the
-// settings complaint was asked for; else 2 × request + module.
+// optional members (the settings complaint, the reading rate) were called; else
+// 2 × request + module.
 double Query(MarvaneDriver* d, uint16_t module, double request) {
   if (module == 99) return d->lastWritten;
   if (module == 97) return d->complaintsAsked;
@@ -72,6 +73,11 @@ int Complaint(MarvaneDriver* d, MarvaneSettingsComplaint* complaint) {
   Copy("asked", complaint->reason, sizeof complaint->reason);
   return 1;
 }
+// The same: beyond the size the table gives, never to be called.
+double ReadingRate(MarvaneDriver* d, uint16_t) {
+  ++d->complaintsAsked;
+  return 1234.0;
+}
 
 #if defined(TEST_DRIVER_WRONG_VERSION)
 constexpr uint32_t kVersion = MARVANE_DRIVER_VERSION + 1;
@@ -79,12 +85,13 @@ constexpr uint32_t kVersion = MARVANE_DRIVER_VERSION + 1;
 constexpr uint32_t kVersion = MARVANE_DRIVER_VERSION;
 #endif
 
-const MarvaneDriverTable kTable = {kVersion,  MARVANE_DRIVER_TABLE_BASE_SIZE,
-                                   Open,      Close,
-                                   Query,     SetParameter,
-                                   GetInfo,   SetInfo,
-                                   ReadValue, WriteValue,
-                                   Reload,    Complaint};
+const MarvaneDriverTable kTable = {kVersion,   MARVANE_DRIVER_TABLE_BASE_SIZE,
+                                   Open,       Close,
+                                   Query,      SetParameter,
+                                   GetInfo,    SetInfo,
+                                   ReadValue,  WriteValue,
+                                   Reload,     Complaint,
+                                   ReadingRate};
 
 }  // namespace
 

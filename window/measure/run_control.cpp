@@ -7,6 +7,7 @@
 
 #include "common/real48.h"
 #include "config/method_axes.h"
+#include "device/module_watch.h"
 #include "device/reading_loop.h"
 #include "units/value_text.h"
 #include "workspace/commands.h"
@@ -67,6 +68,7 @@ void RunControl::ReleaseSystem(DeviceLibrary& device) {
 }
 
 void RunControl::CheckDevice(double limitMs) {
+  if (!ws_.valveFault.empty()) AskValves(false);
   const double busyMs = loops_.BusyForMs();
   if (busyMs < limitMs) {
     noAnswerTold_ = false;  // it answered again: a later silence is told again
@@ -110,6 +112,7 @@ void RunControl::Run() {
     scheduleIndex_ = 1;
     cycleNumber_ = 1;
     if (listener_) listener_->RunResumed();
+    CheckModules();
     return;
   }
   if (!ops_.CanDiscard()) {
@@ -148,6 +151,61 @@ void RunControl::Run() {
   currentPotential_ = std::isfinite(first) ? RoundToReal48(first) : std::nan("");
   unusableTold_ = false;
   if (listener_) listener_->RunStarted(method);
+  CheckModules();
+}
+
+void RunControl::CheckModules() {
+  // What was known of the valves belongs to the time before: this run's answer tells.
+  ws_.valveFault.clear();
+  if (ws_.settings.display.usingValves != 0) AskValves(true);
+  AskMeterRate();
+}
+
+void RunControl::AskValves(bool force) {
+  const double nowMs = clock_.NowMs();
+  if (!force && (valveAsking_ || nowMs - valveAskedMs_ < kValveWatchMs)) return;
+  const std::uint64_t question = ++valveQuestion_;
+  valveAsking_ = true;
+  valveAskedMs_ = nowMs;
+  loops_.Ask([](DeviceLibrary& device) { return ValveControllerFault(device); },
+             [this, question](const std::string& fault) { ValvesAnswered(question, fault); });
+}
+
+void RunControl::ValvesAnswered(std::uint64_t question, const std::string& fault) {
+  if (question != valveQuestion_) return;  // overtaken by a later question
+  valveAsking_ = false;
+  ws_.valveFault = fault;
+  if (fault.empty()) {
+    // It answers again: the status lets go of it, and a later fault is told again.
+    valveFaultTold_ = false;
+    if (!valveFaultShown_.empty() && ports_.status.ControlText(ST_RUN) == valveFaultShown_)
+      ports_.status.SetControlText(ST_RUN, "");
+    valveFaultShown_.clear();
+    return;
+  }
+  ShowValveFault();
+  if (valveFaultTold_) return;
+  valveFaultTold_ = true;
+  ports_.boxes.MessageBox(fault, kProgramName, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void RunControl::ShowValveFault() {
+  if (ws_.valveFault.empty()) return;
+  valveFaultShown_ = ws_.valveFault;
+  ports_.status.SetControlText(ST_RUN, valveFaultShown_);
+}
+
+void RunControl::AskMeterRate() {
+  const double period = ws_.method().period.ToDouble();
+  loops_.Ask([period](DeviceLibrary& device) { return SlowMeterWarning(device, period); },
+             [this](const std::string& warning) { MeterAnswered(warning); });
+}
+
+void RunControl::MeterAnswered(const std::string& warning) {
+  // Told once for a meter and a period; a sequence's rows do not tell it again and again.
+  if (warning == meterWarningTold_) return;
+  meterWarningTold_ = warning;
+  if (!warning.empty()) ports_.boxes.MessageBox(warning, kProgramName, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void RunControl::Pause() {
@@ -166,6 +224,7 @@ void RunControl::Pause() {
   ports_.status.SetControlText(ST_STATUS, kPauseText);
   ports_.status.SetControlText(ST_POTENTIAL, "");
   ports_.status.SetControlText(ST_RUN, "");
+  ShowValveFault();
   if (wasMeasuring && listener_) listener_->RunPaused();
 }
 
@@ -182,6 +241,7 @@ void RunControl::Stop() {
   loops_.Cancel(runId_);
   // The point count stays: the finished run's size.
   for (int id : {ST_STATUS, ST_JOURNAL, ST_TIME, ST_POTENTIAL, ST_CHARGE, ST_RUN}) ports_.status.SetControlText(id, "");
+  ShowValveFault();
   if (wasRunning && listener_) listener_->RunStopped();
 }
 
@@ -191,6 +251,7 @@ void RunControl::PotentialRangeChanged() {
 
 void RunControl::PeriodChanged() {
   if (ws_.runState != RunState::Measuring) return;
+  AskMeterRate();  // the meter may not keep up with the new period
   // A new grid from now on; the nominal clock goes on from where the old grid has it now.
   const double nowMs = clock_.NowMs();
   StartTimer(nowMs, gridNominalUs_ + std::llround((nowMs - gridOriginMs_) * 1000.0));
@@ -240,6 +301,10 @@ void RunControl::BeginTick(const TimerTick& tick) {
 }
 
 void RunControl::ShowRunStatus(double elapsedTime, std::int64_t tickUs) {
+  if (!ws_.valveFault.empty()) {
+    ShowValveFault();  // what matters more than the time left while it lasts
+    return;
+  }
   const DisplaySettings& display = ws_.settings.display;
   const CompiledValves& valves = ws_.valves;
   const bool cycles = display.usingValves != 0;
@@ -300,6 +365,9 @@ void RunControl::FinishTick(const ReadingResult& result, double elapsedTime, std
     if (display.stopIfMaxTime != 0 && elapsedTime >= ws_.timeAxis.maxValue) ops_.Command(CM_STOP);
   }
   if (listener_) listener_->TickEnded();
+  // The valves of a measuring run are watched tick by tick (at most every kValveWatchMs);
+  // an answer that tells a fault may open a box, so only once the tick is over.
+  if (ws_.runState == RunState::Measuring && ws_.settings.display.usingValves != 0) AskValves(false);
   if (unusableToTell_) {
     unusableToTell_ = false;
     ports_.boxes.MessageBox(kUnusableReadingText, kProgramName, MB_OK | MB_ICONEXCLAMATION);

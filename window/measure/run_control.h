@@ -21,6 +21,7 @@
 // same tick as one on time; each point still keeps the time its tick was measured at.
 
 #include <cstdint>
+#include <string>
 
 #include "device/clock.h"
 #include "device/device_library.h"
@@ -62,9 +63,16 @@ class RunControl : public RunAdjustments {
   void OnTimer(const TimerTick& tick);
 
   // Called about once a second on the window's thread: a driver that has not come back
-  // from a call for limitMs is told once in a message box (again after it answered).
+  // from a call for limitMs is told once in a message box (again after it answered). While
+  // a fault of the valve controller is known, it is asked again, so that the fault is let
+  // go of once the board answers.
   void CheckDevice(double limitMs = kNoAnswerMs);
   static constexpr double kNoAnswerMs = 5000.0;
+  // While the valves are in use, a measuring run asks the valve controller at most this
+  // often whether it took the valves' states (ValveControllerFault); a fault is told in
+  // status text 907 while it lasts, once in a message box, and kept in
+  // Workspace::valveFault for the sequence runner.
+  static constexpr double kValveWatchMs = 500.0;
 
   // While the system is held, the meter's input range follows the potential axis.
   void PotentialRangeChanged() override;
@@ -93,8 +101,21 @@ class RunControl : public RunAdjustments {
 
   void BeginTick(const TimerTick& tick);
   void FinishTick(const ReadingResult& result, double elapsedTime, std::int64_t tickUs);
-  // Status text 907 after a tick: the cycle in progress and the time the run has left.
+  // Status text 907 after a tick: the cycle in progress and the time the run has left, or
+  // the valve controller's fault while there is one.
   void ShowRunStatus(double elapsedTime, std::int64_t tickUs);
+
+  // At a run's start and at its resume: the valve controller (when the valves are in use)
+  // and whether the meter keeps up with the period. The answers come later, never waited for.
+  void CheckModules();
+  // Asks the valve controller whether it took the valves' states, unless a question is
+  // under way or one was asked less than kValveWatchMs ago; force asks anew whatever.
+  void AskValves(bool force);
+  void ValvesAnswered(std::uint64_t question, const std::string& fault);
+  // Status text 907 says the valve controller's fault, when there is one.
+  void ShowValveFault();
+  void AskMeterRate();
+  void MeterAnswered(const std::string& warning);
 
   Workspace& ws_;
   WindowPorts& ports_;
@@ -124,6 +145,13 @@ class RunControl : public RunAdjustments {
   bool noAnswerTold_ = false;
   bool unusableTold_ = false;    // this run's operator was told of unusable readings
   bool unusableToTell_ = false;  // and is to be, at the end of this tick
+
+  std::uint64_t valveQuestion_ = 0;  // counts the questions: only the latest one's answer counts
+  bool valveAsking_ = false;
+  double valveAskedMs_ = -1e300;
+  bool valveFaultTold_ = false;   // in a box, until the valve controller answers ready again
+  std::string valveFaultShown_;   // what status text 907 was given for it
+  std::string meterWarningTold_;  // told at a run's start; not again while it stays the same
 };
 
 }  // namespace marvane

@@ -95,6 +95,7 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
 void SequenceRunner::BeginRow() {
   const SequenceRow& row = sequence_[row_];
   pausedBeforeMeasuring_ = false;
+  pausedForValves_ = false;
   moveUnderWay_ = false;
   // The row's injections are the cycles of the working method.
   ws_.method().valveProgram.cycleCountText.set(std::to_string(row.injections));
@@ -138,6 +139,9 @@ void SequenceRunner::ChangerStalled() {
 }
 
 void SequenceRunner::BeginMeasuring() {
+  // A new run of the row: a mark of an earlier one's failed valves goes with it.
+  std::error_code ec;
+  std::filesystem::remove(folder_ / ValvesFailedFileName(row_, sequence_[row_]), ec);
   ops_.Command(CM_RUN);
   if (ws_.runState != RunState::Measuring) {
     // The run control said why (system not ready, in use) or the operator kept the data.
@@ -181,6 +185,10 @@ void SequenceRunner::Poll() {
     case SequenceState::Measuring:
       break;
   }
+  if (!ws_.valveFault.empty() && ws_.runState != RunState::Idle) {
+    ValvesFailed();
+    return;
+  }
   if (ws_.runState == RunState::Measuring) {
     Notify();  // the time left moves on
     return;
@@ -223,6 +231,35 @@ void SequenceRunner::FinishRow() {
   } else {
     Complete();
   }
+}
+
+void SequenceRunner::ValvesFailed() {
+  const SequenceRow& row = sequence_[row_];
+  // Written before anything else, so that the mark outlives whatever comes next.
+  const FileResult marked = WriteFileAtomically(folder_ / ValvesFailedFileName(row_, row), ws_.valveFault + "\n");
+  const std::string unmarked =
+      marked ? "" : " The row's run could not be marked as one whose valves failed (" + marked.error + ").";
+  if (RowRunComplete()) {
+    // Its injections are done: the row is saved with its mark; the next row's start asks
+    // the valve controller again.
+    if (!marked) Box(unmarked.substr(1), MB_OK | MB_ICONEXCLAMATION);
+    FinishRow();
+    return;
+  }
+  if (!operatorPresent_) {
+    if (ws_.runState != RunState::Idle) ops_.Command(CM_STOP);
+    std::string kept;
+    KeepInterruptedPoints(kept);
+    End(SequenceEnd::DeviceFault, "The valves failed in the run of " + RowText(row_, sequence_.size()) +
+                                      ", so the sequence ends there." + (kept.empty() ? "" : " " + kept) + unmarked);
+    return;
+  }
+  // The operator was told of the fault by the run control; the sequence waits for Resume.
+  if (ws_.runState == RunState::Measuring) ops_.Command(CM_PAUSE);
+  state_ = SequenceState::Paused;
+  pausedForValves_ = true;
+  Notify();
+  if (!marked) Box(unmarked.substr(1), MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
@@ -298,6 +335,7 @@ void SequenceRunner::Pause() {
 
 void SequenceRunner::Resume() {
   if (state_ != SequenceState::Paused) return;
+  pausedForValves_ = false;
   if (pausedBeforeMeasuring_) {
     BeginRow();
     return;
@@ -353,7 +391,7 @@ std::string SequenceRunner::StatusText() const {
     case SequenceState::Moving:
       return "Moving to position " + std::to_string(sequence_[row_].position) + ", " + row;
     case SequenceState::Paused:
-      return "Paused at " + row;
+      return "Paused at " + row + (pausedForValves_ ? " (the valve board does not answer)" : "");
     default: {
       return "Row" + row.substr(3) + ", " + TimeLeftText(SecondsLeft(), TimeLeftForm::Clock);
     }

@@ -11,6 +11,13 @@
 // called after each tick and on a short timer, moves it on. A row that is cut short
 // (Abort, Interrupt, a run stopped from the window) keeps its points in the row's
 // ".interrupted.wvd" file, and the row is measured again when the sequence goes on.
+//
+// A row is never measured without its injections: when the run control finds that the
+// valve controller does not take the valves' states (Workspace::valveFault, asked at each
+// run's start and during it), the row is marked (ValvesFailedFileName, so that its results
+// carry valves_failed whatever happens to the program) and the sequence pauses; Resume
+// goes on with the row's run once the board answers. Without an operator the sequence
+// ends there instead (SequenceEnd::DeviceFault).
 
 #include <cstddef>
 #include <filesystem>
@@ -34,7 +41,9 @@ enum class SequenceState {
   Paused,     // by the operator, or a prompt answered Cancel
 };
 
-enum class SequenceEnd { Completed, Aborted, Failed };
+// DeviceFault: the valve controller failed during a row's run with nobody to resume the
+// sequence (the headless tool); the row's points are kept as an Abort keeps them.
+enum class SequenceEnd { Completed, Aborted, Failed, DeviceFault };
 
 // What the window hears of a sequence; every call comes on the window's thread.
 class SequenceListener {
@@ -87,8 +96,8 @@ class SequenceRunner {
   std::size_t currentRow() const { return row_; }
   const Sequence& sequence() const { return sequence_; }
   const std::filesystem::path& folder() const { return folder_; }
-  // "Row 3 of 7, 2:40 left", "Paused at row 3 of 7", "Moving to position 5, row 3 of 7";
-  // empty when idle.
+  // "Row 3 of 7, 2:40 left", "Paused at row 3 of 7", "Paused at row 3 of 7 (the valve
+  // board does not answer)", "Moving to position 5, row 3 of 7"; empty when idle.
   std::string StatusText() const;
   // Seconds still to measure, from the method's cycle time and the rows' injections,
   // and the changer's moves still to come, each as long as the mean of those this
@@ -108,6 +117,9 @@ class SequenceRunner {
   // The move has not ended after kChangerWaitMs.
   void ChangerStalled();
   void FinishRow();
+  // The valve controller failed in the row's run: the row is marked, and the sequence
+  // pauses (or, with nobody to resume it, ends).
+  void ValvesFailed();
   // Keeps the points of the row cut short; false when they could not be written.
   bool KeepInterruptedPoints(std::string& message);
   void Complete();
@@ -130,6 +142,7 @@ class SequenceRunner {
   std::size_t row_ = 0;
   SequenceState state_ = SequenceState::Idle;
   bool pausedBeforeMeasuring_ = false;  // a pause that came before the row's run began
+  bool pausedForValves_ = false;        // the valve controller failed in the row's run
   double moveStartMs_ = 0;
   bool moveUnderWay_ = false;  // the changer was sent and has not been seen in place
   double movedSeconds_ = 0;    // the sum of the moves measured in this sequence

@@ -43,6 +43,10 @@ struct Workspace {
   GraphView graph;
   DocumentState document;
   RunState runState = RunState::Idle;
+  // While the valves are in use: what the run control was told when it last asked the valve
+  // controller whether it took the valves' states ("The valve board does not answer: ..."),
+  // "" while it does. A run's start asks again, and it is "" until the answer comes.
+  std::string valveFault;
 
   MethodRecord& method() { return settings.method; }
   const MethodRecord& method() const { return settings.method; }
