@@ -250,8 +250,11 @@ void GoOnAfterAKill(SequenceTool& t, const fs::path& outFolder, std::optional<st
   const std::size_t measured = before.size();
   const test::ToolRun resumed = t.Run(t.Args({"--resume"}, outFolder));
   const std::string& progress = resumed.err;
-  // Flags come only from the calibration's tests, which pass on the quick line.
-  EXPECT_EQ(resumed.exitCode, 0) << progress;
+  // Every row measured and every result written. A flag (3) can come from the
+  // calibration's statistics on a noisy line: a lack-of-fit test at p < 0.05 flags one
+  // calibration in twenty that is straight; an unbroken pass over the same runs must end
+  // with the same status (below).
+  EXPECT_TRUE(resumed.exitCode == 0 || resumed.exitCode == 3) << resumed.exitCode << "\n" << progress;
   EXPECT_EQ(progress.find("used by other program"), std::string::npos) << progress;
   if (measured == kRowFiles.size()) {
     EXPECT_NE(progress.find("every row is measured; writing the results"), std::string::npos) << progress;
@@ -303,7 +306,7 @@ void GoOnAfterAKill(SequenceTool& t, const fs::path& outFolder, std::optional<st
   for (const std::string& name : kRowFiles) fs::copy_file(outFolder / name, again / name);
   fs::copy_file(outFolder / "sequence.csv", again / "sequence.csv");
   const test::ToolRun regenerated = t.Run(t.Args({"--resume"}, again));
-  EXPECT_EQ(regenerated.exitCode, 0) << regenerated.err;
+  EXPECT_EQ(regenerated.exitCode, resumed.exitCode) << regenerated.err;
   for (const char* file : {"results.csv", "results.animl", "calibration.cal"})
     EXPECT_EQ(test::ReadText(outFolder / file), test::ReadText(again / file)) << file;
 }
