@@ -20,8 +20,6 @@
 #include <vector>
 
 #include "analysis/peak_heights.h"
-#include "app/journal_link.h"
-#include "app/journal_part.h"
 #include "config/settings.h"
 #include "device/clock.h"
 #include "device/device_thread.h"
@@ -31,10 +29,12 @@
 #include "drivers/simulated/simulated_device.h"
 #include "journal/journal_files.h"
 #include "measure/run_control.h"
+#include "run_journal/journal_link.h"
+#include "run_journal/journal_part.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_folder.h"
 #include "sequence/sequence_journals.h"
-#include "sequence_window/sequence_runner.h"
+#include "sequences/sequence_runner.h"
 #include "tool_support.h"
 #include "valves/valves_part.h"
 #include "workspace/command_table.h"
