@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/journal_part.h"
 #include "fake_window.h"
+#include "run_journal/journal_part.h"
 #include "test_support.h"
 
 namespace marvane {

@@ -12,8 +12,8 @@ import os
 import re
 import sys
 
-INCLUDE_ROOTS = ("core", "window", "gui", ".")
-CHECKED_TOPS = ("core", "window", "gui", "drivers", "store", "signing", "tools")
+INCLUDE_ROOTS = ("core", "measuring", "window", "gui", ".")
+CHECKED_TOPS = ("core", "measuring", "window", "gui", "drivers", "store", "signing", "tools")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
 
 

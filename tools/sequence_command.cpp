@@ -1,44 +1,28 @@
 // marvane-tool sequence: a sequence measured without a window, by the same run control,
-// device thread and sequence runner as the window's. The tool stands in for the window:
-// its timer is the loop below, readings come back from the device thread through a queue,
-// and message boxes go to standard error (the prompt for a solution waits for Enter).
+// device thread, run journal and sequence runner as the window's, on the measuring layer's
+// HeadlessStation. The tool adds what a terminal gives: its arguments, the folder's rules,
+// message boxes on standard error (the prompt for a solution waits for Enter), Ctrl+C and
+// the exit statuses.
 
 #include "sequence_command.h"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "analysis/peak_heights.h"
-#include "app/journal_link.h"
-#include "app/journal_part.h"
 #include "config/settings.h"
 #include "device/clock.h"
-#include "device/device_thread.h"
-#include "device/queued_loops.h"
-#include "draw/raster_canvas.h"
 #include "drivers/loader/device_factory.h"
-#include "drivers/simulated/simulated_device.h"
+#include "headless/headless_station.h"
 #include "journal/journal_files.h"
-#include "measure/run_control.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_folder.h"
 #include "sequence/sequence_journals.h"
-#include "sequence_window/sequence_runner.h"
 #include "tool_support.h"
-#include "valves/valves_part.h"
-#include "workspace/command_table.h"
-#include "workspace/ports.h"
 
 namespace {
 
@@ -95,50 +79,11 @@ int Failed(const std::string& message) {
 std::atomic<bool> gInterrupted{false};
 extern "C" void OnInterrupt(int) { gInterrupted = true; }
 
-// The window as the tool has it: status texts kept, the graph drawn on an image nobody
-// sees, timer 0 as a period the loop keeps, message boxes on standard error.
-class HeadlessWindow final : public marvane::StatusPort,
-                             public marvane::MenuPort,
-                             public marvane::SurfacePort,
-                             public marvane::TimerPort,
-                             public marvane::FileDialogPort,
-                             public marvane::MessageBoxService,
-                             public marvane::DialogService,
-                             public marvane::ShellPort {
+// Message boxes on the terminal: OK-and-Cancel boxes wait for a line on standard input
+// (Enter is OK, the end of the input or Ctrl+C Cancel); any other box is told on standard
+// error and answered with its first button.
+class TerminalBoxes final : public marvane::MessageBoxService {
  public:
-  HeadlessWindow() : canvas_(640, 480) {}
-  marvane::WindowPorts ports() { return {*this, *this, *this, *this, *this, *this, *this, *this}; }
-
-  void SetControlText(int id, const std::string& text) override { texts_[id] = text; }
-  std::string ControlText(int id) const override {
-    const auto it = texts_.find(id);
-    return it == texts_.end() ? std::string() : it->second;
-  }
-  void SetCheckBox(int, bool) override {}
-  void SetCaption(const std::string& caption) override { caption_ = caption; }
-  std::string Caption() const override { return caption_; }
-  void SetWaitCursor(bool) override {}
-  void CheckMenuItem(int, bool) override {}
-  void InsertMenuItem(int, int, const std::string&) override {}
-  void SetMenuItemText(int, const std::string&) override {}
-  void RemoveMenuItem(int) override {}
-  marvane::Canvas& Surface() override { return canvas_; }
-  void ShowSurface() override {}
-  // Timer 0 as the window keeps it: tick k due at originMs + k * intervalMs.
-  void StartTimer(double originMs, int intervalMs) override {
-    originMs_ = originMs;
-    periodMs_ = intervalMs;
-    nextIndex_ = 1;
-  }
-  void KillTimer() override { periodMs_ = -1; }
-  std::optional<marvane::FileChoice> GetOpenFileName(marvane::FileDialogRequest&) override { return std::nullopt; }
-  std::optional<marvane::FileChoice> GetSaveFileName(marvane::FileDialogRequest&) override { return std::nullopt; }
-  bool RunDialog(marvane::Dialog, marvane::DialogFields&) override { return false; }
-  void ShowHelpIndex() override {}
-  void DestroyWindow() override {}
-
-  // OK-and-Cancel boxes wait for a line on standard input: Enter is OK, the end of the
-  // input (or Ctrl+C) Cancel. Any other box is told and answered with its first button.
   int MessageBox(const std::string& text, const std::string& caption, std::uint16_t style) override {
     const std::uint16_t buttons = style & marvane::MB_BUTTONS;
     if (buttons != marvane::MB_OKCANCEL) {
@@ -152,38 +97,6 @@ class HeadlessWindow final : public marvane::StatusPort,
     if (gInterrupted || !std::getline(std::cin, line) || gInterrupted) return marvane::IDCANCEL;
     return marvane::IDOK;
   }
-
-  // Milliseconds until timer 0's next tick is due (negative when it is), or nullopt
-  // without the timer.
-  std::optional<double> UntilTick() const {
-    if (periodMs_ <= 0) return std::nullopt;
-    return originMs_ + static_cast<double>(nextIndex_) * periodMs_ - marvane::MonotonicClock().NowMs();
-  }
-  // The tick that is due now: the latest one on the grid, an overdue one passed over.
-  marvane::TimerTick TakeTick() {
-    const double now = marvane::MonotonicClock().NowMs();
-    const auto due = static_cast<std::int64_t>(std::floor((now - originMs_) / periodMs_));
-    const std::int64_t index = std::max(due, nextIndex_);
-    nextIndex_ = index + 1;
-    return marvane::TimerTick{index, now};
-  }
-
- private:
-  marvane::RasterCanvas canvas_;
-  std::map<int, std::string> texts_;
-  std::string caption_;
-  int periodMs_ = -1;
-  double originMs_ = 0;
-  std::int64_t nextIndex_ = 1;
-};
-
-class HeadlessOperations final : public marvane::WindowOperations {
- public:
-  void Command(int id) override { table.Run(id); }
-  void RepaintGraph() override {}
-  // Every row's data is saved by the runner before the next run begins.
-  bool CanDiscard() override { return true; }
-  marvane::CommandTable table;
 };
 
 // One line a row on standard error; each row's run is journaled under the row's data
@@ -344,34 +257,17 @@ int RunSequenceCommand(int argc, char** argv) {
     return Failed("the valve program of method slot " + std::to_string(table.currentMethod) + " does not compile");
   marvane::Rebuild(ws);
 
-  std::unique_ptr<marvane::DeviceLibrary> library;
-  if (args.library.empty()) {
-    library = marvane::MakeSimulatedDevice(ws.startDirectory);
-  } else {
-    std::string error;
-    library = marvane::OpenDeviceLibrary(args.library, ws.startDirectory, error);
-    if (!library) return Failed(error);
-  }
-  marvane::Clock& clock = marvane::MonotonicClock();
-  marvane::DeviceThread device(std::move(library), clock);
-  marvane::QueuedLoops loops(device);
-  HeadlessWindow window;
-  HeadlessOperations ops;
-  marvane::WindowPorts ports = window.ports();
-  marvane::ValvesPart valves(ws, ports, ops, device);
-  marvane::RunControl run(ws, ports, ops, valves, device, loops, clock);
-  valves.Register(ops.table);
-  run.Register(ops.table);
-  run.SetUp();
-  marvane::SequenceRunner runner(ws, ports, ops, device, clock);
-  // Nobody answers a changer that does not arrive: the sequence ends with a message.
-  runner.SetOperatorPresent(false);
+  std::string error;
+  std::unique_ptr<marvane::DeviceLibrary> library = marvane::OpenMeasuringSystem(
+      args.library.empty() ? std::nullopt : std::optional<std::filesystem::path>(args.library), ws.startDirectory,
+      error);
+  if (!library) return Failed(error);
   // Each row's run is journaled as the window journals a run, in the same state folder.
   const std::filesystem::path stateFolder = marvane::DefaultStateFolder();
-  marvane::JournalPart journal(ws, ports, ops, stateFolder);
-  marvane::JournalLink journalLink(journal);
-  run.SetListener(&journalLink);
-  ProgressLines progress(runner, journal);
+  TerminalBoxes boxes;
+  marvane::HeadlessStation station(ws, std::move(library), marvane::MonotonicClock(), stateFolder, boxes);
+  marvane::SequenceRunner& runner = station.runner();
+  ProgressLines progress(runner, station.journal());
   runner.SetListener(&progress);
   if (found.state != marvane::SequenceFolderState::New) KeepRowJournals(stateFolder, sequence, out);
 
@@ -386,19 +282,10 @@ int RunSequenceCommand(int argc, char** argv) {
     std::fprintf(stderr, "going on at row %zu of %zu\n", first + 1, sequence.size());
   }
   if (runner.Start(sequence, out, first, settings)) {
-    while (runner.active()) {
-      if (gInterrupted || runner.state() == marvane::SequenceState::Paused) {
-        // Nobody can resume a headless sequence: a prompt answered Cancel ends it too.
-        runner.Abort();
-        break;
-      }
-      const std::optional<double> untilTick = window.UntilTick();
-      loops.RunFor(untilTick ? std::fmin(*untilTick, 100.0) : 100.0);
-      if (const std::optional<double> due = window.UntilTick(); due && *due <= 0) run.OnTimer(window.TakeTick());
-      runner.Poll();
-    }
+    // Nobody can resume a headless sequence: a prompt answered Cancel ends it too.
+    station.Run([&runner] { return gInterrupted || runner.state() == marvane::SequenceState::Paused; });
   }
-  device.Shutdown();
+  station.Shutdown();
   if (progress.ended == marvane::SequenceEnd::DeviceFault) {
     std::fprintf(stderr, "marvane-tool: --resume goes on from row %zu once the measuring system is mended\n",
                  runner.currentRow() + 1);

@@ -28,6 +28,9 @@ class QueuedLoops final : public ReadingLoops {
 
   // Runs the results and answers that came back, waiting at most ms for the first.
   void RunFor(double ms);
+  // Hands work to the thread that calls RunFor, from any thread (a tick the device thread
+  // timed), to run in its turn among the results.
+  void Hand(std::function<void()> work) { Queue(std::move(work)); }
 
  private:
   void Queue(std::function<void()> result);

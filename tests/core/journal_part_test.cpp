@@ -1,4 +1,4 @@
-#include "app/journal_part.h"
+#include "run_journal/journal_part.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 #include <ctime>
 #include <thread>
 
-#include "app/journal_link.h"
 #include "fake_window.h"
 #include "graph/status_texts.h"
 #include "journal_test_support.h"
 #include "part_rig.h"
+#include "run_journal/journal_link.h"
 #include "workspace/commands.h"
 
 namespace marvane {

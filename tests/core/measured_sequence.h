@@ -14,7 +14,7 @@
 
 #include "data/data_file.h"
 #include "sequence/sequence.h"
-#include "sequence_window/sequence_runner.h"
+#include "sequences/sequence_runner.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 

@@ -12,8 +12,8 @@
 
 #include "fast_line.h"
 #include "part_rig.h"
-#include "sequence_window/sequence_runner.h"
 #include "sequence_window/sequence_window_logic.h"
+#include "sequences/sequence_runner.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 

@@ -3,7 +3,7 @@
 // its injections and is saved, the results follow the last row; a pause holds the row, and
 // a run stopped from the window keeps its points and ends the sequence.
 
-#include "sequence_window/sequence_runner.h"
+#include "sequences/sequence_runner.h"
 
 #include <gtest/gtest.h>
 

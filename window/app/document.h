@@ -10,6 +10,7 @@
 
 #include "common/atomic_file.h"
 #include "data/data_file.h"
+#include "run_journal/document_events.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
@@ -29,14 +30,6 @@ struct SaveTarget {
   bool suffixAdded = false;
 };
 SaveTarget ResolveSaveTarget(const std::filesystem::path& chosen, int typeIndex);
-
-// Who hears when the data was written to its file or let go (the run journal).
-class DocumentEvents {
- public:
-  virtual ~DocumentEvents() = default;
-  virtual void DataSaved() = 0;
-  virtual void DataDiscarded() = 0;
-};
 
 class DocumentPart {
  public:

@@ -8,7 +8,6 @@
 
 #include "app/document.h"
 #include "app/graph_part.h"
-#include "app/journal_link.h"
 #include "app/print_part.h"
 #include "app/shell.h"
 #include "calibration_window/calibration_part.h"
@@ -17,6 +16,7 @@
 #include "measure/range_part.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
+#include "run_journal/journal_link.h"
 #include "sequence_window/sequence_part.h"
 #include "valves/methods.h"
 #include "valves/valves_part.h"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "sequence_window/sequence_runner.h"
+#include "sequences/sequence_runner.h"
 #include "workspace/dialog_fields.h"
 
 namespace marvane {

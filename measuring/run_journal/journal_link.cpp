@@ -1,4 +1,4 @@
-#include "app/journal_link.h"
+#include "run_journal/journal_link.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "app/journal_part.h"
+#include "run_journal/journal_part.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // What the run journal hears: the run control's starts, points, pauses and stops, and the
 // document's saves and discards.
 
-#include "app/document.h"
-#include "app/journal_part.h"
 #include "measure/run_control.h"
+#include "run_journal/document_events.h"
+#include "run_journal/journal_part.h"
 
 namespace marvane {
 

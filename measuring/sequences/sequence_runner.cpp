@@ -1,4 +1,4 @@
-#include "sequence_window/sequence_runner.h"
+#include "sequences/sequence_runner.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,0 +1,14 @@
+#pragma once
+// Who hears when the window's data was written to its file or let go: the run journal,
+// which keeps a run's points until then.
+
+namespace marvane {
+
+class DocumentEvents {
+ public:
+  virtual ~DocumentEvents() = default;
+  virtual void DataSaved() = 0;
+  virtual void DataDiscarded() = 0;
+};
+
+}  // namespace marvane
