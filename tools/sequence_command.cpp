@@ -22,6 +22,9 @@
 #include "sequence/sequence.h"
 #include "sequence/sequence_folder.h"
 #include "sequence/sequence_journals.h"
+#include "store/open_store.h"
+#include "store_link/sequence_store_link.h"
+#include "store_support.h"
 #include "tool_support.h"
 
 namespace {
@@ -32,6 +35,7 @@ using marvane::tool::kExitUsage;
 constexpr const char* kSequenceUsage =
     "Usage: marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K]\n"
     "                    [--device-library PATH] [--model line|extended] [--resume]\n"
+    "                    [--store URL]\n"
     "\n"
     "Measures the sequence SEQ.csv (header role,name,concentration,injections,position)\n"
     "without a window: for each row the sample changer moves to the row's position (without\n"
@@ -48,6 +52,8 @@ constexpr const char* kSequenceUsage =
     "  --device-library PATH  a device driver; default the simulated line, whose\n"
     "                         rtqdev.ini is that of the current folder\n"
     "  --model line|extended  the calibration's model (default extended)\n"
+    "  --store URL            the results store the results go to (default the one\n"
+    "                         marvane.conf names, else the embedded one)\n"
     "  --resume               go on with the sequence DIR holds, from its first row\n"
     "                         without a data file (with every row measured: write\n"
     "                         the results)\n"
@@ -147,7 +153,7 @@ int SequenceExitStatus(const marvane::SequenceRunner& runner, const marvane::Seq
 }
 
 struct Arguments {
-  std::string sequence, out, settings, library;
+  std::string sequence, out, settings, library, store;
   int slot = -1;
   marvane::CalibrationModel model = marvane::CalibrationModel::Extended;
   bool resume = false;
@@ -170,6 +176,8 @@ std::string ParseArguments(int argc, char** argv, Arguments& a) {
       problem = value(a.settings);
     } else if (arg == "--device-library") {
       problem = value(a.library);
+    } else if (arg == "--store") {
+      problem = value(a.store);
     } else if (arg == "--method") {
       if (a.slot >= 0) return "--method given twice";
       if (i + 1 >= argc || !marvane::tool::ParseSlot(argv[i + 1], a.slot)) return "--method takes a slot number 0 to 9";
@@ -262,6 +270,13 @@ int RunSequenceCommand(int argc, char** argv) {
       args.library.empty() ? std::nullopt : std::optional<std::filesystem::path>(args.library), ws.startDirectory,
       error);
   if (!library) return Failed(error);
+  // The results go to the store (queued first, so that a store that does not answer
+  // loses nothing); where it is, is known before anything is measured.
+  marvane::StoreLocation location;
+  if (const int problem = marvane::tool::StoreLocationOf(args.store, location); problem != 0) return problem;
+  marvane::StoreCourier courier(marvane::tool::ToolQueueFile(),
+                                marvane::StoreOpenerFor(location, marvane::SystemStoreClock()));
+  marvane::SequenceStoreLink storeLink(courier, args.library, marvane::SystemStoreClock());
   // Each row's run is journaled as the window journals a run, in the same state folder.
   const std::filesystem::path stateFolder = marvane::DefaultStateFolder();
   TerminalBoxes boxes;
@@ -281,11 +296,17 @@ int RunSequenceCommand(int argc, char** argv) {
   } else if (first > 0 || args.resume) {
     std::fprintf(stderr, "going on at row %zu of %zu\n", first + 1, sequence.size());
   }
+  storeLink.SequenceStarting(station.device());
   if (runner.Start(sequence, out, first, settings)) {
     // Nobody can resume a headless sequence: a prompt answered Cancel ends it too.
     station.Run([&runner] { return gInterrupted || runner.state() == marvane::SequenceState::Paused; });
   }
   station.Shutdown();
+  if (storeLink.SequenceEnded(runner, progress.ended)) {
+    courier.Finish();
+    for (const marvane::Delivery& delivery : courier.TakeReports())
+      if (!delivery.message.empty()) std::fprintf(stderr, "marvane-tool: %s\n", delivery.message.c_str());
+  }
   if (progress.ended == marvane::SequenceEnd::DeviceFault) {
     std::fprintf(stderr, "marvane-tool: --resume goes on from row %zu once the measuring system is mended\n",
                  runner.currentRow() + 1);

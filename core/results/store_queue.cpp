@@ -183,6 +183,16 @@ SendReport SendQueue(StoreQueue& queue, ResultsStore& store) {
   return report;
 }
 
+FileResult AddToQueueFile(std::span<const QueueItem> items, const fs::path& queueFile) {
+  if (items.empty()) return {};
+  QueueFile file(queueFile);
+  StoreQueue queue;
+  std::string note;
+  if (FileResult loaded = file.Load(queue, note); !loaded) return loaded;
+  for (const QueueItem& item : items) AddToQueue(queue, item);
+  return file.Save(queue);
+}
+
 Delivery DeliverToStore(std::span<const QueueItem> items, const fs::path& queueFile, const StoreOpener& open) {
   Delivery out;
   QueueFile file(queueFile);

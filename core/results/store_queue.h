@@ -94,6 +94,10 @@ struct Delivery {
   std::string message;  // for the operator; empty when everything went in
 };
 
+// Puts items into the queue file without sending them (what a program that ends before
+// it could send leaves for the next start).
+FileResult AddToQueueFile(std::span<const QueueItem> items, const std::filesystem::path& queueFile);
+
 // The one way to the store: items are put into the queue file first, then the store is
 // opened and the whole queue sent; what is not sent stays queued, and message says so
 // (StoreNoAnswerMessage where the store did not answer).

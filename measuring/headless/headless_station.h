@@ -44,6 +44,9 @@ class HeadlessStation final : StatusPort, MenuPort, SurfacePort, TimerPort, File
   HeadlessStation& operator=(const HeadlessStation&) = delete;
 
   SequenceRunner& runner() { return runner_; }
+  // The device thread in front of the driver (a call that waits does so at most
+  // DeviceThread::kAnswerWait).
+  DeviceLibrary& device() { return device_; }
   JournalPart& journal() { return journal_; }
   RunControl& run() { return run_; }
   // A status text as the window would show it.

@@ -41,6 +41,18 @@ ModuleInfoFields::Module ModuleOf(DeviceLibrary& device, std::uint16_t code) {
 
 }  // namespace
 
+std::string ModuleInfoText(DeviceLibrary& device) {
+  std::string text;
+  std::vector<std::uint16_t> codes(kModules.begin(), kModules.end());
+  codes.push_back(SampleChangerModule);
+  for (const std::uint16_t code : codes) {
+    const ModuleInfoFields::Module module = ModuleOf(device, code);
+    if (code == SampleChangerModule && module.fullDescription.empty() && module.readiness != kModuleReady) continue;
+    text += std::to_string(code) + " " + module.fullDescription + ": " + module.readiness + "\n";
+  }
+  return text;
+}
+
 void HardwarePart::ModuleInfo() {
   ModuleInfoFields fields;
   for (std::size_t i = 0; i < kModules.size(); ++i) fields.modules[i] = ModuleOf(device_, kModules[i]);

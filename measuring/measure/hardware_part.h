@@ -41,6 +41,11 @@ inline constexpr const char* kReloadingText = "Measuring system still loading";
 // 103 and 104, 105 and 106; and the sample changer (26) in 107 and 108 when the library
 // has one: when it describes the module or answers it ready (a library that knows nothing
 // of a changer gives no text and answers not ready).
+// What the system says of its modules, as Module info shows it, one a line: "20 Simulated
+// meter: OK" (the meter, the timer, the valve controller, and the sample changer where
+// there is one). The device is asked; each question waits as a call of the device thread does.
+std::string ModuleInfoText(DeviceLibrary& device);
+
 struct ModuleInfoFields : DialogFields {
   struct Module {
     std::string description;      // at most kModuleTextLimit characters

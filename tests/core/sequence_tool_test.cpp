@@ -432,6 +432,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"CalibrationNotWritten", "1e-4", "calibration.cal", 1, "calibration.cal"}),
     [](const ::testing::TestParamInfo<ExitCase>& end) { return std::string(end.param.name); });
 
+// The results go to the results store; one that does not answer is told in words, the
+// results stay in the folder and in the queue, and a later sending takes them.
+TEST_F(SequenceTool, TheResultsGoToTheStoreOrWaitForIt) {
+  std::ofstream(work.path() / "seq.csv", std::ios::binary) << kShortCsv;
+  const test::ToolRun r = Run(Args({"--store", "postgresql://marvane@127.0.0.1:1/results"}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;  // the results are measured and written all the same
+  EXPECT_NE(r.err.find("The results store does not answer: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; the results are kept in the sequence folder and will be sent when it answers"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(test::ReadText(state.path() / "marvane" / "store-queue.json").find(out().filename().string()),
+            std::string::npos);
+
+  const std::string store = "sqlite:" + (work.path() / "lab.sqlite").string();
+  const test::ToolRun sent = test::RunTool(MARVANE_TOOL_PATH, {"store", "send", "--store", store}, work.path());
+  EXPECT_EQ(sent.exitCode, 0) << sent.err;
+  const test::ToolRun found =
+      test::RunTool(MARVANE_TOOL_PATH, {"results", "--store", store, "--role", "check"}, work.path());
+  EXPECT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_NE(found.out.find("\r\nK,check,5,1,"), std::string::npos) << found.out;
+}
+
 // A row whose file cannot be written ends the sequence with status 1; its run's journal
 // keeps the points, which the next start keeps in the row's interrupted file, and the
 // sequence goes on from that row.

@@ -1,0 +1,41 @@
+#pragma once
+// A finished sequence's way to the results store, the same in the window and in
+// marvane-tool: the host tells the link when a sequence starts (its time, and the
+// instrument as its modules describe themselves then) and when it has ended; a sequence
+// whose results were made is then handed to the courier (its folder, with where, by whom
+// and when it was measured), which queues it and sends it without the host waiting.
+
+#include <optional>
+#include <string>
+
+#include "device/device_library.h"
+#include "results/results_record.h"
+#include "results/store_time.h"
+#include "sequences/sequence_runner.h"
+#include "store_link/store_courier.h"
+
+namespace marvane {
+
+class SequenceStoreLink {
+ public:
+  // driverFile: the device library's file, empty for the built-in simulation; clock: the
+  // store's times (a set clock in tests).
+  SequenceStoreLink(StoreCourier& courier, std::string driverFile, const StoreClock& clock);
+
+  // Before the runner starts: the start time, and the modules' descriptions (asked of
+  // device, each question as long as a call of the device thread may wait).
+  void SequenceStarting(DeviceLibrary& device);
+  // After the runner ended: results that were made (the whole sequence measured, its
+  // results written, whether their tests flag rows or not) go to the store. Answers the
+  // item handed over, nothing when the sequence gave no results.
+  std::optional<QueueItem> SequenceEnded(const SequenceRunner& runner, SequenceEnd end);
+
+ private:
+  StoreCourier& courier_;
+  std::string driverFile_;
+  const StoreClock& clock_;
+  StoreTime started_;
+  std::string moduleInfo_;
+};
+
+}  // namespace marvane

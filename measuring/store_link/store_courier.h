@@ -1,0 +1,56 @@
+#pragma once
+// Takes finished sequences and calibrations to the results store without the caller
+// waiting: each delivery (DeliverToStore: into the queue file first, then the store) runs
+// on a thread of the courier's own, since opening a shared store can take the network's
+// time; what each delivery ended with comes back through TakeReports on the caller's
+// thread. The window's thread never waits on the store; marvane-tool waits with Finish.
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "results/store_queue.h"
+
+namespace marvane {
+
+class StoreCourier {
+ public:
+  // Deliveries go through the queue file queueFile to the store open reaches.
+  StoreCourier(std::filesystem::path queueFile, StoreOpener open);
+  // Waits for the delivery under way (the store's own time limits bound it); the items of
+  // those not begun are put into the queue file unsent, for the next start to send.
+  ~StoreCourier();
+  StoreCourier(const StoreCourier&) = delete;
+  StoreCourier& operator=(const StoreCourier&) = delete;
+
+  // Queues items and sends the whole queue, in turn behind earlier deliveries; never waits.
+  void Deliver(std::vector<QueueItem> items);
+  // Sends what the queue holds (at start-up, or when the operator asks).
+  void SendQueued() { Deliver({}); }
+
+  // The deliveries that ended since the last call, in their order.
+  std::vector<Delivery> TakeReports();
+  // True while a delivery waits or runs.
+  bool Busy() const;
+  // Waits until every delivery asked for has ended.
+  void Finish();
+
+ private:
+  void Work();
+
+  std::filesystem::path queueFile_;
+  StoreOpener open_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<QueueItem>> waiting_;
+  std::vector<Delivery> reports_;
+  bool running_ = false;  // a delivery is under way
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace marvane
