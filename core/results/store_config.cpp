@@ -17,8 +17,10 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// The store a configuration file names: nothing when it names none (or does not exist).
-bool StoreOfFile(const fs::path& file, std::optional<std::string>& url, std::string& error) {
+// The value of [section] key in a configuration file: nothing when it has none (or does
+// not exist).
+bool ValueOfFile(const fs::path& file, std::string_view section, std::string_view key, std::optional<std::string>& url,
+                 std::string& error) {
   std::error_code ec;
   url.reset();
   if (file.empty() || !fs::exists(file, ec)) return true;
@@ -28,8 +30,7 @@ bool StoreOfFile(const fs::path& file, std::optional<std::string>& url, std::str
     return false;
   }
   std::string reason;
-  url =
-      ConfigValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "store", "url", reason);
+  url = ConfigValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), section, key, reason);
   if (!reason.empty()) {
     error = file.string() + ": " + reason;
     return false;
@@ -114,7 +115,7 @@ bool ResolveStoreLocation(const std::string& commandLine, const fs::path& userCo
   }
   for (const fs::path& file : {userConfig, systemConfig}) {
     std::optional<std::string> url;
-    if (!StoreOfFile(file, url, error)) return false;
+    if (!ValueOfFile(file, "store", "url", url, error)) return false;
     if (!url) continue;
     if (!ParseStoreUrl(*url, out, reason)) {
       error = file.string() + ": [store] url: " + reason;
@@ -135,9 +136,38 @@ bool ResolveStoreLocation(const std::string& commandLine, const fs::path& userCo
 }
 
 bool ResolveStoreLocation(const std::string& commandLine, StoreLocation& out, std::string& error) {
+  return ResolveStoreLocation(commandLine, UserConfigFile(), kSystemConfigFile, UserDataFolder(), out, error);
+}
+
+fs::path UserConfigFile() {
   const fs::path config = UserConfigFolder();
-  return ResolveStoreLocation(commandLine, config.empty() ? fs::path() : config / kConfigFileName, kSystemConfigFile,
-                              UserDataFolder(), out, error);
+  return config.empty() ? fs::path() : config / kConfigFileName;
+}
+
+bool ResolveAuditSettings(const fs::path& userConfig, const fs::path& systemConfig, AuditSettings& out,
+                          std::string& error) {
+  out = AuditSettings{};
+  for (const fs::path& file : {userConfig, systemConfig}) {
+    std::optional<std::string> reasons;
+    if (!ValueOfFile(file, "audit", "reasons", reasons, error)) return false;
+    if (!reasons) continue;
+    out.source = file.string();
+    if (*reasons == "required") {
+      out.reasonsRequired = true;
+    } else if (*reasons != "optional") {
+      // The lab meant to set something: reasons are asked until the setting is mended.
+      out.reasonsRequired = true;
+      error = file.string() + ": [audit] reasons is \"" + *reasons +
+              "\"; it takes required or optional. Reasons are asked until it is mended.";
+      return false;
+    }
+    return true;
+  }
+  return true;
+}
+
+bool ResolveAuditSettings(AuditSettings& out, std::string& error) {
+  return ResolveAuditSettings(UserConfigFile(), kSystemConfigFile, out, error);
 }
 
 }  // namespace marvane

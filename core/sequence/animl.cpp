@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audit/audit_text.h"
+#include "common/xml_text.h"
 #include "config/settings.h"
 #include "units/value_text.h"
 
@@ -11,42 +13,8 @@ namespace marvane {
 
 namespace {
 
-// Text as XML character data or an attribute value: the five markup characters escaped,
-// characters XML 1.0 cannot hold (control characters) as spaces.
-std::string Xml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') ? ' ' : c;
-    }
-  }
-  return out;
-}
-
-// A token (attribute of xsd:token type) never empty: AnIML names are required.
-std::string Name(std::string_view text) {
-  std::string out = Xml(text);
-  for (char& c : out)
-    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-  return out.empty() ? "-" : out;
-}
+std::string Name(std::string_view text) { return XmlToken(text); }
+std::string Xml(std::string_view text) { return XmlText(text); }
 
 std::string Id(const char* prefix, std::size_t index) {
   char text[24];
@@ -129,7 +97,7 @@ void WriteSeries(Writer& w, int d, const std::string& id, const char* name, cons
 }  // namespace
 
 std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::optional<LoadedData>>& runs,
-                               const SequenceResults& results) {
+                               const SequenceResults& results, std::span<const SequenceAuditEntry> audit) {
   Writer w;
   const std::string unit = results.calibration.concentrationUnit;
   w.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
@@ -138,7 +106,8 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceRow& row = sequence[i];
     w.Line(2, "<Sample name=\"" + Name(row.name) + "\" sampleID=\"" + Id("S", i) +
-                  "\" containerID=\"tray\" locationInContainer=\"" + std::to_string(row.position) + "\">");
+                  "\" containerID=\"tray\" locationInContainer=\"" + std::to_string(row.position) + "\" id=\"" +
+                  Id("S", i) + "\">");
     w.Line(3, "<Category name=\"Sequence\">");
     w.Whole(4, "Row", static_cast<long long>(i + 1));
     w.Text(4, "Role", RoleName(row.role));
@@ -246,6 +215,12 @@ std::string EncodeResultsAnIML(const Sequence& sequence, const std::vector<std::
   w.Line(3, "</Result>");
   w.Line(2, "</ExperimentStep>");
   w.Line(1, "</ExperimentStepSet>");
+  if (!audit.empty()) {
+    w.Line(1, "<AuditTrailEntrySet>");
+    for (const SequenceAuditEntry& a : audit)
+      w.Line(2, AuditTrailEntryElement(a.entry, a.row && *a.row < sequence.size() ? Id("S", *a.row) : std::string()));
+    w.Line(1, "</AuditTrailEntrySet>");
+  }
   w.Line(0, "</AnIML>");
   return std::move(w.out());
 }
