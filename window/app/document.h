@@ -30,12 +30,14 @@ struct SaveTarget {
 };
 SaveTarget ResolveSaveTarget(const std::filesystem::path& chosen, int typeIndex);
 
-// Who hears when the data was written to its file or let go (the run journal).
+// Who hears when the data was written to its file or let go (the run journal), or
+// exported as text (the audit trail).
 class DocumentEvents {
  public:
   virtual ~DocumentEvents() = default;
   virtual void DataSaved() = 0;
   virtual void DataDiscarded() = 0;
+  virtual void DataExported(const std::filesystem::path& /*file*/) {}
 };
 
 class DocumentPart {

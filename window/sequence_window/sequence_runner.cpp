@@ -70,6 +70,9 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
   settings_ = settings;
   row_ = first;
   results_.reset();
+  audited_.clear();
+  Audit(AuditAction::Started, AuditObject::SequenceTable, folder,
+        std::to_string(sequence.size()) + " rows, from row " + std::to_string(first + 1));
   movedSeconds_ = 0;
   movesMeasured_ = 0;
   savedMethod_ = ws_.method();
@@ -140,6 +143,8 @@ void SequenceRunner::BeginMeasuring() {
     return;
   }
   state_ = SequenceState::Measuring;
+  Audit(AuditAction::Started, AuditObject::Run, folder_ / RowFileName(row_, sequence_[row_]),
+        RowText(row_, sequence_.size()) + ", " + sequence_[row_].name, std::nullopt, row_);
   Notify();
 }
 
@@ -211,6 +216,8 @@ void SequenceRunner::FinishRow() {
   ws_.document.untitled = false;
   ws_.document.dataPath = file;
   ws_.document.fileName = file.filename().string();
+  Audit(AuditAction::Created, AuditObject::File, file, "data file of " + RowText(row_, sequence_.size()),
+        AuditFileDigest(file.string()), row_);
   if (listener_) listener_->RowSaved(row_, file);
   ++row_;
   if (row_ < sequence_.size()) {
@@ -229,6 +236,8 @@ bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
     return false;
   }
   ws_.document.dataModified = false;
+  Audit(AuditAction::Created, AuditObject::File, file, "points of " + RowText(row_, sequence_.size()) + ", cut short",
+        AuditFileDigest(file.string()), row_);
   if (listener_) listener_->RowSaved(row_, file);
   message = "Its points are in " + file.filename().string() + ".";
   return true;
@@ -237,19 +246,25 @@ bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
 void SequenceRunner::Complete() {
   results_ = CalibrateSequence(sequence_, folder_, settings_);
   std::string problems;
-  const auto note = [&](const FileResult& r) {
+  // Each file written is recorded with its digest; the results document carries what the
+  // sequence recorded up to it.
+  const auto note = [&](const std::filesystem::path& file, const FileResult& r) {
     if (!r) problems += (problems.empty() ? "" : " ") + r.error + ".";
+    if (r)
+      Audit(AuditAction::Created, AuditObject::File, file, "results of the sequence", AuditFileDigest(file.string()));
   };
   if (results_->fit.ok && CheckCalibrationForSave(results_->calibration).empty()) {
-    note(SaveCalibration(folder_ / kSequenceCalibrationName, results_->calibration));
+    note(folder_ / kSequenceCalibrationName,
+         SaveCalibration(folder_ / kSequenceCalibrationName, results_->calibration));
   }
-  note(WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)));
+  note(folder_ / kResultsCsvName, WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)));
   std::vector<std::optional<LoadedData>> runs;
   for (std::size_t i = 0; i < sequence_.size(); ++i) {
     ReadResult read = ReadDataFile(folder_ / RowFileName(i, sequence_[i]));
     runs.push_back(read ? std::optional<LoadedData>(std::move(read.data)) : std::nullopt);
   }
-  note(WriteFileAtomically(folder_ / kResultsAnimlName, EncodeResultsAnIML(sequence_, runs, *results_)));
+  note(folder_ / kResultsAnimlName,
+       WriteFileAtomically(folder_ / kResultsAnimlName, EncodeResultsAnIML(sequence_, runs, *results_, audited_)));
   if (!results_->fit.ok) problems = "No calibration: " + results_->fit.error + ". " + problems;
   End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
       problems.empty() ? "The sequence is measured." : problems);
@@ -263,11 +278,22 @@ void SequenceRunner::RestoreMethod() {
 }
 
 void SequenceRunner::End(SequenceEnd end, const std::string& message) {
+  if (end != SequenceEnd::Completed)
+    Audit(AuditAction::Aborted, AuditObject::SequenceTable, folder_,
+          (row_ < sequence_.size() ? "at " + RowText(row_, sequence_.size()) + ": " : std::string()) + message);
   if (ws_.runState != RunState::Idle) ops_.Command(CM_STOP);
   state_ = SequenceState::Idle;
   RestoreMethod();
   Notify();
   if (listener_) listener_->Finished(end, message);
+}
+
+void SequenceRunner::Audit(AuditAction action, AuditObject object, const std::filesystem::path& file, std::string item,
+                           std::optional<std::string> newValue, std::optional<std::size_t> row) {
+  if (audit_ == nullptr) return;
+  audited_.push_back(SequenceAuditEntry{
+      audit_->Record(AuditChange(action, object, file.string(), std::move(item), std::nullopt, std::move(newValue))),
+      row});
 }
 
 void SequenceRunner::Pause() {
