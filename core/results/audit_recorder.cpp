@@ -4,6 +4,8 @@ namespace marvane {
 
 StoreAuditTrail::StoreAuditTrail(Options options) : options_(std::move(options)) {
   if (options_.clock == nullptr) options_.clock = &SystemStoreClock();
+  // What an earlier run left in the queue goes at once, behind the start.
+  pending_ = options_.background;
   if (options_.background) sender_ = std::thread([this] { SenderLoop(); });
 }
 
@@ -85,7 +87,7 @@ void StoreAuditTrail::SenderLoop() {
       wake_.wait(lock, [this] { return pending_ || stopping_; });
     }
     if (stopping_) return;
-    pending_ = false;
+    pending_ = options_.background;
     lock.unlock();
     const AuditDelivery delivery = Send();
     lock.lock();

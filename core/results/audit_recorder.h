@@ -3,8 +3,9 @@
 // entry with who and when, puts it into the user's audit queue (audit_queue.h) before
 // anything else, and sends the queue to the results store: at once (marvane-tool), or on
 // a thread of its own (the program), so that recording never waits on a store that does
-// not answer. What does not reach the store waits in the queue for the next sending, at
-// the next entry, the next start or marvane-tool store send.
+// not answer. What does not reach the store waits in the queue for the next sending: at
+// the next entry, a minute later, at the trail's start on its thread (what an earlier run
+// left), or marvane-tool store send.
 
 #include <condition_variable>
 #include <filesystem>

@@ -270,8 +270,8 @@ TEST_P(AuditStoreTest, EntriesWaitInTheQueueWhileTheStoreIsAwayAndGoInOnce) {
   for (int n = 0; n < 3; ++n) EXPECT_EQ(read.value[static_cast<std::size_t>(n)].oldValue, std::to_string(n + 1));
 }
 
-// The program's trail sends from a thread of its own; with no store it tells once and
-// keeps everything.
+// The program's trail sends from a thread of its own, what an earlier run left at its
+// start; with no store it tells once and keeps everything.
 TEST_P(AuditStoreTest, TheProgramsTrailSendsInTheBackgroundAndTellsOnceWhatItCannot) {
   ASSERT_TRUE(Open());
   const auto queue = folder.path() / "state" / kAuditQueueFile;
@@ -315,6 +315,10 @@ TEST_P(AuditStoreTest, TheProgramsTrailSendsInTheBackgroundAndTellsOnceWhatItCan
   options.background = true;
   options.open = Opener();
   StoreAuditTrail trail(options);
+  // What the earlier trail left goes at the start, before any entry is recorded.
+  for (int i = 0; i < 500 && Scalar("SELECT COUNT(*) FROM audit_trail") < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM audit_trail"), 3);
   trail.Record(AuditChange(AuditAction::Stopped, AuditObject::Run, "", "run"));
   for (int i = 0; i < 500 && Scalar("SELECT COUNT(*) FROM audit_trail") < 4; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
