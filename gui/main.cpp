@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "drivers/loader/device_factory.h"
 #include "measure_window.h"
+#include "store/open_store.h"
 
 namespace {
 
@@ -86,6 +87,10 @@ int main(int argc, char* argv[]) {
         QString::fromStdString(window.loadResult().error) + "\n\nThe program ends; the file has not been changed.");
     return 1;
   }
+  // The audit trail: what is changed and measured goes to the results store on a thread of
+  // its own (the store opens only when an entry is sent); what cannot go is told once.
+  window.SetAuditTrail(
+      marvane::UserAuditTrail(true, [&window](const std::string& message) { window.TellAuditProblem(message); }));
   if (std::getenv("MARVANE_STARTUP_PROBE"))
     window.findChild<QWidget*>("clientArea")->installEventFilter(new FirstPaintProbe(&window));
   window.show();

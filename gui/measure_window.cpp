@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "about_dialog.h"
+#include "audit_reason_dialog.h"
 #include "calibration_window.h"
 #include "client_area.h"
 #include "common/file_names.h"
@@ -32,6 +33,7 @@
 #include "screen_image.h"
 #include "sequence_window.h"
 #include "valves_dialog.h"
+#include "workspace/audit_hook.h"
 #include "workspace/commands.h"
 
 // The resources live in a static library; their registration must be pulled in.
@@ -99,6 +101,16 @@ MeasureWindow::~MeasureWindow() {
   // No reading comes back once the window is going; the library ends on its own thread.
   device_->StopTicks();
   device_->Shutdown();
+}
+
+void MeasureWindow::SetAuditTrail(std::unique_ptr<AuditTrail> trail) {
+  controller_.SetAuditTrail(trail.get());
+  audit_ = std::move(trail);
+}
+
+void MeasureWindow::TellAuditProblem(const std::string& message) {
+  QMetaObject::invokeMethod(
+      this, [this, message] { MessageBox(message, kProgramName, MB_OK | MB_ICONEXCLAMATION); }, Qt::QueuedConnection);
 }
 
 void MeasureWindow::SetUp() {
@@ -382,6 +394,7 @@ void MeasureWindow::AddDialogs() {
   AddDialog(dialogs::kCalibrationEntry, [this](QWidget* parent, CalibrationEntryFields& fields) {
     return RunCalibrationEntryDialog(parent, fields, *this);
   });
+  AddDialog(dialogs::kAuditReason, RunAuditReasonDialog);
   AddDialog(dialogs::kAbout, [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();

@@ -55,6 +55,12 @@ class MeasureWindow : public QMainWindow,
   ~MeasureWindow() override;
 
   MeasureController& controller() { return controller_; }
+  // The audit trail every part records into; the window keeps it until after the logic
+  // has gone.
+  void SetAuditTrail(std::unique_ptr<AuditTrail> trail);
+  // What the audit trail could not do, told in a message box on the window's thread; any
+  // thread may call it.
+  void TellAuditProblem(const std::string& message);
   // The constructor's load result; the program ends when it failed.
   const LoadResult& loadResult() const { return loadResult_; }
   // Runs the set-up; call once the window is shown.
@@ -131,6 +137,7 @@ class MeasureWindow : public QMainWindow,
   std::optional<FileChoice> RunFileDialog(FileDialogRequest& request, bool save);
 
   std::unique_ptr<DeviceLink> device_;  // before the controller, which uses it
+  std::unique_ptr<AuditTrail> audit_;   // likewise
   MeasureController controller_;
   LoadResult loadResult_;
   ClientArea* client_ = nullptr;

@@ -190,8 +190,8 @@ bool NameSignature(xmlDoc* doc, xmlNode* signature, const char* ns) {
 }
 
 // The text of an element with an AuditTrailEntry's children, as the records take it.
-AuditTrailEntry ReadEntry(const xmlNode* node) {
-  AuditTrailEntry entry;
+AnimlAuditEntry ReadEntry(const xmlNode* node) {
+  AnimlAuditEntry entry;
   entry.timestamp = Content(Child(node, kAnimlNamespace, "Timestamp"));
   const xmlNode* author = Child(node, kAnimlNamespace, "Author");
   entry.authorName = Content(Child(author, kAnimlNamespace, "Name"));
@@ -199,7 +199,7 @@ AuditTrailEntry ReadEntry(const xmlNode* node) {
   const xmlNode* software = Child(node, kAnimlNamespace, "Software");
   entry.softwareName = Content(Child(software, kAnimlNamespace, "Name"));
   entry.softwareVersion = Content(Child(software, kAnimlNamespace, "Version"));
-  entry.action = ParseAuditAction(Content(Child(node, kAnimlNamespace, "Action"))).value_or(AuditAction::Read);
+  entry.action = ParseAnimlAction(Content(Child(node, kAnimlNamespace, "Action"))).value_or(AnimlAction::Read);
   entry.reason = Content(Child(node, kAnimlNamespace, "Reason"));
   entry.comment = Content(Child(node, kAnimlNamespace, "Comment"));
   return entry;
@@ -208,8 +208,8 @@ AuditTrailEntry ReadEntry(const xmlNode* node) {
 bool IsSigning(const xmlNode* entry) { return Content(Child(entry, kAnimlNamespace, "Action")) == "signed"; }
 
 // The entry parsed into place as the last child of parent, in parent's namespaces.
-bool AppendEntry(xmlNode* parent, const AuditTrailEntry& entry) {
-  const std::string text = AuditTrailEntryXml(entry);
+bool AppendEntry(xmlNode* parent, const AnimlAuditEntry& entry) {
+  const std::string text = AnimlAuditEntryXml(entry);
   xmlNode* list = nullptr;
   if (xmlParseInNodeContext(parent, text.data(), static_cast<int>(text.size()), XML_PARSE_NONET, &list) != XML_ERR_OK ||
       list == nullptr) {
@@ -392,7 +392,7 @@ std::string ReferenceFailure(xmlSecDSigCtx* ctx) {
 struct Read {
   SignatureCheck check;
   Signer signer;
-  AuditTrailEntry entry;
+  AnimlAuditEntry entry;
   bool hasEntry = false;
 };
 
@@ -463,7 +463,7 @@ Read CheckSignature(xmlDoc* doc, xmlNode* signature, int k, const std::vector<Si
   // Its signer, when it was signed.
   if (const std::string refusal = cert->Refusal(anchors, *moment); !refusal.empty()) return invalid(refusal);
   const std::optional<SignatureMeaning> meaning = ParseMeaning(out.entry.comment);
-  if (out.entry.action != AuditAction::Signed || !meaning)
+  if (out.entry.action != AnimlAction::Signed || !meaning)
     return invalid("its properties name no signing with one of the meanings " + MeaningChoices());
   if (out.entry.authorName != cert->PrintedName())
     return invalid("its printed name \"" + out.entry.authorName + "\" is not its certificate's, \"" +
@@ -489,7 +489,7 @@ Checked CheckDocument(xmlDoc* doc, const TrustAnchors& anchors, const SigningRul
   xmlNode* set = Child(root, kAnimlNamespace, "SignatureSet");
   if (set == nullptr) return out;
   if (std::string twice = RegisterIds(doc, set); !twice.empty()) v.problems.push_back("The signatures: " + twice + ".");
-  std::vector<AuditTrailEntry> signedEntries;
+  std::vector<AnimlAuditEntry> signedEntries;
   int k = 0;
   for (xmlNode* c = set->children; c; c = c->next) {
     if (c->type != XML_ELEMENT_NODE) continue;
@@ -508,11 +508,11 @@ Checked CheckDocument(xmlDoc* doc, const TrustAnchors& anchors, const SigningRul
     v.signatures.push_back(read.check);
   }
   // Every signing in the audit trail is one of the signatures', and each of theirs is there.
-  std::vector<AuditTrailEntry> trail;
+  std::vector<AnimlAuditEntry> trail;
   for (const xmlNode* entry :
        Children(Child(root, kAnimlNamespace, "AuditTrailEntrySet"), kAnimlNamespace, "AuditTrailEntry"))
     if (IsSigning(entry)) trail.push_back(ReadEntry(entry));
-  for (const AuditTrailEntry& entry : trail) {
+  for (const AnimlAuditEntry& entry : trail) {
     const auto found = std::find(signedEntries.begin(), signedEntries.end(), entry);
     if (found == signedEntries.end()) {
       v.problems.push_back("The audit trail records a signing that no signature holds: " + entry.comment + " " +
@@ -521,7 +521,7 @@ Checked CheckDocument(xmlDoc* doc, const TrustAnchors& anchors, const SigningRul
       signedEntries.erase(found);
     }
   }
-  for (const AuditTrailEntry& entry : signedEntries)
+  for (const AnimlAuditEntry& entry : signedEntries)
     v.problems.push_back("The audit trail lacks the signing " + entry.comment + " " + entry.authorName + " at " +
                          entry.timestamp + ".");
   return out;
@@ -618,11 +618,11 @@ Signing SignAnimlText(std::string_view text, const SigningKey& key, const TrustA
     return refuse(refusal);
   if (std::string refusal = cert.Refusal(anchors, request.moment); !refusal.empty()) return refuse(refusal);
 
-  AuditTrailEntry entry;
+  AnimlAuditEntry entry;
   entry.timestamp = TimestampText(request.moment);
   entry.authorName = cert.PrintedName();
   entry.authorRole = MeaningRole(request.meaning);
-  entry.action = AuditAction::Signed;
+  entry.action = AnimlAction::Signed;
   entry.reason = request.reason;
   entry.comment = MeaningText(request.meaning);
 

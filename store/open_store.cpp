@@ -1,5 +1,7 @@
 #include "store/open_store.h"
 
+#include "common/user_folders.h"
+#include "results/sequence_record.h"
 #include "store/postgres_connection.h"
 
 namespace marvane {
@@ -23,6 +25,26 @@ StoreOpenResult OpenResultsStore(const StoreLocation& location, const StoreClock
 
 StoreOpener StoreOpenerFor(StoreLocation location, const StoreClock& clock) {
   return [location = std::move(location), &clock] { return OpenResultsStore(location, clock); };
+}
+
+std::unique_ptr<StoreAuditTrail> UserAuditTrail(bool background, std::function<void(const std::string&)> told) {
+  StoreAuditTrail::Options options;
+  options.queueFile = AuditQueuePath(UserStateFolder());
+  const OperatorInfo person = ThisOperator();
+  options.author = AuditAuthor{person.account, person.fullName, kOperatorRole};
+  options.background = background;
+  std::string error;
+  StoreLocation location;
+  if (ResolveStoreLocation("", location, error)) {
+    if (background) options.open = StoreOpenerFor(location, SystemStoreClock());
+  } else if (told) {
+    told(error + "; the audit trail's entries are kept in " + options.queueFile.string());
+  }
+  AuditSettings settings;
+  if (!ResolveAuditSettings(settings, error) && told) told(error);
+  options.reasonsRequired = settings.reasonsRequired;
+  options.told = std::move(told);
+  return std::make_unique<StoreAuditTrail>(std::move(options));
 }
 
 }  // namespace marvane

@@ -1,6 +1,11 @@
 #pragma once
 // The results store the configuration names, opened through its engine.
 
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "results/audit_recorder.h"
 #include "results/results_store.h"
 #include "results/store_config.h"
 #include "results/store_queue.h"
@@ -15,5 +20,12 @@ StoreOpenResult OpenResultsStore(const StoreLocation& location, const StoreClock
 
 // What DeliverToStore calls to reach the store at location.
 StoreOpener StoreOpenerFor(StoreLocation location, const StoreClock& clock);
+
+// This user's audit trail: the store marvane.conf names (or the default), the reasons
+// setting of [audit], this account as the author and the audit queue in the state folder.
+// background: sent on a thread of the trail's own (the program); otherwise only queued
+// until Send (marvane-tool, which sends once at its end). A marvane.conf that cannot be
+// read or names no store is told through told at once; the entries then wait in the queue.
+std::unique_ptr<StoreAuditTrail> UserAuditTrail(bool background, std::function<void(const std::string&)> told);
 
 }  // namespace marvane

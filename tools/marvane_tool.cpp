@@ -1,6 +1,6 @@
 // marvane-tool: the program's files from the command line. Each command lives in a file
-// of its own (export, info, report, schedule, calibrate, sequence, results, store, qc, sign, verify); this one hands
-// the arguments to the command named first.
+// of its own (export, info, report, schedule, calibrate, sequence, results, store, qc, audit, sign, verify); this
+// one hands the arguments to the command named first.
 //
 // Exit status: 0 done, 1 a file could not be read, is damaged or could not be written,
 // 2 wrong arguments (also an export onto the data file itself).
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audit_command.h"
 #include "calibrate_command.h"
 #include "export_command.h"
 #include "info_command.h"
@@ -37,6 +38,8 @@ constexpr const char* kUsage =
     "       marvane-tool store send|import [DIR...] [--store URL]\n"
     "       marvane-tool qc NAME [--concentration C] [--store URL]\n"
     "       marvane-tool qc --electrode [--instrument HOST] [--limit PERCENT] [--store URL]\n"
+    "       marvane-tool audit [--from DATE] [--to DATE] [--object TEXT] [--store URL]\n"
+    "       marvane-tool audit verify [--store URL]\n"
     "       marvane-tool sign FILE.animl --key FILE.p12 --meaning TEXT [--reason TEXT] [--passphrase-fd N]\n"
     "       marvane-tool verify FILE.animl [--ca FILE]\n"
     "       marvane-tool --help\n"
@@ -74,6 +77,7 @@ int main(int argc, char** argv) {
   if (command == "results") return RunResultsCommand(argc - 1, argv + 1);
   if (command == "store") return RunStoreCommand(argc - 1, argv + 1);
   if (command == "qc") return RunQcCommand(argc - 1, argv + 1);
+  if (command == "audit") return RunAuditCommand(argc - 1, argv + 1);
   if (command == "sign") return RunSignCommand(argc - 1, argv + 1);
   if (command == "verify") return RunVerifyCommand(argc - 1, argv + 1);
   return UsageError("unknown command '" + command + "'");

@@ -57,10 +57,8 @@ int RunResultsCommand(int argc, char** argv) {
     if (i + 1 == args.size()) return UsageError(arg + " needs a value");
     const std::string& value = args[++i];
     if (arg == "--from" || arg == "--to") {
-      const auto time = marvane::ParseStoreTime(value, arg == "--to");
-      if (!time)
-        return UsageError(arg + " takes a date YYYY-MM-DD or a time as 2027-01-03T17:27:41+01:00, not '" + value + "'");
-      (arg == "--from" ? filter.fromUtc : filter.toUtc) = time->utc;
+      if (std::string error; !marvane::tool::TakeTimeOption(arg, value, filter.fromUtc, filter.toUtc, error))
+        return UsageError(error);
     } else if (arg == "--name") {
       filter.name = value;
     } else if (arg == "--role") {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/user_folders.h"
+#include "results/audit_queue.h"
 #include "results/sequence_record.h"
 #include "results/store_queue.h"
 #include "store/open_store.h"
@@ -29,12 +31,17 @@ constexpr const char* kStoreUsage =
     "        account, the start the first run's file time less its length and the end\n"
     "        results.csv's file time. A folder the store already holds is left as it is.\n"
     "\n"
+    "Both also send the audit trail's entries that wait in this user's queue\n"
+    "($XDG_STATE_HOME/marvane/audit-queue.json); each folder imported and each record\n"
+    "written to the store gets an entry of its own.\n"
+    "\n"
     "The store is the one --store URL names, else the [store] url of\n"
     "$XDG_CONFIG_HOME/marvane/marvane.conf or /etc/marvane/marvane.conf, else\n"
     "$XDG_DATA_HOME/marvane/results.sqlite. Writes one line: how many were written, how\n"
     "many the store held already and how many are still queued.\n"
     "\n"
-    "Exit status: 0 everything is in the store, 1 something is still queued or a folder\n"
+    "Exit status: 0 everything is in the store, 1 something (a record or an audit entry)\n"
+    "is still queued or a folder\n"
     "cannot be read, 2 wrong arguments.\n";
 
 int UsageError(const std::string& message) {
@@ -72,27 +79,47 @@ int RunStoreCommand(int argc, char** argv) {
   // what can be sent.
   bool unreadable = false;
   std::vector<marvane::QueueItem> items;
+  const marvane::OperatorInfo person = marvane::ThisOperator();
+  const marvane::AuditSender sender{marvane::AuditAuthor{person.account, person.fullName, marvane::kOperatorRole},
+                                    &marvane::SystemStoreClock()};
+  std::vector<marvane::AuditEntry> imported;
   for (const std::string& folder : folders) {
     std::error_code ec;
     const std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
     const marvane::RecordContext context =
         marvane::ContextOfFolder(path, marvane::ThisInstrument(), marvane::ThisOperator());
-    if (const auto record = marvane::BuildSequenceRecord(path, context); !record) {
+    const auto record = marvane::BuildSequenceRecord(path, context);
+    if (!record) {
       std::fprintf(stderr, "marvane-tool: %s\n", record.error.c_str());
       unreadable = true;
       continue;
     }
     items.push_back(marvane::QueueItem{marvane::QueueItem::Kind::SequenceFolder, path.string(), context, {}});
+    imported.push_back(marvane::AuditChange(marvane::AuditAction::Imported, marvane::AuditObject::SequenceTable,
+                                            path.string(), "sequence folder written before the store", std::nullopt,
+                                            record.record.key));
+    marvane::StampAuditEntry(imported.back(), sender.author, sender.clock->Now());
   }
 
   const marvane::StoreOpener open = marvane::StoreOpenerFor(location, marvane::SystemStoreClock());
   const std::filesystem::path queueFile = marvane::tool::ToolQueueFile();
   if (verb == "import" && items.empty()) return kExitFile;
-  const marvane::Delivery delivery = marvane::DeliverToStore(items, queueFile, open);
+  const std::filesystem::path auditFile = marvane::AuditQueuePath(marvane::UserStateFolder());
+  std::string note;
+  const marvane::FileResult auditQueued = marvane::QueueAuditEntries(auditFile, imported, note);
+  if (!note.empty()) std::fprintf(stderr, "marvane-tool: %s\n", note.c_str());
+  if (!auditQueued) std::fprintf(stderr, "marvane-tool: %s\n", auditQueued.error.c_str());
+  // The entries first, so that a folder's import stands before its sending in the trail.
+  const marvane::AuditDelivery audit = marvane::DeliverAuditQueue(auditFile, open);
+  if (!audit.message.empty()) std::fprintf(stderr, "marvane-tool: %s\n", audit.message.c_str());
+  const marvane::Delivery delivery = marvane::DeliverToStore(items, queueFile, open, &sender);
   if (!delivery.message.empty()) std::fprintf(stderr, "marvane-tool: %s\n", delivery.message.c_str());
   const std::string line = std::to_string(delivery.report.written) + " written, " +
                            std::to_string(delivery.report.alreadyStored) + " already in the store, " +
                            std::to_string(delivery.report.kept) + " queued\n";
   if (!marvane::tool::WriteStdout(line)) return kExitFile;
-  return unreadable || delivery.report.kept > 0 || !delivery.queueWrite ? kExitFile : 0;
+  return unreadable || delivery.report.kept > 0 || !delivery.queueWrite || audit.kept > 0 || !audit.queueFile ||
+                 !auditQueued
+             ? kExitFile
+             : 0;
 }

@@ -27,4 +27,15 @@ std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location) {
 
 std::filesystem::path ToolQueueFile() { return StoreQueuePath(UserStateFolder()); }
 
+bool TakeTimeOption(const std::string& option, const std::string& value, std::optional<std::int64_t>& from,
+                    std::optional<std::int64_t>& to, std::string& error) {
+  const std::optional<StoreTime> time = ParseStoreTime(value, option == "--to");
+  if (!time) {
+    error = option + " takes a date YYYY-MM-DD or a time as 2027-01-03T17:27:41+01:00, not '" + value + "'";
+    return false;
+  }
+  (option == "--from" ? from : to) = time->utc;
+  return true;
+}
+
 }  // namespace marvane::tool

@@ -2,8 +2,10 @@
 // What the commands that use the results store share (store, results, qc): the store that
 // --store or marvane.conf names, opened with its schema checked, and the user's queue.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "results/results_store.h"
@@ -21,5 +23,10 @@ std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location);
 
 // The queue file of this user's results store.
 std::filesystem::path ToolQueueFile();
+
+// --from DATE or --to DATE (a day in local time, or an instant as
+// 2027-01-03T17:27:41+01:00) into from or to; false with the usage error's words.
+bool TakeTimeOption(const std::string& option, const std::string& value, std::optional<std::int64_t>& from,
+                    std::optional<std::int64_t>& to, std::string& error);
 
 }  // namespace marvane::tool

@@ -15,15 +15,15 @@ void Element(std::string& out, const char* name, const std::string& text) {
 
 }  // namespace
 
-const char* AuditActionName(AuditAction action) { return kActionNames[static_cast<int>(action)]; }
+const char* AnimlActionWord(AnimlAction action) { return kActionNames[static_cast<int>(action)]; }
 
-std::optional<AuditAction> ParseAuditAction(std::string_view name) {
+std::optional<AnimlAction> ParseAnimlAction(std::string_view name) {
   for (int i = 0; i < static_cast<int>(std::size(kActionNames)); ++i)
-    if (name == kActionNames[i]) return static_cast<AuditAction>(i);
+    if (name == kActionNames[i]) return static_cast<AnimlAction>(i);
   return std::nullopt;
 }
 
-std::string AuditTrailEntryXml(const AuditTrailEntry& entry) {
+std::string AnimlAuditEntryXml(const AnimlAuditEntry& entry) {
   std::string out = "<AuditTrailEntry>";
   out.append("<Timestamp>").append(XmlText(entry.timestamp)).append("</Timestamp>");
   out.append("<Author userType=\"human\"><Name>").append(XmlText(entry.authorName)).append("</Name>");
@@ -35,7 +35,7 @@ std::string AuditTrailEntryXml(const AuditTrailEntry& entry) {
     Element(out, "Version", entry.softwareVersion);
     out.append("</Software>");
   }
-  out.append("<Action>").append(AuditActionName(entry.action)).append("</Action>");
+  out.append("<Action>").append(AnimlActionWord(entry.action)).append("</Action>");
   Element(out, "Reason", entry.reason);
   Element(out, "Comment", entry.comment);
   return out + "</AuditTrailEntry>";

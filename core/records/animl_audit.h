@@ -15,20 +15,20 @@ namespace marvane {
 inline constexpr const char* kAnimlNamespace = "urn:org:astm:animl:schema:core:draft:0.90";
 
 // AnIML's actions, by its words.
-enum class AuditAction { Created, Modified, Converted, Read, Signed, Deleted };
-const char* AuditActionName(AuditAction action);  // "created", "modified", ...
-std::optional<AuditAction> ParseAuditAction(std::string_view name);
+enum class AnimlAction { Created, Modified, Converted, Read, Signed, Deleted };
+const char* AnimlActionWord(AnimlAction action);  // "created", "modified", ...
+std::optional<AnimlAction> ParseAnimlAction(std::string_view name);
 
-struct AuditTrailEntry {
+struct AnimlAuditEntry {
   std::string timestamp;   // TimestampText: local time with its offset from UTC
   std::string authorName;  // the printed name
   std::string authorRole;  // empty: none given
   std::string softwareName = kSoftwareName;
   std::string softwareVersion = ProgramVersion();
-  AuditAction action = AuditAction::Modified;
+  AnimlAction action = AnimlAction::Modified;
   std::string reason;   // empty: none given
   std::string comment;  // empty: none; a signature's meaning ("Reviewed by")
-  friend bool operator==(const AuditTrailEntry&, const AuditTrailEntry&) = default;
+  friend bool operator==(const AnimlAuditEntry&, const AnimlAuditEntry&) = default;
 };
 
 // The entry as one line of AnIML, without a namespace declaration (it stands where the
@@ -36,6 +36,6 @@ struct AuditTrailEntry {
 // Software (Name, Version), Action, Reason and Comment in the schema's order, an empty
 // text left out. (Diff, the old and the new value of a change, names the changed element
 // by its id; it comes with the audit trail of changes.)
-std::string AuditTrailEntryXml(const AuditTrailEntry& entry);
+std::string AnimlAuditEntryXml(const AnimlAuditEntry& entry);
 
 }  // namespace marvane

@@ -199,10 +199,13 @@ SqlOutcome ResultsStore::InsertCalibration(const CalibrationRecord& c, std::opti
   return outcome;
 }
 
-StoreWrite ResultsStore::WriteSequence(const SequenceRecord& record) {
+StoreWrite ResultsStore::WriteSequence(const SequenceRecord& record, std::span<const AuditEntry> audit) {
   const std::string what = "The sequence " + record.name + " could not be written to the results store " + Describe();
   if (SqlOutcome begun = connection_->BeginWrite(); !begun) return Abandon(begun, what);
-  SqlOutcome outcome;
+  // The audit entries first: on PostgreSQL they take the trail's head, so that two
+  // writers wait there before either holds anything the other needs.
+  SqlOutcome outcome = InsertAudit(audit);
+  if (!outcome) return Abandon(outcome, what);
   const std::optional<std::int64_t> instrument = InstrumentId(record.context.instrument, outcome);
   if (!instrument) return Abandon(outcome, what);
 
@@ -309,11 +312,12 @@ StoreWrite ResultsStore::WriteSequence(const SequenceRecord& record) {
   return StoreWrite{WriteStatus::Written, false, {}};
 }
 
-StoreWrite ResultsStore::WriteCalibration(const CalibrationFileRecord& record) {
+StoreWrite ResultsStore::WriteCalibration(const CalibrationFileRecord& record, std::span<const AuditEntry> audit) {
   const std::string what =
       "The calibration " + record.calibration.file + " could not be written to the results store " + Describe();
   if (SqlOutcome begun = connection_->BeginWrite(); !begun) return Abandon(begun, what);
-  SqlOutcome outcome;
+  SqlOutcome outcome = InsertAudit(audit);
+  if (!outcome) return Abandon(outcome, what);
   const std::optional<std::int64_t> instrument = InstrumentId(record.context.instrument, outcome);
   if (!instrument) return Abandon(outcome, what);
   bool inserted = false;

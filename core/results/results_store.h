@@ -12,9 +12,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "audit/audit_chain.h"
+#include "audit/audit_entry.h"
 #include "results/results_record.h"
 #include "results/sql_connection.h"
 #include "results/store_time.h"
@@ -103,6 +106,29 @@ struct CalibrationPoint {
   std::string unit;
 };
 
+// Which entries of the audit trail a query takes: each filter left empty takes all.
+struct AuditFilter {
+  std::optional<std::int64_t> fromUtc;  // the entries' time at or after
+  std::optional<std::int64_t> toUtc;    // at or before
+  // A part of the object, the file or the item ("method", "river.csv", "row 3"), ASCII
+  // letters in either case.
+  std::string text;
+  // The entries of a sequence measured into this folder: of the folder, of the files in
+  // it and of its sequence file beside it (FOLDER.csv).
+  std::string folder;
+};
+
+// What an append to the audit trail did.
+struct AuditWrite {
+  bool ok = false;
+  bool unreachable = false;  // with !ok: the store did not answer or was busy
+  std::string error;
+  int written = 0;
+  int alreadyStored = 0;            // entries whose key the trail held: left as they were
+  std::vector<AuditEntry> entries;  // those written, with their numbers and hashes
+  explicit operator bool() const { return ok; }
+};
+
 template <typename T>
 struct StoreAnswer {
   SqlOutcome outcome;
@@ -120,8 +146,19 @@ class ResultsStore {
   SqlConnection& Connection() { return *connection_; }
   std::string Describe() const { return connection_->Describe(); }
 
-  StoreWrite WriteSequence(const SequenceRecord& record);
-  StoreWrite WriteCalibration(const CalibrationFileRecord& record);
+  // Writes the record and, in the same transaction, the audit entries that say so (none
+  // are written when the store held the record already).
+  StoreWrite WriteSequence(const SequenceRecord& record, std::span<const AuditEntry> audit = {});
+  StoreWrite WriteCalibration(const CalibrationFileRecord& record, std::span<const AuditEntry> audit = {});
+
+  // The audit trail (results/audit_store.cpp). AppendAudit adds entries in one
+  // transaction, in their order, each chained to the head; an entry whose key the trail
+  // holds is left out, so that sending twice keeps one.
+  AuditWrite AppendAudit(std::span<const AuditEntry> entries);
+  // The trail's head: the number and hash of its last entry (where a signature stands).
+  StoreAnswer<AuditHead> ReadAuditHead();
+  // The entries that pass filter, in the order of their numbers.
+  StoreAnswer<std::vector<AuditEntry>> AuditEntries(const AuditFilter& filter = {});
 
   // The results that pass filter in order, page by page: at most limit from offset.
   StoreAnswer<std::vector<StoredResult>> Results(const ResultFilter& filter, const ResultOrder& order,
@@ -147,6 +184,10 @@ class ResultsStore {
   std::optional<std::int64_t> InstrumentId(const InstrumentInfo& instrument, SqlOutcome& outcome);
   SqlOutcome InsertCalibration(const CalibrationRecord& calibration, std::optional<std::int64_t> sequenceId,
                                std::int64_t instrumentId, const OperatorInfo& person, bool& inserted);
+  // Chains entry to the head inside the open transaction; stored gets it as written, or
+  // nothing when the trail held its key.
+  SqlOutcome InsertAudit(const AuditEntry& entry, std::optional<AuditEntry>& stored);
+  SqlOutcome InsertAudit(std::span<const AuditEntry> entries);
 
   std::unique_ptr<SqlConnection> connection_;
   const StoreClock& clock_;
@@ -155,5 +196,13 @@ class ResultsStore {
 
 // The name as the store compares it: ASCII letters in lower case, the rest as it stands.
 std::string FoldedName(std::string_view name);
+
+// The audit entries of the sequence whose key is sequenceKey (AuditFilter::folder of its
+// folder): what the results document of that sequence carries.
+StoreAnswer<std::vector<AuditEntry>> AuditEntriesOfSequence(ResultsStore& store, const std::string& sequenceKey);
+
+// Walks the whole audit trail and its head (VerifyAuditChain); the answer fails only when
+// the store cannot be read.
+StoreAnswer<AuditVerdict> VerifyAuditTrail(ResultsStore& store);
 
 }  // namespace marvane

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "audit/audit_chain.h"
+
 namespace marvane {
 
 namespace {
@@ -58,6 +60,110 @@ std::vector<std::string> VersionOne(SqlDialect dialect) {
   };
 }
 
+// The audit trail (results/audit_store.h): append-only, each entry chained to the one
+// before it by its hash (audit/audit_chain.h), with its head in a table of one row.
+std::vector<std::string> VersionTwo(SqlDialect dialect) {
+  const std::string genesis(kAuditGenesisHash);
+  std::vector<std::string> out = {
+      "CREATE TABLE audit_trail (seq BIGINT PRIMARY KEY, entry_key TEXT NOT NULL UNIQUE, prev_hash TEXT NOT NULL,"
+      " hash TEXT NOT NULL, time_utc BIGINT NOT NULL, time_offset INTEGER NOT NULL, account TEXT NOT NULL,"
+      " author_name TEXT NOT NULL, author_role TEXT NOT NULL, software_version TEXT NOT NULL, action TEXT NOT NULL,"
+      " object TEXT NOT NULL, file TEXT NOT NULL, item TEXT NOT NULL, old_value TEXT, new_value TEXT,"
+      " reason TEXT NOT NULL)",
+      "CREATE INDEX audit_trail_time ON audit_trail (time_utc)",
+      "CREATE INDEX audit_trail_file ON audit_trail (file)",
+      "CREATE TABLE audit_head (id INTEGER PRIMARY KEY CHECK (id = 1), seq BIGINT NOT NULL, hash TEXT NOT NULL)",
+      "INSERT INTO audit_head (id, seq, hash) VALUES (1, 0, '" + genesis + "')",
+  };
+  if (dialect == SqlDialect::Sqlite) {
+    // The program chains each entry in its write transaction, which holds the whole file;
+    // the triggers hold every entry to the head and the head to the last entry, and refuse
+    // every change.
+    const char* refuse = "BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only: ";
+    for (const std::string& statement : {
+             std::string("CREATE TRIGGER audit_trail_chain BEFORE INSERT ON audit_trail"
+                         " WHEN NEW.seq IS NOT (SELECT seq + 1 FROM audit_head WHERE id = 1)"
+                         " OR NEW.prev_hash IS NOT (SELECT hash FROM audit_head WHERE id = 1)"
+                         " BEGIN SELECT RAISE(ABORT, 'an audit entry must follow the head of the audit trail'); END"),
+             std::string("CREATE TRIGGER audit_trail_head AFTER INSERT ON audit_trail"
+                         " BEGIN UPDATE audit_head SET seq = NEW.seq, hash = NEW.hash WHERE id = 1; END"),
+             "CREATE TRIGGER audit_trail_no_update BEFORE UPDATE ON audit_trail " + std::string(refuse) +
+                 "UPDATE is refused'); END",
+             "CREATE TRIGGER audit_trail_no_delete BEFORE DELETE ON audit_trail " + std::string(refuse) +
+                 "DELETE is refused'); END",
+             std::string("CREATE TRIGGER audit_head_follows BEFORE UPDATE ON audit_head"
+                         " WHEN NEW.id IS NOT 1 OR NEW.seq IS NOT OLD.seq + 1"
+                         " OR NEW.hash IS NOT (SELECT hash FROM audit_trail WHERE seq = NEW.seq)"
+                         " BEGIN SELECT RAISE(ABORT, 'the head of the audit trail follows its last entry only'); END"),
+             "CREATE TRIGGER audit_head_no_insert BEFORE INSERT ON audit_head " + std::string(refuse) +
+                 "its head is one row'); END",
+             "CREATE TRIGGER audit_head_no_delete BEFORE DELETE ON audit_head " + std::string(refuse) +
+                 "its head is one row'); END",
+         })
+      out.push_back(statement);
+    return out;
+  }
+  // PostgreSQL: a trigger chains every entry under the lock of the head's row, so that two
+  // programs writing at once wait for each other and the chain never forks. It runs with
+  // the owner's rights (SECURITY DEFINER): the lab's roles may add and read entries, never
+  // change the head themselves. The bytes hashed are those of AuditHashInput.
+  for (const char* statement : {
+           "CREATE FUNCTION marvane_audit_text(t TEXT) RETURNS BYTEA LANGUAGE sql IMMUTABLE AS $$"
+           " SELECT CASE WHEN t IS NULL THEN decode('ffffffff', 'hex')"
+           " ELSE int4send(octet_length(convert_to(t, 'UTF8'))) || convert_to(t, 'UTF8') END $$",
+           "CREATE FUNCTION marvane_audit_chain() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$"
+           " DECLARE head_seq BIGINT; head_hash TEXT;"
+           " BEGIN"
+           "  SELECT seq, hash INTO head_seq, head_hash FROM audit_head WHERE id = 1 FOR UPDATE;"
+           "  IF EXISTS (SELECT 1 FROM audit_trail WHERE entry_key = NEW.entry_key) THEN RETURN NULL; END IF;"
+           "  NEW.seq := head_seq + 1;"
+           "  NEW.prev_hash := head_hash;"
+           "  NEW.hash := encode(sha256(marvane_audit_text('marvane audit 1') || int8send(NEW.seq)"
+           "   || marvane_audit_text(NEW.prev_hash) || marvane_audit_text(NEW.entry_key) || int8send(NEW.time_utc)"
+           "   || int8send(NEW.time_offset::BIGINT) || marvane_audit_text(NEW.account)"
+           "   || marvane_audit_text(NEW.author_name) || marvane_audit_text(NEW.author_role)"
+           "   || marvane_audit_text(NEW.software_version) || marvane_audit_text(NEW.action)"
+           "   || marvane_audit_text(NEW.object) || marvane_audit_text(NEW.file) || marvane_audit_text(NEW.item)"
+           "   || marvane_audit_text(NEW.old_value) || marvane_audit_text(NEW.new_value)"
+           "   || marvane_audit_text(NEW.reason)), 'hex');"
+           "  RETURN NEW;"
+           " END $$",
+           "CREATE FUNCTION marvane_audit_head() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$"
+           " BEGIN UPDATE audit_head SET seq = NEW.seq, hash = NEW.hash WHERE id = 1; RETURN NULL; END $$",
+           "CREATE FUNCTION marvane_audit_refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
+           " BEGIN RAISE EXCEPTION 'the audit trail is append-only: % on % is refused', TG_OP, TG_TABLE_NAME; END $$",
+           "CREATE FUNCTION marvane_audit_head_follows() RETURNS trigger LANGUAGE plpgsql AS $$"
+           " BEGIN"
+           "  IF pg_trigger_depth() < 2 THEN"
+           "   RAISE EXCEPTION 'the head of the audit trail follows its last entry only';"
+           "  END IF;"
+           "  RETURN NEW;"
+           " END $$",
+           // The functions that run with the owner's rights find the tables in the store's
+           // schema only, and nothing a caller's temporary schema could put before them.
+           "DO $$ BEGIN"
+           " EXECUTE format('ALTER FUNCTION marvane_audit_chain() SET search_path = %I, pg_temp', current_schema());"
+           " EXECUTE format('ALTER FUNCTION marvane_audit_head() SET search_path = %I, pg_temp', current_schema());"
+           " END $$",
+           "CREATE TRIGGER audit_trail_chain BEFORE INSERT ON audit_trail FOR EACH ROW"
+           " EXECUTE FUNCTION marvane_audit_chain()",
+           "CREATE TRIGGER audit_trail_head AFTER INSERT ON audit_trail FOR EACH ROW"
+           " EXECUTE FUNCTION marvane_audit_head()",
+           "CREATE TRIGGER audit_trail_fixed BEFORE UPDATE OR DELETE ON audit_trail FOR EACH ROW"
+           " EXECUTE FUNCTION marvane_audit_refuse()",
+           "CREATE TRIGGER audit_trail_kept BEFORE TRUNCATE ON audit_trail FOR EACH STATEMENT"
+           " EXECUTE FUNCTION marvane_audit_refuse()",
+           "CREATE TRIGGER audit_head_follows BEFORE UPDATE ON audit_head FOR EACH ROW"
+           " EXECUTE FUNCTION marvane_audit_head_follows()",
+           "CREATE TRIGGER audit_head_fixed BEFORE INSERT OR DELETE ON audit_head FOR EACH ROW"
+           " EXECUTE FUNCTION marvane_audit_refuse()",
+           "CREATE TRIGGER audit_head_kept BEFORE TRUNCATE ON audit_head FOR EACH STATEMENT"
+           " EXECUTE FUNCTION marvane_audit_refuse()",
+       })
+    out.emplace_back(statement);
+  return out;
+}
+
 SchemaOutcome Failed(const SqlOutcome& outcome, const std::string& what) {
   SchemaOutcome out;
   out.unreachable = outcome.unreachable;
@@ -69,6 +175,7 @@ SchemaOutcome Failed(const SqlOutcome& outcome, const std::string& what) {
 
 std::vector<std::string> SchemaMigration(int version, SqlDialect dialect) {
   if (version == 1) return VersionOne(dialect);
+  if (version == 2) return VersionTwo(dialect);
   return {};
 }
 

@@ -9,6 +9,9 @@
 // always gives, and results are unique by sequence and row, so that sending twice never
 // makes two copies. A sequence's rows carry a version (1 for now), so that results
 // recalculated after they were signed can be kept beside the signed ones.
+//
+// Version 2: the audit trail (audit_trail, audit_head): append-only, chained entry by
+// entry (audit/audit_chain.h); triggers refuse every change and keep the chain.
 
 #include <string>
 #include <vector>
@@ -17,7 +20,7 @@
 
 namespace marvane {
 
-inline constexpr int kStoreSchemaVersion = 1;
+inline constexpr int kStoreSchemaVersion = 2;
 
 // The statements that take a store from version - 1 to version, for the engine's dialect.
 std::vector<std::string> SchemaMigration(int version, SqlDialect dialect);

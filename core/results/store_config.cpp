@@ -95,4 +95,39 @@ bool ResolveStoreLocation(const std::string& commandLine, StoreLocation& out, st
   return ResolveStoreLocation(commandLine, UserConfFile(), kSystemConfFile, UserDataFolder(), out, error);
 }
 
+fs::path UserConfigFile() { return UserConfFile(); }
+
+bool ResolveAuditSettings(const fs::path& userConfig, const fs::path& systemConfig, AuditSettings& out,
+                          std::string& error) {
+  out = AuditSettings{};
+  const ConfSection section = ReadConfSection(userConfig, systemConfig, "audit");
+  if (!section) {
+    // The lab meant to set something: reasons are asked until the file is mended.
+    out.reasonsRequired = true;
+    error = section.error;
+    return false;
+  }
+  if (const std::string unknown = UnknownConfName(section, "audit", {"reasons"}); !unknown.empty()) {
+    out.reasonsRequired = true;
+    error = unknown;
+    return false;
+  }
+  const std::optional<std::string> reasons = section.Value("reasons");
+  if (!reasons) return true;
+  out.source = section.file.string();
+  if (*reasons == "required") {
+    out.reasonsRequired = true;
+  } else if (*reasons != "optional") {
+    out.reasonsRequired = true;
+    error = section.file.string() + ": [audit] reasons is \"" + *reasons +
+            "\"; it takes required or optional. Reasons are asked until it is mended.";
+    return false;
+  }
+  return true;
+}
+
+bool ResolveAuditSettings(AuditSettings& out, std::string& error) {
+  return ResolveAuditSettings(UserConfFile(), kSystemConfFile, out, error);
+}
+
 }  // namespace marvane

@@ -40,4 +40,23 @@ bool ResolveStoreLocation(const std::string& commandLine, const std::filesystem:
 // The same with the user's folders and /etc/marvane/marvane.conf.
 bool ResolveStoreLocation(const std::string& commandLine, StoreLocation& out, std::string& error);
 
+// The user's marvane.conf ($XDG_CONFIG_HOME/marvane/marvane.conf); empty without a home.
+std::filesystem::path UserConfigFile();
+
+// The audit trail's settings, section [audit]:
+//   reasons = required   a change to a method, the device settings or a calibration asks
+//                        for a reason (a short text, refused when empty) and records it
+//   reasons = optional   nothing is asked (the default)
+// read from the same files in the same order as the store: the first that sets it wins.
+struct AuditSettings {
+  bool reasonsRequired = false;
+  std::string source;  // the file that set it; empty for the default
+};
+
+// False, with the file, the line or the value named, for a file that cannot be read or a
+// value that is neither; out then asks reasons (the lab meant to set something).
+bool ResolveAuditSettings(const std::filesystem::path& userConfig, const std::filesystem::path& systemConfig,
+                          AuditSettings& out, std::string& error);
+bool ResolveAuditSettings(AuditSettings& out, std::string& error);
+
 }  // namespace marvane

@@ -86,47 +86,56 @@ void AddToQueue(StoreQueue& queue, QueueItem item) {
   queue.items.push_back(std::move(item));
 }
 
-QueueFile::QueueFile(fs::path file) : file_(std::move(file)) {
+FileLock::FileLock(const fs::path& lockFile) {
   std::error_code ec;
-  fs::create_directories(file_.parent_path(), ec);
-  const fs::path lock = fs::path(file_).replace_filename("store-queue.lock");
-  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  fs::create_directories(lockFile.parent_path(), ec);
+  fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) {
-    lock_ = SystemFailure("cannot open " + lock.string(), errno);
+    lock_ = SystemFailure("cannot open " + lockFile.string(), errno);
     return;
   }
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) {
-      lock_ = SystemFailure("cannot lock " + lock.string(), errno);
+      lock_ = SystemFailure("cannot lock " + lockFile.string(), errno);
       return;
     }
   }
 }
 
-QueueFile::~QueueFile() {
+FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+FileResult SetAsideDamagedQueue(const fs::path& file, const std::string& reason, const std::string& what,
+                                const std::string& remedy, std::string& note) {
+  std::error_code ec;
+  const fs::path aside = fs::path(file) += ".damaged";
+  fs::rename(file, aside, ec);
+  if (ec) return SystemFailure("cannot set aside " + file.string(), ec.value());
+  note = "The " + what + " " + file.string() + " could not be read (" + reason + "); it is kept as " + aside.string() +
+         ", and " + remedy + ".";
+  return {};
+}
+
+QueueFile::QueueFile(fs::path file)
+    : file_(std::move(file)), lock_(fs::path(file_).replace_filename("store-queue.lock")) {}
+
 FileResult QueueFile::Load(StoreQueue& queue, std::string& note) {
-  if (!lock_) return lock_;
+  if (!Locked()) return Locked();
   std::error_code ec;
   queue = {};
   if (!fs::exists(file_, ec)) return {};
   std::vector<std::uint8_t> bytes;
   if (FileResult read = ReadWholeFile(file_, bytes, kQueueFileLimit); !read) return read;
   std::string error;
-  if (!DecodeStoreQueue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), queue, error)) {
-    const fs::path aside = fs::path(file_) += ".damaged";
-    fs::rename(file_, aside, ec);
-    if (ec) return SystemFailure("cannot set aside " + file_.string(), ec.value());
-    note = "The queue of the results store " + file_.string() + " could not be read (" + error + "); it is kept as " +
-           aside.string() + ", and its sequences can be sent with marvane-tool store import.";
-  }
+  if (!DecodeStoreQueue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), queue, error))
+    return SetAsideDamagedQueue(file_, error, "queue of the results store",
+                                "its sequences can be sent with marvane-tool store import", note);
   return {};
 }
 
 FileResult QueueFile::Save(const StoreQueue& queue) {
-  if (!lock_) return lock_;
+  if (!Locked()) return Locked();
   return WriteFileAtomically(file_, EncodeStoreQueue(queue));
 }
 
@@ -137,7 +146,14 @@ std::string StoreNoAnswerMessage(const std::string& reason) {
          "; the results are kept in the sequence folder and will be sent when it answers";
 }
 
-SendReport SendQueue(StoreQueue& queue, ResultsStore& store) {
+AuditEntry SentEntry(const QueueItem& item, const std::string& key, const ResultsStore& store) {
+  return AuditChange(
+      AuditAction::Sent,
+      item.kind == QueueItem::Kind::SequenceFolder ? AuditObject::SequenceTable : AuditObject::CalibrationField,
+      item.path, "to the results store " + store.Describe(), std::nullopt, key);
+}
+
+SendReport SendQueue(StoreQueue& queue, ResultsStore& store, const AuditSender* sender) {
   SendReport report;
   std::vector<QueueItem> kept;
   for (std::size_t i = 0; i < queue.items.size(); ++i) {
@@ -149,17 +165,25 @@ SendReport SendQueue(StoreQueue& queue, ResultsStore& store) {
     // The item's record made afresh from its folder or file, and written.
     StoreWrite write;
     std::string unbuilt;
-    const auto take = [&](auto built, auto writer) {
-      if (!built) {
-        unbuilt = built.error;
-        return;
+    // The audit entry that says so goes into the record's own transaction.
+    const auto sent = [&](const std::string& key) {
+      std::vector<AuditEntry> entries;
+      if (sender != nullptr) {
+        entries.push_back(SentEntry(item, key, store));
+        StampAuditEntry(entries.back(), sender->author, sender->clock->Now());
       }
-      write = (store.*writer)(built.record);
+      return entries;
     };
     if (item.kind == QueueItem::Kind::SequenceFolder) {
-      take(BuildSequenceRecord(item.path, item.context), &ResultsStore::WriteSequence);
+      if (const RecordBuild<SequenceRecord> built = BuildSequenceRecord(item.path, item.context); built)
+        write = store.WriteSequence(built.record, sent(built.record.key));
+      else
+        unbuilt = built.error;
     } else {
-      take(BuildCalibrationRecord(item.path, item.context), &ResultsStore::WriteCalibration);
+      if (const RecordBuild<CalibrationFileRecord> built = BuildCalibrationRecord(item.path, item.context); built)
+        write = store.WriteCalibration(built.record, sent(built.record.calibration.key));
+      else
+        unbuilt = built.error;
     }
     if (!unbuilt.empty()) {
       item.lastError = unbuilt;
@@ -193,7 +217,8 @@ FileResult AddToQueueFile(std::span<const QueueItem> items, const fs::path& queu
   return file.Save(queue);
 }
 
-Delivery DeliverToStore(std::span<const QueueItem> items, const fs::path& queueFile, const StoreOpener& open) {
+Delivery DeliverToStore(std::span<const QueueItem> items, const fs::path& queueFile, const StoreOpener& open,
+                        const AuditSender* sender) {
   Delivery out;
   QueueFile file(queueFile);
   StoreQueue queue;
@@ -222,7 +247,7 @@ Delivery DeliverToStore(std::span<const QueueItem> items, const fs::path& queueF
     return out;
   }
   out.storeOpened = true;
-  out.report = SendQueue(queue, *opened.store);
+  out.report = SendQueue(queue, *opened.store, sender);
   if (FileResult saved = file.Save(queue); !saved) {
     out.queueWrite = saved;
     out.report.messages.push_back(saved.error);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audit/audit_entry.h"
 #include "common/atomic_file.h"
 #include "results/results_record.h"
 #include "results/results_store.h"
@@ -44,6 +45,28 @@ bool DecodeStoreQueue(std::string_view text, StoreQueue& queue, std::string& err
 // Adds item, or replaces the entry of the same kind and path (its context is the newer one).
 void AddToQueue(StoreQueue& queue, QueueItem item);
 
+// An exclusive lock (flock) on lockFile, made when missing, held while the object lives:
+// what two copies of the program of one user share in the state folder is changed by one
+// at a time.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& lockFile);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  const FileResult& Locked() const { return lock_; }
+
+ private:
+  int fd_ = -1;
+  FileResult lock_;
+};
+
+// A queue file that cannot be read is moved aside as FILE.damaged (its content stays for
+// the lab) and the queue starts empty: the note says so, naming both; what is queued
+// there still waits ("what" names it: "the queue of the results store").
+FileResult SetAsideDamagedQueue(const std::filesystem::path& file, const std::string& reason, const std::string& what,
+                                const std::string& remedy, std::string& note);
+
 // The queue file, held under its lock (a "store-queue.lock" beside it, flock) while the
 // object lives. A missing file is an empty queue; a damaged one is set aside as
 // "store-queue.json.damaged" (its folders are still on disk, for store import) and
@@ -51,17 +74,15 @@ void AddToQueue(StoreQueue& queue, QueueItem item);
 class QueueFile {
  public:
   explicit QueueFile(std::filesystem::path file);
-  ~QueueFile();
   QueueFile(const QueueFile&) = delete;
   QueueFile& operator=(const QueueFile&) = delete;
-  const FileResult& Locked() const { return lock_; }
+  const FileResult& Locked() const { return lock_.Locked(); }
   FileResult Load(StoreQueue& queue, std::string& note);
   FileResult Save(const StoreQueue& queue);
 
  private:
   std::filesystem::path file_;
-  int fd_ = -1;
-  FileResult lock_;
+  FileLock lock_;
 };
 
 // The queue file in the state folder.
@@ -79,10 +100,21 @@ struct SendReport {
   std::vector<std::string> messages;  // one a record that was not sent, and why
 };
 
+// Who sends, for the audit entry that each record written to the store gets in its own
+// transaction ("sent", the sequence's folder or the calibration's file).
+struct AuditSender {
+  AuditAuthor author;
+  const StoreClock* clock = nullptr;
+};
+
+// The audit entry that says the record of item went into store.
+AuditEntry SentEntry(const QueueItem& item, const std::string& key, const ResultsStore& store);
+
 // Sends the queue's records in order and takes off it what the store now holds. A record
 // whose folder or file cannot be read stays, with its reason, and the rest go on; a store
-// that stops answering keeps that record and every later one.
-SendReport SendQueue(StoreQueue& queue, ResultsStore& store);
+// that stops answering keeps that record and every later one. With a sender, each record
+// written gets its audit entry.
+SendReport SendQueue(StoreQueue& queue, ResultsStore& store, const AuditSender* sender = nullptr);
 
 // Opens the store that is configured; the store wing gives it (OpenConfiguredStore).
 using StoreOpener = std::function<StoreOpenResult()>;
@@ -102,6 +134,6 @@ FileResult AddToQueueFile(std::span<const QueueItem> items, const std::filesyste
 // opened and the whole queue sent; what is not sent stays queued, and message says so
 // (StoreNoAnswerMessage where the store did not answer).
 Delivery DeliverToStore(std::span<const QueueItem> items, const std::filesystem::path& queueFile,
-                        const StoreOpener& open);
+                        const StoreOpener& open, const AuditSender* sender = nullptr);
 
 }  // namespace marvane

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "audit/audit_text.h"
 #include "common/program_version.h"
 #include "common/xml_text.h"
 #include "config/settings.h"
+#include "records/animl_audit.h"
 #include "units/timestamp.h"
 #include "units/value_text.h"
 
@@ -185,7 +187,8 @@ void WriteResultsAnIML(const Sequence& sequence, const AnimlRunSource& runs, con
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceRow& row = sequence[i];
     w.Line(2, "<Sample name=\"" + Name(row.name) + "\" sampleID=\"" + Id("S", i) +
-                  "\" containerID=\"tray\" locationInContainer=\"" + std::to_string(row.position) + "\">");
+                  "\" containerID=\"tray\" locationInContainer=\"" + std::to_string(row.position) + "\" id=\"" +
+                  Id("S", i) + "\">");
     w.Line(3, "<Category name=\"Sequence\">");
     w.Whole(4, "Row", static_cast<long long>(i + 1));
     w.Text(4, "Role", RoleName(row.role));
@@ -294,7 +297,8 @@ void WriteResultsAnIML(const Sequence& sequence, const AnimlRunSource& runs, con
     w.Line(1, "<AuditTrailEntrySet/>");
   } else {
     w.Line(1, "<AuditTrailEntrySet>");
-    for (const AuditTrailEntry& entry : context.auditTrail) w.Line(2, AuditTrailEntryXml(entry));
+    for (const SequenceAuditEntry& a : context.auditTrail)
+      w.Line(2, AuditTrailEntryElement(a.entry, a.row && *a.row < sequence.size() ? Id("S", *a.row) : std::string()));
     w.Line(1, "</AuditTrailEntrySet>");
   }
   w.Line(0, "</AnIML>");

@@ -11,28 +11,38 @@
 // The document is written as it is made: a run is read, written and let go before the
 // next, so that the memory a sequence's results take does not grow with its rows.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "audit/audit_entry.h"
 #include "common/atomic_file.h"
 #include "data/data_file.h"
-#include "records/animl_audit.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_results.h"
 
 namespace marvane {
+
+// An entry of the sequence's audit trail, with the row (from 0) it concerns, if any: a
+// value that changed there is a Diff of that row's Sample.
+struct SequenceAuditEntry {
+  AuditEntry entry;
+  std::optional<std::size_t> row;
+  friend bool operator==(const SequenceAuditEntry&, const SequenceAuditEntry&) = default;
+};
 
 // What the document holds beside the sequence, its runs and its results.
 struct AnimlContext {
   // When the results were made (seconds since 1970-01-01 UTC): the calibration step's time.
   std::int64_t createdAt = 0;
   // The sequence's audit trail, in its order (the AuditTrailEntrySet; empty for none).
-  std::vector<AuditTrailEntry> auditTrail;
+  std::vector<SequenceAuditEntry> auditTrail;
 };
 
 // A run as the document takes it.

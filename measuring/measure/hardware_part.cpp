@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "audit/audit_text.h"
 #include "common/atomic_file.h"
 #include "common/file_names.h"
 #include "common/latin1.h"
 #include "device/device_settings_text.h"
 #include "graph/status_texts.h"
+#include "workspace/audit_hook.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -175,12 +177,20 @@ HardwarePart::Edit HardwarePart::EditSettingsOnce() {
            " Nothing has been written.");
       continue;
     }
+    const std::vector<LineChange> changes = TextLineChanges(file.shown, fields.text);
+    const std::optional<std::string> reason =
+        changes.empty() ? std::string()
+                        : AskChangeReason(audit_, ports_, "Save the hardware settings " + path.string());
+    if (!reason) continue;
     const FileResult written = WriteFileAtomically(path, *encoded.bytes);
     if (!written) {
       // The program keeps running; the device keeps the settings it has read.
       Tell("The hardware settings could not be saved.\n" + written.error);
       continue;
     }
+    for (const LineChange& c : changes)
+      RecordAudit(audit_, AuditChange(AuditAction::Modified, AuditObject::DeviceSettings, path.string(), c.item,
+                                      c.oldValue, c.newValue, *reason));
     return Edit::Written;
   }
 }

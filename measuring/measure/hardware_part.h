@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "audit/audit_trail.h"
 #include "device/clock.h"
 #include "device/device_library.h"
 #include "device/reading_loops.h"
@@ -90,6 +91,10 @@ class HardwarePart {
   // text 907, and the text is taken away once it is over.
   void CheckReload();
 
+  // Where each write of the settings file is recorded line by line; it asks for the reason
+  // first where the lab requires one (Cancel goes back to the text, edits and all).
+  void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
+
  private:
   void ModuleInfo();
   void EditDeviceSettings();
@@ -117,6 +122,7 @@ class HardwarePart {
   bool reloading_ = false;
   double reloadSinceMs_ = 0;
   bool reloadShown_ = false;  // kReloadingText is in status text 907
+  AuditTrail* audit_ = nullptr;
 };
 
 }  // namespace marvane

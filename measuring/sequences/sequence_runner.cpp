@@ -75,6 +75,9 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
   row_ = first;
   results_.reset();
   resultsWritten_ = false;
+  audited_.clear();
+  Audit(AuditAction::Started, AuditObject::SequenceTable, folder,
+        std::to_string(sequence.size()) + " rows, from row " + std::to_string(first + 1));
   movedSeconds_ = 0;
   movesMeasured_ = 0;
   savedMethod_ = ws_.method();
@@ -149,6 +152,8 @@ void SequenceRunner::BeginMeasuring() {
     return;
   }
   state_ = SequenceState::Measuring;
+  Audit(AuditAction::Started, AuditObject::Run, folder_ / RowFileName(row_, sequence_[row_]),
+        RowText(row_, sequence_.size()) + ", " + sequence_[row_].name, std::nullopt, row_);
   Notify();
 }
 
@@ -224,6 +229,8 @@ void SequenceRunner::FinishRow() {
   ws_.document.untitled = false;
   ws_.document.dataPath = file;
   ws_.document.fileName = file.filename().string();
+  Audit(AuditAction::Created, AuditObject::File, file, "data file of " + RowText(row_, sequence_.size()),
+        AuditFileDigest(file.string()), row_);
   if (listener_) listener_->RowSaved(row_, file);
   ++row_;
   if (row_ < sequence_.size()) {
@@ -274,6 +281,8 @@ bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
     return false;
   }
   ws_.document.dataModified = false;
+  Audit(AuditAction::Created, AuditObject::File, file, "points of " + RowText(row_, sequence_.size()) + ", cut short",
+        AuditFileDigest(file.string()), row_);
   if (listener_) listener_->RowSaved(row_, file);
   message = "Its points are in " + file.filename().string() + ".";
   return true;
@@ -283,23 +292,30 @@ void SequenceRunner::Complete() {
   results_ = CalibrateSequence(sequence_, folder_, settings_);
   resultsWritten_ = true;
   std::string problems;
-  const auto note = [&](const std::string& problem) {
-    if (problem.empty()) return;
-    problems += (problems.empty() ? "" : " ") + Sentence(problem);
-    resultsWritten_ = false;
+  // Each file written is recorded with its digest; the results document carries what the
+  // sequence recorded up to it.
+  const auto note = [&](const std::filesystem::path& file, const FileResult& r) {
+    if (!r) {
+      problems += (problems.empty() ? "" : " ") + Sentence(r.error);
+      resultsWritten_ = false;
+      return;
+    }
+    Audit(AuditAction::Created, AuditObject::File, file, "results of the sequence", AuditFileDigest(file.string()));
   };
+  const std::filesystem::path calibrationFile = folder_ / kSequenceCalibrationName;
   if (results_->fit.ok) {
     // Without a fit there is no calibration to keep: every row of results.csv says no_fit.
     const std::string unfit = CheckCalibrationForSave(results_->calibration);
-    note(unfit.empty() ? SaveCalibration(folder_ / kSequenceCalibrationName, results_->calibration).error
-                       : "Cannot write " + (folder_ / kSequenceCalibrationName).string() + ": " + unfit);
+    note(calibrationFile, unfit.empty() ? SaveCalibration(calibrationFile, results_->calibration)
+                                        : Refusal("cannot write " + calibrationFile.string(), unfit));
   }
-  note(WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)).error);
+  note(folder_ / kResultsCsvName, WriteFileAtomically(folder_ / kResultsCsvName, ResultsCsv(*results_)));
   // Written as it is made, a run at a time, so that a long sequence's results do not
   // have to fit in memory.
   const std::int64_t madeAt =
       ResultsTimeOfRows(sequence_, folder_).value_or(static_cast<std::int64_t>(std::time(nullptr)));
-  note(SaveResultsAnIML(folder_ / kResultsAnimlName, sequence_, folder_, *results_, AnimlContext{madeAt, {}}).error);
+  note(folder_ / kResultsAnimlName,
+       SaveResultsAnIML(folder_ / kResultsAnimlName, sequence_, folder_, *results_, AnimlContext{madeAt, audited_}));
   if (!results_->fit.ok)
     problems = "No calibration: " + Sentence(results_->fit.error) + (problems.empty() ? "" : " ") + problems;
   End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
@@ -314,11 +330,22 @@ void SequenceRunner::RestoreMethod() {
 }
 
 void SequenceRunner::End(SequenceEnd end, const std::string& message) {
+  if (end != SequenceEnd::Completed)
+    Audit(AuditAction::Aborted, AuditObject::SequenceTable, folder_,
+          (row_ < sequence_.size() ? "at " + RowText(row_, sequence_.size()) + ": " : std::string()) + message);
   if (ws_.runState != RunState::Idle) ops_.Command(CM_STOP);
   state_ = SequenceState::Idle;
   RestoreMethod();
   Notify();
   if (listener_) listener_->Finished(end, message);
+}
+
+void SequenceRunner::Audit(AuditAction action, AuditObject object, const std::filesystem::path& file, std::string item,
+                           std::optional<std::string> newValue, std::optional<std::size_t> row) {
+  if (audit_ == nullptr) return;
+  audited_.push_back(SequenceAuditEntry{
+      audit_->Record(AuditChange(action, object, file.string(), std::move(item), std::nullopt, std::move(newValue))),
+      row});
 }
 
 void SequenceRunner::Pause() {

@@ -23,9 +23,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "audit/audit_trail.h"
 #include "device/clock.h"
 #include "device/device_library.h"
+#include "sequence/animl.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_folder.h"
 #include "sequence/sequence_results.h"
@@ -77,6 +80,10 @@ class SequenceRunner {
   // Whether an operator answers: with one (the window) a changer that does not arrive
   // asks ChangerStalledPrompt; without one (the headless tool) it ends the sequence.
   void SetOperatorPresent(bool present) { operatorPresent_ = present; }
+  // Where the sequence's course is recorded: its start, each row's run and data file, the
+  // files of its results, an end before the last row. What it recorded also goes into its
+  // results document (results.animl).
+  void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
 
   // Starts the sequence in folder (created when missing) at row first, 0-based (a
   // sequence that was cut short goes on at FirstRowToMeasure). False, with a message box
@@ -125,6 +132,8 @@ class SequenceRunner {
   void Complete();
   void End(SequenceEnd end, const std::string& message);
   void RestoreMethod();
+  void Audit(AuditAction action, AuditObject object, const std::filesystem::path& file, std::string item,
+             std::optional<std::string> newValue = std::nullopt, std::optional<std::size_t> row = std::nullopt);
   bool RowRunComplete() const;
   void Notify();
   int Box(const std::string& text, std::uint16_t style);
@@ -157,6 +166,8 @@ class SequenceRunner {
 
   std::optional<SequenceResults> results_;
   bool resultsWritten_ = false;
+  AuditTrail* audit_ = nullptr;
+  std::vector<SequenceAuditEntry> audited_;  // this sequence's entries, for its results document
 };
 
 }  // namespace marvane

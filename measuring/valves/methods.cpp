@@ -2,6 +2,8 @@
 
 #include "common/latin1.h"
 #include "config/method_table.h"
+#include "config/settings_changes.h"
+#include "workspace/audit_hook.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -68,6 +70,9 @@ void MethodsPart::InsertMethod() {
     ports_.boxes.MessageBox(kNameRefused, kInsertMethodCaption, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
+  RecordAudit(audit_,
+              AuditChange(AuditAction::Created, AuditObject::Method, SettingsFilePath(ws_.startDirectory).string(),
+                          "method \"" + table.methodNames[0].str() + "\"", std::nullopt, table.methodNames[0].str()));
   // The new top item; ApplyCurrentMethod gives it its text.
   ports_.menu.InsertMenuItem(MethodCommand(table.methodCount - 1), MethodCommand(table.methodCount), " ");
   ApplyCurrentMethod();
@@ -85,7 +90,22 @@ void MethodsPart::DeleteMethod() {
   if (!ports_.dialogs.Run(dialogs::kMethodDelete, fields)) return;
   const int topCommand = MethodCommand(table.methodCount);
   // A number that does not parse or names no item ends the command without a word.
-  if (marvane::DeleteMethod(table, fields.text) != DeleteOutcome::Deleted) return;
+  MethodTable kept = table;
+  if (marvane::DeleteMethod(kept, fields.text) != DeleteOutcome::Deleted) return;
+  // The slot deleted is the first that changed.
+  std::size_t slot = 0;
+  while (slot + 1 < kMethodSlots && table.records[slot] == kept.records[slot] &&
+         table.methodNames[slot] == kept.methodNames[slot])
+    ++slot;
+  const std::string item = "method \"" + table.methodNames[slot].str() + "\"";
+  const std::optional<std::string> reason = AskChangeReason(audit_, ports_, "Delete " + item);
+  if (!reason) return;
+  std::string deleted;
+  for (const auto& [field, value] : MethodFields(table.records[slot]))
+    deleted += (deleted.empty() ? "" : "; ") + field + " " + value;
+  table = kept;
+  RecordAudit(audit_, AuditChange(AuditAction::Deleted, AuditObject::Method,
+                                  SettingsFilePath(ws_.startDirectory).string(), item, deleted, std::nullopt, *reason));
   ports_.menu.RemoveMenuItem(topCommand);
   ApplyCurrentMethod();
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "audit/audit_trail.h"
 #include "workspace/command_table.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
@@ -30,6 +31,10 @@ class MethodsPart {
   // everything derived from it, and a repaint.
   void ApplyCurrentMethod();
 
+  // Where inserts and deletes are recorded; a delete asks for the reason first where the
+  // lab requires one. (A method's fields are recorded when the settings are written.)
+  void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
+
  private:
   void SelectMethod(int command);
   void InsertMethod();
@@ -38,6 +43,7 @@ class MethodsPart {
   Workspace& ws_;
   WindowPorts& ports_;
   WindowOperations& ops_;
+  AuditTrail* audit_ = nullptr;
 };
 
 }  // namespace marvane

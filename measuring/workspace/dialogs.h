@@ -12,6 +12,7 @@
 namespace marvane {
 
 // The records, each defined beside the rules that use it.
+struct AuditReasonFields;
 struct AxisFields;
 struct CalibrationEntryFields;
 struct CalibrationWindowFields;
@@ -56,6 +57,7 @@ enum class Dialog : std::size_t {
   CalibrationWindow,
   CalibrationEntry,
   SequenceWindow,
+  AuditReason,
   About,
 };
 
@@ -110,6 +112,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "CALIBRATION_ENTRY";
     case Dialog::SequenceWindow:
       return "SEQUENCE_WINDOW";
+    case Dialog::AuditReason:
+      return "AUDIT_REASON";
     case Dialog::About:
       return "ABOUT";
   }
@@ -145,6 +149,7 @@ inline constexpr DialogKey<DescriptionFields> kDescription{Dialog::Description};
 inline constexpr DialogKey<CalibrationWindowFields> kCalibrationWindow{Dialog::CalibrationWindow};
 inline constexpr DialogKey<CalibrationEntryFields> kCalibrationEntry{Dialog::CalibrationEntry};
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
+inline constexpr DialogKey<AuditReasonFields> kAuditReason{Dialog::AuditReason};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
 }  // namespace dialogs

@@ -22,6 +22,7 @@
 #include <map>
 
 #include "common/xml_text.h"
+#include "records/animl_audit.h"
 #include "results_fixture.h"
 #include "test_support.h"
 #include "time_zone.h"
@@ -275,12 +276,11 @@ TEST(ResultsAnIML, AReaderWalksTheDocumentBackIntoTheRowsAndRuns) {
   f.runs[2] = test::MakeRun(1000, 0.3, "2025.07.01", "23:59:59");     // summer time
   AnimlContext context;
   context.createdAt = *ParseTimestamp("2025-07-02T08:00:00Z");
-  AuditTrailEntry entry;
-  entry.timestamp = "2025-07-01T12:00:00+02:00";
+  AuditEntry entry = AuditChange(AuditAction::Modified, AuditObject::SequenceTable, "", "row 3", std::nullopt,
+                                 std::nullopt, "Row 3 measured again");
+  entry.time = StoreTime{*ParseTimestamp("2025-07-01T10:00:00Z"), 120};
   entry.authorName = "Ann Analyst";
-  entry.action = AuditAction::Modified;
-  entry.reason = "Row 3 measured again";
-  context.auditTrail = {entry};
+  context.auditTrail = {SequenceAuditEntry{entry, std::nullopt}};
   const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results, context);
 
   const ReadDocument read = Read(text);
@@ -464,6 +464,51 @@ TEST(ResultsAnIML, TheResultsAndTheRunsNameTheirRowsSampleInTheSampleSet) {
     EXPECT_TRUE(f.runs[i].has_value()) << *id;
     EXPECT_EQ(XPath(folder.path(), step + "/@name"), RowFileName(i, f.sequence[i]));
   }
+}
+
+// The sequence's audit trail: each entry in AnIML's AuditTrailEntrySet with its Timestamp,
+// Author (Name, Role), Software, Action and Reason; a value that changed in a row a Diff
+// of that row's Sample, one without a row told in the Comment. The document stays valid,
+// the Diff's changedItem pointing at an element that is there.
+TEST(ResultsAnIML, CarriesTheSequencesAuditTrailAndStaysValid) {
+  test::TempFolder folder;
+  test::ResultsFixture f;
+  std::vector<SequenceAuditEntry> audit;
+  const auto entry = [&](AuditAction action, std::optional<std::size_t> row, std::optional<std::string> newValue) {
+    AuditEntry e = AuditChange(action, AuditObject::File, "/lab/river/01-Std.wvd", "data file of row 1", std::nullopt,
+                               std::move(newValue), "re-run <after> a & b");
+    StampAuditEntry(e, AuditAuthor{"jdoe", "Jane Doe"}, StoreTime{1798761600, 60});
+    audit.push_back(SequenceAuditEntry{e, row});
+  };
+  entry(AuditAction::Started, std::nullopt, std::nullopt);
+  entry(AuditAction::Created, 0, "SHA-256 00ff");
+  entry(AuditAction::Aborted, std::nullopt, "at row 2");
+  const std::string text = EncodeResultsAnIML(f.sequence, f.runs, f.results, AnimlContext{0, audit});
+  std::ofstream(folder.path() / "results.animl", std::ios::binary) << text;
+  const std::string entries = "//" + Element("AuditTrailEntrySet") + "/" + Element("AuditTrailEntry");
+  const std::optional<std::string> count = XPath(folder.path(), "count(" + entries + ")");
+  if (!count) GTEST_SKIP() << "SKIPPED: xmllint is not here";
+  EXPECT_EQ(*count, "3");
+  const std::string second = "(" + entries + ")[2]";
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Timestamp")), "2027-01-01T01:00:00+01:00");
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Author") + "/" + Element("Name")), "Jane Doe");
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Author") + "/" + Element("Role")), "operator");
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Software") + "/" + Element("Name")), "Marvane");
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Action")), "created");
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Reason")), "re-run <after> a & b");
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Diff") + "/" + Element("NewValue")), "SHA-256 00ff");
+  EXPECT_EQ(XPath(folder.path(), second + "/" + Element("Diff") + "/@changedItem"), "S01");
+  EXPECT_EQ(XPath(folder.path(), "//" + Element("Sample") + "[@id=\"S01\"]/@name"), f.sequence[0].name);
+  // The abort has no row: no Diff, its value in the Comment; AnIML's word for it.
+  const std::string third = "(" + entries + ")[3]";
+  EXPECT_EQ(XPath(folder.path(), "count(" + third + "/" + Element("Diff") + ")"), "0");
+  EXPECT_EQ(XPath(folder.path(), third + "/" + Element("Action")), "modified");
+  EXPECT_NE(XPath(folder.path(), third + "/" + Element("Comment"))->find("new value: at row 2"), std::string::npos);
+  const std::optional<test::ToolRun> valid = Validate(text, folder.path());
+  if (!valid) GTEST_SKIP() << "SKIPPED: the AnIML schemas or xmllint are not here";
+  EXPECT_EQ(valid->exitCode, 0) << valid->err;
+  // Without entries the set is there, empty, for the signings to come.
+  EXPECT_NE(EncodeResultsAnIML(f.sequence, f.runs, f.results).find("<AuditTrailEntrySet/>"), std::string::npos);
 }
 
 }  // namespace

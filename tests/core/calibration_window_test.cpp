@@ -17,6 +17,7 @@
 #include "calibration_window/calibration_plot.h"
 #include "calibration_window/calibration_window_logic.h"
 #include "draw/raster_canvas.h"
+#include "fake_audit_trail.h"
 #include "fake_window.h"
 #include "report/report_part.h"
 #include "test_support.h"
@@ -254,6 +255,60 @@ TEST_F(CalibrationWindowTest, EditingTheTable) {
   EXPECT_EQ(logic.calibration().entries.size(), 2u);
   EXPECT_FALSE(logic.result().ok);
   EXPECT_TRUE(window.boxes.empty());
+}
+
+// Every change goes into the audit trail with its old and new value; while the calibration
+// has no file nothing is asked, once it has one each change asks the lab's reason first,
+// and Cancel leaves the calibration as it was.
+TEST_F(CalibrationWindowTest, ChangesAreRecordedAndThoseOfASavedCalibrationAskTheirReason) {
+  test::FakeAuditTrail audit;
+  audit.reasonsRequired = true;
+  logic.SetAuditTrail(&audit);
+  AddThreeStandards();
+  ASSERT_TRUE(logic.EditCell(1, kColumnConcentration, "2e-3"));
+  EXPECT_EQ(std::count(window.dialogsRun.begin(), window.dialogsRun.end(), Dialog::AuditReason), 0);
+  ASSERT_EQ(audit.entries.size(), 4u);
+  EXPECT_EQ(audit.entries[0].action, AuditAction::Created);
+  EXPECT_EQ(audit.entries[0].item, "Entry 1 (low.wvd)");
+  EXPECT_EQ(audit.entries[0].newValue, "standard 1e-04 mol/L");
+  EXPECT_EQ(audit.entries[3].action, AuditAction::Modified);
+  EXPECT_EQ(audit.entries[3].object, AuditObject::CalibrationField);
+  EXPECT_EQ(audit.entries[3].item, "Entry 2 (mid.wvd) Concentration");
+  EXPECT_EQ(audit.entries[3].oldValue, "0.001");
+  EXPECT_EQ(audit.entries[3].newValue, "0.002");
+  EXPECT_EQ(audit.entries[3].file, "");
+
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.SaveAs());
+  ASSERT_EQ(audit.entries.size(), 5u);
+  EXPECT_EQ(audit.entries[4].object, AuditObject::File);
+  EXPECT_EQ(audit.entries[4].file, File("nitrate.cal").string());
+  EXPECT_EQ(audit.entries[4].newValue->rfind("SHA-256 ", 0), 0u);
+
+  const Calibration saved = logic.calibration();
+  std::vector<std::string> asked;
+  test::AnswerReason(window, "typo", false, &asked);
+  EXPECT_FALSE(logic.EditCell(1, kColumnConcentration, "3e-3"));
+  logic.SetUnit("mmol/L");
+  EXPECT_FALSE(logic.RemoveEntry(0));
+  EXPECT_EQ(logic.calibration(), saved);
+  EXPECT_FALSE(logic.modified());
+  EXPECT_EQ(audit.entries.size(), 5u);
+  ASSERT_EQ(asked.size(), 1u);  // the unit and the removal asked too, and were cancelled
+  EXPECT_EQ(asked[0], "Change the calibration nitrate.cal: Entry 2 (mid.wvd) Concentration");
+
+  test::AnswerReason(window, "weighed again", true, &asked);
+  ASSERT_TRUE(logic.EditCell(1, kColumnConcentration, "3e-3"));
+  EXPECT_EQ(logic.calibration().entries[1].concentration, 3e-3);
+  ASSERT_EQ(audit.entries.size(), 6u);
+  EXPECT_EQ(audit.entries[5].reason, "weighed again");
+  EXPECT_EQ(audit.entries[5].file, File("nitrate.cal").string());
+  EXPECT_EQ(audit.entries[5].oldValue, "0.002");
+  test::AnswerReason(window, "bad run", true, &asked);
+  ASSERT_TRUE(logic.RemoveEntry(2));
+  EXPECT_EQ(audit.entries.back().action, AuditAction::Deleted);
+  EXPECT_EQ(audit.entries.back().oldValue, "standard 0.01 mol/L");
+  EXPECT_EQ(audit.entries.back().reason, "bad run");
 }
 
 TEST_F(CalibrationWindowTest, SaveOpenAndTheirQuestions) {

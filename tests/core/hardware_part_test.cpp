@@ -16,6 +16,7 @@
 
 #include "device/device_settings_text.h"
 #include "device/device_thread.h"
+#include "fake_audit_trail.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
 #include "fake_window.h"
@@ -234,6 +235,64 @@ TEST_F(HardwarePartTest, SaveWritesTheEditedTextAndReloads) {
   EXPECT_EQ(win.boxes.size(), 1u);
   EXPECT_EQ(ops.repaints, 1);
   EXPECT_EQ(FilesInFolder(), 1u);  // no temporary file left
+}
+
+// The part with an audit trail where the lab asks reasons.
+class HardwareAuditTest : public HardwarePartTest {
+ protected:
+  HardwareAuditTest() {
+    audit.reasonsRequired = true;
+    part.SetAuditTrail(&audit);
+  }
+  test::FakeAuditTrail audit;
+};
+
+// Each changed line goes into the audit trail with its old and new text and the reason
+// the lab asks for; an empty reason is refused, Cancel goes back to the text with the
+// edit, and nothing is written or recorded until a reason is given.
+TEST_F(HardwareAuditTest, ASavedChangeIsRecordedLineByLineWithItsReason) {
+  WriteSettings("[line]\r\ndelay = 3\r\nstages = 4\r\n");
+  win.boxAnswers = {IDOK};
+  const auto edit = [](const std::string&) { return std::string("[line]\r\ndelay = 5\r\n"); };
+  SaveWith(edit);
+  std::vector<std::string> asked;
+  test::AnswerReason(win, "", true, &asked);
+  test::AnswerReason(win, "new tubing", false, &asked);  // Cancel: back to the text
+  SaveWith([&](const std::string& text) {
+    EXPECT_EQ(Settings(), "[line]\r\ndelay = 3\r\nstages = 4\r\n");  // nothing written yet
+    EXPECT_TRUE(audit.entries.empty());
+    return edit(text);
+  });
+  test::AnswerReason(win, "  new tubing  ", true, &asked);
+  ops.Command(CM_DEVICE_SETTINGS);
+  EXPECT_EQ(Settings(), "[line]\r\ndelay = 5\r\n");
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[0], "Save the hardware settings " + SettingsPath().string());
+  ASSERT_GE(win.boxes.size(), 2u);
+  EXPECT_NE(win.boxes[1].text.find("A reason is required"), std::string::npos) << win.boxes[1].text;
+  ASSERT_EQ(audit.entries.size(), 2u);
+  for (const AuditEntry& e : audit.entries) {
+    EXPECT_EQ(e.action, AuditAction::Modified);
+    EXPECT_EQ(e.object, AuditObject::DeviceSettings);
+    EXPECT_EQ(e.file, SettingsPath().string());
+    EXPECT_EQ(e.reason, "new tubing");
+  }
+  EXPECT_EQ(audit.entries[0].item, "line 2");
+  EXPECT_EQ(audit.entries[0].oldValue, "delay = 3");
+  EXPECT_EQ(audit.entries[0].newValue, "delay = 5");
+  EXPECT_EQ(audit.entries[1].item, "line 3");
+  EXPECT_EQ(audit.entries[1].oldValue, "stages = 4");
+  EXPECT_EQ(audit.entries[1].newValue, std::nullopt);
+}
+
+// A save that changes nothing asks no reason and records nothing.
+TEST_F(HardwareAuditTest, ASaveThatChangesNothingIsNotRecorded) {
+  WriteSettings("[line]\r\ndelay = 3\r\n");
+  win.boxAnswers = {IDOK};
+  SaveWith([](const std::string& text) { return text; });
+  ops.Command(CM_DEVICE_SETTINGS);
+  EXPECT_EQ(std::count(win.dialogsRun.begin(), win.dialogsRun.end(), Dialog::AuditReason), 0);
+  EXPECT_TRUE(audit.entries.empty());
 }
 
 // A device settings file named in another case (copied from an older system) is edited

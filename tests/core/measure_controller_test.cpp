@@ -5,7 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "common/sha256.h"
 #include "data/data_file.h"
+#include "fake_audit_trail.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
 #include "fake_window.h"
@@ -165,6 +167,70 @@ TEST_F(ControllerTest, TheSetUpSetsTheValvesToTheStopStateAndARunGoesThroughTheP
   EXPECT_EQ(controller.workspace().runState, RunState::Idle);
   for (int i = 0; i < 100 && journals() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(journals(), 0u);
+}
+
+// The run's course, the saved data file (with its digest) and the text export go into the
+// audit trail, in their order; the run journal still hears everything.
+TEST_F(ControllerTest, TheRunAndTheFilesItLeavesAreRecorded) {
+  test::FakeAuditTrail audit;
+  controller.SetAuditTrail(&audit);
+  Start();
+  controller.Command(CM_RUN);
+  clock.SleepFor(1000);
+  controller.OnTimer(host.DueTick(clock));
+  loops.Deliver(0.25, 1);
+  controller.Command(CM_PAUSE);
+  controller.Command(CM_RUN);
+  controller.Command(CM_STOP);
+  host.fileChoices.push_back(FileChoice{Path("river.wvd"), 1});
+  controller.Command(CM_SAVE_AS);
+  host.fileChoices.push_back(FileChoice{Path("river.txt"), 2});
+  controller.Command(CM_SAVE_AS);
+  std::vector<std::pair<AuditAction, std::string>> seen;
+  for (const AuditEntry& e : audit.entries) seen.emplace_back(e.action, e.file);
+  EXPECT_EQ(seen, (std::vector<std::pair<AuditAction, std::string>>{{AuditAction::Started, ""},
+                                                                    {AuditAction::Paused, ""},
+                                                                    {AuditAction::Resumed, ""},
+                                                                    {AuditAction::Stopped, ""},
+                                                                    {AuditAction::Created, Path("river.wvd")},
+                                                                    {AuditAction::Exported, Path("river.txt")}}));
+  EXPECT_EQ(audit.entries[0].item, "method \"Standard\", period 1 s");
+  EXPECT_EQ(audit.entries[3].item, "method \"Standard\", period 1 s, 1 points");
+  std::string digest;
+  ASSERT_TRUE(Sha256OfFile(Path("river.wvd"), digest));
+  EXPECT_EQ(audit.entries[4].newValue, "SHA-256 " + digest);
+  EXPECT_EQ(audit.entries[5].item, "text export of " + Path("river.wvd").string());
+  ASSERT_TRUE(Sha256OfFile(Path("river.txt"), digest));
+  EXPECT_EQ(audit.entries[5].newValue, "SHA-256 " + digest);
+}
+
+// A run the program did not survive, taken back from its journal at the next start, is
+// recorded as recovered.
+TEST_F(ControllerTest, ARecoveredRunIsRecorded) {
+  {
+    test::FakeWindow first;
+    MeasureController gone(first.ports(), dir.path(), device, loops, clock, dir.path() / "state");
+    ASSERT_NE(gone.Construct().outcome, LoadOutcome::Failed);
+    gone.OnSize(900, 600);
+    gone.SetUp();
+    gone.Command(CM_RUN);
+    for (int i = 0; i < 3; ++i) {
+      clock.SleepFor(1000);
+      gone.OnTimer(first.DueTick(clock));
+      loops.Deliver(0.25, 1);
+    }
+    // Its window goes without a word: the journal stays.
+  }
+  test::FakeAuditTrail audit;
+  controller.SetAuditTrail(&audit);
+  Start();
+  host.boxAnswers = {IDYES};
+  controller.OfferRecovery();
+  ASSERT_EQ(controller.workspace().series.size(), 3u);
+  const std::vector<AuditEntry> recovered = audit.Of(AuditAction::Recovered);
+  ASSERT_EQ(recovered.size(), 1u);
+  EXPECT_EQ(recovered[0].object, AuditObject::Run);
+  EXPECT_EQ(recovered[0].item, "method \"Standard\", period 1 s, 3 points, from the run journal");
 }
 
 // A damaged settings file: Yes starts with the defaults and keeps the file beside it

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_audit_trail.h"
 #include "fake_window.h"
 #include "valves/methods.h"
 #include "workspace/commands.h"
@@ -145,6 +146,49 @@ TEST_F(MethodsPartTest, TheLastMethodCannotBeDeleted) {
   ops.Command(CM_DELETE_METHOD);
   EXPECT_TRUE(win.dialogsRun.empty());
   EXPECT_EQ(Items(), (std::vector<std::string>{"&0 - Standard*"}));
+}
+
+// Inserting is recorded as the method's creation, without a reason; deleting asks the
+// lab's reason first, and Cancel keeps the method; the deleted method's fields stand in
+// the entry's old value.
+TEST_F(MethodsPartTest, InsertAndDeleteGoIntoTheAuditTrailAndADeleteAsksItsReason) {
+  test::FakeAuditTrail audit;
+  audit.reasonsRequired = true;
+  methods.SetAuditTrail(&audit);
+  Insert("A");
+  ws.method().period = *Real48::FromDouble(0.5);
+  ws.settings.StoreWorkingMethod();
+  Insert("B");
+  ASSERT_EQ(audit.entries.size(), 2u);
+  EXPECT_EQ(audit.entries[0].action, AuditAction::Created);
+  EXPECT_EQ(audit.entries[0].object, AuditObject::Method);
+  EXPECT_EQ(audit.entries[0].item, "method \"A\"");
+  EXPECT_EQ(audit.entries[0].newValue, "A");
+  EXPECT_EQ(audit.entries[0].file, (ws.startDirectory / "merkon.ini").string());
+  EXPECT_EQ(std::count(win.dialogsRun.begin(), win.dialogsRun.end(), Dialog::AuditReason), 0);
+
+  std::vector<std::string> asked;
+  Type(Dialog::MethodDelete, "1");  // A
+  test::AnswerReason(win, "", false, &asked);
+  ops.Command(CM_DELETE_METHOD);
+  EXPECT_EQ(Items(), (std::vector<std::string>{"&0 - Standard", "&1 - A", "&2 - B*"}));
+  EXPECT_EQ(audit.entries.size(), 2u);
+
+  Type(Dialog::MethodDelete, "1");
+  test::AnswerReason(win, " ", true, &asked);
+  test::AnswerReason(win, "replaced by B", true, &asked);
+  ops.Command(CM_DELETE_METHOD);
+  EXPECT_EQ(Items(), (std::vector<std::string>{"&0 - Standard", "&1 - B*"}));
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[2], "Delete method \"A\"");
+  ASSERT_EQ(audit.entries.size(), 3u);
+  const AuditEntry& deleted = audit.entries[2];
+  EXPECT_EQ(deleted.action, AuditAction::Deleted);
+  EXPECT_EQ(deleted.item, "method \"A\"");
+  EXPECT_EQ(deleted.reason, "replaced by B");
+  ASSERT_TRUE(deleted.oldValue);
+  EXPECT_EQ(deleted.oldValue->rfind("period 0.5; damping ", 0), 0u) << *deleted.oldValue;
+  EXPECT_FALSE(deleted.newValue);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 
+#include "common/sha256.h"
+#include "fake_audit_trail.h"
 #include "fast_line.h"
 #include "part_rig.h"
 #include "sequence_window/sequence_window_logic.h"
@@ -247,6 +249,104 @@ TEST(SequenceWindowNote, AStateFolderThatCannotBeMadeIsTold) {
                                            ": it is not a folder: should the program not survive, it is not offered "
                                            "at the next start (its folder keeps every measured row).");
   window.Abort();
+}
+
+// A sequence measured to its last row records its course in the audit trail: its start, each
+// row's run and data file (with the file's SHA-256), its result files; results.animl
+// carries what came before it, a data file's digest as a Diff of its row's Sample.
+TEST(SequenceAudit, TheSequencesCourseIsRecordedAndCarriedInItsResults) {
+  ChangerRig c;
+  test::FakeAuditTrail audit;
+  c.runner.SetAuditTrail(&audit);
+  c.moveSeconds = {0.5, 0.5, 0.5};
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
+  c.RunFor(60, [&] { return !c.runner.active(); });
+  ASSERT_FALSE(c.runner.active());
+  std::vector<std::tuple<AuditAction, AuditObject, std::string>> seen;
+  for (const AuditEntry& e : audit.entries)
+    seen.emplace_back(e.action, e.object, std::filesystem::path(e.file).filename().string());
+  const std::string folder = c.out.path().filename().string();
+  std::vector<std::tuple<AuditAction, AuditObject, std::string>> expected = {
+      {AuditAction::Started, AuditObject::SequenceTable, folder}};
+  for (std::size_t i = 0; i < kThreeRows.size(); ++i) {
+    expected.emplace_back(AuditAction::Started, AuditObject::Run, RowFileName(i, kThreeRows[i]));
+    expected.emplace_back(AuditAction::Created, AuditObject::File, RowFileName(i, kThreeRows[i]));
+  }
+  for (const char* file : {"results.csv", "results.animl"})
+    expected.emplace_back(AuditAction::Created, AuditObject::File, file);
+  // Two standards make no calibration: the sequence ends as failed, which is recorded too.
+  expected.emplace_back(AuditAction::Aborted, AuditObject::SequenceTable, folder);
+  std::erase_if(seen, [](const auto& t) { return std::get<2>(t) == "calibration.cal"; });  // with a fit only
+  EXPECT_EQ(seen, expected);
+  std::string digest;
+  ASSERT_TRUE(Sha256OfFile(c.out.path() / RowFileName(1, kThreeRows[1]), digest));
+  EXPECT_EQ(audit.entries[4].newValue, "SHA-256 " + digest);
+  EXPECT_EQ(audit.entries[4].item, "data file of row 2 of 3");
+  const std::string animl = test::ReadText(c.out.path() / "results.animl");
+  std::size_t carried = 0;
+  for (std::size_t at = animl.find("<AuditTrailEntry>"); at != std::string::npos;
+       at = animl.find("<AuditTrailEntry>", at + 1))
+    ++carried;
+  EXPECT_EQ(carried, audit.entries.size() - 2);  // all but its own and the end after it
+  EXPECT_NE(animl.find("<Diff scope=\"element\" changedItem=\"S02\"><OldValue></OldValue><NewValue>SHA-256 " + digest),
+            std::string::npos);
+}
+
+// A sequence aborted in a row records the abort, where it stood.
+TEST(SequenceAudit, AnAbortIsRecorded) {
+  ChangerRig c;
+  test::FakeAuditTrail audit;
+  c.runner.SetAuditTrail(&audit);
+  c.moveSeconds = {0.5};
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
+  c.RunFor(5, [&] { return c.Measuring(); });
+  ASSERT_TRUE(c.Measuring());
+  c.RunFor(1);
+  c.runner.Abort();
+  const std::vector<AuditEntry> aborted = audit.Of(AuditAction::Aborted);
+  ASSERT_EQ(aborted.size(), 1u);
+  EXPECT_EQ(aborted[0].object, AuditObject::SequenceTable);
+  EXPECT_EQ(aborted[0].item.rfind("at row 1 of 3: ", 0), 0u) << aborted[0].item;
+  // The row's points cut short are kept, and recorded as such.
+  EXPECT_EQ(audit.entries[audit.entries.size() - 2].item, "points of row 1 of 3, cut short");
+}
+
+// The table's edits and its saves are recorded with their old and new values.
+TEST(SequenceAudit, TheTablesEditsAreRecorded) {
+  test::TempFolder folder;
+  test::PartRig rig(folder.path());
+  test::FakeAuditTrail audit;
+  SequenceWindow window(rig.ws, rig.ports, rig.ops, rig.device, rig.clock, folder.path() / "state");
+  window.SetAuditTrail(&audit);
+  window.Add(std::string::npos);
+  window.Add(0);
+  ASSERT_TRUE(window.SetCell(1, kNameColumn, "River-7"));
+  EXPECT_FALSE(window.SetCell(1, kInjectionsColumn, "many"));  // refused: nothing recorded
+  ASSERT_TRUE(window.MoveUp(1));
+  window.Remove(0);
+  rig.win.fileChoices.push_back(FileChoice{folder.path() / "river.csv", 1});
+  ASSERT_TRUE(window.SaveAs());
+  std::vector<std::tuple<AuditAction, std::string, std::string, std::string>> seen;
+  for (const AuditEntry& e : audit.entries)
+    seen.emplace_back(e.action, e.item, e.oldValue.value_or("-"), e.newValue.value_or("-"));
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(std::get<0>(seen[0]), AuditAction::Created);
+  EXPECT_EQ(std::get<1>(seen[0]), "row 1");
+  EXPECT_EQ(std::get<2>(seen[0]), "-");
+  EXPECT_NE(std::get<3>(seen[0]).find("Sample 1"), std::string::npos) << std::get<3>(seen[0]);
+  EXPECT_EQ(std::get<1>(seen[1]), "row 2");
+  EXPECT_EQ(seen[2], std::make_tuple(AuditAction::Modified, std::string("row 2 name"), std::string("Sample 1"),
+                                     std::string("River-7")));
+  EXPECT_EQ(std::get<0>(seen[3]), AuditAction::Modified);
+  EXPECT_EQ(std::get<1>(seen[3]), "row 2 moved up");
+  EXPECT_EQ(std::get<0>(seen[4]), AuditAction::Deleted);
+  EXPECT_EQ(std::get<1>(seen[4]), "row 1");
+  EXPECT_NE(std::get<2>(seen[4]).find("River-7"), std::string::npos);  // the row moved up went
+  EXPECT_EQ(std::get<0>(seen[5]), AuditAction::Created);
+  EXPECT_EQ(audit.entries[5].object, AuditObject::File);
+  EXPECT_EQ(audit.entries[5].file, (folder.path() / "river.csv").string());
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(audit.entries[i].object, AuditObject::SequenceTable);
+  EXPECT_EQ(audit.entries[0].file, "");  // untitled then
 }
 
 }  // namespace

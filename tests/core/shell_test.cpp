@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "config/method_table.h"
+#include "config/settings_changes.h"
 #include "document_fixture.h"
+#include "fake_audit_trail.h"
 #include "fake_window.h"
 #include "test_support.h"
 #include "workspace/commands.h"
 
 namespace marvane {
+
+void PrintTo(const SettingChange& c, std::ostream* os) {
+  *os << static_cast<int>(c.kind) << " " << c.item << ": " << c.oldValue.value_or("-") << " -> "
+      << c.newValue.value_or("-");
+}
+
 namespace {
 
 class ShellTest : public test::DocumentFixture {
@@ -139,6 +148,73 @@ TEST_F(ShellTest, AnotherQuestionBeforeClosingCanKeepTheWindow) {
   ops.Command(CM_EXIT);
   EXPECT_TRUE(win.destroyed);
   EXPECT_EQ(asked, 2);
+}
+
+// Config write records every field it changes in the file, a method's with the lab's
+// reason (asked once, before anything is written); Cancel there writes nothing.
+TEST_F(ShellTest, ConfigWriteRecordsTheChangedFieldsWithTheReasonAskedBeforeTheWrite) {
+  test::FakeAuditTrail audit;
+  audit.reasonsRequired = true;
+  shell.SetAuditTrail(&audit);
+  ops.Command(CM_CONFIG_WRITE);  // the defaults, as a missing file holds them: nothing changes
+  ASSERT_TRUE(std::filesystem::exists(Path("merkon.ini")));
+  EXPECT_TRUE(audit.entries.empty());
+  const std::vector<std::uint8_t> first = test::ReadAll(Path("merkon.ini"));
+
+  ws.method().period = *Real48::FromDouble(0.5);
+  ws.method().damping.set(40);
+  ws.settings.display.peakWidth = *Real48::FromDouble(12);
+  ws.method().description[0].set("2027.01.03");  // a run's stamp is no setting
+  test::AnswerReason(win, "", false);
+  ops.Command(CM_CONFIG_WRITE);
+  EXPECT_EQ(test::ReadAll(Path("merkon.ini")), first);
+  EXPECT_TRUE(audit.entries.empty());
+
+  std::vector<std::string> asked;
+  test::AnswerReason(win, "faster sampling", true, &asked);
+  ops.Command(CM_CONFIG_WRITE);
+  EXPECT_NE(test::ReadAll(Path("merkon.ini")), first);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Write the changed methods to " + Path("merkon.ini").string());
+  std::vector<std::tuple<AuditObject, std::string, std::string, std::string>> seen;
+  for (const AuditEntry& e : audit.entries) {
+    EXPECT_EQ(e.action, AuditAction::Modified);
+    EXPECT_EQ(e.reason, "faster sampling");
+    EXPECT_EQ(e.file, Path("merkon.ini").string());
+    seen.emplace_back(e.object, e.item, e.oldValue.value_or("-"), e.newValue.value_or("-"));
+  }
+  EXPECT_EQ(seen, (std::vector<std::tuple<AuditObject, std::string, std::string, std::string>>{
+                      {AuditObject::Method, "method \"Standard\" period", "1", "0.5"},
+                      {AuditObject::Method, "method \"Standard\" damping", "0", "40"},
+                      {AuditObject::ProgramSettings, "peak width", "10", "12"}}));
+
+  // Only settings that are no method's: recorded, no reason asked.
+  ws.settings.display.peakWidth = *Real48::FromDouble(8);
+  audit.entries.clear();
+  ops.Command(CM_CONFIG_WRITE);
+  ASSERT_EQ(audit.entries.size(), 1u);
+  EXPECT_EQ(audit.entries[0].reason, "");
+  EXPECT_EQ(asked.size(), 1u);
+}
+
+// The methods of two settings files matched by name: an inserted one is created, a
+// deleted one deleted, a renamed one both; the current method's change is a setting.
+TEST(SettingsChanges, MethodsAreKnownByTheirNames) {
+  SettingsFile before = DefaultSettingsFile();
+  ASSERT_TRUE(InsertMethod(before.table, before.table.records[0], "Nitrate"));
+  SettingsFile after = before;
+  after.table.records[0].valveProgram.switchTimes[1].set("5,10");
+  ASSERT_TRUE(InsertMethod(after.table, after.table.records[0], "Chloride"));
+  after.table.records[1].description[1].set("9:05:07");                 // the time of its last run: no setting
+  ASSERT_TRUE(DeleteMethod(after.table, 0) == DeleteOutcome::Deleted);  // Standard, the top item
+  EXPECT_EQ(SettingsChanges(before, after),
+            (std::vector<SettingChange>{
+                {SettingChange::Kind::MethodCreated, "method \"Chloride\"", std::nullopt, "Chloride"},
+                {SettingChange::Kind::MethodModified, "method \"Nitrate\" valve 2 switch times", "5,5,10", "5,10"},
+                {SettingChange::Kind::MethodDeleted, "method \"Standard\"", "Standard", std::nullopt},
+                {SettingChange::Kind::Setting, "current method", "method \"Nitrate\"", "method \"Chloride\""},
+            }));
+  EXPECT_TRUE(SettingsChanges(after, after).empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "workspace/audit_hook.h"
 #include "workspace/command_table.h"
 
 namespace marvane {
@@ -51,6 +52,18 @@ TEST(CommandTable, RoutesNumbersAndRangesToTheirHandlers) {
   EXPECT_THROW(table.Add(515, [](int) {}), std::logic_error);
   EXPECT_THROW(table.Add(500, 510, [](int) {}), std::logic_error);
   EXPECT_THROW(table.Add(101, [](int) {}), std::logic_error);
+}
+
+// A reason is a short text: blanks around it go, an empty one or one longer than the
+// limit is refused with words.
+TEST(AuditReason, IsAShortTextNotEmpty) {
+  std::string refusal;
+  EXPECT_EQ(TakeAuditReason(" \t new column\r\n", refusal), "new column");
+  EXPECT_FALSE(TakeAuditReason(" \r\n ", refusal));
+  EXPECT_EQ(refusal, "A reason is required for this change. Type a short text, or Cancel to leave it unchanged.");
+  EXPECT_TRUE(TakeAuditReason(std::string(kAuditReasonMax, 'x'), refusal));
+  EXPECT_FALSE(TakeAuditReason(std::string(kAuditReasonMax + 1, 'x'), refusal));
+  EXPECT_EQ(refusal, "The reason is 501 characters long; at most 500 are kept. Shorten it.");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "common/conf_file.h"
 #include "common/sha256.h"
+#include "results/audit_queue.h"
 #include "results/sequence_record.h"
 #include "results/store_config.h"
 #include "results/store_queue.h"
@@ -123,6 +124,39 @@ TEST(StoreConfig, CommandLineThenUserThenSystemThenTheDefault) {
   EXPECT_EQ(where.target, "service=lab");
 }
 
+// [audit] reasons from the same files in the same order: the first that sets it wins; a
+// value that is neither required nor optional is refused, and reasons are then asked.
+TEST(StoreConfig, TheReasonsSettingIsReadAsTheStoreIs) {
+  test::TempFolder folder;
+  const fs::path user = folder.path() / "user.conf";
+  const fs::path system = folder.path() / "system.conf";
+  AuditSettings settings;
+  std::string error;
+  ASSERT_TRUE(ResolveAuditSettings(user, system, settings, error)) << error;
+  EXPECT_FALSE(settings.reasonsRequired);
+  EXPECT_EQ(settings.source, "");
+  WriteText(system, "[store]\nurl = service=lab\n\n[audit]\nreasons = required\n");
+  ASSERT_TRUE(ResolveAuditSettings(user, system, settings, error)) << error;
+  EXPECT_TRUE(settings.reasonsRequired);
+  EXPECT_EQ(settings.source, system.string());
+  WriteText(user, "[store]\nurl = /mine.sqlite\n");  // says nothing of reasons: the system's stand
+  ASSERT_TRUE(ResolveAuditSettings(user, system, settings, error)) << error;
+  EXPECT_TRUE(settings.reasonsRequired);
+  WriteText(user, "[audit]\n reasons = optional \n");
+  ASSERT_TRUE(ResolveAuditSettings(user, system, settings, error)) << error;
+  EXPECT_FALSE(settings.reasonsRequired);
+  EXPECT_EQ(settings.source, user.string());
+  WriteText(user, "[audit]\nreasons = always\n");
+  EXPECT_FALSE(ResolveAuditSettings(user, system, settings, error));
+  EXPECT_TRUE(settings.reasonsRequired);
+  EXPECT_EQ(error, user.string() +
+                       ": [audit] reasons is \"always\"; it takes required or optional. Reasons are asked "
+                       "until it is mended.");
+  WriteText(user, "[audit]\nreasons\n");
+  EXPECT_FALSE(ResolveAuditSettings(user, system, settings, error));
+  EXPECT_NE(error.find("Line 2: a setting is \"name = value\""), std::string::npos) << error;
+}
+
 TEST(StoreConfig, APasswordInTheConnectionStringIsRefused) {
   EXPECT_EQ(CheckPostgresConninfo("postgresql://lab@db/results"), "");
   EXPECT_EQ(CheckPostgresConninfo("service=results passfile=/home/lab/.pgpass"), "");
@@ -196,6 +230,31 @@ TEST(StoreQueue, ADamagedQueueIsSetAsideAndTheQueueStartsEmpty) {
   EXPECT_EQ(StoreNoAnswerMessage("connection refused"),
             "The results store does not answer: connection refused; the results are kept in the sequence folder "
             "and will be sent when it answers");
+}
+
+// The audit queue keeps every field of its entries, a missing value as null; a damaged
+// one is set aside with its entries kept, and the queue starts empty.
+TEST(AuditQueue, KeepsItsEntriesAndSetsADamagedFileAside) {
+  test::TempFolder folder;
+  const fs::path file = folder.path() / "state" / kAuditQueueFile;
+  AuditEntry a = AuditChange(AuditAction::Deleted, AuditObject::CalibrationField, "/lab/c.cal", "Entry 2 (x.wvd)",
+                             "standard 1e-05 mol/L", std::nullopt, "bad \"run\"");
+  StampAuditEntry(a, AuditAuthor{"jdoe", "Jane Doe"}, StoreTime{1798761600, -300});
+  AuditEntry b = AuditChange(AuditAction::Started, AuditObject::Run, "", "run");
+  StampAuditEntry(b, AuditAuthor{"jdoe", ""}, StoreTime{1798761601, 0});
+  std::string note;
+  ASSERT_TRUE(QueueAuditEntries(file, std::vector<AuditEntry>{a}, note));
+  ASSERT_TRUE(QueueAuditEntries(file, std::vector<AuditEntry>{b}, note));
+  std::vector<AuditEntry> read;
+  ASSERT_TRUE(ReadAuditQueue(file, read, note));
+  EXPECT_EQ(read, (std::vector<AuditEntry>{a, b}));
+  EXPECT_EQ(note, "");
+  WriteText(file, "{\"version\": 1, \"entries\": [{\"key\": \"\"}]}");
+  ASSERT_TRUE(ReadAuditQueue(file, read, note));
+  EXPECT_TRUE(read.empty());
+  EXPECT_TRUE(fs::exists(fs::path(file) += ".damaged"));
+  EXPECT_NE(note.find("could not be read"), std::string::npos) << note;
+  EXPECT_NE(note.find("have not reached the results store"), std::string::npos) << note;
 }
 
 TEST(Sha256, KnownDigests) {

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "audit/audit_text.h"
 #include "sequence_folder.h"
+#include "store/sqlite_connection.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 
@@ -152,6 +154,48 @@ TEST_F(StoreToolTest, AStoreThatDoesNotAnswerQueuesTheImportUntilSendReachesOne)
                          {{"store", "send", Dir("mon")}, 2},
                          {{"store", "import"}, 2},
                          {{"store", "--help"}, 0}},
+                        io);
+}
+
+// Importing records each folder taken in and each sequence written; audit writes the
+// trail as CSV, filtered; audit verify passes the whole trail and names an entry edited
+// behind the store's back, with exit status 1.
+TEST_F(StoreToolTest, TheAuditTrailIsWrittenAsCsvAndItsChainChecked) {
+  ASSERT_EQ(Tool({"store", "import", Dir("mon"), Dir("tue")}).exitCode, 0);
+  ToolRun r = Tool({"audit"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with(std::string(kAuditCsvHeader) + "\r\n")) << r.out;
+  EXPECT_EQ(Lines(r.out), 1 + 4) << r.out;
+  EXPECT_NE(r.out.find("\r\n1,"), std::string::npos);
+  EXPECT_NE(r.out.find(",imported,sequence," + Dir("mon") + ",sequence folder written before the store,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(",sent,sequence," + Dir("tue") + ",to the results store "), std::string::npos) << r.out;
+  // The imports stand before the sendings.
+  EXPECT_LT(r.out.find(",imported,sequence," + Dir("tue")), r.out.find(",sent,sequence," + Dir("mon")));
+  r = Tool({"audit", "--object", "TUE"});
+  EXPECT_EQ(Lines(r.out), 1 + 2) << r.out;
+  r = Tool({"audit", "--from", "2000-01-01", "--to", "2000-01-02"});
+  EXPECT_EQ(Lines(r.out), 1);
+  r = Tool({"audit", "verify"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("The audit trail is whole: 4 entries, head 4 ")) << r.out;
+  {
+    ConnectionOpen c = OpenSqliteConnection(DefaultStore());
+    ASSERT_TRUE(c) << c.error;
+    ASSERT_TRUE(c.connection->Execute("DROP TRIGGER audit_trail_no_update"));
+    ASSERT_TRUE(c.connection->Execute("UPDATE audit_trail SET account = 'someone' WHERE seq = 2"));
+  }
+  r = Tool({"audit", "verify", "--store", "sqlite:" + DefaultStore().string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "Entry 2 of the audit trail was edited: its fields do not give its hash.\n");
+  test::ExpectExitCodes(MARVANE_TOOL_PATH,
+                        {{{"audit", "--from", "monday"}, 2},
+                         {{"audit", "--object"}, 2},
+                         {{"audit", "verify", "--object", "x"}, 2},
+                         {{"audit", "check"}, 2},
+                         {{"audit", "--store", "mysql-box"}, 2},
+                         {{"audit", "--help"}, 0}},
                         io);
 }
 

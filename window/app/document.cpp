@@ -254,6 +254,7 @@ bool DocumentPart::ExportTextFile(const std::filesystem::path& path) {
       "  Writting",
       [&] { return WriteTextExport(path, ws_.series, ws_.method(), ws_.timeAxis, ws_.potentialAxis, freeBytes); },
       "The text file " + path.string() + " could not be written.");
+  if (written && events_) events_->DataExported(path);
   if (written) ops_.RepaintGraph();
   return written;
 }

@@ -11,6 +11,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       ws_(std::move(startDirectory)),
       journal_(ws_, ports_, *this, journalFolder),
       journalLink_(journal_),
+      auditLink_(ws_, journalLink_),
       document_(ws_, ports_, *this),
       graph_(ws_, ports_),
       methods_(ws_, ports_, *this),
@@ -25,8 +26,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       sequence_(ws_, ports_, *this, device, clock, std::move(journalFolder)),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
-  document_.SetEvents(&journalLink_);
-  run_.SetListener(&journalLink_);
+  document_.SetEvents(&auditLink_);
+  run_.SetListener(&auditLink_);
   graph_.Register(table_);
   methods_.Register(table_);
   valves_.Register(table_);
@@ -125,8 +126,17 @@ void MeasureController::OnMouse(const MouseEvent& event) {
 }
 
 void MeasureController::OfferRecovery() {
-  journal_.OfferRecovery(ws_, ports_);
+  if (journal_.OfferRecovery(ws_, ports_)) auditLink_.Recovered();
   sequence_.OfferResume();
+}
+
+void MeasureController::SetAuditTrail(AuditTrail* trail) {
+  auditLink_.SetAuditTrail(trail);
+  methods_.SetAuditTrail(trail);
+  hardware_.SetAuditTrail(trail);
+  calibration_.window().SetAuditTrail(trail);
+  sequence_.window().SetAuditTrail(trail);
+  shell_.SetAuditTrail(trail);
 }
 
 void MeasureController::CheckDevice() {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "app/audit_link.h"
 #include "app/document.h"
 #include "app/graph_part.h"
 #include "app/print_part.h"
@@ -71,6 +72,9 @@ class MeasureController : public WindowOperations {
   // After the set-up: the measurements a run left without the operator's word, offered
   // back, then a sequence that was cut short.
   void OfferRecovery();
+  // Where every part records what it changes and the measurement's course (runs, files
+  // saved, exported and recovered); none by default. trail must outlive the controller.
+  void SetAuditTrail(AuditTrail* trail);
 
   const Workspace& workspace() const { return ws_; }
   DocumentPart& document() { return document_; }
@@ -82,6 +86,7 @@ class MeasureController : public WindowOperations {
   CommandTable table_;
   JournalPart journal_;
   JournalLink journalLink_;
+  AuditLink auditLink_;
   DocumentPart document_;
   GraphPart graph_;
   MethodsPart methods_;

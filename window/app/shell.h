@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/document.h"
+#include "audit/audit_trail.h"
 #include "workspace/command_table.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
@@ -26,6 +27,9 @@ class ShellPart {
   bool closed() const { return closed_; }
   // What else must agree before the window closes (an unsaved calibration).
   void AlsoAskBeforeClosing(std::function<bool()> canClose) { alsoAsk_ = std::move(canClose); }
+  // Where each write of the settings file is recorded, field by field; a changed method
+  // asks for the reason first where the lab requires one.
+  void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
 
  private:
   void ConfigWrite();
@@ -40,6 +44,7 @@ class ShellPart {
   DocumentPart& document_;
   bool closed_ = false;
   std::function<bool()> alsoAsk_;
+  AuditTrail* audit_ = nullptr;
 };
 
 }  // namespace marvane

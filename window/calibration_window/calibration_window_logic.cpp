@@ -9,6 +9,7 @@
 #include "calibration_window/calibration_plot.h"
 #include "common/atomic_file.h"
 #include "units/value_text.h"
+#include "workspace/audit_hook.h"
 
 namespace marvane {
 
@@ -40,6 +41,14 @@ std::string FoundText(const RunPeaks& run) {
 }
 
 std::string FileName(const std::filesystem::path& file) { return file.filename().string(); }
+
+// "standard 1e-05 mol/L", "sample River-7": how an entry joins the calibration.
+std::string EntryValue(const CalibrationEntry& e, const std::string& unit) {
+  std::string text = RoleName(e.role);
+  if (HasConcentration(e.role)) text += " " + ShortestNumberText(e.concentration) + (unit.empty() ? "" : " " + unit);
+  if (HasName(e.role)) text += " " + e.sampleName;
+  return text;
+}
 
 }  // namespace
 
@@ -127,6 +136,9 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
   if (row >= calibration_.entries.size()) return false;
   CalibrationEntry& entry = calibration_.entries[row];
   const std::string label = EntryLabel(row, entry);
+  const CalibrationEntry before = entry;
+  const std::string beforeError = entryErrors_[row];
+  const std::string oldText = Rows()[row][static_cast<std::size_t>(column)].text;
   switch (column) {
     case kColumnRole: {
       const std::optional<CalibrationRole> wanted = RoleOf(Trimmed(text));
@@ -176,6 +188,12 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
     default:
       return false;
   }
+  if (!Audited(AuditAction::Modified, label + " " + CalibrationColumnTitles({})[static_cast<std::size_t>(column)],
+               oldText, Rows()[row][static_cast<std::size_t>(column)].text)) {
+    calibration_.entries[row] = before;
+    entryErrors_[row] = beforeError;
+    return false;
+  }
   modified_ = true;
   Refit();
   return true;
@@ -183,6 +201,7 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
 
 void CalibrationWindow::SetUnit(std::string_view unit) {
   if (unit == calibration_.concentrationUnit) return;
+  if (!Audited(AuditAction::Modified, "unit", calibration_.concentrationUnit, std::string(unit))) return;
   calibration_.concentrationUnit = std::string(unit);
   modified_ = true;
   Refit();
@@ -190,6 +209,10 @@ void CalibrationWindow::SetUnit(std::string_view unit) {
 
 void CalibrationWindow::SetModel(CalibrationModel model) {
   if (model == calibration_.model) return;
+  const auto name = [](CalibrationModel m) {
+    return std::string(m == CalibrationModel::Extended ? "extended" : "line");
+  };
+  if (!Audited(AuditAction::Modified, "model", name(calibration_.model), name(model))) return;
   calibration_.model = model;
   modified_ = true;
   Refit();
@@ -197,6 +220,10 @@ void CalibrationWindow::SetModel(CalibrationModel model) {
 
 bool CalibrationWindow::RemoveEntry(std::size_t row) {
   if (row >= calibration_.entries.size()) return false;
+  const CalibrationEntry& entry = calibration_.entries[row];
+  if (!Audited(AuditAction::Deleted, EntryLabel(row, entry), EntryValue(entry, calibration_.concentrationUnit),
+               std::nullopt))
+    return false;
   calibration_.entries.erase(calibration_.entries.begin() + static_cast<std::ptrdiff_t>(row));
   entryErrors_.erase(entryErrors_.begin() + static_cast<std::ptrdiff_t>(row));
   modified_ = true;
@@ -264,6 +291,9 @@ bool CalibrationWindow::AddRun(const std::filesystem::path& file) {
     Refuse(error);
     return false;
   }
+  if (!Audited(AuditAction::Created, EntryLabel(calibration_.entries.size(), entry), std::nullopt,
+               EntryValue(entry, calibration_.concentrationUnit)))
+    return false;
   calibration_.entries.push_back(std::move(entry));
   entryErrors_.emplace_back();
   modified_ = true;
@@ -321,9 +351,30 @@ bool CalibrationWindow::Write(const std::filesystem::path& path) {
     Refuse(written.error + "\nThe calibration is kept and is still unsaved.");
     return false;
   }
+  const bool replaced = path_ == path;
   path_ = path;
   savedAnalysis_ = calibration_.analysis;
   modified_ = false;
+  RecordAudit(audit_,
+              AuditChange(replaced ? AuditAction::Modified : AuditAction::Created, AuditObject::File, path.string(),
+                          "calibration file, " + std::to_string(calibration_.entries.size()) + " entries", std::nullopt,
+                          AuditFileDigest(path.string())));
+  return true;
+}
+
+bool CalibrationWindow::Audited(AuditAction action, const std::string& item, std::optional<std::string> oldValue,
+                                std::optional<std::string> newValue) {
+  if (audit_ == nullptr) return true;
+  // A calibration that has no file yet is being made: nothing of a record changes.
+  std::string reason;
+  if (!path_.empty()) {
+    const std::optional<std::string> given =
+        AskChangeReason(audit_, ports_, "Change the calibration " + path_.filename().string() + ": " + item);
+    if (!given) return false;
+    reason = *given;
+  }
+  audit_->Record(AuditChange(action, AuditObject::CalibrationField, path_.string(), item, std::move(oldValue),
+                             std::move(newValue), std::move(reason)));
   return true;
 }
 

@@ -14,11 +14,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/peak_heights.h"
+#include "audit/audit_trail.h"
 #include "calibration/calibration.h"
 #include "calibration/calibration_report.h"
 #include "draw/canvas.h"
@@ -124,6 +126,10 @@ class CalibrationWindow {
   // Hands the results page to the printer set; nothing happens until one is set.
   void Print();
   void SetPrinter(std::function<void(const CalibrationPrintRequest&)> print) { print_ = std::move(print); }
+  // Where every change of the settings and entries, and every save, is recorded; a change
+  // of a calibration that has a file asks for the reason first where the lab requires
+  // one, and Cancel leaves the calibration as it was.
+  void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
 
   // True when the calibration may be dropped: nothing unsaved, the operator's No, or a
   // save that wrote it.
@@ -160,6 +166,9 @@ class CalibrationWindow {
   void FollowAnalysisInForce();
   PeakHeightAnalysis AnalysisInForce() const;
   bool Write(const std::filesystem::path& path);
+  // The change in the audit trail, with its reason; false when the operator cancelled.
+  bool Audited(AuditAction action, const std::string& item, std::optional<std::string> oldValue,
+               std::optional<std::string> newValue);
   void Refuse(const std::string& message);
   std::filesystem::path DialogFolder() const;
   // The entry the fields make for file, with the heights selected from run; the
@@ -177,6 +186,7 @@ class CalibrationWindow {
   std::filesystem::path folder_;      // where the last file was chosen
   bool modified_ = false;
   std::function<void(const CalibrationPrintRequest&)> print_;
+  AuditTrail* audit_ = nullptr;
 };
 
 }  // namespace marvane

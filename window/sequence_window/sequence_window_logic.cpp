@@ -38,6 +38,36 @@ std::string SequenceWindow::CellText(std::size_t row, int column) const {
   return row < rows_.size() ? RowFieldText(rows_[row], column) : "";
 }
 
+namespace {
+
+// "row 3": a row of the table as its entries name it.
+std::string RowItem(std::size_t row) { return "row " + std::to_string(row + 1); }
+
+// "standard, Std 1, 1e-05, 3, 2": the row's fields in the file's order.
+std::string RowValue(const SequenceRow& row) {
+  std::string text;
+  for (int column = 0; column < kSequenceColumns; ++column)
+    text += (column == 0 ? "" : ", ") + RowFieldText(row, column);
+  return text;
+}
+
+// The column's name as the file's header has it.
+std::string ColumnName(int column) {
+  constexpr std::string_view header = kSequenceHeader;
+  std::size_t from = 0;
+  for (int c = 0; c < column; ++c) from = header.find(',', from) + 1;
+  return std::string(header.substr(from, header.find(',', from) - from));
+}
+
+}  // namespace
+
+void SequenceWindow::Audit(AuditAction action, std::string item, std::optional<std::string> oldValue,
+                           std::optional<std::string> newValue) {
+  if (audit_ != nullptr)
+    audit_->Record(AuditChange(action, AuditObject::SequenceTable, path_.string(), std::move(item), std::move(oldValue),
+                               std::move(newValue)));
+}
+
 bool SequenceWindow::SetCell(std::size_t row, int column, const std::string& text) {
   if (!editable() || row >= rows_.size()) return false;
   SequenceRow edited = rows_[row];
@@ -48,6 +78,8 @@ bool SequenceWindow::SetCell(std::size_t row, int column, const std::string& tex
     return false;
   }
   if (edited == rows_[row]) return true;
+  Audit(AuditAction::Modified, RowItem(row) + " " + ColumnName(column), RowFieldText(rows_[row], column),
+        RowFieldText(edited, column));
   rows_[row] = std::move(edited);
   modified_ = true;
   Changed();
@@ -66,6 +98,7 @@ std::size_t SequenceWindow::Add(std::size_t after) {
     at = from + 1;
   }
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  Audit(AuditAction::Created, RowItem(at), std::nullopt, RowValue(row));
   modified_ = true;
   Changed();
   return at;
@@ -73,6 +106,7 @@ std::size_t SequenceWindow::Add(std::size_t after) {
 
 void SequenceWindow::Remove(std::size_t row) {
   if (!editable() || row >= rows_.size()) return;
+  Audit(AuditAction::Deleted, RowItem(row), RowValue(rows_[row]), std::nullopt);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
   modified_ = true;
   Changed();
@@ -80,6 +114,8 @@ void SequenceWindow::Remove(std::size_t row) {
 
 bool SequenceWindow::MoveUp(std::size_t row) {
   if (!editable() || row == 0 || row >= rows_.size()) return false;
+  Audit(AuditAction::Modified, RowItem(row) + " moved up", RowItem(row) + ": " + RowValue(rows_[row]),
+        RowItem(row - 1) + ": " + RowValue(rows_[row]));
   std::swap(rows_[row - 1], rows_[row]);
   modified_ = true;
   Changed();
@@ -114,8 +150,13 @@ bool SequenceWindow::SaveTo(const std::filesystem::path& path) {
     Box(written.error, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
+  const bool replaced = path_ == path;
   path_ = path;
   modified_ = false;
+  if (audit_ != nullptr)
+    audit_->Record(AuditChange(replaced ? AuditAction::Modified : AuditAction::Created, AuditObject::File,
+                               path.string(), "sequence file, " + std::to_string(rows_.size()) + " rows", std::nullopt,
+                               AuditFileDigest(path.string())));
   Changed();
   return true;
 }

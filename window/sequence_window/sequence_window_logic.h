@@ -84,6 +84,11 @@ class SequenceWindow final : public SequenceListener {
   void SetChanged(std::function<void()> changed) { changed_ = std::move(changed); }
   void SetDataSaved(std::function<void()> saved) { dataSaved_ = std::move(saved); }
   void SetPrinter(std::function<void(const SequencePrintRequest&)> print) { print_ = std::move(print); }
+  // Where the table's edits, its saves and the sequences run are recorded.
+  void SetAuditTrail(AuditTrail* trail) {
+    audit_ = trail;
+    runner_.SetAuditTrail(trail);
+  }
 
   const std::filesystem::path& path() const { return path_; }
   bool modified() const { return modified_; }
@@ -101,6 +106,8 @@ class SequenceWindow final : public SequenceListener {
   void DropEdits();
   void Start(std::size_t first);
   void Changed();
+  void Audit(AuditAction action, std::string item, std::optional<std::string> oldValue,
+             std::optional<std::string> newValue);
   int Box(const std::string& text, std::uint16_t style);
 
   Workspace& ws_;
@@ -112,6 +119,7 @@ class SequenceWindow final : public SequenceListener {
   bool modified_ = false;
   std::function<void()> changed_, dataSaved_;
   std::function<void(const SequencePrintRequest&)> print_;
+  AuditTrail* audit_ = nullptr;
 };
 
 // The fields of "SEQUENCE_WINDOW": the window's logic.

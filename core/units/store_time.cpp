@@ -1,4 +1,4 @@
-#include "results/store_time.h"
+#include "units/store_time.h"
 
 #include <charconv>
 #include <cstdio>
