@@ -8,10 +8,10 @@
 
 #include "app/journal_link.h"
 #include "fake_window.h"
-#include "graph/status_texts.h"
 #include "journal_test_support.h"
 #include "part_rig.h"
 #include "workspace/commands.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 namespace {

@@ -10,6 +10,7 @@
 #include "device/reading_loop.h"
 #include "units/value_text.h"
 #include "workspace/commands.h"
+#include "workspace/status_readouts.h"
 
 namespace marvane {
 
@@ -128,7 +129,8 @@ void RunControl::Run() {
   ws_.series.Reset({}, PointCapacity, 0);
   ports_.status.SetCaption(kProgramName);
   ws_.graph.EndZoomForRun(method, ws_.timeAxis);
-  ws_.graph.DrawGraphFrame(ports_.surface.Surface(), ws_.graphSource(), ports_.status);
+  StatusReadouts readouts(ports_.status);
+  ws_.graph.DrawGraphFrame(ports_.surface.Surface(), ws_.graphSource(), readouts);
   ports_.surface.ShowSurface();
   ++runId_;  // results of an earlier run's readings are dropped from here on
   timerHeld_ = false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "graph/status_texts.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 
