@@ -47,6 +47,11 @@ enum Command : int {
   CM_VALVE_BOX_4 = 804,
 };
 
+// The command of the Methods menu's item for method table slot k, and the slot of such a
+// command.
+constexpr int MethodCommand(int slot) { return CM_METHOD_LAST - slot; }
+constexpr int MethodSlot(int command) { return CM_METHOD_LAST - command; }
+
 struct MenuItem {
   int command;       // 0 for a separator
   const char* text;  // as it stands, "&" before the access key
