@@ -214,7 +214,7 @@ std::filesystem::path CalibrationWindow::DialogFolder() const {
 }
 
 bool CalibrationWindow::AddFile() {
-  FileDialogRequest request = OneTypeRequest("Measuring data   (*.wvd)", "wvd", DialogFolder(), false);
+  FileDialogRequest request = OneTypeRequest(kMeasuringDataType, "wvd", DialogFolder(), false);
   const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
   if (!choice) return false;
   folder_ = choice->path.parent_path();

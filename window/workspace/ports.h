@@ -66,6 +66,11 @@ class TimerPort {
   virtual void KillTimer() = 0;
 };
 
+// The types the file dialogs offer for the program's files.
+inline constexpr const char* kMeasuringDataType = "Measuring data   (*.wvd)";
+inline constexpr const char* kCalibrationFileType = "Calibration   (*.cal)";
+inline constexpr const char* kSequenceFileType = "Sequence   (*.csv)";
+
 struct FileType {
   std::string description;  // "Measuring data   (*.wvd)"
   std::string pattern;      // "*.wvd"
