@@ -410,4 +410,10 @@ void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area, double scale)
   DrawCalibrationPlot(canvas, area, calibration_, result_, scale);
 }
 
+std::size_t ResultPageOf(const ResultTable& table) {
+  if (table.name == "samples") return 0;
+  if (table.name == "standards") return 1;
+  return 2;
+}
+
 }  // namespace marvane
