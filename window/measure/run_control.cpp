@@ -32,6 +32,19 @@ int IntervalMs(double period) { return RoundHalfEven(period * 1000.0); }
 
 }  // namespace
 
+std::string RunStatusText(RunState state) {
+  switch (state) {
+    case RunState::Measuring:
+      return kMeasuringText;
+    case RunState::Paused:
+    case RunState::PausedBeforeStart:
+      return kPauseText;
+    case RunState::Idle:
+      break;
+  }
+  return "";
+}
+
 RunControl::RunControl(Workspace& ws, WindowPorts& ports, WindowOperations& ops, ValvesPart& valves,
                        DeviceLibrary& device, ReadingLoops& loops, const Clock& clock)
     : ws_(ws), ports_(ports), ops_(ops), valves_(valves), device_(device), loops_(loops), clock_(clock) {}

@@ -21,6 +21,7 @@
 // same tick as one on time; each point still keeps the time its tick was measured at.
 
 #include <cstdint>
+#include <string>
 
 #include "device/clock.h"
 #include "device/device_library.h"
@@ -32,6 +33,10 @@
 #include "workspace/workspace.h"
 
 namespace marvane {
+
+// The status field's word for a run in state: "Measuring", "   Pause" (three blanks) when
+// paused before or after its start, empty when idle.
+std::string RunStatusText(RunState state);
 
 // What else a run tells as it goes; the run journal listens. Every call comes on the
 // window's thread.
