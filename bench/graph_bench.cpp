@@ -14,16 +14,13 @@
 
 #include "graph/graph_view.h"
 #include "qt_canvas.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr int kFullRun = 16300;
-
-struct NoReadouts : ReadoutSink {
-  void SetControlText(int, const std::string&) override {}
-};
 
 // A run of n points every 0.1 s with a peaky, noisy potential, on a 1280 x 800 window.
 struct Run {
@@ -37,6 +34,7 @@ struct Run {
       series.Append(DataPoint::Make(0.1 * k, -0.5 + peak + 0.01 * std::sin(k * 2.3)));
     }
     view.SetClientSize(kWidth, kHeight);
+    view.SetToolbarStrip(kToolbarStrip);  // as the window has it
     view.PaintGraph(canvas, source(), readouts);
   }
   GraphSource source() const { return GraphSource{style, time, potential, method, series}; }

@@ -37,7 +37,7 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   column->addWidget(ui_->results, 2);
   auto* tabs = new QTabWidget(this);
   tabs->setObjectName("resultTabs");
-  for (const char* page : {"Samples", "Standards", "Quality"}) {
+  for (const char* page : kResultPages) {
     auto* scroll = new QScrollArea(tabs);
     scroll->setObjectName(QString("result") + page);
     scroll->setWidgetResizable(true);
@@ -117,7 +117,7 @@ void CalibrationWindowDialog::FillResultTables() {
   }
   for (QVBoxLayout* page : resultPages_) delete page->takeAt(0);  // the stretch
   for (const ResultTable& table : logic_.ResultTables()) {
-    QVBoxLayout* page = resultPages_[table.name == "samples" ? 0 : table.name == "standards" ? 1 : 2];
+    QVBoxLayout* page = resultPages_[ResultPageOf(table)];
     auto found = std::find_if(resultTables_.begin(), resultTables_.end(),
                               [&](const ShownTable& shown) { return shown.name == table.name; });
     if (found == resultTables_.end()) {

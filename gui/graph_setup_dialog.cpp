@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "app/graph_setup_logic.h"
 #include "control_id.h"
 #include "graph/graph_setup.h"
 #include "qt_colors.h"
+#include "qt_text.h"
 #include "screen_image.h"
 #include "ui_GRAPH_SETUP.h"
 
@@ -41,8 +43,10 @@ GraphSetupDialog::GraphSetupDialog(GraphStyle& style, QWidget* parent)
       if (r != checked) r->setFocusPolicy(Qt::ClickFocus);
   }
 
-  const std::pair<QRadioButton*, int> radios[] = {
-      {ui_->noMarkRadio, 103}, {ui_->dotsRadio, 104}, {ui_->dashLineRadio, 105}, {ui_->solidLineRadio, 106}};
+  const std::pair<QRadioButton*, int> radios[] = {{ui_->noMarkRadio, kNoMarkRadio},
+                                                  {ui_->dotsRadio, kDotsRadio},
+                                                  {ui_->dashLineRadio, kDashLineRadio},
+                                                  {ui_->solidLineRadio, kSolidLineRadio}};
   for (auto [radio, id] : radios)
     connect(radio, &QRadioButton::clicked, this, [this, id = id] { SelectMarkStyle(id); });
   connect(ui_->lineColorButton, &QPushButton::clicked, this, [this] { ChooseColor(copy_.lineColor); });
@@ -100,12 +104,12 @@ bool GraphSetupDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GraphSetupDialog::accept() {
-  copy_.axisParts.set(PartitionValue(ui_->partitionEdit->text().toStdString()));
-  if (!IsValidPartition(copy_.axisParts.get())) {
+  const std::string refusal = TakePartition(copy_, ui_->partitionEdit->text().toStdString());
+  if (!refusal.empty()) {
     if (boxHook_)
-      boxHook_(kInvalidPartsText, kGraphSetupCaption);
+      boxHook_(QtText(refusal), kGraphSetupCaption);
     else
-      QMessageBox::warning(this, kGraphSetupCaption, kInvalidPartsText);
+      QMessageBox::warning(this, kGraphSetupCaption, QtText(refusal));
     return;  // the dialog stays open with the text as typed
   }
   target_ = copy_;

@@ -43,6 +43,9 @@ namespace marvane {
 
 namespace {
 
+// The property of a status text's label that holds its whole text.
+constexpr const char* kWholeText = "wholeText";
+
 QString PathText(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 std::filesystem::path PathOf(const QString& s) { return std::filesystem::path(s.toStdString()); }
 
@@ -85,10 +88,14 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
   setCentralWidget(client_);
   surface_ = QImage(1, 1, QImage::Format_RGB32);
   canvas_ = std::make_unique<QtCanvas>(surface_, 1);
-  // A driver that does not answer is told from here, outside every tick.
-  auto* deviceWatch = new QTimer(this);
-  connect(deviceWatch, &QTimer::timeout, this, [this] { controller_.CheckDevice(); });
-  deviceWatch->start(1000);
+  // Once a second, outside every tick: a driver that does not answer is told, and a
+  // printout's words leave the status field after their while.
+  auto* secondTimer = new QTimer(this);
+  connect(secondTimer, &QTimer::timeout, this, [this] {
+    controller_.CheckDevice();
+    controller_.CheckStatus();
+  });
+  secondTimer->start(1000);
   BuildMenu();
   BuildControls();
   loadResult_ = controller_.Construct();
@@ -214,11 +221,19 @@ int MeasureWindow::MessageBox(const std::string& text, const std::string& captio
 }
 
 void MeasureWindow::SetControlText(int id, const std::string& text) {
-  if (auto* label = qobject_cast<QLabel*>(control(id))) label->setText(QtText(text));
+  auto* label = qobject_cast<QLabel*>(control(id));
+  if (!label) return;
+  // A text wider than its field ends in an ellipsis there and shows whole as the tooltip;
+  // the field keeps the whole text for ControlText.
+  const QString whole = QtText(text);
+  const QString shown = label->fontMetrics().elidedText(whole, Qt::ElideRight, label->width());
+  label->setText(shown);
+  label->setToolTip(shown == whole ? QString() : whole);
+  label->setProperty(kWholeText, whole);
 }
 
 std::string MeasureWindow::ControlText(int id) const {
-  if (auto* label = qobject_cast<QLabel*>(control(id))) return CoreText(label->text());
+  if (auto* label = qobject_cast<QLabel*>(control(id))) return CoreText(label->property(kWholeText).toString());
   return {};
 }
 

@@ -25,10 +25,7 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
   connect(ui_->maximumRadio, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportMaximumRadio); });
   connect(ui_->calculatedRadio, &QRadioButton::clicked, this, [this] { logic_.RadioClicked(kReportCalculatedRadio); });
   connect(ui_->remakeButton, &QPushButton::clicked, this, [this] { logic_.Remake(); });
-  // While a report job runs, Print and Close do nothing.
-  connect(ui_->printButton, &QPushButton::clicked, this, [this] {
-    if (!ReportPrintRunning()) logic_.Print();
-  });
+  connect(ui_->printButton, &QPushButton::clicked, this, [this] { logic_.Print(); });
   connect(ui_->helpButton, &QPushButton::clicked, this, [this] { logic_.Help(); });
   connect(ui_->addToCalibrationButton, &QPushButton::clicked, this, [this] { logic_.AddToCalibration(); });
   connect(ui_->close, &QPushButton::clicked, this, &QtReportDialog::accept);
@@ -39,13 +36,11 @@ QtReportDialog::QtReportDialog(ReportInputs& inputs, ReportServices services, QW
 QtReportDialog::~QtReportDialog() = default;
 
 void QtReportDialog::accept() {
-  if (ReportPrintRunning()) return;
-  logic_.Close();
-  QDialog::accept();
+  if (logic_.Close()) QDialog::accept();
 }
 
 void QtReportDialog::reject() {
-  if (!ReportPrintRunning()) QDialog::reject();
+  if (logic_.MayEnd()) QDialog::reject();
 }
 
 void QtReportDialog::SetEditText(int id, const std::string& text) {
@@ -78,6 +73,8 @@ void QtReportDialog::PrintReport(const ReportPrintRequest& request) {
 void QtReportDialog::ShowHelpSection(const std::string& section) {
   if (services_.showHelp) services_.showHelp(section);
 }
+
+bool QtReportDialog::PrintRunning() const { return ReportPrintRunning(); }
 
 bool RunReportDialog(QWidget* parent, ReportInputs& inputs, ReportServices services) {
   QtReportDialog dialog(inputs, std::move(services), parent);

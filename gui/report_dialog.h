@@ -44,6 +44,7 @@ class QtReportDialog : public QDialog, public ReportDialogPort {
   void SetWaitCursor(bool on) override;
   void PrintReport(const ReportPrintRequest& request) override;
   void ShowHelpSection(const std::string& section) override;
+  bool PrintRunning() const override;
 
  private:
   std::unique_ptr<Ui::REPORT> ui_;

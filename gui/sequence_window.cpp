@@ -30,7 +30,9 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
   setObjectName("SEQUENCE_WINDOW");
   resize(760, 560);
   table_->setObjectName("rows");
-  table_->setHorizontalHeaderLabels({"Role", "Name", "Concentration", "Injections", "Position"});
+  QStringList titles;
+  for (const std::string& title : SequenceWindow::ColumnTitles()) titles << QtText(title);
+  table_->setHorizontalHeaderLabels(titles);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -49,9 +51,11 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
   layout->addWidget(results_, 1);
   layout->addWidget(resultsTable_, 2);
 
-  // Each button runs the logic's action and shows what it left.
-  const auto add = [this](QHBoxLayout* row, const char* name, const QString& text, auto run) {
-    auto* b = new QPushButton(text, this);
+  // Each button runs the logic's action and shows what it left; its text and whether it
+  // can be pressed are the logic's (ShowState).
+  const auto add = [this](QHBoxLayout* row, const char* name, SequenceButton SequenceButtons::*shows, auto run) {
+    auto* b = new QPushButton(this);
+    buttons_.push_back({b, shows});
     b->setObjectName(name);
     b->setAutoDefault(false);
     row->addWidget(b);
@@ -60,22 +64,22 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
       ShowState();
     });
   };
-  add(edits, "b_add", "&Add", [this] {
+  add(edits, "b_add", &SequenceButtons::add, [this] {
     const std::size_t at = logic_.Add(static_cast<std::size_t>(SelectedRow()));
     ShowState();
     table_->selectRow(static_cast<int>(at));
   });
-  add(edits, "b_remove", "&Remove", [this] {
+  add(edits, "b_remove", &SequenceButtons::remove, [this] {
     if (SelectedRow() >= 0) logic_.Remove(static_cast<std::size_t>(SelectedRow()));
   });
-  add(edits, "b_up", "Move &up", [this] {
+  add(edits, "b_up", &SequenceButtons::moveUp, [this] {
     const int row = SelectedRow();
     if (row >= 0 && logic_.MoveUp(static_cast<std::size_t>(row))) {
       ShowState();
       table_->selectRow(row - 1);
     }
   });
-  add(edits, "b_down", "Move &down", [this] {
+  add(edits, "b_down", &SequenceButtons::moveDown, [this] {
     const int row = SelectedRow();
     if (row >= 0 && logic_.MoveDown(static_cast<std::size_t>(row))) {
       ShowState();
@@ -83,14 +87,14 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
     }
   });
   edits->addStretch();
-  add(edits, "b_open", "&Open...", [this] { logic_.Open(); });
-  add(edits, "b_save", "&Save", [this] { logic_.Save(); });
-  add(runs, "b_run", "Run se&quence", [this] { logic_.Run(); });
-  add(runs, "b_pause", "&Pause", [this] { logic_.Pause(); });
-  add(runs, "b_abort", "A&bort", [this] { logic_.Abort(); });
+  add(edits, "b_open", &SequenceButtons::open, [this] { logic_.Open(); });
+  add(edits, "b_save", &SequenceButtons::save, [this] { logic_.Save(); });
+  add(runs, "b_run", &SequenceButtons::run, [this] { logic_.Run(); });
+  add(runs, "b_pause", &SequenceButtons::pause, [this] { logic_.Pause(); });
+  add(runs, "b_abort", &SequenceButtons::abort, [this] { logic_.Abort(); });
   runs->addStretch();
-  add(runs, "b_print", "Pri&nt results", [this] { logic_.Print(); });
-  add(runs, "b_close", "&Close", [this] { reject(); });
+  add(runs, "b_print", &SequenceButtons::print, [this] { logic_.Print(); });
+  add(runs, "b_close", &SequenceButtons::close, [this] { reject(); });
 
   connect(table_, &QTableWidget::cellChanged, this, &SequenceWindowDialog::CellChanged);
   connect(&poll_, &QTimer::timeout, this, [this] { logic_.Poll(); });
@@ -132,15 +136,12 @@ void SequenceWindowDialog::ShowState() {
     }
   }
   filling_ = false;
-  const SequenceState state = logic_.runner().state();
-  for (const char* name : {"b_add", "b_remove", "b_up", "b_down", "b_open", "b_save"})
-    button(name)->setEnabled(editable);
-  button("b_run")->setEnabled(editable || state == SequenceState::Paused);
-  button("b_run")->setText(state == SequenceState::Paused ? "Resume se&quence" : "Run se&quence");
-  button("b_pause")->setEnabled(state == SequenceState::Measuring || state == SequenceState::Moving);
-  button("b_abort")->setEnabled(!editable);
+  const SequenceButtons buttons = logic_.Buttons();
+  for (const auto& [widget, shows] : buttons_) {
+    widget->setEnabled((buttons.*shows).enabled);
+    widget->setText(QtText((buttons.*shows).text));
+  }
   const std::string text = logic_.ResultsTable();
-  button("b_print")->setEnabled(!text.empty());
   status_->setText(QtText(logic_.StatusText()));
   // Filled again only when the results change: the timer shows the state often.
   if (text != shownResults_) {

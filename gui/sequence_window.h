@@ -1,13 +1,16 @@
 #pragma once
 // "Sequence": the sample table with Add, Remove, Move up, Move down, Open, Save, Run
 // sequence, Pause and Abort, the status (row k of N, the time left), the current row
-// marked during a run, and the results (their lines and a table) with Print. The rules are the core's
-// SequenceWindow; this class moves texts between it and the controls, and its timer
+// marked during a run, and the results (their lines and a table) with Print. The rules are
+// the window logic's SequenceWindow (which buttons can be pressed, their texts, the column
+// titles); this class moves texts between it and the controls, and its timer
 // moves the sequence on while it is open (a running sequence keeps the window open).
 
 #include <QDialog>
 #include <QTimer>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sequence_window/sequence_window_logic.h"
 
@@ -45,6 +48,8 @@ class SequenceWindowDialog : public QDialog {
   QLabel* status_;
   QPlainTextEdit* results_;
   QTableWidget* resultsTable_;
+  // Each button with what of the logic's SequenceButtons it shows.
+  std::vector<std::pair<QPushButton*, SequenceButton SequenceButtons::*>> buttons_;
   std::string shownResults_;  // the results' text the panes show
   QTimer poll_;
   bool filling_ = false;

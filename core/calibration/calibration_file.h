@@ -23,7 +23,6 @@ namespace marvane {
 
 inline constexpr int kCalibrationFormatVersion = 1;
 inline constexpr int kMaxPeakNumber = 1000000;
-inline constexpr const char* kCalibrationFileType = "Calibration   (*.cal)";
 inline constexpr const char* kCalibrationExtension = "cal";
 
 // The text of the file. folder is where the file goes: each data file inside or below

@@ -65,7 +65,7 @@ std::vector<MethodMenuItem> MethodMenuItems(const MethodTable& t) {
     text += std::to_string(last - slot);
     text += " - ";
     text += t.methodNames[static_cast<std::size_t>(slot)].str();
-    items.push_back({MethodCommand(slot), std::move(text), slot == t.currentMethod});
+    items.push_back({slot, std::move(text), slot == t.currentMethod});
   }
   return items;
 }

@@ -14,15 +14,12 @@
 
 namespace marvane {
 
-inline constexpr int kFirstMethodCommand = 519;  // the item of slot k has 519 - k
 inline constexpr std::size_t kMethodNameMax = 20;
 
 // Said when Insert method finds all ten slots in use.
 inline constexpr const char* kMethodTableFullText =
     "The method table holds ten methods. Delete a method before inserting a new one.";
 inline constexpr const char* kInsertMethodCaption = "Insert method";
-
-constexpr int MethodCommand(int slot) { return kFirstMethodCommand - slot; }
 
 // True when every slot is in use and nothing more can be inserted.
 bool MethodTableFull(const MethodTable& table);
@@ -50,7 +47,7 @@ DeleteOutcome DeleteMethod(MethodTable& table, int number);
 DeleteOutcome DeleteMethod(MethodTable& table, std::string_view typedNumber);
 
 struct MethodMenuItem {
-  int command = 0;       // 519 - slot
+  int slot = 0;          // the table slot the item selects
   std::string text;      // "&" + number + " - " + name
   bool checked = false;  // the current method
   friend bool operator==(const MethodMenuItem&, const MethodMenuItem&) = default;

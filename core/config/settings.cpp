@@ -158,7 +158,7 @@ std::vector<std::string> CheckSettingsRanges(SettingsFile& image) {
   }
   const DisplaySettings display = DefaultDisplaySettings();
   const int parts = image.display.graphStyle.axisParts.get();
-  if (parts < kAxisPartsMin || parts > kAxisPartsMax) {
+  if (!AxisPartsInRange(parts)) {
     tell("Graph setup", "number of axis parts", std::to_string(parts), "2 to 255",
          std::to_string(display.graphStyle.axisParts.get()));
     image.display.graphStyle.axisParts = display.graphStyle.axisParts;

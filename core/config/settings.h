@@ -139,6 +139,7 @@ inline constexpr int kDampingMin = 0;  // percent
 inline constexpr int kDampingMax = 100;
 inline constexpr int kAxisPartsMin = 2;
 inline constexpr int kAxisPartsMax = 255;
+inline constexpr bool AxisPartsInRange(int parts) { return parts >= kAxisPartsMin && parts <= kAxisPartsMax; }
 
 // Holds the methods (slot 0 and the user methods) and the display settings of image to
 // the dialogs' ranges: a value outside them takes its default. Returns one sentence for

@@ -6,7 +6,6 @@
 
 #include "common/real48.h"
 #include "config/method_axes.h"
-#include "graph/status_texts.h"
 
 namespace marvane {
 
@@ -19,8 +18,6 @@ constexpr std::int64_t kClampY = 32000;
 // overflow; the arms are horizontal and vertical, so the pixels on the plot stay exact.
 constexpr std::int64_t kMarkerLimit = std::int64_t{1} << 30;
 constexpr std::size_t kMaxText = kAxisTextMax;
-// The strip of the toolbar's button row right of the buttons (before the layout scale).
-constexpr Rect kToolbarStrip{600, kButtonRowTop, 1300, kButtonRowTop + kButtonRowHeight};
 // The largest layout scale taken, far beyond any screen, so that the scaled distances
 // stay small numbers.
 constexpr double kMaxLayoutScale = 64;
@@ -103,7 +100,7 @@ void GraphView::ClearMarkers() {
   }
 }
 
-void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& readouts) {
+void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, GraphReadouts& readouts) {
   const Rect r = plotRect_;
   const double w = r.width();
   const double h = r.height();
@@ -119,9 +116,11 @@ void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& rea
   c.SetBackgroundColor(background);  // the gaps of dotted and dashed grid lines
 
   c.SetPen(Pen::Solid(Black()));
-  const Rect strip{Scaled(kToolbarStrip.left), Scaled(kToolbarStrip.top), Scaled(kToolbarStrip.right),
-                   Scaled(kToolbarStrip.bottom)};
-  c.Rectangle(strip, c.GetSystemColor(SystemColor::ButtonFace));
+  if (toolbarStrip_) {
+    const Rect& t = *toolbarStrip_;
+    c.Rectangle(Rect{Scaled(t.left), Scaled(t.top), Scaled(t.right), Scaled(t.bottom)},
+                c.GetSystemColor(SystemColor::ButtonFace));
+  }
   c.Rectangle(r, background);
 
   // Zero lines, solid, only strictly inside the plot.
@@ -175,7 +174,7 @@ void GraphView::DrawGraphFrame(Canvas& c, const GraphSource& s, ReadoutSink& rea
   c.DrawText(spaces13 + s.method.potentialMaxText.str(), Rect{0, r.top - halfBox, r.left - gap, r.top + halfBox},
              TextAlign::Right);
 
-  for (int id = ST_JOURNAL; id <= ST_CHARGE; ++id) readouts.SetControlText(id, "");
+  readouts.ClearReadouts();
   ClearMarkers();
   overlayShown_ = false;
 }
@@ -210,7 +209,7 @@ void GraphView::PlotPoint(Canvas& c, const GraphSource& source, double t, double
   if (Plot(c, MappingOf(source), t, v, pixel)) lastPoint_ = pixel;
 }
 
-void GraphView::PaintGraph(Canvas& c, const GraphSource& source, ReadoutSink& readouts) {
+void GraphView::PaintGraph(Canvas& c, const GraphSource& source, GraphReadouts& readouts) {
   firstPointPending_ = true;
   DrawGraphFrame(c, source, readouts);
   c.SetClip(plotRect_);
@@ -281,14 +280,15 @@ void GraphView::ToggleOverlay(Canvas& c) {
   overlayShown_ = !overlayShown_;
 }
 
-void GraphView::ShowPointReadouts(const GraphSource& s, ReadoutSink& readouts, int index) const {
+void GraphView::ShowPointReadouts(const GraphSource& s, GraphReadouts& readouts, int index) const {
   const DataPoint& p = s.series[static_cast<std::size_t>(index)];
-  readouts.SetControlText(ST_TIME, AxisValueText(s.timeAxis, p.t()));
-  readouts.SetControlText(ST_POTENTIAL, AxisValueText(s.potentialAxis, p.v() + s.method.potentialShift.ToDouble()));
-  readouts.SetControlText(ST_COUNT, std::to_string(index));
+  readouts.ShowTime(AxisValueText(s.timeAxis, p.t()));
+  readouts.ShowPotential(AxisValueText(s.potentialAxis, p.v() + s.method.potentialShift.ToDouble()));
+  readouts.ShowPointIndex(index);
 }
 
-void GraphView::LeftButtonDown(Canvas& c, const GraphSource& s, ReadoutSink& readouts, const MouseEvent& e, bool idle) {
+void GraphView::LeftButtonDown(Canvas& c, const GraphSource& s, GraphReadouts& readouts, const MouseEvent& e,
+                               bool idle) {
   const Point p = e.pos;
   const bool shift = e.shift, ctrl = e.ctrl;
   const Rect& r = plotRect_;
@@ -314,12 +314,12 @@ void GraphView::LeftButtonDown(Canvas& c, const GraphSource& s, ReadoutSink& rea
   DrawCross(c, marker1_.pos);
   c.SetInvert(false);
   ShowPointReadouts(s, readouts, marker1_.index);
-  readouts.SetControlText(ST_CHARGE, "");
+  readouts.ClearCharge();
   marker1_.set = true;
   marker2_.set = false;
 }
 
-void GraphView::ShowCharge(Canvas& c, const GraphSource& s, ReadoutSink& readouts, int i1, int i2) {
+void GraphView::ShowCharge(Canvas& c, const GraphSource& s, GraphReadouts& readouts, int i1, int i2) {
   const auto n = static_cast<std::int64_t>(s.series.size());
   if (i1 < 0 || i2 < 0 || i1 >= n || i2 >= n) return;
   BeginCrosses(c);
@@ -329,8 +329,8 @@ void GraphView::ShowCharge(Canvas& c, const GraphSource& s, ReadoutSink& readout
   c.SetInvert(false);
   ShowPointReadouts(s, readouts, i2);
   marker2_.set = true;
-  readouts.SetControlText(ST_CHARGE, ChargeText(s.series, static_cast<std::size_t>(i1), static_cast<std::size_t>(i2),
-                                                s.method.potentialShift.ToDouble()));
+  readouts.ShowCharge(ChargeText(s.series, static_cast<std::size_t>(i1), static_cast<std::size_t>(i2),
+                                 s.method.potentialShift.ToDouble()));
 }
 
 void GraphView::MouseMove(Canvas& c, const MouseEvent& e, bool idle) {

@@ -7,11 +7,13 @@
 // mouse gestures (cursor crosses, zoom band, zero-level line).
 //
 // It knows nothing of windows. Every operation is given what it reads (GraphSource), the
-// canvas to draw on and, where the toolbar readouts change, a ReadoutSink. Each drawing
-// operation sets the canvas state it relies on (pen, clip, inverting mode) itself.
+// canvas to draw on and, where its readouts change, GraphReadouts, which the window shows
+// where it likes. Each drawing operation sets the canvas state it relies on (pen, clip,
+// inverting mode) itself.
 //
 // How the main window uses it:
 //
+//   window set-up           graph.SetToolbarStrip(strip);  (the band it paints above the plot)
 //   on a size change        graph.SetClientSize(w, h);   (no drawing; a repaint follows)
 //   RepaintGraph / paint    graph.PaintGraph(canvas, source, readouts); show the surface
 //   run start               graph.EndZoomForRun(method, timeAxis);
@@ -43,22 +45,44 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "data/point_series.h"
 #include "draw/canvas.h"
-#include "graph/status_texts.h"
 #include "units/value_text.h"
 
 namespace marvane {
 
-// Where the graph writes the readouts; the window's static texts by id.
-class ReadoutSink {
+// What the graph tells about the points under its cursors; the window decides where it
+// shows each readout.
+class GraphReadouts {
  public:
-  virtual ~ReadoutSink() = default;
-  virtual void SetControlText(int id, const std::string& text) = 0;
+  virtual ~GraphReadouts() = default;
+  // The point of the cursor placed last: its time and its potential (with the shift), as
+  // the axes show values, and its index in the series.
+  virtual void ShowTime(const std::string& text) = 0;
+  virtual void ShowPotential(const std::string& text) = 0;
+  virtual void ShowPointIndex(int index) = 0;
+  // The charge between the two cursors (ChargeText); cleared when a first cursor is placed
+  // afresh.
+  virtual void ShowCharge(const std::string& text) = 0;
+  virtual void ClearCharge() = 0;
+  // A new frame: no cursor, so every readout of the graph goes.
+  virtual void ClearReadouts() = 0;
+};
+
+// Readouts that show nothing, for a graph drawn where none are shown (a picture of it).
+class NoReadouts final : public GraphReadouts {
+ public:
+  void ShowTime(const std::string&) override {}
+  void ShowPotential(const std::string&) override {}
+  void ShowPointIndex(int) override {}
+  void ShowCharge(const std::string&) override {}
+  void ClearCharge() override {}
+  void ClearReadouts() override {}
 };
 
 // What the graph shows, as the window holds it: references, made for each call.
@@ -117,6 +141,11 @@ class GraphView {
   // every line stays one pixel wide. A layoutScale that is not a finite number of at
   // least 1 counts as 1.
   void SetClientSize(std::int32_t width, std::int32_t height, double layoutScale = 1);
+  // The band of the window's toolbar that the frame paints in the button face colour
+  // with a black border, in the pixels the window's controls are laid out in (grown by
+  // the layout scale as the fixed distances are). None until it is set.
+  void SetToolbarStrip(const Rect& strip) { toolbarStrip_ = strip; }
+  const std::optional<Rect>& toolbarStrip() const { return toolbarStrip_; }
   double layoutScale() const { return layoutScale_; }
   const Rect& plotRect() const { return plotRect_; }
   // Pixels per second and per volt, set by every DrawGraphFrame (Real48 values).
@@ -132,16 +161,16 @@ class GraphView {
 
   // --- Drawing --------------------------------------------------------------------
 
-  // Everything but the curve: the toolbar strip right of the buttons, the plot
-  // rectangle, the zero lines, the grid and the four axis labels. Recomputes the
-  // scales, empties the readouts 902 .. 906 and forgets the cursors and overlays.
-  void DrawGraphFrame(Canvas& canvas, const GraphSource& source, ReadoutSink& readouts);
+  // Everything but the curve: the toolbar strip, the plot rectangle, the zero lines, the
+  // grid and the four axis labels. Recomputes the scales, clears the readouts and
+  // forgets the cursors and overlays.
+  void DrawGraphFrame(Canvas& canvas, const GraphSource& source, GraphReadouts& readouts);
   // Joins the point to the curve drawn so far in curvePen, clipped to the plot. A point
   // on or beyond the left or right edge is left out (the curve goes straight on from the
   // last point inside); the first point after SetFirstPointPending starts the curve.
   void PlotPoint(Canvas& canvas, const GraphSource& source, double t, double v);
   // The whole graph: frame, then every point of the series.
-  void PaintGraph(Canvas& canvas, const GraphSource& source, ReadoutSink& readouts);
+  void PaintGraph(Canvas& canvas, const GraphSource& source, GraphReadouts& readouts);
 
   bool firstPointPending() const { return firstPointPending_; }
   void SetFirstPointPending() { firstPointPending_ = true; }
@@ -154,7 +183,8 @@ class GraphView {
   // starts the zero-level line; with Ctrl and a first cursor it places the second
   // cursor and shows the charge; otherwise it places the first cursor and shows its
   // time, potential and index.
-  void LeftButtonDown(Canvas& canvas, const GraphSource& source, ReadoutSink& readouts, const MouseEvent& e, bool idle);
+  void LeftButtonDown(Canvas& canvas, const GraphSource& source, GraphReadouts& readouts, const MouseEvent& e,
+                      bool idle);
   // Drags the zoom band (right button, after a right press) and the zero-level line
   // (left button with Shift). Ignored unless idle.
   void MouseMove(Canvas& canvas, const MouseEvent& e, bool idle);
@@ -183,7 +213,7 @@ class GraphView {
   int NearestPointIndex(const PointSeries& series, const AxisRange& timeAxis, std::int32_t x) const;
   // Places the second cursor on point i2 and shows its readouts and the charge between
   // points i1 and i2.
-  void ShowCharge(Canvas& canvas, const GraphSource& source, ReadoutSink& readouts, int i1, int i2);
+  void ShowCharge(Canvas& canvas, const GraphSource& source, GraphReadouts& readouts, int i1, int i2);
 
   // --- Zoom -----------------------------------------------------------------------
 
@@ -216,12 +246,13 @@ class GraphView {
   void BeginCrosses(Canvas& canvas) const;
   void DrawCross(Canvas& canvas, Point p) const;
   void ToggleOverlay(Canvas& canvas);
-  void ShowPointReadouts(const GraphSource& source, ReadoutSink& readouts, int index) const;
+  void ShowPointReadouts(const GraphSource& source, GraphReadouts& readouts, int index) const;
 
   // A fixed distance of the layout in the pixels drawn in.
   std::int32_t Scaled(std::int32_t distance) const;
 
   Rect plotRect_{70, 100, 100, 100};
+  std::optional<Rect> toolbarStrip_;
   double layoutScale_ = 1;
   double timeScale_ = 0;
   double potentialScale_ = 0;

@@ -15,7 +15,7 @@ void PrintGraph(PrinterService& printers, GraphPrintHost& host, PrintSetup& setu
 
   std::int16_t status = output->StartDocument(kPrintTitle);
   if (status >= 0) {
-    if (PageCanvas* canvas = output->Page()) DrawGraphPage(*canvas, page, setup.selection());
+    if (PageCanvas* canvas = output->Page()) DrawGraphPage(*canvas, page, setup.selection);
     status = output->EndPage();
   }
   if (status >= 0) status = output->EndDocument();

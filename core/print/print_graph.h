@@ -14,7 +14,7 @@ inline constexpr const char* kPrintingStatus = "  Printing";
 class GraphPrintHost : public PrintMessageBox {
  public:
   virtual void SetWaitCursor(bool on) = 0;
-  // The status field of the toolbar (static text 901).
+  // The status field of the main window: the printing words and what was printed.
   virtual void SetStatusText(const std::string& text) = 0;
   virtual void RepaintGraph() = 0;
 };

@@ -86,21 +86,12 @@ class PrinterOutput {
   virtual void Abort() = 0;
 };
 
-// Flags of the print dialog, with the platform's values.
-enum PrintDialogFlags : std::uint32_t {
-  PD_SELECTION = 0x1,    // result: the operator chose the print range Selection
-  PD_NOSELECTION = 0x4,  // no Selection range offered
-  PD_NOPAGENUMS = 0x8,   // no page range offered
-  PD_RETURNDC = 0x100,   // the dialog gives the chosen printer's output
-  PD_HIDEPRINTTOFILE = 0x100000,
-};
-
-// What the print dialog remembers between calls for as long as the program runs: its
-// flags, and the printer and printer setup chosen last, which the next call offers
-// again. Until a printer has been chosen the system's default printer is offered.
+// What the print dialog remembers between calls for as long as the program runs: the
+// print range chosen, and the printer and printer setup chosen last, which the next call
+// offers again. Until a printer has been chosen the system's default printer is offered.
 struct PrintSetup {
-  std::uint32_t flags = PD_RETURNDC | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
-  bool chosen = false;  // a printer has been chosen in the dialog
+  bool selection = false;  // the print range Selection was chosen: the curve alone
+  bool chosen = false;     // a printer has been chosen in the dialog
   PrinterName printer;
   // The printer setup chosen with it. Paper sizes in points; 0 for the printer's own.
   std::string paperName;
@@ -111,7 +102,6 @@ struct PrintSetup {
   int duplex = 0;  // the platform's duplex mode number
   bool grayscale = false;
 
-  bool selection() const { return (flags & PD_SELECTION) != 0; }
   friend bool operator==(const PrintSetup&, const PrintSetup&) = default;
 };
 
@@ -126,7 +116,7 @@ class PrinterService {
   // The output to a printer (CreateDC); nullptr when it cannot be made.
   virtual std::unique_ptr<PrinterOutput> OpenOutput(const PrinterName& printer) = 0;
   // The print dialog with setup: on OK the chosen printer's output, and setup holds the
-  // choice (printer, printer setup, PD_SELECTION); nullptr for Cancel.
+  // choice (printer, printer setup, the print range); nullptr for Cancel.
   virtual std::unique_ptr<PrinterOutput> PrintDialog(PrintSetup& setup) = 0;
 };
 

@@ -31,7 +31,6 @@ inline constexpr int kMaxInjections = 254;  // the run's cycle counter holds 8 b
 inline constexpr int kMaxPosition = 255;    // the sample changer takes one byte
 inline constexpr std::size_t kMaxSequenceNameBytes = 64;
 inline constexpr std::size_t kMaxSequenceRows = 999;
-inline constexpr const char* kSequenceFileType = "Sequence   (*.csv)";
 inline constexpr const char* kSequenceExtension = "csv";
 
 struct SequenceRow {

@@ -122,7 +122,7 @@ QAbstractPrintDialog::PrintDialogOptions PrintDialogOptionsOf(std::uint32_t flag
 }
 
 void ApplyPrintSetup(const PrintSetup& setup, const QStringList& printers, QPrinter& printer) {
-  printer.setPrintRange(setup.selection() ? QPrinter::Selection : QPrinter::AllPages);
+  printer.setPrintRange(setup.selection ? QPrinter::Selection : QPrinter::AllPages);
   if (!setup.chosen) return;
   const QString name = QString::fromStdString(setup.printer.name);
   if (!printers.contains(name)) return;  // gone since: the default printer is offered
@@ -150,11 +150,7 @@ void TakePrintSetup(const QPrinter& printer, PrintSetup& setup) {
   setup.collate = printer.collateCopies();
   setup.duplex = static_cast<int>(printer.duplex());
   setup.grayscale = printer.colorMode() == QPrinter::GrayScale;
-  if (printer.printRange() == QPrinter::Selection) {
-    setup.flags |= PD_SELECTION;
-  } else {
-    setup.flags &= ~std::uint32_t{PD_SELECTION};
-  }
+  setup.selection = printer.printRange() == QPrinter::Selection;
 }
 
 // --- QtPrinterService ----------------------------------------------------------------
@@ -188,7 +184,7 @@ std::unique_ptr<PrinterOutput> QtPrinterService::PrintDialog(PrintSetup& setup) 
   std::unique_ptr<QPrinter> printer = MakePrinter(name);
   if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   ApplyPrintSetup(setup, names, *printer);
-  const auto options = PrintDialogOptionsOf(setup.flags);
+  const auto options = PrintDialogOptionsOf(kPrintDialogFlags);
   bool ok = false;
   if (dialogHook_) {
     ok = dialogHook_(*printer, options);

@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,17 @@ class QtPrinterOutput : public PrinterOutput {
 void OriginAtPrintableArea(QPrinter& printer);
 // The printable area of the default printer's paper in cm, or nothing without a printer.
 std::optional<QSizeF> DefaultPrintableArea();
+
+// Flags of the print dialog, with the platform's values.
+enum PrintDialogFlags : std::uint32_t {
+  PD_NOSELECTION = 0x4,  // no Selection range offered
+  PD_NOPAGENUMS = 0x8,   // no page range offered
+  PD_RETURNDC = 0x100,   // the dialog gives the chosen printer's output
+  PD_HIDEPRINTTOFILE = 0x100000,
+};
+// The program's print dialog: the range Selection (the curve alone) offered, no page
+// range, no print to file.
+inline constexpr std::uint32_t kPrintDialogFlags = PD_RETURNDC | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
 
 // The print dialog's options for its flags: no page range with PD_NOPAGENUMS, no
 // Selection with PD_NOSELECTION, no print to file with PD_HIDEPRINTTOFILE.

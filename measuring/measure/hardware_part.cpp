@@ -9,9 +9,9 @@
 #include "common/file_names.h"
 #include "common/latin1.h"
 #include "device/device_settings_text.h"
-#include "graph/status_texts.h"
 #include "workspace/audit_hook.h"
 #include "workspace/commands.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 

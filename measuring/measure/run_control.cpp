@@ -11,6 +11,7 @@
 #include "device/reading_loop.h"
 #include "units/value_text.h"
 #include "workspace/commands.h"
+#include "workspace/status_readouts.h"
 
 namespace marvane {
 
@@ -31,6 +32,19 @@ std::int64_t Micros(double seconds) { return std::llround(seconds * 1e6); }
 int IntervalMs(double period) { return RoundHalfEven(period * 1000.0); }
 
 }  // namespace
+
+std::string RunStatusText(RunState state) {
+  switch (state) {
+    case RunState::Measuring:
+      return kMeasuringText;
+    case RunState::Paused:
+    case RunState::PausedBeforeStart:
+      return kPauseText;
+    case RunState::Idle:
+      break;
+  }
+  return "";
+}
 
 RunControl::RunControl(Workspace& ws, WindowPorts& ports, WindowOperations& ops, ValvesPart& valves,
                        DeviceLibrary& device, ReadingLoops& loops, const Clock& clock)
@@ -131,7 +145,8 @@ void RunControl::Run() {
   ws_.series.Reset({}, PointCapacity, 0);
   ports_.status.SetCaption(kProgramName);
   ws_.graph.EndZoomForRun(method, ws_.timeAxis);
-  ws_.graph.DrawGraphFrame(ports_.surface.Surface(), ws_.graphSource(), ports_.status);
+  StatusReadouts readouts(ports_.status);
+  ws_.graph.DrawGraphFrame(ports_.surface.Surface(), ws_.graphSource(), readouts);
   ports_.surface.ShowSurface();
   ++runId_;  // results of an earlier run's readings are dropped from here on
   timerHeld_ = false;

@@ -34,6 +34,10 @@
 
 namespace marvane {
 
+// The status field's word for a run in state: "Measuring", "   Pause" (three blanks) when
+// paused before or after its start, empty when idle.
+std::string RunStatusText(RunState state);
+
 // What else a run tells as it goes; the run journal listens. Every call comes on the
 // window's thread.
 class RunListener {

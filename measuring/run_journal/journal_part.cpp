@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "data/data_file.h"
-#include "graph/status_texts.h"
 #include "units/value_text.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 

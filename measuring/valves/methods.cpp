@@ -32,8 +32,8 @@ void MethodsPart::SetUp() {
 void MethodsPart::ApplyCurrentMethod() {
   const MethodTable& table = ws_.settings.image.table;
   for (const MethodMenuItem& item : MethodMenuItems(table)) {
-    ports_.menu.SetMenuItemText(item.command, item.text);
-    ports_.menu.CheckMenuItem(item.command, item.checked);
+    ports_.menu.SetMenuItemText(MethodCommand(item.slot), item.text);
+    ports_.menu.CheckMenuItem(MethodCommand(item.slot), item.checked);
   }
   ws_.settings.method = table.records[table.currentMethod];
   Rebuild(ws_);
@@ -41,7 +41,7 @@ void MethodsPart::ApplyCurrentMethod() {
 }
 
 void MethodsPart::SelectMethod(int command) {
-  const int slot = kFirstMethodCommand - command;
+  const int slot = MethodSlot(command);
   if (slot > ws_.settings.image.table.methodCount) return;  // no such item in the menu
   ws_.settings.image.table.currentMethod = static_cast<std::uint8_t>(slot);
   ApplyCurrentMethod();

@@ -85,22 +85,25 @@ constexpr std::array<Accelerator, 14> kAccelerators{{
 }};
 
 using K = ToolbarControl;
+// The top row: the status field wide enough for what a printout leaves in it ("  Printed
+// 12 pages on " and a printer's name of some 15 characters), then the readouts, the
+// charge and the run's cycle, all within the window's first width of 900 pixels.
 constexpr std::array<ToolbarControl, 28> kToolbar{{
-    {K::Frame, -1, "", -1, -1, 92, 24},
-    {K::Frame, -1, "", 90, -1, 81, 24},
-    {K::Frame, -1, "", 170, -1, 81, 24},
+    {K::Frame, -1, "", -1, -1, 252, 24},
     {K::Frame, -1, "", 250, -1, 81, 24},
-    {K::Frame, -1, "", 330, -1, 61, 24},
-    {K::Frame, -1, "", 390, -1, 900, 24},
+    {K::Frame, -1, "", 330, -1, 81, 24},
+    {K::Frame, -1, "", 410, -1, 81, 24},
+    {K::Frame, -1, "", 490, -1, 61, 24},
+    {K::Frame, -1, "", 550, -1, 900, 24},
     {K::Frame, -1, "", -1, 46, 1300, 24},
-    {K::Text, ST_STATUS, "", 10, 3, 75, 18},
+    {K::Text, ST_STATUS, "", 10, 3, 230, 18},
     {K::CheckBox, 801, "Valve 1", 30, 48, 80, 20},
-    {K::Text, ST_JOURNAL, "", 100, 3, 65, 18},
-    {K::Text, ST_TIME, "", 180, 3, 65, 18},
-    {K::Text, ST_POTENTIAL, "", 260, 3, 65, 18},
-    {K::Text, ST_COUNT, "", 340, 3, 48, 18},
-    {K::Text, ST_CHARGE, "", 400, 3, 200, 18},
-    {K::Text, ST_RUN, "", 610, 3, 200, 18},
+    {K::Text, ST_JOURNAL, "", 260, 3, 65, 18},
+    {K::Text, ST_TIME, "", 340, 3, 65, 18},
+    {K::Text, ST_POTENTIAL, "", 420, 3, 65, 18},
+    {K::Text, ST_COUNT, "", 500, 3, 48, 18},
+    {K::Text, ST_CHARGE, "", 560, 3, 140, 18},
+    {K::Text, ST_RUN, "", 705, 3, 190, 18},
     {K::Button, CM_RUN, "&Run", 0, kButtonRowTop, 61, kButtonRowHeight},
     {K::Button, CM_PAUSE, "&Pause", 60, kButtonRowTop, 61, kButtonRowHeight},
     {K::Button, CM_STOP, "&Stop", 120, kButtonRowTop, 61, kButtonRowHeight},

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "graph/status_texts.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 
@@ -46,6 +46,11 @@ enum Command : int {
   CM_VALVE_BOX_1 = 801,
   CM_VALVE_BOX_4 = 804,
 };
+
+// The command of the Methods menu's item for method table slot k, and the slot of such a
+// command.
+constexpr int MethodCommand(int slot) { return CM_METHOD_LAST - slot; }
+constexpr int MethodSlot(int command) { return CM_METHOD_LAST - command; }
 
 struct MenuItem {
   int command;       // 0 for a separator

@@ -16,10 +16,12 @@
 
 namespace marvane {
 
-// Status texts (901 .. 906), the valve boxes (801 .. 804), the caption and the cursor.
-class StatusPort : public ReadoutSink {
+// Status texts (901 .. 907, workspace/status_texts.h), the valve boxes (801 .. 804), the
+// caption and the cursor.
+class StatusPort {
  public:
-  void SetControlText(int id, const std::string& text) override = 0;
+  virtual ~StatusPort() = default;
+  virtual void SetControlText(int id, const std::string& text) = 0;
   virtual std::string ControlText(int id) const = 0;
   virtual void SetCheckBox(int id, bool checked) = 0;
   // Exactly the text given; nothing is added to it.
@@ -63,6 +65,11 @@ class TimerPort {
   virtual void StartTimer(double originMs, int intervalMs) = 0;
   virtual void KillTimer() = 0;
 };
+
+// The types the file dialogs offer for the program's files.
+inline constexpr const char* kMeasuringDataType = "Measuring data   (*.wvd)";
+inline constexpr const char* kCalibrationFileType = "Calibration   (*.cal)";
+inline constexpr const char* kSequenceFileType = "Sequence   (*.csv)";
 
 struct FileType {
   std::string description;  // "Measuring data   (*.wvd)"

@@ -1,6 +1,7 @@
 #include "workspace/workspace.h"
 
 #include "config/method_axes.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 
@@ -9,6 +10,7 @@ Workspace::Workspace(std::filesystem::path start) : startDirectory(std::move(sta
   const MethodAxes defaults = DefaultAxes();
   timeAxis = defaults.time;
   potentialAxis = defaults.potential;
+  graph.SetToolbarStrip(kToolbarStrip);
 }
 
 GraphSource Workspace::graphSource() const {

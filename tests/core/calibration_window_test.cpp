@@ -605,6 +605,7 @@ class CalibrationPartTest : public ::testing::Test {
     void SetWaitCursor(bool) override {}
     void PrintReport(const ReportPrintRequest&) override {}
     void ShowHelpSection(const std::string&) override {}
+    bool PrintRunning() const override { return false; }
   };
 
   test::TempFolder dir;

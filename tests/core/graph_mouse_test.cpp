@@ -47,6 +47,7 @@ class MouseTest : public ::testing::Test, protected GraphScene {
     RasterCanvas c(900, 650);
     fresh = GraphView();
     fresh.SetClientSize(view.plotRect().right + 20, view.plotRect().bottom + 25);
+    fresh.SetToolbarStrip(kStrip);
     fresh.PaintGraph(c, Source(), scratch);
     return c;
   }
@@ -132,10 +133,10 @@ TEST_F(MouseTest, PlainClickPlacesTheFirstCursorWithItsReadouts) {
   const Point c{kLeft + 280, 200};
   EXPECT_EQ(view.marker1(), (Marker{40, c, true}));
   EXPECT_FALSE(view.marker2().set);
-  EXPECT_EQ(readouts.texts[903], "40.0 s");
-  EXPECT_EQ(readouts.texts[904], "0.600 V");
-  EXPECT_EQ(readouts.texts[905], "40");
-  EXPECT_EQ(readouts.texts[906], "");
+  EXPECT_EQ(readouts.time, "40.0 s");
+  EXPECT_EQ(readouts.potential, "0.600 V");
+  EXPECT_EQ(readouts.index, "40");
+  EXPECT_EQ(readouts.charge, "");
   // The cross: move (x - 10, y), line (x + 10, y), move (x, y + 10), line (x, y - 10),
   // each pixel inverted; the middle one twice.
   EXPECT_EQ(canvas.PixelAt(c.x - 10, c.y), kCyan);
@@ -172,7 +173,7 @@ TEST_F(MouseTest, EachNewFirstCursorErasesTheCrossesBefore) {
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
   EXPECT_EQ(view.marker1().index, 50);
   EXPECT_FALSE(view.marker2().set);
-  EXPECT_EQ(readouts.texts[906], "");
+  EXPECT_EQ(readouts.charge, "");
 }
 
 TEST_F(MouseTest, CtrlClickWithoutAFirstCursorPlacesTheFirst) {
@@ -181,7 +182,7 @@ TEST_F(MouseTest, CtrlClickWithoutAFirstCursorPlacesTheFirst) {
   EXPECT_TRUE(view.marker1().set);
   EXPECT_EQ(view.marker1().index, 20);
   EXPECT_FALSE(view.marker2().set);
-  EXPECT_EQ(readouts.texts[906], "");
+  EXPECT_EQ(readouts.charge, "");
 }
 
 TEST_F(MouseTest, CtrlClickPlacesTheSecondCursorAndShowsTheCharge) {
@@ -189,14 +190,14 @@ TEST_F(MouseTest, CtrlClickPlacesTheSecondCursorAndShowsTheCharge) {
   Paint();
   Click(10);
   Click(12, true);  // two seconds of a flat 0.5 V curve shown at 0.6 V
-  EXPECT_EQ(readouts.texts[906], "Charge  1.200 Vs");
-  EXPECT_EQ(readouts.texts[903], "12.0 s");
-  EXPECT_EQ(readouts.texts[905], "12");
+  EXPECT_EQ(readouts.charge, "Charge  1.200 Vs");
+  EXPECT_EQ(readouts.time, "12.0 s");
+  EXPECT_EQ(readouts.index, "12");
   EXPECT_EQ(view.marker2(), (Marker{12, Point{kLeft + 84, 200}, true}));
   EXPECT_TRUE(view.marker1().set);
 
   Click(14, true);  // moves the second cursor
-  EXPECT_EQ(readouts.texts[906], "Charge  2.400 Vs");
+  EXPECT_EQ(readouts.charge, "Charge  2.400 Vs");
   RasterCanvas want = Painted();
   fresh.LeftButtonDown(want, Source(), scratch,
                        MouseEvent{.kind = MouseEvent::LeftDown, .pos = Point{kLeft + 7 * 10 + 1, 300}}, true);
@@ -207,7 +208,7 @@ TEST_F(MouseTest, CtrlClickPlacesTheSecondCursorAndShowsTheCharge) {
   EXPECT_TRUE(SamePixels(canvas, want, &where)) << where;
 
   Click(10, true);  // on the first cursor's point
-  EXPECT_EQ(readouts.texts[906], "Charge  0.000 uVs");
+  EXPECT_EQ(readouts.charge, "Charge  0.000 uVs");
 }
 
 TEST(ChargeText, TrapezoidsOverTheShownPotentialsInTheFittingUnit) {
@@ -248,9 +249,9 @@ TEST_F(MouseTest, RepaintForgetsTheCursorsAndEmptiesTheReadouts) {
   EXPECT_EQ(view.marker2().pos, (Point{-1, -1}));
   EXPECT_FALSE(view.marker1().set);
   EXPECT_FALSE(view.marker2().set);
-  for (int id = 902; id <= 906; ++id) EXPECT_EQ(readouts.texts[id], "") << id;
+  EXPECT_TRUE(readouts.AllEmpty());
   Click(13, true);  // no first cursor any more: a Ctrl click places it
-  EXPECT_EQ(readouts.texts[906], "");
+  EXPECT_EQ(readouts.charge, "");
 }
 
 TEST_F(MouseTest, PressesMovesAndRightReleaseAreIgnoredUnlessIdle) {
@@ -276,7 +277,7 @@ TEST_F(MouseTest, PressesMovesAndRightReleaseAreIgnoredUnlessIdle) {
   EXPECT_TRUE(SamePixels(canvas, before, &where)) << where;
   EXPECT_FALSE(view.marker1().set);
   EXPECT_FALSE(view.bandActive());
-  EXPECT_TRUE(readouts.texts[903].empty());
+  EXPECT_TRUE(readouts.time.empty());
 
   // A band started while idle is not zoomed by a release during a run.
   RightDrag(inside, {kLeft + 300, kTop + 300});

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "config/settings.h"
@@ -24,10 +23,21 @@ inline const COLORREF kCyan = COLORREF::Rgb(0, 255, 255);
 // The plot used throughout: client 790 x 625 gives (70, 100) .. (770, 600), 700 x 500.
 inline constexpr int kLeft = 70, kTop = 100, kRight = 770, kBottom = 600;
 
-struct Readouts : ReadoutSink {
-  std::map<int, std::string> texts;
-  void SetControlText(int id, const std::string& text) override { texts[id] = text; }
+// What the graph last showed in each readout; the point index as its decimal text.
+struct Readouts : GraphReadouts {
+  std::string time, potential, index, charge;
+  void ShowTime(const std::string& text) override { time = text; }
+  void ShowPotential(const std::string& text) override { potential = text; }
+  void ShowPointIndex(int i) override { index = std::to_string(i); }
+  void ShowCharge(const std::string& text) override { charge = text; }
+  void ClearCharge() override { charge.clear(); }
+  void ClearReadouts() override { time = potential = index = charge = ""; }
+  void SetAll(const std::string& text) { time = potential = index = charge = text; }
+  bool AllEmpty() const { return time.empty() && potential.empty() && index.empty() && charge.empty(); }
 };
+
+// The window's toolbar strip the frame paints: right of the buttons, 600 .. 1300 wide.
+inline constexpr Rect kStrip{600, 22, 1300, 47};
 
 // What the graph shows in the tests: the default style and method on the plot above,
 // axes "0" .. "100 s" and "-1" .. "1 V", and an empty series.
@@ -36,6 +46,7 @@ struct GraphScene {
     style = DefaultDisplaySettings().graphStyle;  // dots, 10 parts, red, grey, white
     method = DefaultMethodRecord();
     view.SetClientSize(790, 625);
+    view.SetToolbarStrip(kStrip);
     SetAxes("0", "100 s", "-1", "1 V");
   }
 

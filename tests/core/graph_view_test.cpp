@@ -161,6 +161,16 @@ TEST_F(GraphTest, FrameToolbarStripAndBackground) {
   EXPECT_EQ(canvas.PixelAt(kLeft + 5, kBottom + 25), kUntouched);
 }
 
+// The strip is the window's: a view that was given none paints nothing above the plot.
+TEST_F(GraphTest, WithoutAToolbarStripNothingIsPaintedAboveThePlot) {
+  GraphView bare;
+  bare.SetClientSize(790, 625);
+  bare.PaintGraph(canvas, Source(), readouts);
+  for (int y = 0; y < kTop - 10; ++y)
+    for (int x = 0; x < canvas.Width(); ++x) ASSERT_EQ(canvas.PixelAt(x, y), kUntouched) << x << "," << y;
+  EXPECT_EQ(canvas.PixelAt(kLeft, kTop), kBlack);
+}
+
 struct TimeGridCase {
   const char* tMin;
   const char* tMax;
@@ -274,7 +284,7 @@ TEST_F(GraphTest, DottedGridPaintsItsGapsInTheBackgroundColour) {
 TEST_F(GraphTest, LabelsShowTheAxisTextsInTheirRectangles) {
   canvas.SetSystemColor(SystemColor::Window, kYellow);
   SetAxes("12345678", "12345679 s", "-1", "1 V");
-  readouts.texts = {{902, "x"}, {903, "x"}, {904, "x"}, {905, "x"}, {906, "x"}};
+  readouts.SetAll("x");
   Paint();
   // Time min, left-aligned from the left frame, cut at left + 60.
   EXPECT_EQ(canvas.PixelAt(kLeft + 1, kBottom + 3), kBlack);  // glyph of '1'
@@ -296,7 +306,7 @@ TEST_F(GraphTest, LabelsShowTheAxisTextsInTheirRectangles) {
   EXPECT_EQ(canvas.PixelAt(kLeft - 2 - 7, kBottom - 10 + 3), kBlack);   // '1'
   EXPECT_EQ(canvas.PixelAt(kLeft - 2 - 15, kBottom - 10 + 3), kBlack);  // '-'
   EXPECT_EQ(canvas.PixelAt(kLeft - 2 - 23, kBottom - 10 + 3), kYellow);
-  for (int id = 902; id <= 906; ++id) EXPECT_EQ(readouts.texts[id], "") << id;
+  EXPECT_TRUE(readouts.AllEmpty());
 }
 
 TEST_F(GraphTest, EmptySeriesDrawsNoCurve) {

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "fake_window.h"
-#include "graph/status_texts.h"
 #include "journal_test_support.h"
 #include "part_rig.h"
 #include "run_journal/journal_link.h"
 #include "workspace/commands.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 namespace {

@@ -331,5 +331,20 @@ TEST_F(ControllerTest, ASlowReloadIsShownAndNotToldSilentTooEarly) {
   EXPECT_EQ(host.boxes[1].text.rfind("The measuring system does not answer: ", 0), 0u) << host.boxes[1].text;
 }
 
+// The once-a-second check takes a printout's words out of the status field after their
+// while.
+TEST_F(ControllerTest, APrintoutsWordsLeaveTheStatusFieldAfterAWhile) {
+  Start();
+  host.dialogScripts[Dialog::PrintGraph].push_back([](DialogFields& f) {
+    dynamic_cast<PrintGraphFields&>(f).host.SetStatusText("  Printed 1 page on PDF");
+    return true;
+  });
+  controller.Command(CM_PRINT);
+  ASSERT_EQ(host.ControlText(ST_STATUS), "  Printed 1 page on PDF");
+  clock.Set(clock.NowMs() + PrintPart::kPrintedStatusMs);
+  controller.CheckStatus();
+  EXPECT_EQ(host.ControlText(ST_STATUS), "");
+}
+
 }  // namespace
 }  // namespace marvane

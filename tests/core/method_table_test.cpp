@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace marvane {
+
+// A failing comparison shows an item as slot, text and check mark.
+void PrintTo(const MethodMenuItem& item, std::ostream* os) {
+  *os << "{slot " << item.slot << ", \"" << item.text << "\"" << (item.checked ? ", checked}" : "}");
+}
+
 namespace {
 
 // A method told apart by its damping.
@@ -42,7 +49,7 @@ MethodTable ThreeMethods(int current) {
 
 TEST(MethodTable, FreshSettingsShowOneCheckedItem) {
   const MethodTable t = DefaultSettingsFile().table;
-  EXPECT_EQ(MethodMenuItems(t), (std::vector<MethodMenuItem>{{519, "&0 - Standard", true}}));
+  EXPECT_EQ(MethodMenuItems(t), (std::vector<MethodMenuItem>{{0, "&0 - Standard", true}}));
   EXPECT_FALSE(CanDeleteMethod(t));
   EXPECT_FALSE(MethodTableFull(t));
 }
@@ -58,8 +65,8 @@ TEST(MethodTable, InsertingAThenB) {
   EXPECT_EQ(t.methodCount, 2);
   EXPECT_EQ(t.currentMethod, 0);
   EXPECT_EQ(Slots(t), (std::vector<std::string>{"B:10", "A:10", "Standard:0"}));
-  EXPECT_EQ(MethodMenuItems(t), (std::vector<MethodMenuItem>{
-                                    {517, "&0 - Standard", false}, {518, "&1 - A", false}, {519, "&2 - B", true}}));
+  EXPECT_EQ(MethodMenuItems(t),
+            (std::vector<MethodMenuItem>{{2, "&0 - Standard", false}, {1, "&1 - A", false}, {0, "&2 - B", true}}));
 }
 
 TEST(MethodTable, NamesMayBeEmptyAndHoldTwentyCharacters) {
@@ -86,7 +93,7 @@ TEST(MethodTable, InsertOnAFullTableIsRefused) {
   EXPECT_EQ(Texts(t), (std::vector<std::string>{"&0 - Standard", "&1 - M1", "&2 - M2", "&3 - M3", "&4 - M4", "&5 - M5",
                                                 "&6 - M6", "&7 - M7", "&8 - M8", "&9 - M9"}));
   EXPECT_TRUE(MethodMenuItems(t)[5].checked);  // slot 4, "M5", shown with number 5
-  EXPECT_EQ(MethodMenuItems(t)[5].command, 515);
+  EXPECT_EQ(MethodMenuItems(t)[5].slot, 4);
 }
 
 struct DeleteCase {
@@ -135,7 +142,7 @@ TEST(MethodTable, DeleteByTheNumberOfTheItem) {
 TEST(MethodTable, MenuAfterDeletingA) {
   MethodTable t = ThreeMethods(0);
   ASSERT_EQ(DeleteMethod(t, 1), DeleteOutcome::Deleted);
-  EXPECT_EQ(MethodMenuItems(t), (std::vector<MethodMenuItem>{{518, "&0 - Standard", false}, {519, "&1 - B", true}}));
+  EXPECT_EQ(MethodMenuItems(t), (std::vector<MethodMenuItem>{{1, "&0 - Standard", false}, {0, "&1 - B", true}}));
 }
 
 TEST(MethodTable, TheLastMethodStays) {

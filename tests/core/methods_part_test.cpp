@@ -68,6 +68,22 @@ TEST_F(MethodsPartTest, ANameCutToTwentyCharactersIsTold) {
             "A method name holds at most 20 characters: the method is named \"Nitrate in river wat\".");
 }
 
+// The item of table slot k is command 519 - k: the menu from the top down is 510 .. 519
+// on a full table, and a command selects its slot.
+TEST_F(MethodsPartTest, EachItemHasTheCommandOfItsSlot) {
+  for (const char* name : {"M1", "M2", "M3", "M4", "M5", "M6", "M7", "M8", "M9"}) Insert(name);
+  std::vector<std::pair<int, std::string>> want;
+  for (int k = 9; k >= 0; --k)
+    want.push_back(
+        {519 - k, "&" + std::to_string(9 - k) + " - " + (k == 9 ? "Standard" : "M" + std::to_string(9 - k))});
+  EXPECT_EQ(win.methodItems, want);
+  EXPECT_EQ(MethodCommand(4), 515);
+  ops.Command(515);
+  EXPECT_EQ(ws.settings.image.table.currentMethod, 4);
+  EXPECT_TRUE(win.menuChecks.at(515));
+  EXPECT_FALSE(win.menuChecks.at(519));
+}
+
 TEST_F(MethodsPartTest, DeletingAMethodBelowTheCurrentOneKeepsItCurrent) {
   Insert("A");
   Insert("B");

@@ -484,10 +484,9 @@ struct GraphFixture : marvane::test::GraphScene {
 
 }  // namespace
 
-TEST(PrintGraph, TheDialogRemembersItsFlags) {
+TEST(PrintGraph, TheDialogRemembersItsChoice) {
   const PrintSetup setup;
-  EXPECT_EQ(setup.flags, 0x00100108u);
-  EXPECT_FALSE(setup.selection());
+  EXPECT_FALSE(setup.selection);
   EXPECT_FALSE(setup.chosen);
 }
 
@@ -536,7 +535,7 @@ TEST(PrintGraph, PrintsTheWholePageOnTheChosenPrinter) {
   printers.dialog = [](PrintSetup& s) {
     EXPECT_TRUE(s.chosen);
     EXPECT_EQ(s.printer.name, "Laser 2");
-    s.flags |= PD_SELECTION;
+    s.selection = true;
     return true;
   };
   PrintGraph(printers, host, setup, f.Page());

@@ -17,7 +17,7 @@ namespace {
 
 class PrintPartTest : public ::testing::Test {
  protected:
-  PrintPartTest() : win(rig.win), ws(rig.ws), print(ws, rig.ports, rig.ops), report(ws, rig.ports, rig.ops) {
+  PrintPartTest() : win(rig.win), ws(rig.ws), print(ws, rig.ports, rig.ops, rig.clock), report(ws, rig.ports, rig.ops) {
     print.Register(rig.ops.table);
     report.Register(rig.ops.table);
     print.ConnectReport(report);
@@ -124,6 +124,66 @@ TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
   // A standard's marker in the standards' colour where the layout puts it.
   const Point standard = plot.At(std::log10(1e-4), 159.0);
   EXPECT_EQ(page.raster().PixelAt(standard.x, standard.y), kPlotStandardColor);
+}
+
+// What a finished job printed stays in the status field for its while, then the field
+// shows the run's word again; "  Printing" and a failed job's empty field are left alone,
+// and so is a text that took the printed words' place meanwhile.
+TEST_F(PrintPartTest, ThePrintedWordsLeaveTheStatusFieldAfterAWhile) {
+  struct Case {
+    const char* name;
+    RunState state;
+    std::vector<std::string> told;  // what the printout tells the status field, in order
+    const char* meanwhile;          // set by another part after the printout, or nullptr
+    const char* after;              // the field once the while is over
+  };
+  const Case cases[] = {
+      {"idle", RunState::Idle, {"  Printing", "  Printed 1 page on PDF"}, nullptr, ""},
+      {"measuring", RunState::Measuring, {"  Printing", "  Printed 1 page on PDF"}, nullptr, "Measuring"},
+      {"paused", RunState::Paused, {"  Printing", "  Printed 2 pages on Laser"}, nullptr, "   Pause"},
+      {"failed", RunState::Measuring, {"  Printing", ""}, nullptr, ""},
+      {"still printing", RunState::Idle, {"  Printing"}, nullptr, "  Printing"},
+      {"taken over", RunState::Idle, {"  Printing", "  Printed 1 page on PDF"}, "   Saving", "   Saving"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ws.runState = c.state;
+    win.dialogScripts[Dialog::PrintGraph].push_back([&](DialogFields& f) {
+      for (const std::string& text : c.told) dynamic_cast<PrintGraphFields&>(f).host.SetStatusText(text);
+      return true;
+    });
+    rig.ops.Command(CM_PRINT);
+    if (c.meanwhile) win.texts[ST_STATUS] = c.meanwhile;
+    const std::string shown = win.texts[ST_STATUS];
+    rig.clock.Set(rig.clock.NowMs() + PrintPart::kPrintedStatusMs - 1);
+    print.CheckStatus();
+    EXPECT_EQ(win.texts[ST_STATUS], shown);  // not yet
+    rig.clock.Set(rig.clock.NowMs() + 1);
+    print.CheckStatus();
+    EXPECT_EQ(win.texts[ST_STATUS], c.after);
+    win.texts[ST_STATUS] = "Measuring";  // once gone, the printed words are forgotten
+    rig.clock.Set(rig.clock.NowMs() + PrintPart::kPrintedStatusMs);
+    print.CheckStatus();
+    EXPECT_EQ(win.texts[ST_STATUS], "Measuring");
+  }
+}
+
+// The report's printout tells the status field through its fields, with the same while.
+TEST_F(PrintPartTest, TheReportsPrintedWordsGoToo) {
+  ws.series.Append(DataPoint::Make(1, 0.5));
+  win.dialogScripts[Dialog::Report].push_back([](DialogFields& f) {
+    dynamic_cast<ReportFields&>(f).print(ReportPrintRequest{"a\tb\r\n", kPeakHeightMaximum});
+    return true;
+  });
+  win.dialogScripts[Dialog::PrintReport].push_back([](DialogFields& f) {
+    dynamic_cast<PrintReportFields&>(f).status("  Printed 1 page on PDF");
+    return true;
+  });
+  rig.ops.Command(CM_REPORT);
+  EXPECT_EQ(win.texts[ST_STATUS], "  Printed 1 page on PDF");
+  rig.clock.Set(rig.clock.NowMs() + PrintPart::kPrintedStatusMs);
+  print.CheckStatus();
+  EXPECT_EQ(win.texts[ST_STATUS], "");
 }
 
 }  // namespace

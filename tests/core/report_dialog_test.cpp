@@ -34,12 +34,14 @@ class RecordingPort : public ReportDialogPort {
   void SetWaitCursor(bool on) override { calls.push_back(on ? "wait" : "arrow"); }
   void PrintReport(const ReportPrintRequest& request) override { prints.push_back(request); }
   void ShowHelpSection(const std::string& section) override { calls.push_back("help " + section); }
+  bool PrintRunning() const override { return printRunning; }
 
   std::vector<std::string> calls;
   std::map<int, std::string> edits;
   std::map<int, bool> radios;
   std::string box;
   std::vector<ReportPrintRequest> prints;
+  bool printRunning = false;
 };
 
 constexpr const char* kHeader =
@@ -200,6 +202,27 @@ TEST_F(ReportDialogTest, CloseWritesTheParametersBack) {
   expected.cutOffLevel = *Real48::FromDouble(0.1);
   expected.peakHeightMethod.set(981);
   EXPECT_EQ(display, expected);
+}
+
+// While a report job runs, Print prints nothing and the dialog does not end: Close writes
+// nothing and keeps it open, and so do Esc and the close box; after the job all three work.
+TEST_F(ReportDialogTest, WhileAReportJobRunsPrintAndCloseWait) {
+  ReportInputs inputs = Inputs();
+  ReportDialog dialog(inputs, port);
+  dialog.Setup();
+  dialog.EditChanged(kReportWidthEdit, "2.5");
+  port.printRunning = true;
+  dialog.Print();
+  EXPECT_TRUE(port.prints.empty());
+  EXPECT_FALSE(dialog.Close());
+  EXPECT_EQ(display, DefaultDisplaySettings());
+  EXPECT_FALSE(dialog.MayEnd());
+  port.printRunning = false;
+  EXPECT_TRUE(dialog.MayEnd());
+  dialog.Print();
+  EXPECT_EQ(port.prints.size(), 1u);
+  EXPECT_TRUE(dialog.Close());
+  EXPECT_EQ(display.peakWidth, *Real48::FromDouble(2.5));
 }
 
 // Esc and the close box end the dialog without Close: the next opening shows the old values.

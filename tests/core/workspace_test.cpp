@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "draw/raster_canvas.h"
+#include "fake_window.h"
 #include "workspace/audit_hook.h"
 #include "workspace/command_table.h"
+#include "workspace/commands.h"
+#include "workspace/status_readouts.h"
+#include "workspace/status_texts.h"
 
 namespace marvane {
 namespace {
@@ -36,6 +43,60 @@ TEST(Workspace, ATextThatDoesNotParseKeepsWhatIsInForce) {
   EXPECT_EQ(ws.timeAxis.maxValue, 300.0);
   EXPECT_EQ(ws.potentialAxis.maxValue, 1.0);
   EXPECT_EQ(ws.valves.cycleTime, cycle);
+}
+
+// The graph's readouts land in the status texts by what they are; a new frame empties
+// 902 .. 906 and leaves the run's status (901) and its cycle (907) alone.
+TEST(StatusReadouts, EachReadoutHasItsStatusText) {
+  test::FakeWindow window;
+  for (int id = ST_STATUS; id <= ST_RUN; ++id) window.texts[id] = "x";
+  StatusReadouts readouts(window);
+  readouts.ShowTime("40.0 s");
+  readouts.ShowPotential("0.600 V");
+  readouts.ShowPointIndex(12);
+  readouts.ShowCharge("Charge  1.200 Vs");
+  EXPECT_EQ(window.texts, (std::map<int, std::string>{{901, "x"},
+                                                      {902, "x"},
+                                                      {903, "40.0 s"},
+                                                      {904, "0.600 V"},
+                                                      {905, "12"},
+                                                      {906, "Charge  1.200 Vs"},
+                                                      {907, "x"}}));
+  readouts.ClearCharge();
+  EXPECT_EQ(window.texts[ST_CHARGE], "");
+  EXPECT_EQ(window.texts[ST_COUNT], "12");
+  readouts.ClearReadouts();
+  EXPECT_EQ(window.texts, (std::map<int, std::string>{
+                              {901, "x"}, {902, ""}, {903, ""}, {904, ""}, {905, ""}, {906, ""}, {907, "x"}}));
+}
+
+// The strip the graph paints is the window's: on the button row, from the right edge of
+// the last button, and the workspace's graph paints it.
+TEST(Workspace, TheGraphPaintsTheToolbarStripRightOfTheButtons) {
+  int buttonsRight = 0;
+  for (const ToolbarControl& c : ToolbarControls()) {
+    if (c.kind != ToolbarControl::Button) continue;
+    EXPECT_EQ(c.y, kToolbarStrip.top) << c.text;
+    EXPECT_EQ(c.y + c.h, kToolbarStrip.bottom) << c.text;
+    buttonsRight = std::max(buttonsRight, c.x + c.w);
+  }
+  EXPECT_EQ(kToolbarStrip.left, buttonsRight - 1);  // on the last button's edge, as they overlap each other
+
+  Workspace ws;
+  ws.settings.method = DefaultMethodRecord();
+  Rebuild(ws);
+  ASSERT_EQ(ws.graph.toolbarStrip(), kToolbarStrip);
+  ws.graph.SetClientSize(900, 600);
+  const COLORREF untouched = COLORREF::Rgb(0, 100, 0);
+  RasterCanvas canvas(900, 600, untouched);
+  test::FakeWindow window;
+  StatusReadouts readouts(window);
+  ws.graph.PaintGraph(canvas, ws.graphSource(), readouts);
+  EXPECT_EQ(canvas.PixelAt(599, 22), untouched);
+  EXPECT_EQ(canvas.PixelAt(600, 22), COLORREF::Rgb(0, 0, 0));
+  EXPECT_EQ(canvas.PixelAt(601, 23), COLORREF::Rgb(192, 192, 192));
+  EXPECT_EQ(canvas.PixelAt(899, 46), COLORREF::Rgb(0, 0, 0));
+  EXPECT_EQ(canvas.PixelAt(601, 47), untouched);
 }
 
 TEST(CommandTable, RoutesNumbersAndRangesToTheirHandlers) {

@@ -25,6 +25,9 @@
 #include "client_area.h"
 #include "data/data_file.h"
 #include "help_window.h"
+#include "measure/hardware_part.h"
+#include "print/print_job.h"
+#include "qt_text.h"
 #include "workspace/commands.h"
 
 using namespace marvane;
@@ -254,7 +257,48 @@ class MeasureWindowTest : public QObject {
     auto* valve4 = qobject_cast<QCheckBox*>(window_->control(804));
     QCOMPARE(valve4->text(), QString("Valve 4"));
     QCOMPARE(valve4->geometry(), QRect(330, 48, 80, 20));
-    QCOMPARE(window_->control(ST_CHARGE)->geometry(), QRect(400, 3, 200, 18));
+    QCOMPARE(window_->control(ST_CHARGE)->geometry(), QRect(560, 3, 140, 18));
+  }
+
+  // Each text of the top row shows whole its longest words, among them what a printout
+  // leaves in the status field with a printer's name of 15 characters; the fields do not
+  // overlap and all lie within the window's first width. A longer text ends in an
+  // ellipsis, shows whole as the tooltip, and is kept whole.
+  void theTopRowsTextsShowWhole() {
+    const std::pair<int, std::string> longest[] = {
+        {ST_STATUS, PrintedStatusText(1, "Laser_2nd_floor")},
+        {ST_STATUS, PrintedStatusText(9, "Laser_2nd_floor")},
+        {ST_JOURNAL, "No journal"},
+        {ST_TIME, "1234.5 s"},
+        {ST_POTENTIAL, "-1.234 V"},
+        {ST_COUNT, "16300"},
+        {ST_CHARGE, "Charge  -123.456 mVs"},
+        {ST_RUN, kReloadingText},
+        {ST_RUN, "Cycle 12 of 99, 1:48:12 left"},
+    };
+    for (const auto& [id, text] : longest) {
+      auto* label = qobject_cast<QLabel*>(window_->control(id));
+      window_->SetControlText(id, text);
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), text.c_str());
+      QCOMPARE(Text(id), QtText(text));
+      QVERIFY(label->toolTip().isEmpty());
+    }
+    int right = 0;
+    for (int id = ST_STATUS; id <= ST_RUN; ++id) {
+      const QRect r = window_->control(id)->geometry();
+      QVERIFY2(r.left() > right, qPrintable(QString::number(id)));
+      right = r.right();
+    }
+    QVERIFY(right < 900);
+
+    const std::string longer = PrintedStatusText(12, "Laboratory_printer_in_room_214");
+    window_->SetControlText(ST_STATUS, longer);
+    auto* status = qobject_cast<QLabel*>(window_->control(ST_STATUS));
+    QVERIFY(Text(ST_STATUS).endsWith(QChar(0x2026)));
+    QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->width());
+    QCOMPARE(status->toolTip(), QtText(longer));
+    QCOMPARE(window_->ControlText(ST_STATUS), longer);
+    window_->SetControlText(ST_STATUS, "");
   }
 
   // The help at a section starts there; Esc closes the help window.

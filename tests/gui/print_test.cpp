@@ -540,7 +540,8 @@ class PrintTest : public QObject {
   // --- The print dialog -------------------------------------------------------------
 
   void printDialogOptionsFollowTheFlags() {
-    const auto options = PrintDialogOptionsOf(PrintSetup{}.flags);
+    QCOMPARE(kPrintDialogFlags, 0x00100108u);
+    const auto options = PrintDialogOptionsOf(kPrintDialogFlags);
     QVERIFY(options.testFlag(QAbstractPrintDialog::PrintSelection));
     QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintPageRange));
     QVERIFY(!options.testFlag(QAbstractPrintDialog::PrintToFile));
@@ -576,7 +577,7 @@ class PrintTest : public QObject {
     chosen.setPrintRange(QPrinter::Selection);
     TakePrintSetup(chosen, setup);
     setup.printer.name = "Other";
-    QVERIFY(setup.selection());
+    QVERIFY(setup.selection);
     // ...is what the next dialog shows.
     printers.setDialogHook([&](QPrinter& p, auto) {
       offered = p.outputFileName();

@@ -13,14 +13,11 @@
 #include "draw/raster_canvas.h"
 #include "graph/graph_setup.h"
 #include "graph/graph_view.h"
+#include "workspace/status_texts.h"
 
 using namespace marvane;
 
 namespace {
-
-struct NoReadouts : ReadoutSink {
-  void SetControlText(int, const std::string&) override {}
-};
 
 const COLORREF kFill = COLORREF::Rgb(10, 120, 30);
 
@@ -48,6 +45,7 @@ void Scene(Canvas& c, std::vector<Rect>& textRects) {
   }
   GraphView view;
   view.SetClientSize(1280, 700);
+  view.SetToolbarStrip(kToolbarStrip);
   NoReadouts readouts;
   const GraphSource source{style, time, potential, method, series};
   view.PaintGraph(c, source, readouts);

@@ -17,7 +17,6 @@
 
 namespace marvane {
 
-inline constexpr const char* kMeasuringDataType = "Measuring data   (*.wvd)";
 inline constexpr const char* kTextDataType = "Text file data      (*.txt)";
 inline constexpr int kDataFileType = 1;  // the Save-as dialog's types, 1-based
 inline constexpr int kTextFileType = 2;

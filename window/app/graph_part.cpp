@@ -1,6 +1,7 @@
 #include "app/graph_part.h"
 
 #include "workspace/commands.h"
+#include "workspace/status_readouts.h"
 
 namespace marvane {
 
@@ -22,7 +23,8 @@ void GraphPart::OnSize(int clientWidth, int clientHeight, double layoutScale) {
 }
 
 void GraphPart::RepaintGraph() {
-  ws_.graph.PaintGraph(ports_.surface.Surface(), ws_.graphSource(), ports_.status);
+  StatusReadouts readouts(ports_.status);
+  ws_.graph.PaintGraph(ports_.surface.Surface(), ws_.graphSource(), readouts);
   ports_.surface.ShowSurface();
 }
 
@@ -37,9 +39,11 @@ bool GraphPart::OnMouse(const MouseEvent& e) {
   MethodRecord& method = ws_.method();
   GraphRequest request;
   switch (e.kind) {
-    case MouseEvent::LeftDown:
-      graph.LeftButtonDown(canvas, ws_.graphSource(), ports_.status, e, idle);
+    case MouseEvent::LeftDown: {
+      StatusReadouts readouts(ports_.status);
+      graph.LeftButtonDown(canvas, ws_.graphSource(), readouts, e, idle);
       break;
+    }
     case MouseEvent::Move:
       graph.MouseMove(canvas, e, idle);
       break;

@@ -20,7 +20,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       parameters_(ws_, ports_, *this, run_),
       range_(ws_, ports_, *this, run_),
       report_(ws_, ports_, *this),
-      print_(ws_, ports_, *this),
+      print_(ws_, ports_, *this, clock),
       hardware_(ws_, ports_, *this, device, loops, clock),
       calibration_(ws_, ports_, *this, report_),
       sequence_(ws_, ports_, *this, device, clock, std::move(journalFolder)),
@@ -144,6 +144,10 @@ void MeasureController::CheckDevice() {
   hardware_.CheckReload();
   // A reload is a long call by nature: the driver is given longer before it is told.
   run_.CheckDevice(hardware_.reloading() ? HardwarePart::kReloadNoAnswerMs : RunControl::kNoAnswerMs);
+}
+
+void MeasureController::CheckStatus() {
+  if (!shell_.closed()) print_.CheckStatus();
 }
 
 void MeasureController::OnTimer(const TimerTick& tick) {

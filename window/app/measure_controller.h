@@ -69,6 +69,9 @@ class MeasureController : public WindowOperations {
   // tells a driver that does not answer (RunControl::CheckDevice), given longer during a
   // reload.
   void CheckDevice();
+  // About once a second: what a finished printout left in the status field goes after a
+  // while (PrintPart::CheckStatus).
+  void CheckStatus();
   // After the set-up: the measurements a run left without the operator's word, offered
   // back, then a sequence that was cut short.
   void OfferRecovery();

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "calibration_window/calibration_plot.h"
+#include "measure/run_control.h"
 #include "workspace/commands.h"
 
 namespace marvane {
 
-PrintPart::PrintPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops) : ws_(ws), ports_(ports), ops_(ops) {}
+PrintPart::PrintPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, const Clock& clock)
+    : ws_(ws), ports_(ports), ops_(ops), clock_(clock) {}
 
 void PrintPart::Register(CommandTable& table) {
   table.Add(CM_PAGE_SETUP, [this](int) { PageSetup(); });
@@ -94,7 +96,19 @@ int PrintPart::MessageBox(const std::string& text, const std::string& caption, s
 
 void PrintPart::SetWaitCursor(bool on) { ports_.status.SetWaitCursor(on); }
 
-void PrintPart::SetStatusText(const std::string& text) { ports_.status.SetControlText(ST_STATUS, text); }
+void PrintPart::SetStatusText(const std::string& text) {
+  ports_.status.SetControlText(ST_STATUS, text);
+  // "  Printing" stays for as long as the job; the words of a finished job for a while.
+  printed_ = text == kPrintingStatus ? std::string() : text;
+  printedAtMs_ = clock_.NowMs();
+}
+
+void PrintPart::CheckStatus() {
+  if (printed_.empty() || clock_.NowMs() - printedAtMs_ < kPrintedStatusMs) return;
+  if (ports_.status.ControlText(ST_STATUS) == printed_)
+    ports_.status.SetControlText(ST_STATUS, RunStatusText(ws_.runState));
+  printed_.clear();
+}
 
 void PrintPart::RepaintGraph() { ops_.RepaintGraph(); }
 

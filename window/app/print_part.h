@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "calibration_window/calibration_window_logic.h"
+#include "device/clock.h"
 #include "print/graph_page.h"
 #include "print/page_document.h"
 #include "print/print_graph.h"
@@ -73,7 +74,10 @@ struct PrintReportFields : DialogFields {
 
 class PrintPart : private GraphPrintHost {
  public:
-  PrintPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops);
+  // How long the status field shows what a finished job printed.
+  static constexpr double kPrintedStatusMs = 10000;
+
+  PrintPart(Workspace& ws, WindowPorts& ports, WindowOperations& ops, const Clock& clock);
 
   void Register(CommandTable& table);
   // Where the report dialog's Print goes.
@@ -84,6 +88,11 @@ class PrintPart : private GraphPrintHost {
   void PrintDocument(const std::string& title, PageDocument document);
 
   const PrintSetup& printSetup() const { return printSetup_; }
+
+  // About once a second: what a finished job printed ("  Printed 1 page on PDF") goes
+  // from the status field once it has stood there kPrintedStatusMs, and the field shows
+  // the run's word again (RunStatusText). A text that took its place meanwhile stays.
+  void CheckStatus();
 
  private:
   void PageSetup();
@@ -99,8 +108,11 @@ class PrintPart : private GraphPrintHost {
   Workspace& ws_;
   WindowPorts& ports_;
   WindowOperations& ops_;
+  const Clock& clock_;
   PrintSetup printSetup_;
   std::string caption_;  // the window's caption as the report page shows it
+  std::string printed_;  // what a finished job printed, while the status field shows it
+  double printedAtMs_ = 0;
 };
 
 }  // namespace marvane

@@ -241,7 +241,7 @@ std::filesystem::path CalibrationWindow::DialogFolder() const {
 }
 
 bool CalibrationWindow::AddFile() {
-  FileDialogRequest request = OneTypeRequest("Measuring data   (*.wvd)", "wvd", DialogFolder(), false);
+  FileDialogRequest request = OneTypeRequest(kMeasuringDataType, "wvd", DialogFolder(), false);
   const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
   if (!choice) return false;
   folder_ = choice->path.parent_path();
@@ -459,6 +459,12 @@ std::string CalibrationWindow::AnalysisLines() const {
 
 void CalibrationWindow::DrawPlot(Canvas& canvas, const Rect& area, double scale) const {
   DrawCalibrationPlot(canvas, area, calibration_, result_, scale);
+}
+
+std::size_t ResultPageOf(const ResultTable& table) {
+  if (table.name == "samples") return 0;
+  if (table.name == "standards") return 1;
+  return 2;
 }
 
 }  // namespace marvane

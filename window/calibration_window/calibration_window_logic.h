@@ -189,4 +189,10 @@ class CalibrationWindow {
   AuditTrail* audit_ = nullptr;
 };
 
+// The tabs the window shows ResultTables on, in order: the samples first (what the lab
+// came for), then the standards, then the quality's tables.
+inline constexpr std::array<const char*, 3> kResultPages{"Samples", "Standards", "Quality"};
+// The tab of kResultPages a table goes on, by its name.
+std::size_t ResultPageOf(const ResultTable& table);
+
 }  // namespace marvane

@@ -53,7 +53,10 @@ void ReportDialog::Remake() {
   port_.SetWaitCursor(false);
 }
 
-void ReportDialog::Print() { port_.PrintReport({port_.ReportText(), parameters_.peakHeightMethod}); }
+void ReportDialog::Print() {
+  if (port_.PrintRunning()) return;
+  port_.PrintReport({port_.ReportText(), parameters_.peakHeightMethod});
+}
 
 void ReportDialog::Help() { port_.ShowHelpSection(kReportHelpSection); }
 
@@ -63,6 +66,10 @@ void ReportDialog::AddToCalibration() {
   if (const std::optional<std::filesystem::path> file = hooks.saveRun()) hooks.addFile(*file);
 }
 
-void ReportDialog::Close() { StoreReportParameters(parameters_, inputs_.display); }
+bool ReportDialog::Close() {
+  if (port_.PrintRunning()) return false;
+  StoreReportParameters(parameters_, inputs_.display);
+  return true;
+}
 
 }  // namespace marvane

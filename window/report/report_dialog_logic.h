@@ -80,6 +80,9 @@ class ReportDialogPort {
   virtual void PrintReport(const ReportPrintRequest& request) = 0;
   // The help document at the section of that anchor.
   virtual void ShowHelpSection(const std::string& section) = 0;
+  // Whether a report job is running: one job runs at a time, and the dialog waits for
+  // its end before it prints again or ends.
+  virtual bool PrintRunning() const = 0;
 };
 
 class ReportDialog {
@@ -98,14 +101,17 @@ class ReportDialog {
   void RadioClicked(int id);
   // Remake: analyses the series again and replaces the whole report box.
   void Remake();
+  // Print: the box and the selected method handed on; nothing while a report job runs.
   void Print();
   void Help();
   // Add to calibration: the run saved first when it is not in a file yet, then that file
   // handed to the calibration.
   void AddToCalibration();
-  // Close: writes the three parameters into the display settings. Esc and the close box
-  // end the dialog without calling it.
-  void Close();
+  // Close: writes the three parameters into the display settings and answers true, so
+  // that the dialog ends; while a report job runs it does nothing and answers false.
+  bool Close();
+  // Esc and the close box end the dialog without Close, but not while a report job runs.
+  bool MayEnd() const { return !port_.PrintRunning(); }
 
   const ReportParameters& parameters() const { return parameters_; }
   // The last analysis, with its peaks.

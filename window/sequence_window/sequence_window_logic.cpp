@@ -346,4 +346,31 @@ void SequenceWindow::Finished(SequenceEnd end, const std::string& message) {
   Box(message, MB_OK | (end == SequenceEnd::Completed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
+SequenceButtons SequenceWindow::Buttons() const {
+  // The table and its file can be changed only while no sequence runs; Run goes on with
+  // a paused sequence, and Print needs results.
+  const bool edit = editable();
+  const SequenceState state = runner_.state();
+  const bool paused = state == SequenceState::Paused;
+  SequenceButtons b;
+  b.add = {edit, "&Add"};
+  b.remove = {edit, "&Remove"};
+  b.moveUp = {edit, "Move &up"};
+  b.moveDown = {edit, "Move &down"};
+  b.open = {edit, "&Open..."};
+  b.save = {edit, "&Save"};
+  b.run = {edit || paused, paused ? "Resume se&quence" : "Run se&quence"};
+  b.pause = {state == SequenceState::Measuring || state == SequenceState::Moving, "&Pause"};
+  b.abort = {!edit, "A&bort"};
+  b.print = {runner_.results().has_value(), "Pri&nt results"};
+  b.close = {true, "&Close"};
+  return b;
+}
+
+const std::array<std::string, kSequenceColumns>& SequenceWindow::ColumnTitles() {
+  static const std::array<std::string, kSequenceColumns> titles{"Role", "Name", "Concentration", "Injections",
+                                                                "Position"};
+  return titles;
+}
+
 }  // namespace marvane

@@ -10,6 +10,7 @@
 // it, so that a sequence the program did not survive is offered at the next start from
 // its first row without a complete data file.
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,22 @@
 namespace marvane {
 
 inline constexpr const char* kRunningSequenceNote = "sequence-running";
+
+// A button of the window: whether it can be pressed, and its text ("&" before the
+// access key).
+struct SequenceButton {
+  bool enabled = false;
+  std::string text;
+  friend bool operator==(const SequenceButton&, const SequenceButton&) = default;
+};
+
+// The window's buttons: the table's edits and its file above the table, the run's and
+// the results' below it.
+struct SequenceButtons {
+  SequenceButton add, remove, moveUp, moveDown, open, save;
+  SequenceButton run, pause, abort, print, close;
+  friend bool operator==(const SequenceButtons&, const SequenceButtons&) = default;
+};
 
 struct SequencePrintRequest {
   std::string title;
@@ -120,6 +137,12 @@ class SequenceWindow final : public SequenceListener {
   std::function<void()> changed_, dataSaved_;
   std::function<void(const SequencePrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
+
+ public:
+  // What the window shows of its buttons, as the run stands now.
+  SequenceButtons Buttons() const;
+  // The titles of the table's columns, in SequenceColumn order.
+  static const std::array<std::string, kSequenceColumns>& ColumnTitles();
 };
 
 // The fields of "SEQUENCE_WINDOW": the window's logic.

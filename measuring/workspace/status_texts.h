@@ -1,13 +1,20 @@
 #pragma once
-// The ids of the main window's status texts, as the toolbar table creates them. The graph
-// writes its readouts into some of them; the run control and the file commands the rest.
-// Also the row of toolbar buttons, whose strip right of the buttons the graph paints.
+// The ids of the main window's status texts, as the toolbar table creates them, and the
+// row of toolbar buttons with the strip right of it that the graph paints. The graph's
+// readouts go into some of the texts (StatusReadouts); the run control, the file
+// commands and the journal write the rest.
+
+#include "draw/canvas.h"
 
 namespace marvane {
+
+class StatusPort;
 
 // The row of toolbar buttons: its top and the height of its buttons.
 inline constexpr int kButtonRowTop = 22;
 inline constexpr int kButtonRowHeight = 25;
+// The strip of the button row right of the buttons, which the graph's frame paints.
+inline constexpr Rect kToolbarStrip{600, kButtonRowTop, 1300, kButtonRowTop + kButtonRowHeight};
 
 enum StatusText : int {
   ST_STATUS = 901,     // run status and the file and print progress words
