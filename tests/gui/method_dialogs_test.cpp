@@ -48,7 +48,10 @@ class MethodDialogsTest : public QObject {
     MethodTextDialog insert(MethodTextDialog::Kind::Insert);
     QCOMPARE(insert.windowTitle(), QString("Insert method"));
     QCOMPARE(Labels(insert), QStringList{"Name of the method:"});
-    QCOMPARE(Edit(insert, 101)->maxLength(), 20);
+    // A longer name than the 20 characters a method name holds can be typed or pasted, so
+    // that the Methods part tells the name it was cut to instead of the edit cutting it
+    // silently.
+    QCOMPARE(Edit(insert, 101)->maxLength(), 64);
     QVERIFY(Edit(insert, 101)->text().isEmpty());
     QVERIFY(Button(insert, "ok")->isDefault());
 
