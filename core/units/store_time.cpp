@@ -18,6 +18,13 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+bool ValidDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return !(month == 2 && day == 29 && !leap);
+}
+
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
   if (at + count > text.size()) return false;
   value = 0;
@@ -71,7 +78,7 @@ StoreTime LocalStoreTime(std::int64_t utc) {
 std::optional<StoreTime> ParseStoreTime(std::string_view text, bool endOfDay) {
   int y = 0, mo = 0, d = 0;
   if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, mo) || text[7] != '-' ||
-      !Digits(text, 8, 2, d) || mo < 1 || mo > 12 || d < 1 || d > 31)
+      !Digits(text, 8, 2, d) || !ValidDate(y, mo, d))
     return std::nullopt;
   if (text.size() == 10) {
     std::tm local{};
@@ -91,7 +98,14 @@ std::optional<StoreTime> ParseStoreTime(std::string_view text, bool endOfDay) {
       text[16] != ':' || !Digits(text, 17, 2, s) || h > 23 || mi > 59 || s > 59)
     return std::nullopt;
   int offset = 0;
-  const std::string_view zone = text.substr(19);
+  std::string_view zone = text.substr(19);
+  // Fractions of a second, which XML Schema's dateTime allows, are dropped.
+  if (zone.starts_with('.')) {
+    std::size_t digits = 1;
+    while (digits < zone.size() && zone[digits] >= '0' && zone[digits] <= '9') ++digits;
+    if (digits == 1) return std::nullopt;
+    zone.remove_prefix(digits);
+  }
   if (zone == "Z") {
     offset = 0;
   } else {

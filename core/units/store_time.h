@@ -22,9 +22,10 @@ std::string StoreTimeText(const StoreTime& time);
 // The instant seconds after the epoch with this machine's local offset at that instant.
 StoreTime LocalStoreTime(std::int64_t utc);
 
-// Reads StoreTimeText's form, also with "Z" for "+00:00"; a date alone ("2027-01-03") is
-// that day's start in this machine's local time, and with endOfDay its last second.
-// Nothing for any other text.
+// Reads StoreTimeText's form, also with "Z" for "+00:00" and with fractions of a second
+// (dropped); a date alone ("2027-01-03") is that day's start in this machine's local
+// time, and with endOfDay its last second. Nothing for any other text, a date that does
+// not exist included.
 std::optional<StoreTime> ParseStoreTime(std::string_view text, bool endOfDay = false);
 
 // Where the store takes the time from: the system's clock in the program, a set one in

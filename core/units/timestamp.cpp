@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "units/store_time.h"
+
 namespace marvane {
 
 namespace {
@@ -33,56 +35,16 @@ bool ValidDate(int year, int month, int day) {
   return !(month == 2 && day == 29 && !leap);
 }
 
-// Days from 1970-01-01 to the date (proleptic Gregorian calendar).
-std::int64_t DaysFromEpoch(int year, int month, int day) {
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
-}
-
 }  // namespace
 
-std::string TimestampText(std::int64_t secondsSinceEpoch) {
-  const std::time_t moment = static_cast<std::time_t>(secondsSinceEpoch);
-  std::tm local{};
-  if (localtime_r(&moment, &local) == nullptr) return "";
-  const long offset = local.tm_gmtoff;
-  const int minutes = static_cast<int>((offset < 0 ? -offset : offset) / 60 % (24 * 60));
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', minutes / 60,
-                minutes % 60);
-  return text;
-}
+std::string TimestampText(std::int64_t secondsSinceEpoch) { return StoreTimeText(LocalStoreTime(secondsSinceEpoch)); }
 
 std::optional<std::int64_t> ParseTimestamp(std::string_view text) {
-  std::size_t at = 0;
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!Digits(text, at, 4, year) || !Char(text, at, '-') || !Digits(text, at, 2, month) || !Char(text, at, '-') ||
-      !Digits(text, at, 2, day) || !Char(text, at, 'T') || !Digits(text, at, 2, hour) || !Char(text, at, ':') ||
-      !Digits(text, at, 2, minute) || !Char(text, at, ':') || !Digits(text, at, 2, second))
-    return std::nullopt;
-  if (!ValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  if (Char(text, at, '.')) {
-    const std::size_t from = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    if (at == from) return std::nullopt;
-  }
-  int offsetMinutes = 0;
-  if (!Char(text, at, 'Z')) {
-    if (at >= text.size() || (text[at] != '+' && text[at] != '-')) return std::nullopt;
-    const int sign = text[at++] == '-' ? -1 : 1;
-    int h = 0, m = 0;
-    if (!Digits(text, at, 2, h) || !Char(text, at, ':') || !Digits(text, at, 2, m) || h > 14 || m > 59)
-      return std::nullopt;
-    offsetMinutes = sign * (h * 60 + m);
-  }
-  if (at != text.size()) return std::nullopt;
-  return DaysFromEpoch(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
-         static_cast<std::int64_t>(offsetMinutes) * 60;
+  // A moment needs its zone: a date alone, which a store's filter takes, names none.
+  if (text.size() <= 10) return std::nullopt;
+  const std::optional<StoreTime> time = ParseStoreTime(text);
+  if (!time) return std::nullopt;
+  return time->utc;
 }
 
 std::optional<std::int64_t> StampedMoment(std::string_view dateText, std::string_view timeText) {
