@@ -61,6 +61,11 @@ struct ResultRow {
   std::string flags;
 };
 
+// The flag words above, in that order.
+inline constexpr const char* kResultFlagWords[] = {"no_peaks",      "peaks_differ", "below_lod",
+                                                   "recovery_fail", "carry_over",   "slope_fail",
+                                                   "lack_of_fit",   "no_fit",       "not_found"};
+
 struct SequenceResults {
   Calibration calibration;            // the entries fitted: every row whose run gave peaks
   CalibrationResult fit;              // its entry indexes are rows of the sequence
