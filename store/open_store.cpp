@@ -25,4 +25,15 @@ StoreOpener StoreOpenerFor(StoreLocation location, const StoreClock& clock) {
   return [location = std::move(location), &clock] { return OpenResultsStore(location, clock); };
 }
 
+StoreOpenResult OpenConfiguredStore(const std::string& commandLineUrl, const StoreClock& clock) {
+  StoreLocation location;
+  std::string error;
+  if (!ResolveStoreLocation(commandLineUrl, location, error)) {
+    StoreOpenResult out;
+    out.error = error;
+    return out;
+  }
+  return OpenResultsStore(location, clock);
+}
+
 }  // namespace marvane
