@@ -26,10 +26,10 @@ double NiceAxisStep(double span) {
   return 10.0 * power;
 }
 
-std::string AxisNumberText(double value, double step) {
+std::string AxisNumberText(double value, double step, int digits) {
   if (std::fabs(value) < std::fabs(step) * 1e-9) value = 0;
   char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
   return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 

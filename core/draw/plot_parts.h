@@ -27,9 +27,9 @@ struct PlotRange {
 // A step of 1, 2 or 5 times a power of ten giving about five intervals over span.
 double NiceAxisStep(double span);
 
-// An axis value with four significant digits at most ("0.0001", "1.5e+04"); "0" for a
+// An axis value with digits significant digits at most ("0.0001", "1.5e+04"); "0" for a
 // value within a billionth of step of zero, so that a grid through zero says 0.
-std::string AxisNumberText(double value, double step = 0);
+std::string AxisNumberText(double value, double step = 0, int digits = 4);
 
 // A scale that is not a finite number of at least 1 draws at 1.
 double PlotScale(double scale);

@@ -8,6 +8,7 @@
 #include "data/data_file.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
+#include "fake_store_service.h"
 #include "fake_window.h"
 #include "recording_device.h"
 #include "test_support.h"
@@ -21,7 +22,7 @@ using test::WriteAll;
 
 class ControllerTest : public ::testing::Test {
  protected:
-  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock, dir.path() / "state") {
+  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock, dir.path() / "state", store) {
     loops.device = &device;
   }
   void Start() {
@@ -36,6 +37,7 @@ class ControllerTest : public ::testing::Test {
   test::RecordingDevice device;
   test::FakeReadingLoops loops;
   test::FakeClock clock;
+  test::FakeStoreService store;
   MeasureController controller;
 };
 
@@ -111,6 +113,16 @@ TEST_F(ControllerTest, EveryMenuCommandOfTheBuiltPartsReachesItsPart) {
   const auto boxes = host.boxes.size();
   controller.Command(9999);
   EXPECT_EQ(host.boxes.size(), boxes);
+}
+
+// The results store is not asked at start-up; Work > Results... asks it and runs the
+// results window (results_window_test opens a row's run through the controller).
+TEST_F(ControllerTest, TheResultsStoreIsAskedOnlyWhenTheResultsWindowOpens) {
+  Start();
+  EXPECT_TRUE(store.works.empty());
+  controller.Command(CM_RESULTS);
+  EXPECT_EQ(host.dialogsRun, std::vector<Dialog>{Dialog::ResultsWindow});
+  EXPECT_EQ(store.works.size(), 2u);  // the lists, and the table's count and first page
 }
 
 TEST_F(ControllerTest, SelectingAMethodMakesItTheWorkingMethod) {

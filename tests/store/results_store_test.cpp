@@ -27,26 +27,13 @@ namespace {
 using test::DailyRows;
 using test::StoreRig;
 
-constexpr std::int64_t kDay = 86400;
-
 class ResultsStoreTest : public StoreRig {
  protected:
-  RecordContext Context(int day) const {
-    RecordContext c;
-    c.instrument = InstrumentInfo{"fia-1", "marvane-bench-device.so", "Meter OK\nTimer OK"};
-    c.person = OperatorInfo{"jdoe", "Jane Doe"};
-    c.started = StoreTime{clock.now.utc + day * kDay, 60};
-    c.ended = StoreTime{clock.now.utc + day * kDay + 3600, 60};
-    return c;
-  }
+  RecordContext Context(int day) const { return test::DayContext(clock.now, day); }
   // A measured folder, its record made as the runner makes it.
   SequenceRecord Record(const std::string& name, int day, double checkFactor = 1.0, double slope = 59.16,
                         const std::vector<std::string>& samples = {"River-7"}) {
-    const auto path = folder.path() / name;
-    test::WriteSequenceFolder(path, DailyRows(checkFactor, samples), slope);
-    RecordBuild<SequenceRecord> built = BuildSequenceRecord(path, Context(day));
-    EXPECT_TRUE(built) << built.error;
-    return built.record;
+    return test::DailyRecord(folder.path() / name, Context(day), checkFactor, slope, samples);
   }
   std::vector<StoredResult> All(ResultsStore& store, const ResultFilter& filter = {}, ResultOrder order = {}) {
     auto answer = store.Results(filter, order, 0, 1000000);

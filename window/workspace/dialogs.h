@@ -29,6 +29,7 @@ struct PrintReportFields;
 struct PrintTextFields;
 struct PrintDocumentFields;
 struct ReportFields;
+struct ResultsWindowFields;
 struct SequenceWindowFields;
 struct ShiftFields;
 struct ValvesFields;
@@ -56,6 +57,7 @@ enum class Dialog : std::size_t {
   CalibrationWindow,
   CalibrationEntry,
   SequenceWindow,
+  ResultsWindow,
   About,
 };
 
@@ -110,6 +112,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "CALIBRATION_ENTRY";
     case Dialog::SequenceWindow:
       return "SEQUENCE_WINDOW";
+    case Dialog::ResultsWindow:
+      return "RESULTS_WINDOW";
     case Dialog::About:
       return "ABOUT";
   }
@@ -145,6 +149,7 @@ inline constexpr DialogKey<DescriptionFields> kDescription{Dialog::Description};
 inline constexpr DialogKey<CalibrationWindowFields> kCalibrationWindow{Dialog::CalibrationWindow};
 inline constexpr DialogKey<CalibrationEntryFields> kCalibrationEntry{Dialog::CalibrationEntry};
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
+inline constexpr DialogKey<ResultsWindowFields> kResultsWindow{Dialog::ResultsWindow};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
 }  // namespace dialogs
