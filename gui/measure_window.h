@@ -19,6 +19,7 @@
 #include "device_link.h"
 #include "help_window.h"
 #include "qt_canvas.h"
+#include "results_window/store_thread.h"
 #include "workspace/ports.h"
 
 class QAction;
@@ -50,11 +51,13 @@ class MeasureWindow : public QMainWindow,
 
  public:
   // device: the measuring system; without one, the simulated line in startDirectory.
+  // storeUrl: the results store named by --store; empty for the one marvane.conf names.
   explicit MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device = nullptr,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, const std::string& storeUrl = {});
   ~MeasureWindow() override;
 
   MeasureController& controller() { return controller_; }
+  StoreThread& store() { return *store_; }
   // The constructor's load result; the program ends when it failed.
   const LoadResult& loadResult() const { return loadResult_; }
   // Runs the set-up; call once the window is shown.
@@ -131,6 +134,7 @@ class MeasureWindow : public QMainWindow,
   std::optional<FileChoice> RunFileDialog(FileDialogRequest& request, bool save);
 
   std::unique_ptr<DeviceLink> device_;  // before the controller, which uses it
+  std::unique_ptr<StoreThread> store_;  // likewise
   MeasureController controller_;
   LoadResult loadResult_;
   ClientArea* client_ = nullptr;
