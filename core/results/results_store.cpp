@@ -412,16 +412,34 @@ StoreAnswer<std::int64_t> ResultsStore::CountResults(const ResultFilter& filter)
 
 StoreAnswer<std::vector<CheckPoint>> ResultsStore::CheckSeries(const std::string& name, double knownConcentration) {
   StoreAnswer<std::vector<CheckPoint>> answer;
-  SqlStatement* s = Statement(
-      "SELECT c.time_utc, c.time_offset, c.sequence_id, c.row_number, s.name, c.found, c.recovery_percent,"
-      " c.result_id FROM checks c JOIN sequences s ON s.id = c.sequence_id"
-      " WHERE c.name = ? AND c.known_concentration BETWEEN ? AND ?"
-      " ORDER BY c.time_utc, c.sequence_id, c.row_number",
-      answer.outcome);
   const double tolerance = std::fabs(knownConcentration) * 1e-9;
-  const SqlParam params[] = {Text(name), SqlParam(knownConcentration - tolerance),
-                             SqlParam(knownConcentration + tolerance)};
-  if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;
+  const SqlParam range[] = {Text(name), SqlParam(knownConcentration - tolerance),
+                            SqlParam(knownConcentration + tolerance)};
+  // The concentrations the store holds within the tolerance: where they are one value
+  // (as they are but for values typed differently), the series is asked by that value,
+  // which the chart's index gives in time order without a sort of its own.
+  double ends[2] = {kNaN, kNaN};
+  const char* endSql[2] = {
+      "SELECT MIN(known_concentration) FROM checks WHERE name = ? AND known_concentration BETWEEN ? AND ?",
+      "SELECT MAX(known_concentration) FROM checks WHERE name = ? AND known_concentration BETWEEN ? AND ?"};
+  for (int i = 0; i < 2; ++i) {
+    SqlStatement* end = Statement(endSql[i], answer.outcome);
+    if (end == nullptr || !(answer.outcome = end->Run(range))) return answer;
+    if (end->Step()) ends[i] = end->Real(0);
+    while (end->Step()) {
+    }
+    if (answer.outcome = end->Outcome(); !answer.outcome) return answer;
+  }
+  if (!std::isfinite(ends[0])) return answer;  // none
+  const bool one = ends[0] == ends[1];
+  const std::string select =
+      "SELECT c.time_utc, c.time_offset, c.sequence_id, c.row_number, s.name, c.found, c.recovery_percent,"
+      " c.result_id FROM checks c JOIN sequences s ON s.id = c.sequence_id WHERE c.name = ? AND ";
+  SqlStatement* s = Statement(select + (one ? "c.known_concentration = ?" : "c.known_concentration BETWEEN ? AND ?") +
+                                  " ORDER BY c.time_utc, c.sequence_id, c.row_number",
+                              answer.outcome);
+  const SqlParam exact[] = {Text(name), SqlParam(ends[0])};
+  if (s == nullptr || !(answer.outcome = one ? s->Run(exact) : s->Run(range))) return answer;
   while (s->Step()) {
     CheckPoint& p = answer.value.emplace_back();
     p.time = TimeAt(*s, 0);

@@ -337,6 +337,26 @@ TEST_P(ResultsStoreTest, ChecksMakeAChartWhoseLimitsTheLabCanSet) {
   EXPECT_EQ(missing.error, "The results store holds no check standard Check 1e-4 at 0.001.");
 }
 
+// A concentration kept as two doubles a hair apart (typed as 1e-4 and as 0.00010000000001)
+// is one chart, its points in the order measured, as one kept alike.
+TEST_P(ResultsStoreTest, AConcentrationTypedTwoWaysIsOneChartInTimeOrder) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  for (int day = 0; day < 4; ++day) {
+    SequenceRecord r = Record("t" + std::to_string(day), day, 1.0 + 0.01 * day);
+    for (ResultRecord& rr : r.results)
+      if (rr.result.role == CalibrationRole::Check && day % 2 == 1) rr.knownConcentration = 1e-4 * (1 + 1e-12);
+    ASSERT_TRUE(store->WriteSequence(r));
+  }
+  for (double asked : {1e-4, 1e-4 * (1 + 1e-12)}) {
+    auto series = store->CheckSeries("Check 1e-4", asked);
+    ASSERT_TRUE(series) << series.outcome.error;
+    ASSERT_EQ(series.value.size(), 4u);
+    for (int day = 0; day < 4; ++day) EXPECT_EQ(series.value[day].sequence, "t" + std::to_string(day));
+  }
+  EXPECT_TRUE(store->CheckSeries("Check 1e-4", 1.001e-4).value.empty());
+}
+
 TEST_P(ResultsStoreTest, CalibrationsMakeTheElectrodesHistory) {
   auto store = Open();
   ASSERT_TRUE(store);

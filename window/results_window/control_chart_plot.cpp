@@ -129,12 +129,56 @@ void Marker(Canvas& canvas, Point p, COLORREF color, double scale) {
   canvas.Rectangle({p.x - half, p.y - half, p.x + half + 1, p.y + half + 1}, color);
 }
 
-// The points joined in order, a line broken where a value is not a number.
+// The markers of one frame, each drawn once where a hundred thousand points fall on a few
+// hundred columns: a marker already drawn at the same pixel in the same colour is the
+// same pixels again. (A later marker of another colour is drawn over it, as it would be.)
+class Markers {
+ public:
+  Markers(Canvas& canvas, const Rect& frame, double scale)
+      : canvas_(canvas),
+        frame_(frame),
+        scale_(scale),
+        drawn_(static_cast<std::size_t>(std::max(0, frame.width())) * std::max(0, frame.height()), 0) {}
+  void Draw(Point p, COLORREF color) {
+    const bool inside = p.x >= frame_.left && p.x < frame_.right && p.y >= frame_.top && p.y < frame_.bottom;
+    const std::uint32_t key = color.value.get() + 1;
+    std::uint32_t* at = inside ? &drawn_[static_cast<std::size_t>(p.y - frame_.top) * frame_.width() +
+                                         static_cast<std::size_t>(p.x - frame_.left)]
+                               : nullptr;
+    if (at && *at == key) return;
+    Marker(canvas_, p, color, scale_);
+    if (at) *at = key;
+  }
+
+ private:
+  Canvas& canvas_;
+  Rect frame_;
+  double scale_;
+  std::vector<std::uint32_t> drawn_;  // per pixel of the frame: the colour + 1 last drawn there
+};
+
+// The points joined in order, a line broken where a value is not a number. Where many
+// points fall on one column of pixels, the line through them covers that column from their
+// lowest to their highest: it is drawn as the way in, down to the lowest, up to the
+// highest and on to the last, so that a hundred thousand points cost a few vertices a
+// column.
 template <class Value>
 void JoinPoints(Canvas& canvas, const TimePlotFrame& f, std::size_t n, Value value) {
   canvas.SetPen(Pen::Solid(kChartJoinColor));
   std::vector<Point> line;
+  bool open = false;  // a column is being gathered
+  Point first, last;
+  std::int32_t low = 0, high = 0;
+  const auto close = [&] {
+    if (!open) return;
+    line.push_back(first);
+    if (low != first.y) line.push_back({first.x, low});
+    if (high != low) line.push_back({first.x, high});
+    if (last.y != high) line.push_back(last);
+    open = false;
+  };
   const auto flush = [&] {
+    close();
     if (line.size() > 1) canvas.Polyline(line);
     line.clear();
   };
@@ -144,7 +188,17 @@ void JoinPoints(Canvas& canvas, const TimePlotFrame& f, std::size_t n, Value val
       flush();
       continue;
     }
-    line.push_back(f.At(t, y));
+    const Point p = f.At(t, y);
+    if (open && p.x == first.x) {
+      low = std::max(low, p.y);  // rows grow downwards: the lowest value has the largest row
+      high = std::min(high, p.y);
+      last = p;
+      continue;
+    }
+    close();
+    open = true;
+    first = last = p;
+    low = high = p.y;
   }
   flush();
 }
@@ -226,9 +280,10 @@ void DrawControlChart(Canvas& canvas, const Rect& area, const ControlChart& char
     return std::isfinite(y);
   };
   JoinPoints(canvas, f, chart.points.size(), valueAt);
+  Markers markers(canvas, f.frame, scale);
   for (std::size_t i = 0; i < chart.points.size(); ++i) {
     double t = 0, y = 0;
-    if (valueAt(i, t, y)) Marker(canvas, f.At(t, y), ChartPointColor(chart, i), scale);
+    if (valueAt(i, t, y)) markers.Draw(f.At(t, y), ChartPointColor(chart, i));
   }
   // Each rule broken named above its point; a name that would cover the one before it on
   // the same line is left to the list under the chart.
