@@ -169,6 +169,7 @@ QWidget* ResultsWindowDialog::BuildTableTab() {
   instrument_->setObjectName("instrumentCombo");
   instrument_->setEditable(true);
   instrument_->lineEdit()->setPlaceholderText("every instrument");
+  instrument_->setMinimumWidth(140);
   label("&Instrument", instrument_);
   QPushButton* find = Button(page, "b_find", "F&ind");
   find->setDefault(true);

@@ -200,6 +200,31 @@ class QtResultsWindowTest : public QObject {
     QTest::mouseClick(Child<QPushButton>(dialog, "b_show_electrode"), Qt::LeftButton);
     QTRY_COMPARE(rig.logic.electrode().calibrations.size(), std::size_t{test::kLabMonthDays / 2});
   }
+
+  // The chart in the screen's own pixels (run also with QT_SCALE_FACTOR=2): an image of the
+  // label's size times the ratio, its margins grown by it, its frame one pixel wide.
+  void theChartIsDrawnInTheScreensPixels() {
+    Rig rig;
+    rig.logic.Refresh();
+    ResultsWindowDialog dialog(rig.logic);
+    dialog.resize(1000, 700);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    Child<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+    QTRY_VERIFY(rig.logic.chart().ok);
+    const QImage& image = dialog.chartImage();
+    const QLabel* label = Child<QLabel>(dialog, "chartImage");
+    const double ratio = dialog.devicePixelRatioF();
+    QCOMPARE(image.devicePixelRatio(), ratio);
+    QCOMPARE(image.width(), static_cast<int>(std::ceil(label->width() * ratio)));
+    const TimePlotFrame f =
+        LayOutControlChart(Rect{0, 0, image.width() - 1, image.height() - 1}, rig.logic.chart(), ratio);
+    QCOMPARE(f.frame.left, static_cast<int>(std::lround(56 * ratio)));
+    const int y = f.frame.top + 3;
+    QCOMPARE(image.pixel(f.frame.left, y), qRgb(0, 0, 0));
+    QVERIFY(image.pixel(f.frame.left + 1, y) != qRgb(0, 0, 0));
+    QVERIFY(image.pixel(f.frame.left - 1, y) != qRgb(0, 0, 0));
+  }
 };
 
 QTEST_MAIN(QtResultsWindowTest)
