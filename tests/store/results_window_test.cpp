@@ -259,6 +259,19 @@ TEST_P(ResultsWindowTest, TheChartsVerdictsFlagTheTableAndTheLabsLimitsChangeThe
   ASSERT_GE(lines.size(), 2u);
   EXPECT_NE(lines.back().find("1-3s"), std::string::npos) << lines.back();
   EXPECT_TRUE(lines.back().ends_with(", reject")) << lines.back();
+
+  // A chart that comes before it in the list: the one chosen stays chosen.
+  SequenceRecord other = test::DailyRecord(folder.path() / "other", test::DayContext(clock.now, 8));
+  for (ResultRecord& rr : other.results)
+    if (rr.result.role == CalibrationRole::Check) rr.result.name = "Aqua check";
+  ASSERT_TRUE(store->WriteSequence(other));
+  window.Refresh();
+  Answer();
+  ASSERT_EQ(window.charts().size(), 2u);
+  EXPECT_EQ(window.charts()[0].name, "Aqua check");
+  EXPECT_EQ(window.chartIndex(), std::optional<std::size_t>(1));
+  EXPECT_EQ(window.chart().name, "Check 1e-4");
+  EXPECT_TRUE(window.chart().limits.set);
 }
 
 // The electrode's history: seven calibrations, the slope 1 % lower each day, warned.

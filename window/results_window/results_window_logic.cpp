@@ -143,7 +143,7 @@ void ResultsWindow::Refresh() {
   note_.clear();
   AskLists();
   table_.Reload();
-  if (chartIndex_ && *chartIndex_ < charts_.size()) ShowChart(*chartIndex_);
+  if (chartChosen_) AskChart(*chartChosen_);
   if (electrodeShown_) ShowElectrode(electrodeInstrument_, FixedText(slopeLimit_, 0, 2));
 }
 
@@ -171,6 +171,12 @@ void ResultsWindow::AskLists() {
         storeName_ = answer.value.store;
         instruments_ = std::move(answer.value.instruments);
         charts_ = std::move(answer.value.charts);
+        // The chart chosen keeps its place by its name and concentration.
+        chartIndex_.reset();
+        for (std::size_t i = 0; chartChosen_ && i < charts_.size(); ++i)
+          if (charts_[i].name == chartChosen_->name &&
+              charts_[i].knownConcentration == chartChosen_->knownConcentration)
+            chartIndex_ = i;
         if (view_) view_->ListsChanged();
       });
 }
@@ -305,7 +311,11 @@ std::string ResultsWindow::ChartName(const CheckChartEntry& entry) {
 void ResultsWindow::ShowChart(std::size_t index) {
   if (index >= charts_.size()) return;
   chartIndex_ = index;
-  const CheckChartEntry entry = charts_[index];
+  chartChosen_ = charts_[index];
+  AskChart(charts_[index]);
+}
+
+void ResultsWindow::AskChart(const CheckChartEntry& entry) {
   const std::uint64_t asked = ++chartAsked_;
   auto waiting = std::make_shared<ControlChart>();
   waiting->name = entry.name;
@@ -337,7 +347,7 @@ void ResultsWindow::ShowChart(std::size_t index) {
 }
 
 std::vector<std::string> ResultsWindow::ChartLines() const {
-  if (!chartIndex_) return {"Choose a check standard to see its chart."};
+  if (!chartChosen_) return {"Choose a check standard to see its chart."};
   return ChartRuleLines(*chart_);
 }
 
@@ -346,7 +356,7 @@ void ResultsWindow::DrawChart(Canvas& canvas, const Rect& area, double scale) co
 }
 
 bool ResultsWindow::SaveLimits(std::string_view centreText, std::string_view sdText) {
-  if (!chartIndex_ || *chartIndex_ >= charts_.size()) {
+  if (!chartChosen_) {
     Refuse("Choose the check standard whose limits are set first.");
     return false;
   }
@@ -360,8 +370,7 @@ bool ResultsWindow::SaveLimits(std::string_view centreText, std::string_view sdT
     Refuse("s: " + (why.empty() ? Quoted(Trimmed(sdText)) + " is not above 0" : why) + ". Nothing is saved.");
     return false;
   }
-  const CheckChartEntry entry = charts_[*chartIndex_];
-  const std::size_t index = *chartIndex_;
+  const CheckChartEntry entry = *chartChosen_;
   std::weak_ptr<int> life = life_;
   AskStore<bool>(
       store_,
@@ -371,7 +380,7 @@ bool ResultsWindow::SaveLimits(std::string_view centreText, std::string_view sdT
         answer.value = answer.outcome.ok;
         return answer;
       },
-      [this, life, index, entry](StoreAnswer<bool>& answer) {
+      [this, life, entry](StoreAnswer<bool>& answer) {
         if (life.expired()) return;
         if (!answer) {
           Refuse("The limits of " + entry.name + " could not be saved: " + StoreFailureText(answer.outcome));
@@ -379,7 +388,9 @@ bool ResultsWindow::SaveLimits(std::string_view centreText, std::string_view sdT
         }
         Note("The limits of " + entry.name + " are saved in the results store.");
         // The verdicts change with the limits: the chart and the table's flags again.
-        if (chartIndex_ == index) ShowChart(index);
+        if (chartChosen_ && chartChosen_->name == entry.name &&
+            chartChosen_->knownConcentration == entry.knownConcentration)
+          AskChart(entry);
         table_.Reload();
       });
   return true;

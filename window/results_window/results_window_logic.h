@@ -119,6 +119,8 @@ class ResultsWindow {
   static std::string ChartName(const CheckChartEntry& entry);
 
   // --- The control chart ---
+  // The chart of charts()[index]; it stays chosen by its name and concentration when the
+  // list comes again.
   void ShowChart(std::size_t index);
   std::optional<std::size_t> chartIndex() const { return chartIndex_; }
   const ControlChart& chart() const { return *chart_; }
@@ -151,6 +153,7 @@ class ResultsWindow {
 
  private:
   void AskLists();
+  void AskChart(const CheckChartEntry& entry);
   void Refuse(const std::string& message);
   void Note(const std::string& note);
   // The heading of a printout: what it shows, when it was printed and from which store.
@@ -167,6 +170,7 @@ class ResultsWindow {
   std::vector<std::string> instruments_;
   std::vector<CheckChartEntry> charts_;
   std::optional<std::size_t> chartIndex_;
+  std::optional<CheckChartEntry> chartChosen_;
   std::shared_ptr<const ControlChart> chart_;
   std::uint64_t chartAsked_ = 0;
   std::string electrodeInstrument_;
