@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "dialog_controls.h"
 #include "fake_window.h"
 #include "lab_month.h"
 #include "qt_text.h"
@@ -29,13 +30,6 @@
 using namespace marvane;
 
 namespace {
-
-template <typename T>
-T* Child(QWidget& parent, const char* name) {
-  T* child = parent.findChild<T*>(name);
-  if (!child) qFatal("no control %s", name);
-  return child;
-}
 
 class FixedClock final : public StoreClock {
  public:
@@ -105,7 +99,7 @@ class QtResultsWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTableView* view = dialog.view();
     QTRY_COMPARE(dialog.model().rowCount(), kMonthRows);
-    QTRY_COMPARE(Child<QLabel>(dialog, "status")->text(), QString("3,500 results"));
+    QTRY_COMPARE(Control<QLabel>(dialog, "status")->text(), QString("3,500 results"));
     QCOMPARE(dialog.model().headerData(0, Qt::Horizontal).toString(), QString("Sample"));
     // The newest first: the last day's rows, their texts once their page came.
     QTRY_COMPARE(dialog.model().data(dialog.model().index(0, kResultsSequence)).toString(), QString("Nitrate day 28"));
@@ -118,21 +112,21 @@ class QtResultsWindowTest : public QObject {
     QTRY_COMPARE(dialog.model().data(far).toString(), QString("Nitrate day 1"));
 
     // The filter: a part of a site's name and a role, as typed.
-    Child<QLineEdit>(dialog, "nameEdit")->setText("lake-n");
-    QComboBox* role = Child<QComboBox>(dialog, "roleCombo");
+    Control<QLineEdit>(dialog, "nameEdit")->setText("lake-n");
+    QComboBox* role = Control<QComboBox>(dialog, "roleCombo");
     role->setCurrentIndex(role->findData("sample"));
-    QTest::mouseClick(Child<QPushButton>(dialog, "b_find"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, "b_find"), Qt::LeftButton);
     QTRY_COMPARE(dialog.model().rowCount(), test::kLabMonthDays * test::kLabMonthSamples / 12);
     QTRY_COMPARE(dialog.model().data(dialog.model().index(0, kResultsSample)).toString(), QString("Lake-North"));
     QCOMPARE(rig.logic.fields().name, std::string("lake-n"));
     QCOMPARE(rig.logic.fields().role, std::string("sample"));
     // A date that does not read: told, and the table stays.
-    Child<QLineEdit>(dialog, "fromEdit")->setText("yesterday");
-    QTest::mouseClick(Child<QPushButton>(dialog, "b_find"), Qt::LeftButton);
+    Control<QLineEdit>(dialog, "fromEdit")->setText("yesterday");
+    QTest::mouseClick(Control<QPushButton>(dialog, "b_find"), Qt::LeftButton);
     QCOMPARE(rig.win.boxes.size(), std::size_t{1});
     QVERIFY(rig.win.boxes[0].text.starts_with("From: 'yesterday' is not a date"));
     QCOMPARE(dialog.model().rowCount(), test::kLabMonthDays * test::kLabMonthSamples / 12);
-    Child<QLineEdit>(dialog, "fromEdit")->clear();
+    Control<QLineEdit>(dialog, "fromEdit")->clear();
 
     // A header sorts by its column, again the other way.
     view->horizontalHeader()->sectionClicked(kResultsConcentration);
@@ -160,15 +154,15 @@ class QtResultsWindowTest : public QObject {
     dialog.resize(1000, 700);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QTRY_COMPARE(Child<QLabel>(dialog, "status")->text(), QString("3,500 results"));
+    QTRY_COMPARE(Control<QLabel>(dialog, "status")->text(), QString("3,500 results"));
     SavePicture(dialog, "results-window.png");
 
-    Child<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
-    QComboBox* charts = Child<QComboBox>(dialog, "chartCombo");
+    Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+    QComboBox* charts = Control<QComboBox>(dialog, "chartCombo");
     QTRY_COMPARE(charts->count(), 2);
     QCOMPARE(charts->itemText(0), QString("Check 1e-4 at 1e-04 (28 results)"));
     QTRY_VERIFY(rig.logic.chart().ok);
-    QPlainTextEdit* lines = Child<QPlainTextEdit>(dialog, "chartLines");
+    QPlainTextEdit* lines = Control<QPlainTextEdit>(dialog, "chartLines");
     QVERIFY(lines->toPlainText().startsWith("Limits: centre "));
     // Day 12 is 9 % high, over 3 s of the first 20 days: rejected, red on the chart.
     QVERIFY(lines->toPlainText().contains("Nitrate day 12, row 4: 109.0 %  1-2s, 1-3s, reject"));
@@ -176,28 +170,28 @@ class QtResultsWindowTest : public QObject {
     QVERIFY(CountColor(dialog.chartImage(), kChartCentreColor) > 0);
     QVERIFY(CountColor(dialog.chartImage(), kChartInControlColor) > 0);
     // The limits in the fields; the lab's saved, the chart drawn with them.
-    QLineEdit* centre = Child<QLineEdit>(dialog, "centreEdit");
+    QLineEdit* centre = Control<QLineEdit>(dialog, "centreEdit");
     QVERIFY(!centre->text().isEmpty());
     centre->setText("100");
-    Child<QLineEdit>(dialog, "sdEdit")->setText("1.5");
-    QTest::mouseClick(Child<QPushButton>(dialog, "b_save_limits"), Qt::LeftButton);
+    Control<QLineEdit>(dialog, "sdEdit")->setText("1.5");
+    QTest::mouseClick(Control<QPushButton>(dialog, "b_save_limits"), Qt::LeftButton);
     QTRY_VERIFY(rig.logic.chart().ok && rig.logic.chart().limits.set);
     QTRY_VERIFY(lines->toPlainText().startsWith("Limits: centre 100.00, s 1.50 (set by the lab)"));
     SavePicture(dialog, "control-chart.png");
 
-    Child<QTabWidget>(dialog, "tabs")->setCurrentIndex(2);
+    Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(2);
     QTRY_VERIFY(rig.logic.electrode().ok);
     QCOMPARE(rig.logic.electrode().calibrations.size(), std::size_t{test::kLabMonthDays});
-    QPlainTextEdit* electrode = Child<QPlainTextEdit>(dialog, "electrodeLines");
+    QPlainTextEdit* electrode = Control<QPlainTextEdit>(dialog, "electrodeLines");
     QTRY_VERIFY(electrode->toPlainText().startsWith("28 calibrations; the last slope "));
     QVERIFY(electrode->toPlainText().contains("The electrode's slope is falling"));
     QVERIFY(CountColor(dialog.electrodeImage(), kChartInControlColor) > 0);
     SavePicture(dialog, "electrode.png");
     // One instrument alone, by its name.
-    QComboBox* instrument = Child<QComboBox>(dialog, "electrodeInstrument");
+    QComboBox* instrument = Control<QComboBox>(dialog, "electrodeInstrument");
     QTRY_COMPARE(instrument->count(), 3);
     instrument->setEditText("fia-2");
-    QTest::mouseClick(Child<QPushButton>(dialog, "b_show_electrode"), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(dialog, "b_show_electrode"), Qt::LeftButton);
     QTRY_COMPARE(rig.logic.electrode().calibrations.size(), std::size_t{test::kLabMonthDays / 2});
   }
 
@@ -210,10 +204,10 @@ class QtResultsWindowTest : public QObject {
     dialog.resize(1000, 700);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    Child<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
+    Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(1);
     QTRY_VERIFY(rig.logic.chart().ok);
     const QImage& image = dialog.chartImage();
-    const QLabel* label = Child<QLabel>(dialog, "chartImage");
+    const QLabel* label = Control<QLabel>(dialog, "chartImage");
     const double ratio = dialog.devicePixelRatioF();
     QCOMPARE(image.devicePixelRatio(), ratio);
     QCOMPARE(image.width(), static_cast<int>(std::ceil(label->width() * ratio)));
