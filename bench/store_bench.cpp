@@ -12,6 +12,16 @@
 // - BM_ChartSeries100k/E: a control chart's 100,000 check results (CheckSeries) against
 //   BM_BareChart100k/E, a bare SELECT of the same rows. Goal: <= 1.5x, < 100 ms on SQLite.
 //
+// - BM_WindowFilter1M/E: the same filter as the results window shows it, query to drawn:
+//   the table's count and first page through its store service, the qc verdicts already
+//   made (as in an open window), and the texts of the 30 rows the table shows. Against
+//   BM_BareFilter1M/E. Goal: <= 1.5x, and < 100 ms on SQLite.
+// - BM_WindowChart100k/E: the control chart of the 100,000 checks, query to drawn:
+//   BuildControlChart (series, limits, Westgard's rules) and DrawControlChart on a
+//   1000 x 600 raster. Against BM_BareChart100k/E. Goal: <= 1.5x, < 100 ms on SQLite.
+// - BM_WindowFarPage1M/E: a page of the whole table half way down (the scroll bar dragged
+//   to the middle), newest first. No goal; the figure says how long the rows show "...".
+//
 // E is 0 for SQLite (a file under TMPDIR) and 1 for PostgreSQL (a server the program
 // starts with initdb in a temporary folder, as the store's tests do; skipped where
 // PostgreSQL is not installed).
@@ -26,9 +36,13 @@
 #include <string>
 #include <vector>
 
+#include "draw/raster_canvas.h"
 #include "million_results.h"
 #include "postgres_server.h"
+#include "results/control_chart.h"
 #include "results/results_store.h"
+#include "results_window/control_chart_plot.h"
+#include "results_window/results_table.h"
 #include "store/postgres_connection.h"
 #include "store/sqlite_connection.h"
 #include "test_support.h"
@@ -406,5 +420,78 @@ void BM_BareChart100k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BareChart100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The store's thread as a benchmark has it: each work run at once on the store given and
+// its answer handed on at once, so that what is timed is the window's work and the store's.
+class InlineStoreService final : public StoreService {
+ public:
+  explicit InlineStoreService(ResultsStore& store) : store_(store) {}
+  void Post(Work work) override {
+    StoreReply reply = work(StoreAtHand{&store_, {}});
+    if (reply.onWindow) reply.onWindow();
+  }
+  double BusyForMs() const override { return 0; }
+
+ private:
+  ResultsStore& store_;
+};
+
+// The 30 rows a table shows, as texts; false when one has not come.
+bool DrawnRows(ResultsTable& table, std::int64_t first) {
+  std::size_t chars = 0;
+  for (std::int64_t row = first; row < first + 30; ++row) {
+    if (table.Row(row) == nullptr) return false;
+    for (int c = 0; c < kResultsColumns; ++c) chars += table.Cell(row, c).size();
+  }
+  benchmark::DoNotOptimize(chars);
+  return true;
+}
+
+void BM_WindowFilter1M(benchmark::State& state) {
+  Engine& engine = EngineOf(static_cast<int>(state.range(0)));
+  SkipWithout(state, engine);
+  if (!engine.skip.empty()) return;
+  InlineStoreService service(*FilledStore(static_cast<int>(state.range(0))).store);
+  ResultsTable table(service);
+  table.Show({}, ResultOrder{});  // the window opened: its verdicts made once
+  for (auto _ : state) {
+    table.Show(NameFilter(), ResultOrder{});
+    if (!DrawnRows(table, 0)) state.SkipWithError(table.Status().c_str());
+  }
+  state.counters["matching"] = static_cast<double>(table.RowCount());
+}
+BENCHMARK(BM_WindowFilter1M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WindowChart100k(benchmark::State& state) {
+  Engine& engine = EngineOf(static_cast<int>(state.range(0)));
+  SkipWithout(state, engine);
+  if (!engine.skip.empty()) return;
+  ResultsStore& store = *FilledStore(static_cast<int>(state.range(0))).store;
+  RasterCanvas canvas(1000, 600);
+  for (auto _ : state) {
+    const ControlChart chart = BuildControlChart(store, "Bulk check", 1e-4);
+    if (!chart.ok || chart.points.size() != 100000) state.SkipWithError("not the 100,000 checks' chart");
+    DrawControlChart(canvas, {0, 0, 1000, 600}, chart);
+    benchmark::DoNotOptimize(canvas.PixelAt(500, 300));
+  }
+}
+BENCHMARK(BM_WindowChart100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WindowFarPage1M(benchmark::State& state) {
+  Engine& engine = EngineOf(static_cast<int>(state.range(0)));
+  SkipWithout(state, engine);
+  if (!engine.skip.empty()) return;
+  InlineStoreService service(*FilledStore(static_cast<int>(state.range(0))).store);
+  ResultsTable table(service);
+  ResultOrder newest;
+  newest.descending = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.Show({}, newest);  // the pages kept let go
+    state.ResumeTiming();
+    if (table.Row(500000) != nullptr || !DrawnRows(table, 500000)) state.SkipWithError(table.Status().c_str());
+  }
+}
+BENCHMARK(BM_WindowFarPage1M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "results/store_config.h"
+#include "store/postgres_connection.h"
+
 namespace marvane {
 
 namespace {
@@ -15,9 +18,10 @@ struct Option {
   bool takesValue;
 };
 
-constexpr std::array<Option, 4> kOptions = {{
+constexpr std::array<Option, 5> kOptions = {{
     {"working-folder", true},
     {"device-library", true},
+    {"store", true},
     {"help", false},
     {"version", false},
 }};
@@ -119,6 +123,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     // An empty name would silently mean the folder the program starts in.
     if (value.empty()) return Failure("option " + Quoted(fullName) + " requires a non-empty argument");
+    if (option.name == "store") {
+      // A store that cannot be named, or a password on the command line, is refused before
+      // anything is opened.
+      StoreLocation location;
+      std::string reason;
+      if (!ParseStoreUrl(value, location, reason)) return Failure("--store: " + reason);
+      if (location.engine == StoreEngine::Postgres) reason = CheckPostgresConninfo(location.target);
+      if (!reason.empty()) return Failure("--store: " + reason);
+      result.store = std::move(value);
+      continue;
+    }
     (option.name == "working-folder" ? result.workingFolder : result.deviceLibrary) = std::move(value);
   }
   return result;
@@ -137,6 +152,9 @@ std::string HelpText(const std::filesystem::path& driverFolder) {
          "                               is taken from the folder the program starts in\n"
          "      --device-library=PATH  measure with the driver PATH instead of the\n"
          "                               simulated flow-injection line\n"
+         "      --store=URL            keep and read results in the results store URL\n"
+         "                               (postgresql://USER@HOST/DATABASE, service=NAME\n"
+         "                               or sqlite:PATH), not the one marvane.conf names\n"
          "      --help     display this help and exit\n"
          "      --version  output version information and exit\n"
          "\n"
@@ -188,6 +206,13 @@ int PrintCommandLineAnswer(const CommandLine& commandLine, const std::filesystem
 
 std::filesystem::path ResolveFrom(const std::filesystem::path& base, const std::filesystem::path& path) {
   return path.is_absolute() ? path : base / path;
+}
+
+std::string StoreUrlFrom(const std::filesystem::path& base, const std::string& url) {
+  StoreLocation location;
+  std::string error;
+  if (!ParseStoreUrl(url, location, error) || location.engine != StoreEngine::Sqlite) return url;
+  return "sqlite:" + ResolveFrom(base, location.target).lexically_normal().string();
 }
 
 WorkingFolderResult EnterWorkingFolder(const std::filesystem::path& startFolder, const std::string& folder) {

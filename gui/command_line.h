@@ -16,6 +16,7 @@ struct CommandLine {
   Action action = Action::Run;
   std::optional<std::string> workingFolder;  // --working-folder DIR
   std::optional<std::string> deviceLibrary;  // --device-library PATH
+  std::optional<std::string> store;          // --store URL, checked to name a store
   std::string error;                         // Error: what was wrong, without the program name
 };
 
@@ -39,6 +40,10 @@ int PrintCommandLineAnswer(const CommandLine& commandLine, const std::filesystem
 
 // path itself when it is absolute, else taken from base (the folder the program starts in).
 std::filesystem::path ResolveFrom(const std::filesystem::path& base, const std::filesystem::path& path);
+
+// The store URL of --store with an SQLite file's relative path taken from base, so that
+// the working folder does not change which file it names; other URLs as they stand.
+std::string StoreUrlFrom(const std::filesystem::path& base, const std::string& url);
 
 struct [[nodiscard]] WorkingFolderResult {
   std::filesystem::path folder;  // absolute

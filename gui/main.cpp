@@ -60,6 +60,9 @@ int main(int argc, char* argv[]) {
       commandLine.deviceLibrary ? std::optional(marvane::ResolveFrom(launchFolder, *commandLine.deviceLibrary))
                                 : std::nullopt;
 
+  // A store file named relative to the start folder, as the device library is.
+  const std::string storeUrl = commandLine.store ? marvane::StoreUrlFrom(launchFolder, *commandLine.store) : "";
+
   QApplication app(argc, argv);
   marvane::ConfigureApplication();
 
@@ -75,7 +78,7 @@ int main(int argc, char* argv[]) {
                                                  " could not be used: " + error + "\n\nThe program ends."));
     return 1;
   }
-  marvane::MeasureWindow window(startDirectory, std::move(device));
+  marvane::MeasureWindow window(startDirectory, std::move(device), nullptr, storeUrl);
   // A damaged settings file: the operator may start with the defaults, the file kept
   // beside it under a new name. Otherwise no partial settings are used: the program ends
   // and the file stays as it is.

@@ -30,8 +30,10 @@
 #include "printing/print_commands.h"
 #include "qt_text.h"
 #include "report_dialog.h"
+#include "results_window.h"
 #include "screen_image.h"
 #include "sequence_window.h"
+#include "store/open_store.h"
 #include "valves_dialog.h"
 #include "workspace/audit_hook.h"
 #include "workspace/commands.h"
@@ -76,11 +78,19 @@ int FileTypeIndex(const QStringList& descriptions, const QString& selected) {
 }
 
 MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device,
-                             QWidget* parent)
+                             QWidget* parent, const std::string& storeUrl)
     : QMainWindow(parent),
       device_(std::make_unique<DeviceLink>(device ? std::move(device) : DefaultMeasuringSystem(startDirectory), this)),
+      // The store is opened on its thread when the results window first asks, with the
+      // configuration as it stands then; answers come back on the window's thread.
+      store_(std::make_unique<StoreThread>([storeUrl] { return OpenConfiguredStore(storeUrl, SystemStoreClock()); },
+                                           [receiver = QPointer<QObject>(this)](std::function<void()> answer) {
+                                             if (!receiver) return;
+                                             QMetaObject::invokeMethod(receiver.data(), std::move(answer),
+                                                                       Qt::QueuedConnection);
+                                           })),
       controller_(WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}, startDirectory,
-                  device_->device(), *device_, MonotonicClock(), DefaultStateFolder()) {
+                  device_->device(), *device_, MonotonicClock(), DefaultStateFolder(), *store_) {
   InitResources();
   setWindowTitle(kProgramName);
   setWindowIcon(QIcon(":/icons/ICON_1.xpm"));
@@ -108,6 +118,8 @@ MeasureWindow::~MeasureWindow() {
   // No reading comes back once the window is going; the library ends on its own thread.
   device_->StopTicks();
   device_->Shutdown();
+  // No answer of the store comes once the window is going; a store that hangs is let go.
+  store_->Shutdown();
 }
 
 void MeasureWindow::SetAuditTrail(std::unique_ptr<AuditTrail> trail) {
@@ -404,6 +416,10 @@ void MeasureWindow::AddDialogs() {
   });
   AddDialog(dialogs::kCalibrationWindow, [](QWidget* parent, CalibrationWindowFields& fields) {
     RunCalibrationWindowDialog(parent, fields.window);
+    return true;
+  });
+  AddDialog(dialogs::kResultsWindow, [](QWidget* parent, ResultsWindowFields& fields) {
+    RunResultsWindowDialog(parent, fields.window);
     return true;
   });
   AddDialog(dialogs::kCalibrationEntry, [this](QWidget* parent, CalibrationEntryFields& fields) {

@@ -19,6 +19,7 @@
 #include "device_link.h"
 #include "help_window.h"
 #include "qt_canvas.h"
+#include "results_window/store_thread.h"
 #include "workspace/ports.h"
 
 class QAction;
@@ -50,8 +51,9 @@ class MeasureWindow : public QMainWindow,
 
  public:
   // device: the measuring system; without one, the simulated line in startDirectory.
+  // storeUrl: the results store named by --store; empty for the one marvane.conf names.
   explicit MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device = nullptr,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, const std::string& storeUrl = {});
   ~MeasureWindow() override;
 
   MeasureController& controller() { return controller_; }
@@ -61,6 +63,7 @@ class MeasureWindow : public QMainWindow,
   // What the audit trail could not do, told in a message box on the window's thread; any
   // thread may call it.
   void TellAuditProblem(const std::string& message);
+  StoreThread& store() { return *store_; }
   // The constructor's load result; the program ends when it failed.
   const LoadResult& loadResult() const { return loadResult_; }
   // Runs the set-up; call once the window is shown.
@@ -138,6 +141,7 @@ class MeasureWindow : public QMainWindow,
 
   std::unique_ptr<DeviceLink> device_;  // before the controller, which uses it
   std::unique_ptr<AuditTrail> audit_;   // likewise
+  std::unique_ptr<StoreThread> store_;  // likewise
   MeasureController controller_;
   LoadResult loadResult_;
   ClientArea* client_ = nullptr;

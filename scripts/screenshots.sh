@@ -12,7 +12,9 @@
 #   calibration-window.png  the calibration window with resources/samples/river's
 #                      calibration (Work > Calibration...)
 # and sequence-window.png, the sequence window after seven rows on the simulated tray,
-# which the sequence window's Qt test saves when MARVANE_GUIDE_PICTURES names a folder.
+# which the sequence window's Qt test saves when MARVANE_GUIDE_PICTURES names a folder, as
+# the results window's Qt test saves results-window.png, control-chart.png and
+# electrode.png (Work > Results... over a month of a lab's results).
 # The dialogs are taken before the sample is opened, so they show the default method.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -134,5 +136,10 @@ sequence_test="$(dirname "$program")/../tests/gui/qt_sequence_window_test"
 if [ -x "$sequence_test" ]; then
   MARVANE_GUIDE_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$sequence_test" >"$work/sequence.log" 2>&1
   echo "  sequence-window.png"
+fi
+results_test="$(dirname "$program")/../tests/gui/qt_results_window_test"
+if [ -x "$results_test" ]; then
+  MARVANE_GUIDE_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$results_test" >"$work/results.log" 2>&1
+  echo "  results-window.png control-chart.png electrode.png"
 fi
 echo "Written to $out"

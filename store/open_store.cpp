@@ -47,4 +47,15 @@ std::unique_ptr<StoreAuditTrail> UserAuditTrail(bool background, std::function<v
   return std::make_unique<StoreAuditTrail>(std::move(options));
 }
 
+StoreOpenResult OpenConfiguredStore(const std::string& commandLineUrl, const StoreClock& clock) {
+  StoreLocation location;
+  std::string error;
+  if (!ResolveStoreLocation(commandLineUrl, location, error)) {
+    StoreOpenResult out;
+    out.error = error;
+    return out;
+  }
+  return OpenResultsStore(location, clock);
+}
+
 }  // namespace marvane

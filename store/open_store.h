@@ -27,5 +27,9 @@ StoreOpener StoreOpenerFor(StoreLocation location, const StoreClock& clock);
 // until Send (marvane-tool, which sends once at its end). A marvane.conf that cannot be
 // read or names no store is told through told at once; the entries then wait in the queue.
 std::unique_ptr<StoreAuditTrail> UserAuditTrail(bool background, std::function<void(const std::string&)> told);
+// The store that commandLineUrl (--store; empty for none) or marvane.conf names, opened.
+// The configuration is read at each call, so that a store named anew is used at the next
+// opening; a configuration that cannot be read, or names no store, fails with its words.
+StoreOpenResult OpenConfiguredStore(const std::string& commandLineUrl, const StoreClock& clock);
 
 }  // namespace marvane

@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/csv_field.h"
+#include "results/judged_results.h"
 #include "results/results_store.h"
-#include "sequence/sequence_results.h"
 #include "store_support.h"
 #include "tool_support.h"
 
@@ -21,12 +20,13 @@ constexpr const char* kResultsUsage =
     "Writes the results of the results store that match, oldest first, as CSV: the header\n"
     "of results.csv with sequence,instrument,time after it, then a record a result (the\n"
     "sequence's name, the host it was measured on, the time its results were made, in\n"
-    "ISO 8601 with the local offset).\n"
+    "ISO 8601 with the local offset). A check that breaks a rejecting Westgard rule on its\n"
+    "control chart carries the flag qc_reject.\n"
     "  --from DATE, --to DATE  from the start of DATE, to its end (YYYY-MM-DD, local time),\n"
     "                          or an instant as 2027-01-03T17:27:41+01:00\n"
     "  --name TEXT             names that hold TEXT (letters of either case)\n"
     "  --role ROLE             blank, standard, check or sample\n"
-    "  --flag FLAG             rows that carry the flag (no_peaks, below_lod, ...)\n"
+    "  --flag FLAG             rows that carry the flag (no_peaks, below_lod, qc_reject, ...)\n"
     "  --instrument HOST       measured on the computer HOST\n"
     "  --store URL             this store, not the one marvane.conf names\n"
     "\n"
@@ -80,19 +80,17 @@ int RunResultsCommand(int argc, char** argv) {
   const std::unique_ptr<marvane::ResultsStore> store = marvane::tool::OpenToolStore(location);
   if (!store) return kExitFile;
 
-  if (!marvane::tool::WriteStdout(std::string(marvane::kResultsHeader) + ",sequence,instrument,time\r\n"))
-    return kExitFile;
+  if (!marvane::tool::WriteStdout(marvane::ListedResultsCsvHeader())) return kExitFile;
+  marvane::JudgedResults judged;
   for (std::int64_t offset = 0;; offset += kPage) {
-    const auto page = store->Results(filter, marvane::ResultOrder{}, offset, kPage);
+    const auto page = judged.Results(*store, filter, marvane::ResultOrder{}, offset, kPage);
     if (!page) {
       std::fprintf(stderr, "marvane-tool: the results store %s cannot be read: %s\n", store->Describe().c_str(),
                    page.outcome.error.c_str());
       return kExitFile;
     }
     std::string text;
-    for (const marvane::StoredResult& r : page.value)
-      text += marvane::ResultCsvRecord(r.record.result) + ',' + marvane::CsvField(r.sequence) + ',' +
-              marvane::CsvField(r.instrument) + ',' + marvane::StoreTimeText(r.time) + "\r\n";
+    for (const marvane::StoredResult& r : page.value) text += marvane::ListedResultCsvRecord(r);
     if (!marvane::tool::WriteStdout(text)) return kExitFile;
     if (static_cast<std::int64_t>(page.value.size()) < kPage) break;
   }

@@ -19,9 +19,8 @@ std::string Format(double value, std::chars_format format, int precision) {
   return std::string(buffer, end);
 }
 
-// Heights and slopes in mV to the hundredth; concentrations with four significant digits.
+// Heights and slopes in mV to the hundredth.
 std::string Millivolts(double value) { return Format(value, std::chars_format::fixed, 2); }
-std::string Concentration(double value) { return Format(value, std::chars_format::scientific, 3); }
 
 std::string WithError(const std::string& value, const std::string& error) {
   return error == "-" ? value : value + " +/- " + error;
@@ -37,6 +36,12 @@ std::string Bracketed(const std::string& unit) { return unit.empty() ? std::stri
 std::string Spaced(const std::string& unit) { return unit.empty() ? std::string() : " " + unit; }
 
 }  // namespace
+
+std::string ConcentrationText(double value) { return Format(value, std::chars_format::scientific, 3); }
+
+std::string IntervalText(double low, double high) {
+  return std::isfinite(low) ? ConcentrationText(low) + " .. " + ConcentrationText(high) : std::string("-");
+}
 
 std::string ResultTableText(const ResultTable& table) {
   const auto joined = [](const std::vector<std::string>& cells) {
@@ -67,7 +72,7 @@ ResultTable CalibrationFitTable(const Calibration& calibration, const Calibratio
     fit.rows.push_back(
         {"Intercept a:", WithError(Millivolts(result.intercept), Millivolts(result.interceptError)) + " mV"});
   } else {
-    fit.rows.push_back({"K:", WithError(Concentration(result.k), Concentration(result.kError)) + Spaced(unit)});
+    fit.rows.push_back({"K:", WithError(ConcentrationText(result.k), ConcentrationText(result.kError)) + Spaced(unit)});
     fit.rows.push_back({"Nernstian asymptote a:", Millivolts(result.intercept) + " mV"});
   }
   fit.rows.push_back({"r^2:", Format(result.rSquared, std::chars_format::fixed, 5)});
@@ -75,7 +80,7 @@ ResultTable CalibrationFitTable(const Calibration& calibration, const Calibratio
                                           " points, " + std::to_string(result.degreesOfFreedom) +
                                           " degrees of freedom)"});
   if (!nernst) fit.rows.push_back({"Gauss-Newton steps:", std::to_string(result.iterations)});
-  fit.rows.push_back({"Limit of detection:", Concentration(result.detectionLimit) + Spaced(unit) + " (baseline " +
+  fit.rows.push_back({"Limit of detection:", ConcentrationText(result.detectionLimit) + Spaced(unit) + " (baseline " +
                                                  Millivolts(calibration.baselineHeight) + " mV)"});
   return fit;
 }
@@ -96,8 +101,8 @@ std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const
       {},
       "standards"};
   for (const StandardRow& row : result.standards) {
-    standards.rows.push_back({Concentration(row.concentration), std::to_string(row.peaks), Millivolts(row.meanHeight),
-                              Millivolts(row.fittedHeight), Millivolts(row.residual)});
+    standards.rows.push_back({ConcentrationText(row.concentration), std::to_string(row.peaks),
+                              Millivolts(row.meanHeight), Millivolts(row.fittedHeight), Millivolts(row.residual)});
   }
   ResultTable samples{"Samples",
                       {"Sample", "Peaks", "Mean height [mV]", "Concentration" + Bracketed(unit), "SD" + Bracketed(unit),
@@ -105,10 +110,9 @@ std::vector<ResultTable> CalibrationTables(const Calibration& calibration, const
                       {},
                       "samples"};
   for (const SampleRow& row : result.samples) {
-    const std::string interval =
-        std::isfinite(row.low) ? Concentration(row.low) + " .. " + Concentration(row.high) : std::string("-");
+    const std::string interval = IntervalText(row.low, row.high);
     samples.rows.push_back({row.name, std::to_string(row.peaks), Millivolts(row.meanHeight),
-                            Concentration(row.concentration), Concentration(row.sd),
+                            ConcentrationText(row.concentration), ConcentrationText(row.sd),
                             Format(row.rsdPercent, std::chars_format::fixed, 2), interval, SampleNote(row)});
   }
   return {standards, samples};
@@ -140,7 +144,7 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
   if (!lof.tested) settings.rows.push_back({"Lack of fit:", "not tested (needs replicate peaks)"});
   if (std::isfinite(result.blankDetectionLimit)) {
     settings.rows.push_back(
-        {"Limit of detection from the blanks:", Concentration(result.blankDetectionLimit) + Spaced(unit)});
+        {"Limit of detection from the blanks:", ConcentrationText(result.blankDetectionLimit) + Spaced(unit)});
   }
   std::vector<ResultTable> tables{settings};
 
@@ -167,8 +171,8 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
                        {},
                        "checks"};
     for (const CheckRow& row : result.checks) {
-      checks.rows.push_back({row.name, std::to_string(row.peaks), Concentration(row.concentration),
-                             Concentration(row.found), Format(row.recoveryPercent, std::chars_format::fixed, 2),
+      checks.rows.push_back({row.name, std::to_string(row.peaks), ConcentrationText(row.concentration),
+                             ConcentrationText(row.found), Format(row.recoveryPercent, std::chars_format::fixed, 2),
                              range(100 - limit, 100 + limit), Millivolts(row.deviation), verdict(row.pass)});
     }
     tables.push_back(checks);

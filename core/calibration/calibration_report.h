@@ -13,6 +13,12 @@ namespace marvane {
 
 std::string CalibrationReport(const Calibration& calibration, const CalibrationResult& result);
 
+// A concentration as the tables show it, four significant digits ("1.234e-04"); "-" for
+// one that does not exist.
+std::string ConcentrationText(double value);
+// The 95 % interval "1.200e-04 .. 1.268e-04"; "-" without one.
+std::string IntervalText(double low, double high);
+
 // One table of the results: its title, its columns' headings and its rows of cell texts
 // (as many as headings). The windows show these as tables and the printout lays them out
 // in measured columns; CalibrationReport writes them tab-separated after the fit's lines.

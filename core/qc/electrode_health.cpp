@@ -18,7 +18,10 @@ ElectrodeHealth AssessElectrode(std::span<const double> slopePercents, double li
   std::vector<double> slopes;
   for (double s : slopePercents)
     if (std::isfinite(s)) slopes.push_back(s);
-  health.lastSlopePercent = slopes.empty() ? std::numeric_limits<double>::quiet_NaN() : slopes.back();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  health.lastSlopePercent = slopes.empty() ? kNaN : slopes.back();
+  health.trendFromPercent = kNaN;
+  health.trendToPercent = kNaN;
   if (!slopes.empty() && slopes.back() < limitPercent) {
     health.warnings.push_back("The electrode's slope is falling: the last calibration's slope is " +
                               Percent(slopes.back()) + " of Nernst's, below the lab's limit of " +
@@ -39,12 +42,12 @@ ElectrodeHealth AssessElectrode(std::span<const double> slopePercents, double li
     const double perCalibration = sxy / sxx;
     health.trendCalibrations = n;
     health.fallPercent = -perCalibration * (static_cast<double>(n) - 1);
+    health.trendFromPercent = meanY - perCalibration * meanX;
+    health.trendToPercent = meanY + perCalibration * meanX;
     if (health.fallPercent > kSlopeFallPercent) {
-      const double first = meanY - perCalibration * meanX;
-      const double last = meanY + perCalibration * meanX;
       health.warnings.push_back("The electrode's slope is falling: by " + Percent(health.fallPercent) +
                                 " of Nernst's over the last " + std::to_string(n) + " calibrations (from " +
-                                Percent(first) + " to " + Percent(last) + ").");
+                                Percent(health.trendFromPercent) + " to " + Percent(health.trendToPercent) + ").");
     }
   }
   return health;

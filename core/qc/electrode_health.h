@@ -25,6 +25,10 @@ struct ElectrodeHealth {
   // percentage points of Nernst's; 0 with too few calibrations.
   double fallPercent = 0;
   std::size_t trendCalibrations = 0;
+  // The trend line's value at the first and the last calibration it takes, % of Nernst's;
+  // NaN with too few calibrations.
+  double trendFromPercent = 0;
+  double trendToPercent = 0;
   std::vector<std::string> warnings;
 };
 

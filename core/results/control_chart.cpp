@@ -14,6 +14,7 @@ ControlChart BuildControlChart(ResultsStore& store, const std::string& name, dou
   const std::string what = name + " at " + ShortestNumberText(knownConcentration);
   auto series = store.CheckSeries(name, knownConcentration);
   if (!series) {
+    chart.read = series.outcome;
     chart.error = "The results store " + store.Describe() + " cannot be read: " + series.outcome.error;
     return chart;
   }
@@ -23,6 +24,7 @@ ControlChart BuildControlChart(ResultsStore& store, const std::string& name, dou
   }
   const auto saved = store.ChartLimits(name, knownConcentration);
   if (!saved) {
+    chart.read = saved.outcome;
     chart.error = "The results store " + store.Describe() + " cannot be read: " + saved.outcome.error;
     return chart;
   }
@@ -50,6 +52,7 @@ ElectrodeHistory BuildElectrodeHistory(ResultsStore& store, const std::string& i
   ElectrodeHistory out;
   auto history = store.CalibrationHistory(instrument);
   if (!history) {
+    out.read = history.outcome;
     out.error = "The results store " + store.Describe() + " cannot be read: " + history.outcome.error;
     return out;
   }

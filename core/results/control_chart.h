@@ -19,6 +19,7 @@ namespace marvane {
 struct ControlChart {
   bool ok = false;
   std::string error;  // the store could not be read, or the chart has too few results for limits
+  SqlOutcome read;    // the store's answer: not ok where it could not be read
   std::string name;
   double knownConcentration = 0;
   std::vector<CheckPoint> points;
@@ -31,6 +32,7 @@ ControlChart BuildControlChart(ResultsStore& store, const std::string& name, dou
 struct ElectrodeHistory {
   bool ok = false;
   std::string error;
+  SqlOutcome read;  // the store's answer: not ok where it could not be read
   std::vector<CalibrationPoint> calibrations;
   ElectrodeHealth health;
 };

@@ -27,16 +27,28 @@ std::string ContainsPattern(std::string_view text) {
 }
 
 const char* kSelectResults =
-    "SELECT r.row_number, r.name, r.role, r.position, r.injections, r.mean_height_mv, r.concentration, r.sd,"
+    "SELECT r.id, r.row_number, r.name, r.role, r.position, r.injections, r.mean_height_mv, r.concentration, r.sd,"
     " r.rsd_percent, r.low, r.high, r.recovery_percent, r.flags, r.known_concentration, r.time_utc, r.time_offset,"
     " s.name, s.seq_key, s.folder, i.host, ru.file"
     " FROM results r JOIN sequences s ON s.id = r.sequence_id JOIN instruments i ON i.id = s.instrument_id"
     " LEFT JOIN runs ru ON ru.sequence_id = r.sequence_id AND ru.row_number = r.row_number";
 
+// A list of ids as one value: a JSON array for SQLite's json_each, an array's text for
+// PostgreSQL's CAST AS BIGINT[].
+std::string IdListText(const std::vector<std::int64_t>& ids, SqlDialect dialect) {
+  std::string text = dialect == SqlDialect::Sqlite ? "[" : "{";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i > 0) text += ',';
+    text += std::to_string(ids[i]);
+  }
+  return text + (dialect == SqlDialect::Sqlite ? "]" : "}");
+}
+
 // The WHERE clause of filter, from fixed pieces only, and its values in order.
-std::string WhereOf(const ResultFilter& filter, std::vector<std::string>& texts, std::vector<SqlParam>& params) {
+std::string WhereOf(const ResultFilter& filter, SqlDialect dialect, std::vector<std::string>& texts,
+                    std::vector<SqlParam>& params) {
   std::string where = " WHERE 1 = 1";
-  texts.reserve(4);
+  texts.reserve(5);
   if (filter.fromUtc) {
     where += " AND r.time_utc >= ?";
     params.push_back(Whole(*filter.fromUtc));
@@ -62,6 +74,13 @@ std::string WhereOf(const ResultFilter& filter, std::vector<std::string>& texts,
   if (!filter.instrument.empty()) {
     where += " AND i.host = ?";
     params.push_back(Text(filter.instrument));
+  }
+  if (filter.ids) {
+    // The ids go as one bound value, however many there are.
+    where += dialect == SqlDialect::Sqlite ? " AND r.id IN (SELECT value FROM json_each(?))"
+                                           : " AND r.id = ANY (CAST(? AS BIGINT[]))";
+    texts.push_back(IdListText(*filter.ids, dialect));
+    params.push_back(Text(texts.back()));
   }
   return where;
 }
@@ -338,35 +357,37 @@ StoreAnswer<std::vector<StoredResult>> ResultsStore::Results(const ResultFilter&
   std::vector<std::string> texts;
   std::vector<SqlParam> params;
   const char* direction = order.descending ? " DESC" : "";
-  const std::string sql = std::string(kSelectResults) + WhereOf(filter, texts, params) + " ORDER BY " +
-                          OrderColumn(order.column) + direction + ", r.id" + direction + " LIMIT ? OFFSET ?";
+  const std::string sql = std::string(kSelectResults) + WhereOf(filter, connection_->Dialect(), texts, params) +
+                          " ORDER BY " + OrderColumn(order.column) + direction + ", r.id" + direction +
+                          " LIMIT ? OFFSET ?";
   params.push_back(Whole(limit));
   params.push_back(Whole(offset));
   SqlStatement* s = Statement(sql, answer.outcome);
   if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;
   while (s->Step()) {
     StoredResult& out = answer.value.emplace_back();
-    out.record.row = static_cast<int>(s->Int(0));
+    out.id = s->Int(0);
+    out.record.row = static_cast<int>(s->Int(1));
     ResultRow& r = out.record.result;
-    r.name = s->Text(1);
-    r.role = RoleOf(s->Text(2)).value_or(CalibrationRole::Sample);
-    r.position = static_cast<int>(s->Int(3));
-    r.injections = static_cast<int>(s->Int(4));
-    r.meanHeight = s->Real(5);
-    r.concentration = s->Real(6);
-    r.sd = s->Real(7);
-    r.rsdPercent = s->Real(8);
-    r.low = s->Real(9);
-    r.high = s->Real(10);
-    r.recoveryPercent = s->Real(11);
-    r.flags = s->Text(12);
-    out.record.knownConcentration = s->Real(13);
-    out.time = TimeAt(*s, 14);
-    out.sequence = s->Text(16);
-    out.sequenceKey = s->Text(17);
-    out.folder = s->Text(18);
-    out.instrument = s->Text(19);
-    out.runFile = s->Text(20);
+    r.name = s->Text(2);
+    r.role = RoleOf(s->Text(3)).value_or(CalibrationRole::Sample);
+    r.position = static_cast<int>(s->Int(4));
+    r.injections = static_cast<int>(s->Int(5));
+    r.meanHeight = s->Real(6);
+    r.concentration = s->Real(7);
+    r.sd = s->Real(8);
+    r.rsdPercent = s->Real(9);
+    r.low = s->Real(10);
+    r.high = s->Real(11);
+    r.recoveryPercent = s->Real(12);
+    r.flags = s->Text(13);
+    out.record.knownConcentration = s->Real(14);
+    out.time = TimeAt(*s, 15);
+    out.sequence = s->Text(17);
+    out.sequenceKey = s->Text(18);
+    out.folder = s->Text(19);
+    out.instrument = s->Text(20);
+    out.runFile = s->Text(21);
   }
   answer.outcome = s->Outcome();
   return answer;
@@ -383,7 +404,7 @@ StoreAnswer<std::int64_t> ResultsStore::CountResults(const ResultFilter& filter)
       (filter.instrument.empty()
            ? ""
            : " JOIN sequences s ON s.id = r.sequence_id JOIN instruments i ON i.id = s.instrument_id") +
-      WhereOf(filter, texts, params);
+      WhereOf(filter, connection_->Dialect(), texts, params);
   SqlStatement* s = Statement(sql, answer.outcome);
   if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;
   if (s->Step()) answer.value = s->Int(0);
@@ -395,16 +416,34 @@ StoreAnswer<std::int64_t> ResultsStore::CountResults(const ResultFilter& filter)
 
 StoreAnswer<std::vector<CheckPoint>> ResultsStore::CheckSeries(const std::string& name, double knownConcentration) {
   StoreAnswer<std::vector<CheckPoint>> answer;
-  SqlStatement* s = Statement(
-      "SELECT c.time_utc, c.time_offset, c.sequence_id, c.row_number, s.name, c.found, c.recovery_percent"
-      " FROM checks c JOIN sequences s ON s.id = c.sequence_id"
-      " WHERE c.name = ? AND c.known_concentration BETWEEN ? AND ?"
-      " ORDER BY c.time_utc, c.sequence_id, c.row_number",
-      answer.outcome);
   const double tolerance = std::fabs(knownConcentration) * 1e-9;
-  const SqlParam params[] = {Text(name), SqlParam(knownConcentration - tolerance),
-                             SqlParam(knownConcentration + tolerance)};
-  if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;
+  const SqlParam range[] = {Text(name), SqlParam(knownConcentration - tolerance),
+                            SqlParam(knownConcentration + tolerance)};
+  // The concentrations the store holds within the tolerance: where they are one value
+  // (as they are but for values typed differently), the series is asked by that value,
+  // which the chart's index gives in time order without a sort of its own.
+  double ends[2] = {kNaN, kNaN};
+  const char* endSql[2] = {
+      "SELECT MIN(known_concentration) FROM checks WHERE name = ? AND known_concentration BETWEEN ? AND ?",
+      "SELECT MAX(known_concentration) FROM checks WHERE name = ? AND known_concentration BETWEEN ? AND ?"};
+  for (int i = 0; i < 2; ++i) {
+    SqlStatement* end = Statement(endSql[i], answer.outcome);
+    if (end == nullptr || !(answer.outcome = end->Run(range))) return answer;
+    if (end->Step()) ends[i] = end->Real(0);
+    while (end->Step()) {
+    }
+    if (answer.outcome = end->Outcome(); !answer.outcome) return answer;
+  }
+  if (!std::isfinite(ends[0])) return answer;  // none
+  const bool one = ends[0] == ends[1];
+  const std::string select =
+      "SELECT c.time_utc, c.time_offset, c.sequence_id, c.row_number, s.name, c.found, c.recovery_percent,"
+      " c.result_id FROM checks c JOIN sequences s ON s.id = c.sequence_id WHERE c.name = ? AND ";
+  SqlStatement* s = Statement(select + (one ? "c.known_concentration = ?" : "c.known_concentration BETWEEN ? AND ?") +
+                                  " ORDER BY c.time_utc, c.sequence_id, c.row_number",
+                              answer.outcome);
+  const SqlParam exact[] = {Text(name), SqlParam(ends[0])};
+  if (s == nullptr || !(answer.outcome = one ? s->Run(exact) : s->Run(range))) return answer;
   while (s->Step()) {
     CheckPoint& p = answer.value.emplace_back();
     p.time = TimeAt(*s, 0);
@@ -413,6 +452,7 @@ StoreAnswer<std::vector<CheckPoint>> ResultsStore::CheckSeries(const std::string
     p.sequence = s->Text(4);
     p.found = s->Real(5);
     p.recoveryPercent = s->Real(6);
+    p.resultId = s->Int(7);
   }
   answer.outcome = s->Outcome();
   return answer;
@@ -460,6 +500,15 @@ SqlOutcome ResultsStore::SaveChartLimits(const std::string& name, double knownCo
   const SqlParam params[] = {Text(name), SqlParam(knownConcentration), SqlParam(centre), SqlParam(sd),
                              Whole(clock_.Now().utc)};
   return s->Run(params);
+}
+
+StoreAnswer<std::vector<std::string>> ResultsStore::InstrumentHosts() {
+  StoreAnswer<std::vector<std::string>> answer;
+  SqlStatement* s = Statement("SELECT DISTINCT host FROM instruments ORDER BY host", answer.outcome);
+  if (s == nullptr || !(answer.outcome = s->Run({}))) return answer;
+  while (s->Step()) answer.value.emplace_back(s->Text(0));
+  answer.outcome = s->Outcome();
+  return answer;
 }
 
 StoreAnswer<std::vector<CalibrationPoint>> ResultsStore::CalibrationHistory(const std::string& instrument) {

@@ -51,6 +51,8 @@ struct ResultFilter {
   std::optional<CalibrationRole> role;
   std::string flag;        // one flag word the row carries (no_peaks, recovery_fail, ...)
   std::string instrument;  // the host name, exactly
+  // Only the results of these ids (StoredResult::id) when given; an empty list takes none.
+  std::optional<std::vector<std::int64_t>> ids;
 };
 
 enum class ResultColumn { Time, Name, Role, Concentration, Flags, SequenceName, Instrument };
@@ -62,6 +64,7 @@ struct ResultOrder {
 
 // One result as the window lists it.
 struct StoredResult {
+  std::int64_t id = 0;  // the result's row in the store
   ResultRecord record;
   StoreTime time;
   std::string sequence;  // the sequence's name
@@ -73,6 +76,7 @@ struct StoredResult {
 
 // One point of a check standard's control chart.
 struct CheckPoint {
+  std::int64_t resultId = 0;  // its result (StoredResult::id)
   StoreTime time;
   std::int64_t run = 0;  // the sequence it was measured in: points of one run share it
   int row = 0;
@@ -172,6 +176,9 @@ class ResultsStore {
   StoreAnswer<std::vector<CheckChartEntry>> CheckCharts();
   StoreAnswer<std::optional<ChartLimitsRecord>> ChartLimits(const std::string& name, double knownConcentration);
   SqlOutcome SaveChartLimits(const std::string& name, double knownConcentration, double centre, double sd);
+
+  // The host names of the instruments the store knows, in order, each once.
+  StoreAnswer<std::vector<std::string>> InstrumentHosts();
 
   // The calibrations in the order made, of one instrument (host name) or of all.
   StoreAnswer<std::vector<CalibrationPoint>> CalibrationHistory(const std::string& instrument = {});

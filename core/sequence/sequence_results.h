@@ -132,6 +132,11 @@ double ResultReal(const ResultRow& row, ResultField field);
 // The text of a column that is not a real: the name, the role's word, a whole number, the flags.
 std::string ResultText(const ResultRow& row, ResultField field);
 
+// The flag words above, in that order.
+inline constexpr const char* kResultFlagWords[] = {"valves_failed", "no_peaks",   "peaks_differ", "below_lod",
+                                                   "recovery_fail", "carry_over", "slope_fail",   "lack_of_fit",
+                                                   "no_fit",        "not_found"};
+
 struct SequenceResults {
   Calibration calibration;            // the entries fitted: every row whose run gave peaks
   CalibrationResult fit;              // its entry indexes are rows of the sequence

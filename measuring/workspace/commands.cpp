@@ -25,7 +25,7 @@ constexpr MenuItem kWork[] = {
     {CM_STOP, "&Stop             S"}, {0, ""},
     {CM_MEASUREMENT, "&Measurement"}, {CM_VALVES, "&Valves"},
     {CM_DESCRIPTION, "&Description"}, {CM_CALIBRATION, "Ca&libration..."},
-    {CM_SEQUENCE, "Se&quence..."},
+    {CM_SEQUENCE, "Se&quence..."},    {CM_RESULTS, "R&esults..."},
 };
 constexpr MenuItem kRange[] = {
     {CM_X_AXIS, "&X axis                  X"},

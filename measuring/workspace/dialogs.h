@@ -30,6 +30,7 @@ struct PrintReportFields;
 struct PrintTextFields;
 struct PrintDocumentFields;
 struct ReportFields;
+struct ResultsWindowFields;
 struct SequenceWindowFields;
 struct ShiftFields;
 struct ValvesFields;
@@ -58,6 +59,7 @@ enum class Dialog : std::size_t {
   CalibrationEntry,
   SequenceWindow,
   AuditReason,
+  ResultsWindow,
   About,
 };
 
@@ -114,6 +116,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "SEQUENCE_WINDOW";
     case Dialog::AuditReason:
       return "AUDIT_REASON";
+    case Dialog::ResultsWindow:
+      return "RESULTS_WINDOW";
     case Dialog::About:
       return "ABOUT";
   }
@@ -150,6 +154,7 @@ inline constexpr DialogKey<CalibrationWindowFields> kCalibrationWindow{Dialog::C
 inline constexpr DialogKey<CalibrationEntryFields> kCalibrationEntry{Dialog::CalibrationEntry};
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
 inline constexpr DialogKey<AuditReasonFields> kAuditReason{Dialog::AuditReason};
+inline constexpr DialogKey<ResultsWindowFields> kResultsWindow{Dialog::ResultsWindow};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
 }  // namespace dialogs

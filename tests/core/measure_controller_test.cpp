@@ -10,6 +10,7 @@
 #include "fake_audit_trail.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
+#include "fake_store_service.h"
 #include "fake_window.h"
 #include "recording_device.h"
 #include "test_support.h"
@@ -23,7 +24,7 @@ using test::WriteAll;
 
 class ControllerTest : public ::testing::Test {
  protected:
-  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock, dir.path() / "state") {
+  ControllerTest() : controller(host.ports(), dir.path(), device, loops, clock, dir.path() / "state", store) {
     loops.device = &device;
   }
   void Start() {
@@ -38,6 +39,7 @@ class ControllerTest : public ::testing::Test {
   test::RecordingDevice device;
   test::FakeReadingLoops loops;
   test::FakeClock clock;
+  test::FakeStoreService store;
   MeasureController controller;
 };
 
@@ -113,6 +115,16 @@ TEST_F(ControllerTest, EveryMenuCommandOfTheBuiltPartsReachesItsPart) {
   const auto boxes = host.boxes.size();
   controller.Command(9999);
   EXPECT_EQ(host.boxes.size(), boxes);
+}
+
+// The results store is not asked at start-up; Work > Results... asks it and runs the
+// results window (results_window_test opens a row's run through the controller).
+TEST_F(ControllerTest, TheResultsStoreIsAskedOnlyWhenTheResultsWindowOpens) {
+  Start();
+  EXPECT_TRUE(store.works.empty());
+  controller.Command(CM_RESULTS);
+  EXPECT_EQ(host.dialogsRun, std::vector<Dialog>{Dialog::ResultsWindow});
+  EXPECT_EQ(store.works.size(), 2u);  // the lists, and the table's count and first page
 }
 
 TEST_F(ControllerTest, SelectingAMethodMakesItTheWorkingMethod) {
@@ -209,7 +221,7 @@ TEST_F(ControllerTest, TheRunAndTheFilesItLeavesAreRecorded) {
 TEST_F(ControllerTest, ARecoveredRunIsRecorded) {
   {
     test::FakeWindow first;
-    MeasureController gone(first.ports(), dir.path(), device, loops, clock, dir.path() / "state");
+    MeasureController gone(first.ports(), dir.path(), device, loops, clock, dir.path() / "state", store);
     ASSERT_NE(gone.Construct().outcome, LoadOutcome::Failed);
     gone.OnSize(900, 600);
     gone.SetUp();

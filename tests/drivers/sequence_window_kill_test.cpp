@@ -29,6 +29,7 @@
 #include "drivers/simulated/simulated_device.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
+#include "fake_store_service.h"
 #include "fake_window.h"
 #include "fast_line.h"
 #include "kill_trials.h"
@@ -119,7 +120,8 @@ int RunProgram(const Trial& t, bool resume, const Kill& kill, const fs::path& lo
   Operator win(log);
   test::FakeReadingLoops loops;
   loops.device = &device;
-  MeasureController controller(win.ports(), t.work(), device, loops, clock, t.state());
+  test::FakeStoreService store;
+  MeasureController controller(win.ports(), t.work(), device, loops, clock, t.state(), store);
   if (controller.Construct().outcome == LoadOutcome::Failed) return 2;
   controller.OnSize(900, 600);
   controller.SetUp();

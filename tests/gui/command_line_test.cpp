@@ -79,6 +79,52 @@ TEST(ParseCommandLine, CasesTable) {
   }
 }
 
+// --store names a results store as marvane-tool's does; one that names none, or holds a
+// password, is a wrong command line.
+TEST(ParseCommandLine, StoreNamesAStore) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> store;
+    std::string error;
+  } cases[] = {
+      {{"--store", "postgresql://fia1@db.example/results"}, "postgresql://fia1@db.example/results", ""},
+      {{"--sto=service=results"}, "service=results", ""},
+      {{"--s", "sqlite:results.sqlite", "--working-folder", "W"}, "sqlite:results.sqlite", ""},
+      {{"--store", "/srv/lab/results.sqlite"}, "/srv/lab/results.sqlite", ""},
+      {{"--store", "mysql-box"},
+       std::nullopt,
+       "--store: 'mysql-box' names no store: give postgresql://..., a libpq connection string (service=NAME, "
+       "host=... dbname=...) or sqlite:PATH"},
+      {{"--store", "postgresql://lab:secret@db/results"},
+       std::nullopt,
+       "--store: the store's connection string holds a password; Marvane's files must not: put it in ~/.pgpass (or "
+       "the file PGPASSFILE names) or in a service file"},
+      {{"--store", "host=db password=x dbname=results"},
+       std::nullopt,
+       "--store: the store's connection string holds a password; Marvane's files must not: put it in ~/.pgpass (or "
+       "the file PGPASSFILE names) or in a service file"},
+      {{"--store="}, std::nullopt, "option '--store' requires a non-empty argument"},
+      {{"--store", "sqlite:"}, std::nullopt, "--store: sqlite: names no file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const CommandLine parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.action, c.error.empty() ? Action::Run : Action::Error);
+    EXPECT_EQ(parsed.error, c.error);
+    EXPECT_EQ(parsed.store, c.store);
+  }
+}
+
+// An SQLite file named relative to the start folder keeps naming that file once the
+// working folder is entered; other stores are passed on as they are.
+TEST(StoreUrlFrom, RelativeFilesFromTheStartFolder) {
+  EXPECT_EQ(StoreUrlFrom("/home/op", "sqlite:lab/results.sqlite"), "sqlite:/home/op/lab/results.sqlite");
+  EXPECT_EQ(StoreUrlFrom("/home/op", "./r.sqlite"), "sqlite:/home/op/r.sqlite");
+  EXPECT_EQ(StoreUrlFrom("/home/op", "sqlite:/srv/r.sqlite"), "sqlite:/srv/r.sqlite");
+  EXPECT_EQ(StoreUrlFrom("/home/op", "postgresql://fia1@db/results"), "postgresql://fia1@db/results");
+  EXPECT_EQ(StoreUrlFrom("/home/op", "service=results"), "service=results");
+}
+
 TEST(CommandLineTexts, GnuForms) {
   EXPECT_EQ(UsageErrorText("unrecognized option '--bogus'"),
             "marvane: unrecognized option '--bogus'\nTry 'marvane --help' for more information.\n");
@@ -86,7 +132,7 @@ TEST(CommandLineTexts, GnuForms) {
   const std::string help = HelpText("/opt/drivers");
   EXPECT_EQ(help.rfind("Usage: marvane [OPTION]...\n", 0), 0u);
   for (const char* line :
-       {"\n      --working-folder=DIR   ", "\n      --device-library=PATH  ",
+       {"\n      --working-folder=DIR   ", "\n      --device-library=PATH  ", "\n      --store=URL            ",
         "\n      --help     display this help and exit\n", "\n      --version  output version information and exit\n",
         // The drivers by their paths in the folder given.
         "\n  /opt/drivers/marvane-bench-device.so\n", "\n  /opt/drivers/marvane-simulated-device.so\n"})
@@ -213,6 +259,28 @@ TEST(MarvaneProgram, WrongArgumentsExitTwoWithTheGnuMessage) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.err,
             "marvane: option '--working-folder' requires an argument\nTry 'marvane --help' for more information.\n");
+}
+
+TEST(MarvaneProgram, AStoreThatNamesNoStoreIsAWrongArgument) {
+  test::TempFolder folder;
+  const test::ToolRun r = RunWithoutDisplay({"--store", "postgresql://lab:secret@db/results"}, folder.path());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.starts_with("marvane: --store: the store's connection string holds a password;")) << r.err;
+}
+
+// The store is opened when the results window first asks it, never at the start: the
+// program starts and paints without making the file --store names.
+TEST(MarvaneProgram, StartsWithoutOpeningTheResultsStore) {
+  test::TempFolder folder;
+  const test::ToolRun r =
+      RunIn(folder.path(),
+            {"MARVANE_STARTUP_PROBE=1", "XDG_DATA_HOME=" + (folder.path() / "data").string(),
+             "XDG_STATE_HOME=" + (folder.path() / "state").string(), "XDG_RUNTIME_DIR=" + folder.path().string()},
+            {"--store", "sqlite:lab/results.sqlite", "--working-folder", "W", "-platform", "offscreen"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "first paint\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "lab"));
+  EXPECT_FALSE(fs::exists(folder.path() / "data" / "marvane" / "results.sqlite"));
 }
 
 TEST(MarvaneProgram, UnusableWorkingFolderEndsBeforeQt) {

@@ -16,16 +16,20 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/print_part.h"
 #include "dialog_controls.h"
+#include "print/page_document.h"
 #include "print/print_graph.h"
 #include "print/report_page.h"
 #include "print_test_support.h"
 #include "printing/abort_dialog.h"
 #include "printing/qt_printing.h"
+#include "results_window/control_chart_plot.h"
 
 using namespace marvane;
 using marvane::test::Measurement;
@@ -147,6 +151,38 @@ QString WaitForOutput(const TaggedPrinters& printers, const std::string& title) 
   return whole ? file : QString();
 }
 
+// The number of pages of a PDF, as pdfinfo tells it; 0 when it cannot.
+int PageCount(const QString& pdf) {
+  QProcess info;
+  info.start("pdfinfo", {pdf});
+  if (!info.waitForFinished(30000) || info.exitCode() != 0) return 0;
+  const QRegularExpressionMatch m =
+      QRegularExpression("^Pages:\\s+(\\d+)", QRegularExpression::MultilineOption).match(info.readAllStandardOutput());
+  return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// A control chart of twelve days, the lab's limits, the eighth day rejected by 1-3s.
+std::shared_ptr<ControlChart> TwelveDays() {
+  auto chart = std::make_shared<ControlChart>();
+  chart->ok = true;
+  chart->name = "Check 1e-4";
+  chart->knownConcentration = 1e-4;
+  std::vector<QcPoint> qc;
+  for (int day = 0; day < 12; ++day) {
+    CheckPoint p;
+    p.time = {1798761600 + day * 86400, 60};
+    p.run = day + 1;
+    p.row = 5;
+    p.sequence = "day" + std::to_string(day + 1);
+    p.recoveryPercent = day == 7 ? 108.0 : 100.0 + (day % 3) - 1;
+    chart->points.push_back(p);
+    qc.push_back({p.recoveryPercent, p.run});
+  }
+  chart->limits = *SetShewhartLimits(100, 2);
+  chart->verdicts = ApplyWestgard(qc, chart->limits);
+  return chart;
+}
+
 }  // namespace
 
 class CupsPrintTest : public QObject {
@@ -216,6 +252,60 @@ class CupsPrintTest : public QObject {
              qPrintable(QString("left edge at %1, PageFrame at %2").arg(left).arg(frame.left)));
     QVERIFY2(std::abs(top - frame.top) <= 2,
              qPrintable(QString("top edge at %1, PageFrame at %2").arg(top).arg(frame.top)));
+  }
+
+  // The results window's printouts on the queue: the chart with its rules in the colours
+  // of the screen (the rejected point red, the centre line green), and a long table on as
+  // many pages as it needs. (cups-pdf's files carry no text layer to read back; the pages'
+  // layout, their numbers and the headings repeated are page_document_test's.)
+  void resultsPrintoutsReachThePrinter() {
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
+      QSKIP("pdfinfo and pdftoppm (poppler-utils) are not installed");
+    QtPrinterService system(nullptr);
+    TaggedPrinters printers(system);
+    marvane::test::RecordingJobHost host;
+    Measurement m;
+    ResultsPrintRequest chart;
+    chart.title = "Control chart";
+    chart.heading = "Control chart: Check 1e-4 at 1e-04\nPrinted: 2027.01.13 9:05:07\nResults store: lab\n";
+    chart.chart = TwelveDays();
+    chart.lines = ChartRuleLines(*chart.chart);
+    PrintDocumentPages(printers, host, chart.title, ResultsDocument(chart), m.display);
+    QVERIFY(host.boxes.empty());
+    const QString chartFile = WaitForOutput(printers, "Control chart");
+    QVERIFY(!chartFile.isEmpty());
+    QCOMPARE(PageCount(chartFile), 1);
+    QTemporaryDir folder;
+    QProcess render;
+    render.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-singlefile", chartFile, folder.path() + "/chart"});
+    QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+    const QImage page(folder.path() + "/chart.ppm");
+    QVERIFY(!page.isNull());
+    int red = 0, green = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        const QColor c = page.pixelColor(x, y);
+        red += c.red() > 160 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+        green += c.green() > 90 && c.red() < 60 && c.blue() < 60 ? 1 : 0;
+      }
+    QVERIFY(red > 0);
+    QVERIFY(green > 0);
+    if (const char* keep = std::getenv("MARVANE_KEEP_PRINTOUTS")) QFile::copy(chartFile, QString(keep) + "/chart.pdf");
+
+    ResultsPrintRequest table;
+    table.title = "Results";
+    table.heading = "Results: name holds \"river\"\nPrinted: 2027.01.13 9:05:07\nResults store: lab\n150 results\n";
+    const auto titles = ResultsColumnTitles();
+    table.table = ResultTable{"", {titles.begin(), titles.end()}, {}, "results"};
+    for (int i = 0; i < 150; ++i)
+      table.table->rows.push_back({"River-" + std::to_string(i), "sample", "1.000e-04 (9.700e-05 .. 1.030e-04)",
+                                   i % 7 ? "" : "below_lod, qc_reject", "Nitrate day " + std::to_string(i / 10),
+                                   "fia-1", "2027-01-12T09:30:00+01:00"});
+    PrintDocumentPages(printers, host, table.title, ResultsDocument(table), m.display);
+    const QString tableFile = WaitForOutput(printers, "Results");
+    QVERIFY(!tableFile.isEmpty());
+    QVERIFY(PageCount(tableFile) >= 2);
+    if (const char* keep = std::getenv("MARVANE_KEEP_PRINTOUTS")) QFile::copy(tableFile, QString(keep) + "/table.pdf");
   }
 
   void aCancelledReportNeverReachesThePrinter() {

@@ -27,26 +27,13 @@ namespace {
 using test::DailyRows;
 using test::StoreRig;
 
-constexpr std::int64_t kDay = 86400;
-
 class ResultsStoreTest : public StoreRig {
  protected:
-  RecordContext Context(int day) const {
-    RecordContext c;
-    c.instrument = InstrumentInfo{"fia-1", "marvane-bench-device.so", "Meter OK\nTimer OK"};
-    c.person = OperatorInfo{"jdoe", "Jane Doe"};
-    c.started = StoreTime{clock.now.utc + day * kDay, 60};
-    c.ended = StoreTime{clock.now.utc + day * kDay + 3600, 60};
-    return c;
-  }
+  RecordContext Context(int day) const { return test::DayContext(clock.now, day); }
   // A measured folder, its record made as the runner makes it.
   SequenceRecord Record(const std::string& name, int day, double checkFactor = 1.0, double slope = 59.16,
                         const std::vector<std::string>& samples = {"River-7"}) {
-    const auto path = folder.path() / name;
-    test::WriteSequenceFolder(path, DailyRows(checkFactor, samples), slope);
-    RecordBuild<SequenceRecord> built = BuildSequenceRecord(path, Context(day));
-    EXPECT_TRUE(built) << built.error;
-    return built.record;
+    return test::DailyRecord(folder.path() / name, Context(day), checkFactor, slope, samples);
   }
   std::vector<StoredResult> All(ResultsStore& store, const ResultFilter& filter = {}, ResultOrder order = {}) {
     auto answer = store.Results(filter, order, 0, 1000000);
@@ -348,6 +335,26 @@ TEST_P(ResultsStoreTest, ChecksMakeAChartWhoseLimitsTheLabCanSet) {
   const ControlChart missing = BuildControlChart(*store, "Check 1e-4", 1e-3);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error, "The results store holds no check standard Check 1e-4 at 0.001.");
+}
+
+// A concentration kept as two doubles a hair apart (typed as 1e-4 and as 0.00010000000001)
+// is one chart, its points in the order measured, as one kept alike.
+TEST_P(ResultsStoreTest, AConcentrationTypedTwoWaysIsOneChartInTimeOrder) {
+  auto store = Open();
+  ASSERT_TRUE(store);
+  for (int day = 0; day < 4; ++day) {
+    SequenceRecord r = Record("t" + std::to_string(day), day, 1.0 + 0.01 * day);
+    for (ResultRecord& rr : r.results)
+      if (rr.result.role == CalibrationRole::Check && day % 2 == 1) rr.knownConcentration = 1e-4 * (1 + 1e-12);
+    ASSERT_TRUE(store->WriteSequence(r));
+  }
+  for (double asked : {1e-4, 1e-4 * (1 + 1e-12)}) {
+    auto series = store->CheckSeries("Check 1e-4", asked);
+    ASSERT_TRUE(series) << series.outcome.error;
+    ASSERT_EQ(series.value.size(), 4u);
+    for (int day = 0; day < 4; ++day) EXPECT_EQ(series.value[day].sequence, "t" + std::to_string(day));
+  }
+  EXPECT_TRUE(store->CheckSeries("Check 1e-4", 1.001e-4).value.empty());
 }
 
 TEST_P(ResultsStoreTest, CalibrationsMakeTheElectrodesHistory) {

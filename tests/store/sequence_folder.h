@@ -16,6 +16,7 @@
 #include "common/atomic_file.h"
 #include "config/settings.h"
 #include "data/data_file.h"
+#include "results/sequence_record.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_results.h"
 
@@ -75,6 +76,29 @@ inline void WriteSequenceFolder(const std::filesystem::path& folder, const std::
   const SequenceResults results = CalibrateSequence(sequence, folder, settings);
   ASSERT_TRUE(SaveCalibration(folder / kSequenceCalibrationName, results.calibration));
   ASSERT_TRUE(WriteFileAtomically(folder / kResultsCsvName, ResultsCsv(results)));
+}
+
+inline constexpr std::int64_t kDaySeconds = 86400;
+
+// Where, by whom and when the sequence of a day was measured: day days after start, an
+// hour long, on host.
+inline RecordContext DayContext(const StoreTime& start, int day, const std::string& host = "fia-1") {
+  RecordContext c;
+  c.instrument = InstrumentInfo{host, "marvane-bench-device.so", "Meter OK\nTimer OK"};
+  c.person = OperatorInfo{"jdoe", "Jane Doe"};
+  c.started = StoreTime{start.utc + day * kDaySeconds, start.offsetMinutes};
+  c.ended = StoreTime{start.utc + day * kDaySeconds + 3600, start.offsetMinutes};
+  return c;
+}
+
+// A measured folder under parent, its record made as the runner makes it.
+inline SequenceRecord DailyRecord(const std::filesystem::path& folder, const RecordContext& context,
+                                  double checkFactor = 1.0, double slope = 59.16,
+                                  const std::vector<std::string>& samples = {"River-7"}) {
+  WriteSequenceFolder(folder, DailyRows(checkFactor, samples), slope);
+  RecordBuild<SequenceRecord> built = BuildSequenceRecord(folder, context);
+  EXPECT_TRUE(built) << built.error;
+  return built.record;
 }
 
 }  // namespace marvane::test

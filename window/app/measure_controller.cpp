@@ -6,7 +6,7 @@ namespace marvane {
 
 MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory,
                                      DeviceLibrary& device, ReadingLoops& loops, const Clock& clock,
-                                     std::filesystem::path journalFolder)
+                                     std::filesystem::path journalFolder, StoreService& store)
     : ports_(ports),
       ws_(std::move(startDirectory)),
       journal_(ws_, ports_, *this, journalFolder),
@@ -24,6 +24,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       hardware_(ws_, ports_, *this, device, loops, clock),
       calibration_(ws_, ports_, *this, report_),
       sequence_(ws_, ports_, *this, device, clock, std::move(journalFolder)),
+      results_(ws_, ports_, *this, store),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   document_.SetEvents(&auditLink_);
@@ -41,6 +42,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   calibration_.Register(table_);
   shell_.Register(table_);
   sequence_.Register(table_);
+  results_.Register(table_);
   shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard() && sequence_.window().CanClose(); });
   sequence_.window().SetDataSaved([this] { journalLink_.DataSaved(); });
   sequence_.window().SetPrinter(
@@ -48,6 +50,11 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   calibration_.SetPrinter([this](const CalibrationPrintRequest& request) {
     print_.PrintDocument(request.title, CalibrationDocument(request));
   });
+  results_.window().SetPrinter(
+      [this](const ResultsPrintRequest& request) { print_.PrintDocument(request.title, ResultsDocument(request)); });
+  // A result's run opens as File > Open would open it, after the unsaved-data question.
+  results_.window().SetRunOpener(
+      [this](const std::filesystem::path& file) { return document_.CanDiscard() && document_.LoadDataFile(file); });
   graph_.SetAxisDialogs([this](AxisDialog which) {
     if (which == AxisDialog::Time)
       range_.RunTimeAxisDialog(false);

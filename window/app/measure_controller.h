@@ -17,6 +17,7 @@
 #include "measure/range_part.h"
 #include "measure/run_control.h"
 #include "report/report_part.h"
+#include "results_window/results_part.h"
 #include "run_journal/journal_link.h"
 #include "sequence_window/sequence_part.h"
 #include "valves/methods.h"
@@ -32,8 +33,10 @@ class MeasureController : public WindowOperations {
   // The device is called only on the device thread behind it (or directly in tests); the
   // reading loops hand their results back on the window's thread.
   // journalFolder: where the run journals are kept (the user's state folder in the program).
+  // store: the results store's thread, which opens the store when the results window
+  // first asks it.
   MeasureController(const WindowPorts& ports, std::filesystem::path startDirectory, DeviceLibrary& device,
-                    ReadingLoops& loops, const Clock& clock, std::filesystem::path journalFolder);
+                    ReadingLoops& loops, const Clock& clock, std::filesystem::path journalFolder, StoreService& store);
 
   // The constructor's work before the window is shown: the settings (or defaults) and
   // everything derived from the working method. A settings file that cannot be used
@@ -81,6 +84,7 @@ class MeasureController : public WindowOperations {
 
   const Workspace& workspace() const { return ws_; }
   DocumentPart& document() { return document_; }
+  ResultsPart& results() { return results_; }
 
  private:
   WindowPorts ports_;
@@ -102,6 +106,7 @@ class MeasureController : public WindowOperations {
   HardwarePart hardware_;
   CalibrationPart calibration_;
   SequencePart sequence_;
+  ResultsPart results_;
   ShellPart shell_;
 };
 

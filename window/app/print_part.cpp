@@ -4,6 +4,7 @@
 
 #include "calibration_window/calibration_plot.h"
 #include "measure/run_control.h"
+#include "results_window/control_chart_plot.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -87,6 +88,31 @@ PageDocument CalibrationDocument(const CalibrationPrintRequest& request) {
                                         },
                                         0.6});
   }
+  return doc;
+}
+
+PageDocument ResultsDocument(const ResultsPrintRequest& request) {
+  PageDocument doc;
+  doc.blocks.emplace_back(LinesOf(request.heading));
+  if (request.table)
+    doc.blocks.emplace_back(PageTable{request.table->title, request.table->headings, request.table->rows});
+  // The screen's chart sizes are for about 96 dots per inch.
+  const auto scaleOf = [](const PageCanvas& page) { return std::max(1, (page.PixelsPerInchY() + 48) / 96); };
+  if (request.chart) {
+    std::shared_ptr<const ControlChart> chart = request.chart;
+    doc.blocks.emplace_back(PagePicture{
+        [chart, scaleOf](PageCanvas& page, const Rect& area) { DrawControlChart(page, area, *chart, scaleOf(page)); },
+        0.6});
+  }
+  if (request.electrode) {
+    std::shared_ptr<const ElectrodeHistory> electrode = request.electrode;
+    const double limit = request.slopeLimit;
+    doc.blocks.emplace_back(PagePicture{[electrode, limit, scaleOf](PageCanvas& page, const Rect& area) {
+                                          DrawElectrodeHistory(page, area, *electrode, limit, scaleOf(page));
+                                        },
+                                        0.9});
+  }
+  if (!request.lines.empty()) doc.blocks.emplace_back(PageLines{request.lines});
   return doc;
 }
 

@@ -15,6 +15,7 @@
 #include "print/print_job.h"
 #include "print/report_page.h"
 #include "report/report_part.h"
+#include "results_window/results_window_logic.h"
 #include "workspace/command_table.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
@@ -63,6 +64,11 @@ struct PrintDocumentFields : DialogFields {
 // measured columns, the notes and quality lines, then the plot. The plot is drawn from
 // the calibration and result of the request, which must outlive the document.
 PageDocument CalibrationDocument(const CalibrationPrintRequest& request);
+
+// The results window's printout: the heading, then the table in measured columns, or the
+// chart (or the electrode's history) and the lines under it. The document holds the
+// chart it draws.
+PageDocument ResultsDocument(const ResultsPrintRequest& request);
 
 // The fields of "PRINT_REPORT": the report page on the default printer.
 struct PrintReportFields : DialogFields {

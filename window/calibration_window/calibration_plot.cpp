@@ -1,13 +1,12 @@
 #include "calibration_window/calibration_plot.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "calibration/calibration_fit.h"
+#include "draw/plot_parts.h"
 
 namespace marvane {
 
@@ -19,43 +18,8 @@ const COLORREF kBlack = COLORREF::Rgb(0, 0, 0);
 const COLORREF kWhite = COLORREF::Rgb(255, 255, 255);
 const COLORREF kGrid = COLORREF::Rgb(208, 208, 208);
 
-std::string Label(double value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 4);
-  return ec == std::errc() ? std::string(buffer, end) : std::string();
-}
-
-// A step of 1, 2 or 5 times a power of ten giving about five intervals over span.
-double NiceStep(double span) {
-  const double raw = span / 5.0;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0})
-    if (m * power >= raw) return m * power;
-  return 10.0 * power;
-}
-
-struct Range {
-  double low = std::numeric_limits<double>::infinity();
-  double high = -std::numeric_limits<double>::infinity();
-  void Take(double v) {
-    if (!std::isfinite(v)) return;
-    low = std::min(low, v);
-    high = std::max(high, v);
-  }
-  bool Empty() const { return !(low <= high); }
-  // Widened by a share of its span on both sides; a single value by a fixed amount.
-  void Pad(double share, double single) {
-    const double pad = high > low ? (high - low) * share : single;
-    low -= pad;
-    high += pad;
-  }
-};
-
-// A scale that is not a finite number of at least 1 draws at 1.
-double PlotScale(double scale) { return std::isfinite(scale) && scale > 1 ? scale : 1.0; }
-
 // A fixed distance of n pixels at the scale, in whole pixels.
-int Px(int n, double scale) { return static_cast<int>(std::lround(n * scale)); }
+int Px(int n, double scale) { return ScaledPixels(n, scale); }
 
 void Marker(Canvas& canvas, Point p, bool cross, double scale) {
   const int kMarker = Px(3, scale);  // half the size of a marker
@@ -67,14 +31,6 @@ void Marker(Canvas& canvas, Point p, bool cross, double scale) {
   } else {
     canvas.Rectangle({p.x - kMarker, p.y - kMarker, p.x + kMarker + 1, p.y + kMarker + 1}, kPlotStandardColor);
   }
-}
-
-void Outline(Canvas& canvas, const Rect& f) {
-  canvas.MoveTo({f.left, f.top});
-  canvas.LineTo({f.right - 1, f.top});
-  canvas.LineTo({f.right - 1, f.bottom - 1});
-  canvas.LineTo({f.left, f.bottom - 1});
-  canvas.LineTo({f.left, f.top});
 }
 
 // The residual strip: its zero line, its range on the left, its frame and every
@@ -89,12 +45,12 @@ void DrawResiduals(Canvas& canvas, const CalibrationPlotLayout& layout, const Ca
   const int labelLeft = r.left - Px(56, scale);
   canvas.DrawText("res", {labelLeft, zero - textHeight / 2, r.left - Px(4, scale), zero + textHeight / 2},
                   TextAlign::Right);
-  canvas.DrawText("+" + Label(layout.residualMax), {labelLeft, r.top, r.left - Px(4, scale), r.top + textHeight},
-                  TextAlign::Right);
-  canvas.DrawText("-" + Label(layout.residualMax), {labelLeft, r.bottom - textHeight, r.left - Px(4, scale), r.bottom},
-                  TextAlign::Right);
+  canvas.DrawText("+" + AxisNumberText(layout.residualMax),
+                  {labelLeft, r.top, r.left - Px(4, scale), r.top + textHeight}, TextAlign::Right);
+  canvas.DrawText("-" + AxisNumberText(layout.residualMax),
+                  {labelLeft, r.bottom - textHeight, r.left - Px(4, scale), r.bottom}, TextAlign::Right);
   canvas.SetPen(Pen::Solid(kBlack));
-  Outline(canvas, r);
+  DrawOutline(canvas, r);
   canvas.SetClip(r);
   canvas.SetPen(Pen::Solid(kPlotStandardColor));
   for (const StandardRow& row : result.standards) {
@@ -108,21 +64,11 @@ void DrawResiduals(Canvas& canvas, const CalibrationPlotLayout& layout, const Ca
 }  // namespace
 
 Point CalibrationPlotLayout::At(double x, double h) const {
-  const double fx = (x - xMin) / (xMax - xMin);
-  const double fy = (h - hMin) / (hMax - hMin);
-  const double px = frame.left + fx * (frame.width() - 1);
-  const double py = frame.bottom - 1 - fy * (frame.height() - 1);
-  const auto clamp = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e6, 1e6))); };
-  return {clamp(px), clamp(py)};
+  return PlotPixel(frame, (x - xMin) / (xMax - xMin), (h - hMin) / (hMax - hMin));
 }
 
 Point CalibrationPlotLayout::ResidualAt(double x, double r) const {
-  const double fx = (x - xMin) / (xMax - xMin);
-  const double fy = (r + residualMax) / (2 * residualMax);
-  const double px = residualFrame.left + fx * (residualFrame.width() - 1);
-  const double py = residualFrame.bottom - 1 - fy * (residualFrame.height() - 1);
-  const auto clamp = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e6, 1e6))); };
-  return {clamp(px), clamp(py)};
+  return PlotPixel(residualFrame, (x - xMin) / (xMax - xMin), (r + residualMax) / (2 * residualMax));
 }
 
 CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration& calibration,
@@ -134,8 +80,8 @@ CalibrationPlotLayout LayOutCalibrationPlot(const Rect& area, const Calibration&
   const Rect a = area.Normalized();
   layout.frame = {a.left + kLeftMargin, a.top + kTopMargin, std::max(a.left + kLeftMargin + 2, a.right - kRightMargin),
                   std::max(a.top + kTopMargin + 2, a.bottom - kBottomMargin)};
-  Range x;
-  Range h;
+  PlotRange x;
+  PlotRange h;
   for (const CalibrationEntry& e : calibration.entries) {
     if (e.role != CalibrationRole::Standard || !(e.concentration > 0) || e.heights.empty()) continue;
     x.Take(std::log10(e.concentration));
@@ -216,23 +162,23 @@ void DrawCalibrationPlot(Canvas& canvas, const Rect& area, const Calibration& ca
       canvas.LineTo({p.x, layout.residualFrame.bottom});
     }
     canvas.DrawText(
-        Label(d),
+        AxisNumberText(d),
         {p.x - Px(30, scale), axisBottom + Px(2, scale), p.x + Px(30, scale), axisBottom + Px(2, scale) + kTextHeight},
         TextAlign::Center);
   }
-  const double step = NiceStep(layout.hMax - layout.hMin);
+  const double step = NiceAxisStep(layout.hMax - layout.hMin);
   for (double v = std::ceil(layout.hMin / step) * step; v <= layout.hMax; v += step) {
     const Point p = layout.At(layout.xMin, v);
     canvas.MoveTo({f.left, p.y});
     canvas.LineTo({f.right, p.y});
-    canvas.DrawText(Label(std::fabs(v) < step * 1e-9 ? 0.0 : v),
+    canvas.DrawText(AxisNumberText(v, step),
                     {a.left, p.y - kTextHeight / 2, f.left - Px(4, scale), p.y + kTextHeight / 2}, TextAlign::Right);
   }
   canvas.DrawText("log10 c" + unit, {f.left, axisBottom + Px(2, scale) + kTextHeight, f.right, a.bottom},
                   TextAlign::Center);
   canvas.DrawText("h [mV]", {a.left, a.top, f.left + Px(80, scale), a.top + kTextHeight}, TextAlign::Left);
   canvas.SetPen(Pen::Solid(kBlack));
-  Outline(canvas, f);
+  DrawOutline(canvas, f);
 
   canvas.SetClip(f);
   if (result.ok) {

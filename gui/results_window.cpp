@@ -1,0 +1,427 @@
+#include "results_window.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "qt_canvas.h"
+#include "qt_text.h"
+#include "screen_image.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr int kPollMs = 500;
+constexpr const char* kRoles[] = {"", "sample", "check", "standard", "blank"};
+
+QString Number(double value) { return std::isfinite(value) ? QtText(FixedText(value, 0, 2)) : QString(); }
+
+// A combo box's items set again, its text kept (an editable one's too).
+void FillCombo(QComboBox* combo, const std::vector<std::string>& items) {
+  const QString kept = combo->currentText();
+  combo->clear();
+  for (const std::string& item : items) combo->addItem(QtText(item));
+  if (combo->isEditable()) {
+    combo->setEditText(kept);
+  } else {
+    const int at = combo->findText(kept);
+    combo->setCurrentIndex(at >= 0 ? at : 0);
+  }
+}
+
+}  // namespace
+
+ResultsTableModel::ResultsTableModel(ResultsTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table) {}
+
+int ResultsTableModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return static_cast<int>(std::min<std::int64_t>(table_.RowCount(), std::numeric_limits<int>::max()));
+}
+
+int ResultsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kResultsColumns; }
+
+QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+  const std::int64_t row = index.row();
+  if (role == Qt::ToolTipRole) {
+    // The run's data file, which a double click opens.
+    const StoredResult* result = table_.Row(row);
+    if (result == nullptr || result->runFile.empty()) return {};
+    return QtText((std::filesystem::path(result->folder) / result->runFile).string());
+  }
+  return QtText(table_.Cell(row, index.column()));
+}
+
+QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  const auto titles = ResultsColumnTitles();
+  return section >= 0 && section < kResultsColumns ? QtText(titles[static_cast<std::size_t>(section)]) : QVariant();
+}
+
+void ResultsTableModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void ResultsTableModel::Arrived(std::int64_t first, std::int64_t last) {
+  const int count = rowCount();
+  if (first >= count) return;
+  const int end = static_cast<int>(std::min<std::int64_t>(last, count - 1));
+  emit dataChanged(index(static_cast<int>(first), 0), index(end, kResultsColumns - 1), {Qt::DisplayRole});
+}
+
+ResultsWindowDialog::ResultsWindowDialog(ResultsWindow& logic, QWidget* parent)
+    : QDialog(parent), logic_(logic), model_(logic.table(), this) {
+  setObjectName("RESULTS_WINDOW");
+  setWindowTitle(kResultsCaption);
+  resize(1000, 680);
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("tabs");
+  tabs_->addTab(BuildTableTab(), "&Table");
+  tabs_->addTab(BuildChartTab(), "Control &charts");
+  tabs_->addTab(BuildElectrodeTab(), "&Electrode");
+  status_ = new QLabel(this);
+  status_->setObjectName("status");
+  status_->setWordWrap(true);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(status_, 1);
+  QPushButton* close = Button(this, "b_close", "C&lose");
+  bottom->addWidget(close);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_, 1);
+  layout->addLayout(bottom);
+
+  // A tab shows what it is for the first time it is opened.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+    if (tab == 1 && !logic_.chartIndex() && !logic_.charts().empty()) logic_.ShowChart(0);
+    if (tab == 2 && !logic_.electrodeShown())
+      logic_.ShowElectrode(CoreText(electrodeInstrument_->currentText()), CoreText(slopeLimit_->text()));
+    DrawChart();
+    DrawElectrode();
+  });
+  connect(&poll_, &QTimer::timeout, this, [this] { logic_.Poll(); });
+  poll_.start(kPollMs);
+
+  logic_.SetView(this);
+  ShowFields(logic_.fields());
+  ListsChanged();
+  ShowSortIndicator();
+  StatusChanged();
+  ChartChanged();
+  ElectrodeChanged();
+}
+
+ResultsWindowDialog::~ResultsWindowDialog() { logic_.SetView(nullptr); }
+
+QPushButton* ResultsWindowDialog::Button(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+QWidget* ResultsWindowDialog::BuildTableTab() {
+  auto* page = new QWidget(this);
+  auto* filter = new QHBoxLayout;
+  const auto label = [&](const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, page);
+    l->setBuddy(buddy);
+    filter->addWidget(l);
+    filter->addWidget(buddy);
+  };
+  name_ = new QLineEdit(page);
+  name_->setObjectName("nameEdit");
+  name_->setPlaceholderText("part of the name");
+  label("&Name", name_);
+  role_ = new QComboBox(page);
+  role_->setObjectName("roleCombo");
+  for (const char* role : kRoles) role_->addItem(*role ? role : "every role", QString(role));
+  label("&Role", role_);
+  from_ = new QLineEdit(page);
+  from_->setObjectName("fromEdit");
+  from_->setPlaceholderText("YYYY-MM-DD");
+  label("&From", from_);
+  to_ = new QLineEdit(page);
+  to_->setObjectName("toEdit");
+  to_->setPlaceholderText("YYYY-MM-DD");
+  label("T&o", to_);
+  flag_ = new QComboBox(page);
+  flag_->setObjectName("flagCombo");
+  flag_->setEditable(true);
+  flag_->addItem("");
+  for (const char* word : ResultFlagChoices()) flag_->addItem(word);
+  flag_->lineEdit()->setPlaceholderText("any flag");
+  label("Fl&ag", flag_);
+  instrument_ = new QComboBox(page);
+  instrument_->setObjectName("instrumentCombo");
+  instrument_->setEditable(true);
+  instrument_->lineEdit()->setPlaceholderText("every instrument");
+  instrument_->setMinimumWidth(140);
+  label("&Instrument", instrument_);
+  QPushButton* find = Button(page, "b_find", "F&ind");
+  find->setDefault(true);
+  filter->addWidget(find);
+  connect(find, &QPushButton::clicked, this, &ResultsWindowDialog::Find);
+  for (QLineEdit* edit : {name_, from_, to_, flag_->lineEdit(), instrument_->lineEdit()})
+    connect(edit, &QLineEdit::returnPressed, this, &ResultsWindowDialog::Find);
+  connect(role_, &QComboBox::activated, this, &ResultsWindowDialog::Find);
+
+  view_ = new QTableView(page);
+  view_->setObjectName("resultsView");
+  view_->setModel(&model_);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setWordWrap(false);
+  // Fixed row heights and column widths: the view never asks every row to measure it.
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view_->horizontalHeader()->setStretchLastSection(true);
+  view_->horizontalHeader()->setSortIndicatorShown(true);
+  view_->horizontalHeader()->setSectionsClickable(true);
+  const int widths[kResultsColumns] = {110, 65, 230, 110, 130, 80, 190};
+  for (int c = 0; c < kResultsColumns; ++c) view_->setColumnWidth(c, widths[c]);
+  connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    logic_.SortBy(column);
+    ShowSortIndicator();
+  });
+  connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OpenRun(); });
+
+  auto* actions = new QHBoxLayout;
+  QPushButton* open = Button(page, "b_open_run", "&Open run");
+  QPushButton* exportCsv = Button(page, "b_export", "E&xport CSV...");
+  QPushButton* print = Button(page, "b_print_table", "&Print...");
+  actions->addWidget(open);
+  actions->addStretch();
+  actions->addWidget(exportCsv);
+  actions->addWidget(print);
+  connect(open, &QPushButton::clicked, this, &ResultsWindowDialog::OpenRun);
+  connect(exportCsv, &QPushButton::clicked, this, [this] { logic_.ExportCsv(); });
+  connect(print, &QPushButton::clicked, this, [this] { logic_.PrintTable(); });
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(filter);
+  layout->addWidget(view_, 1);
+  layout->addLayout(actions);
+  return page;
+}
+
+QWidget* ResultsWindowDialog::BuildChartTab() {
+  auto* page = new QWidget(this);
+  auto* row = new QHBoxLayout;
+  chartChoice_ = new QComboBox(page);
+  chartChoice_->setObjectName("chartCombo");
+  chartChoice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  auto* chartLabel = new QLabel("Check &standard", page);
+  chartLabel->setBuddy(chartChoice_);
+  row->addWidget(chartLabel);
+  row->addWidget(chartChoice_, 1);
+  centre_ = new QLineEdit(page);
+  centre_->setObjectName("centreEdit");
+  centre_->setMaximumWidth(90);
+  sd_ = new QLineEdit(page);
+  sd_->setObjectName("sdEdit");
+  sd_->setMaximumWidth(90);
+  auto* centreLabel = new QLabel("C&entre [%]", page);
+  centreLabel->setBuddy(centre_);
+  auto* sdLabel = new QLabel("s [%]", page);
+  sdLabel->setBuddy(sd_);
+  row->addWidget(centreLabel);
+  row->addWidget(centre_);
+  row->addWidget(sdLabel);
+  row->addWidget(sd_);
+  QPushButton* save = Button(page, "b_save_limits", "Save &limits");
+  QPushButton* print = Button(page, "b_print_chart", "&Print...");
+  row->addWidget(save);
+  row->addWidget(print);
+  connect(chartChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (!filling_ && index >= 0) logic_.ShowChart(static_cast<std::size_t>(index));
+  });
+  connect(save, &QPushButton::clicked, this,
+          [this] { logic_.SaveLimits(CoreText(centre_->text()), CoreText(sd_->text())); });
+  connect(print, &QPushButton::clicked, this, [this] { logic_.PrintChart(); });
+
+  chart_ = new QLabel(page);
+  chart_->setObjectName("chartImage");
+  chart_->setMinimumSize(300, 200);
+  chart_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  chartLines_ = new QPlainTextEdit(page);
+  chartLines_->setObjectName("chartLines");
+  chartLines_->setReadOnly(true);
+  chartLines_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(row);
+  layout->addWidget(chart_, 3);
+  layout->addWidget(chartLines_, 1);
+  return page;
+}
+
+QWidget* ResultsWindowDialog::BuildElectrodeTab() {
+  auto* page = new QWidget(this);
+  auto* row = new QHBoxLayout;
+  electrodeInstrument_ = new QComboBox(page);
+  electrodeInstrument_->setObjectName("electrodeInstrument");
+  electrodeInstrument_->setEditable(true);
+  electrodeInstrument_->lineEdit()->setPlaceholderText("every instrument");
+  electrodeInstrument_->setMinimumWidth(160);
+  auto* instrumentLabel = new QLabel("&Instrument", page);
+  instrumentLabel->setBuddy(electrodeInstrument_);
+  slopeLimit_ = new QLineEdit(QtText(FixedText(logic_.slopeLimit(), 0, 1)), page);
+  slopeLimit_->setObjectName("slopeLimitEdit");
+  slopeLimit_->setMaximumWidth(70);
+  auto* limitLabel = new QLabel("Slope &limit [% of Nernst's]", page);
+  limitLabel->setBuddy(slopeLimit_);
+  QPushButton* show = Button(page, "b_show_electrode", "&Show");
+  QPushButton* print = Button(page, "b_print_electrode", "&Print...");
+  row->addWidget(instrumentLabel);
+  row->addWidget(electrodeInstrument_);
+  row->addWidget(limitLabel);
+  row->addWidget(slopeLimit_);
+  row->addWidget(show);
+  row->addStretch();
+  row->addWidget(print);
+  const auto showElectrode = [this] {
+    logic_.ShowElectrode(CoreText(electrodeInstrument_->currentText()), CoreText(slopeLimit_->text()));
+  };
+  connect(show, &QPushButton::clicked, this, showElectrode);
+  connect(slopeLimit_, &QLineEdit::returnPressed, this, showElectrode);
+  connect(electrodeInstrument_->lineEdit(), &QLineEdit::returnPressed, this, showElectrode);
+  connect(print, &QPushButton::clicked, this, [this] { logic_.PrintElectrode(); });
+
+  electrode_ = new QLabel(page);
+  electrode_->setObjectName("electrodeImage");
+  electrode_->setMinimumSize(300, 240);
+  electrode_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  electrodeLines_ = new QPlainTextEdit(page);
+  electrodeLines_->setObjectName("electrodeLines");
+  electrodeLines_->setReadOnly(true);
+  electrodeLines_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  electrodeLines_->setMaximumHeight(90);
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(row);
+  layout->addWidget(electrode_, 1);
+  layout->addWidget(electrodeLines_);
+  return page;
+}
+
+ResultsFilterFields ResultsWindowDialog::ShownFields() const {
+  ResultsFilterFields fields;
+  fields.name = CoreText(name_->text());
+  fields.role = CoreText(role_->currentData().toString());
+  fields.from = CoreText(from_->text());
+  fields.to = CoreText(to_->text());
+  fields.flag = CoreText(flag_->currentText());
+  fields.instrument = CoreText(instrument_->currentText());
+  return fields;
+}
+
+void ResultsWindowDialog::ShowFields(const ResultsFilterFields& fields) {
+  name_->setText(QtText(fields.name));
+  const int role = role_->findData(QtText(fields.role));
+  role_->setCurrentIndex(role >= 0 ? role : 0);
+  from_->setText(QtText(fields.from));
+  to_->setText(QtText(fields.to));
+  flag_->setEditText(QtText(fields.flag));
+  instrument_->setEditText(QtText(fields.instrument));
+}
+
+void ResultsWindowDialog::Find() {
+  // A refused filter leaves the fields as typed, to be mended.
+  logic_.ApplyFilter(ShownFields());
+}
+
+void ResultsWindowDialog::OpenRun() {
+  const QModelIndex current = view_->currentIndex();
+  if (!current.isValid()) return;
+  // The run is shown in the main window, which this window would cover.
+  if (logic_.OpenRun(current.row())) accept();
+}
+
+void ResultsWindowDialog::ShowSortIndicator() {
+  view_->horizontalHeader()->setSortIndicator(logic_.sortColumn(),
+                                              logic_.sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void ResultsWindowDialog::TableReset() { model_.Reset(); }
+
+void ResultsWindowDialog::RowsArrived(std::int64_t first, std::int64_t last) { model_.Arrived(first, last); }
+
+void ResultsWindowDialog::StatusChanged() { status_->setText(QtText(logic_.Status())); }
+
+void ResultsWindowDialog::ListsChanged() {
+  filling_ = true;
+  std::vector<std::string> hosts{""};
+  hosts.insert(hosts.end(), logic_.instruments().begin(), logic_.instruments().end());
+  FillCombo(instrument_, hosts);
+  FillCombo(electrodeInstrument_, hosts);
+  chartChoice_->clear();
+  for (const CheckChartEntry& entry : logic_.charts()) chartChoice_->addItem(QtText(ResultsWindow::ChartName(entry)));
+  if (logic_.chartIndex()) chartChoice_->setCurrentIndex(static_cast<int>(*logic_.chartIndex()));
+  filling_ = false;
+  if (tabs_->currentIndex() == 1 && !logic_.chartIndex() && !logic_.charts().empty()) logic_.ShowChart(0);
+}
+
+void ResultsWindowDialog::ChartChanged() {
+  const ControlChart& chart = logic_.chart();
+  if (chart.ok) {
+    centre_->setText(Number(chart.limits.centre));
+    sd_->setText(Number(chart.limits.sd));
+  }
+  ShowLines(chartLines_, logic_.ChartLines());
+  DrawChart();
+}
+
+void ResultsWindowDialog::ElectrodeChanged() {
+  ShowLines(electrodeLines_, logic_.ElectrodeLines());
+  DrawElectrode();
+}
+
+void ResultsWindowDialog::ShowLines(QPlainTextEdit* box, const std::vector<std::string>& lines) {
+  QString text;
+  for (const std::string& line : lines) text += QtText(line) + '\n';
+  box->setPlainText(text);
+}
+
+void ResultsWindowDialog::DrawChart() {
+  // In the screen's pixels, the chart's fixed distances and its text grown with them.
+  chartImage_ = ScreenImage(*chart_, chart_->size().expandedTo(QSize(2, 2)), Qt::white);
+  const double scale = chartImage_.devicePixelRatio();
+  QtCanvas canvas(chartImage_, scale);
+  logic_.DrawChart(canvas, Rect{0, 0, chartImage_.width() - 1, chartImage_.height() - 1}, scale);
+  chart_->setPixmap(QPixmap::fromImage(chartImage_));
+}
+
+void ResultsWindowDialog::DrawElectrode() {
+  electrodeImage_ = ScreenImage(*electrode_, electrode_->size().expandedTo(QSize(2, 2)), Qt::white);
+  const double scale = electrodeImage_.devicePixelRatio();
+  QtCanvas canvas(electrodeImage_, scale);
+  logic_.DrawElectrode(canvas, Rect{0, 0, electrodeImage_.width() - 1, electrodeImage_.height() - 1}, scale);
+  electrode_->setPixmap(QPixmap::fromImage(electrodeImage_));
+}
+
+void ResultsWindowDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  DrawChart();
+  DrawElectrode();
+}
+
+void RunResultsWindowDialog(QWidget* parent, ResultsWindow& logic) {
+  ResultsWindowDialog dialog(logic, parent);
+  dialog.exec();
+}
+
+}  // namespace marvane
