@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "calibration/statistics.h"
 #include "common/csv_field.h"
 #include "units/value_text.h"
 
@@ -212,12 +213,6 @@ std::string OneLine(std::string text) {
 
 std::string CsvNumber(double value) { return std::isfinite(value) ? ShortestNumberText(value) : std::string(); }
 
-double MeanOf(const std::vector<double>& values) {
-  double sum = 0;
-  for (double v : values) sum += v;
-  return sum / static_cast<double>(values.size());
-}
-
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -308,7 +303,7 @@ std::string CalibrationCsv(const Calibration& calibration, const CalibrationResu
     }
     if (e.role == CalibrationRole::Blank) {
       out += CsvRow({entry, e.filePath, "blank", "", "", std::to_string(e.heights.size()),
-                     e.heights.empty() ? "" : CsvNumber(MeanOf(e.heights)), "", "", "", "", "", "", "", ""});
+                     e.heights.empty() ? "" : CsvNumber(Mean(e.heights)), "", "", "", "", "", "", "", ""});
     }
   }
   return out;

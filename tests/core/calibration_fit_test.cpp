@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "calibration/student_t.h"
+#include "calibration/statistics.h"
 #include "units/nernst.h"
 
 namespace marvane {

@@ -1,0 +1,130 @@
+#include "calibration/calibration_quality.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "calibration/statistics.h"
+#include "units/nernst.h"
+
+namespace marvane {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string PeakCount(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+double DriftAt(const Calibration& calibration, const std::vector<CheckRow>& checks, std::size_t index) {
+  if (calibration.drift != DriftCorrection::Checks) return 0.0;
+  const CheckRow* before = nullptr;
+  const CheckRow* after = nullptr;
+  for (const CheckRow& c : checks) {
+    if (!std::isfinite(c.deviation)) continue;
+    if (c.entry < index) before = &c;
+    if (c.entry > index && !after) after = &c;
+  }
+  if (!before) return 0.0;
+  if (!after) return before->deviation;
+  const double share = static_cast<double>(index - before->entry) / static_cast<double>(after->entry - before->entry);
+  return before->deviation + share * (after->deviation - before->deviation);
+}
+
+void AddQualityChecks(const Calibration& calibration, const Curve& curve, const Standards& standards,
+                      CalibrationResult& result) {
+  result.nernstSlope = NernstSlope(calibration.temperature, calibration.charge);
+  result.slopePercent = 100.0 * result.slope / result.nernstSlope;
+  result.slopePass =
+      result.slopePercent >= calibration.slopeLowPercent && result.slopePercent <= calibration.slopeHighPercent;
+
+  LackOfFit& lof = result.lackOfFit;
+  const int groups = static_cast<int>(standards.groups.size());
+  lof.dfLackOfFit = groups - 2;
+  lof.dfPureError = standards.points - groups;
+  lof.f = lof.p = kNaN;
+  if (lof.dfLackOfFit >= 1 && lof.dfPureError >= 1) {
+    lof.tested = true;
+    const double pureError = standards.withinSquares;
+    const double lackOfFit = std::max(0.0, SumOfSquares(curve, standards) - pureError);
+    if (pureError > 0) {
+      lof.f = (lackOfFit / lof.dfLackOfFit) / (pureError / lof.dfPureError);
+      lof.p = FUpperTail(lof.f, lof.dfLackOfFit, lof.dfPureError);
+    } else {
+      lof.f = lackOfFit > 0 ? std::numeric_limits<double>::infinity() : kNaN;
+      lof.p = lackOfFit > 0 ? 0.0 : kNaN;
+    }
+    lof.flagged = lof.p < kLackOfFitAlpha;
+  }
+
+  const double direction = curve.PerDecade(standards.groups.back().x) < 0 ? -1.0 : 1.0;
+  std::vector<double> blanks;
+  bool anyBlank = false;
+  bool anyCheck = false;
+  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration.entries[i];
+    const std::string label = EntryLabel(i, e);
+    const int injections = e.injections;
+    const int peaks = static_cast<int>(e.heights.size());
+    // A blank of plain carrier shows no peak at its injections: fewer peaks are what it
+    // should give, and the blanks' own warning below says when they leave no limit.
+    const bool blankWithFewer = e.role == CalibrationRole::Blank && peaks < injections;
+    if (e.peakNumbers.empty() && injections > 0 && peaks != injections && !blankWithFewer) {
+      result.warnings.push_back(label + ": " + PeakCount(injections, "injection", "injections") + ", " +
+                                PeakCount(peaks, "peak", "peaks") +
+                                (peaks < injections ? ": peaks merged?" : ": noise taken for peaks?"));
+    }
+    if (e.role == CalibrationRole::Blank) {
+      anyBlank = true;
+      blanks.insert(blanks.end(), e.heights.begin(), e.heights.end());
+    }
+    if (e.role == CalibrationRole::Check) {
+      anyCheck = true;
+      CheckRow row;
+      row.entry = i;
+      row.name = e.sampleName;
+      row.concentration = e.concentration;
+      row.peaks = peaks;
+      row.meanHeight = row.deviation = row.found = row.recoveryPercent = kNaN;
+      if (peaks > 0) {
+        row.meanHeight = Mean(e.heights);
+        row.deviation = row.meanHeight - curve.Height(std::log10(e.concentration));
+        const std::optional<double> x = curve.InverseLog(row.meanHeight);
+        row.found = x ? std::pow(10.0, *x) : kNaN;
+        row.recoveryPercent = 100.0 * row.found / e.concentration;
+      }
+      row.pass = std::fabs(row.recoveryPercent - 100.0) <= calibration.checkLimitPercent;
+      result.checks.push_back(std::move(row));
+    }
+    // Carry-over from the entry before, when that one stood higher on the curve.
+    if (i == 0 || peaks < 2 || calibration.entries[i - 1].heights.empty()) continue;
+    const double step = Mean(calibration.entries[i - 1].heights) - Mean(e.heights);
+    if (!(step * direction > 0)) continue;
+    const double others = Mean(std::span<const double>(e.heights).subspan(1));
+    CarryOverRow carry;
+    carry.entry = i;
+    carry.name = e.sampleName.empty() ? label : e.sampleName;
+    carry.percent = 100.0 * (e.heights.front() - others) / step;
+    carry.flagged = carry.percent > kCarryOverLimitPercent;
+    result.carryOver.push_back(carry);
+  }
+  result.blankDetectionLimit = kNaN;
+  const double blankSd = SampleSd(blanks);
+  if (std::isfinite(blankSd)) {
+    if (const std::optional<double> x = curve.InverseLog(Mean(blanks) + 3.0 * blankSd * direction))
+      result.blankDetectionLimit = std::pow(10.0, *x);
+  } else if (anyBlank) {
+    result.warnings.push_back("The blanks have fewer than two peaks: no limit of detection from them.");
+  }
+  if (calibration.drift == DriftCorrection::Checks && !anyCheck) {
+    result.warnings.push_back("Drift correction by the checks is asked for, but there are no checks.");
+  }
+}
+
+}  // namespace marvane
