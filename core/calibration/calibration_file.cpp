@@ -1,5 +1,6 @@
 #include "calibration/calibration_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,45 @@ const std::string& Text(const Json& v) { return v.get_ref<const std::string&>();
 double Number(const Json& v) { return v.get<double>(); }
 
 // --- Reading ---
+
+// The objects of the file and the names each knows.
+struct KnownObject {
+  JsonPath path;
+  const char* where;      // "at the top level", as the refusal says it
+  const char* belongsIn;  // "in \"analysis\"", as the refusal of a name misplaced here says it
+  std::vector<std::string_view> names;
+};
+
+const std::vector<KnownObject>& KnownObjects() {
+  static const std::vector<KnownObject> known = {
+      {{},
+       "at the top level of a calibration file",
+       "at the top level",
+       {"version", "unit", "model", "baseline", "analysis", "temperature", "charge", "drift", "limits", "entries"}},
+      {{"analysis"}, "in \"analysis\"", "in \"analysis\"", {"width", "cutoff", "height", "heights", "threshold_mv"}},
+      {{"limits"}, "in \"limits\"", "in \"limits\"", {"recovery", "slope"}},
+      {{"entries", "[]"}, "in an entry", "in an entry", {"file", "role", "concentration", "name", "peaks"}},
+  };
+  return known;
+}
+
+// A name the calibration file does not know where it stands is refused; one that belongs
+// in another of its objects says where. Objects at other places (where a value, not an
+// object, belongs) are refused by the reader for their type.
+std::string CalibrationNames(const JsonPath& path, const std::string& name) {
+  const auto& known = KnownObjects();
+  const auto here = std::find_if(known.begin(), known.end(), [&](const KnownObject& o) { return o.path == path; });
+  if (here == known.end()) return {};
+  if (std::find(here->names.begin(), here->names.end(), name) != here->names.end()) return {};
+  std::string message = "\"" + name + "\" is not a key " + here->where;
+  for (const KnownObject& other : known) {
+    if (std::find(other.names.begin(), other.names.end(), name) != other.names.end()) {
+      message += std::string("; it belongs ") + other.belongsIn;
+      break;
+    }
+  }
+  return message;
+}
 
 class Decoder {
  public:
@@ -316,7 +356,7 @@ std::string CheckCalibrationForSave(const Calibration& calibration) {
 
 bool DecodeCalibration(std::string_view text, const std::filesystem::path& folder, Calibration& out,
                        std::string& error) {
-  std::optional<Json> root = ParseJsonText(text, error);
+  std::optional<Json> root = ParseJsonText(text, error, CalibrationNames);
   if (!root) return false;
   return Decoder(folder).Run(*root, out, error);
 }

@@ -105,14 +105,6 @@ TEST(CalibrationFile, ReadsTheShortForm) {
   EXPECT_EQ(c.entries[1].peakNumbers, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(c.entries[1].heights.empty());
 
-  // Fields the program does not know are passed over, at any level.
-  const std::string later =
-      "{\"version\": 1, \"entries\": [{\"file\": \"a.wvd\", \"role\": \"sample\", \"colour\": [1, {}]}], "
-      "\"operator\": {\"name\": \"x\"}}";
-  ASSERT_TRUE(DecodeCalibration(later, "", c, error)) << error;
-  ASSERT_EQ(c.entries.size(), 1u);
-  EXPECT_EQ(c.entries[0].filePath, "a.wvd");
-  EXPECT_EQ(c.concentrationUnit, "mol/L");
 }
 
 TEST(CalibrationFile, RoundTripKeepsEveryValue) {
@@ -202,6 +194,23 @@ TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
        "Entry 1 (s.wvd): \"peaks\" must be \"all\" or a list of peak numbers from 1 to 1000000"},
       {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": [3, 1, 3]}]}",
        "Entry 1 (s.wvd): the peak 3 is given twice"},
+      // A key the file does not know, or one in the wrong object, is told with its place and
+      // where it belongs: read as if absent, a misplaced key would change the results unseen.
+      {"{\"version\": 1,\n  \"heights\": \"baseline\", \"entries\": []}",
+       "line 2, column 3: \"heights\" is not a key at the top level of a calibration file; it belongs in "
+       "\"analysis\""},
+      {"{\"version\": 1, \"analysis\": {\"threshold\": 20}, \"entries\": []}",
+       "line 1, column 29: \"threshold\" is not a key in \"analysis\""},
+      {"{\"version\": 1, \"analysis\": {\"charge\": -1}, \"entries\": []}",
+       "line 1, column 29: \"charge\" is not a key in \"analysis\"; it belongs at the top level"},
+      {"{\"version\": 1, \"limits\": {\"slope\": [95, 105], \"recover\": 5}, \"entries\": []}",
+       "line 1, column 47: \"recover\" is not a key in \"limits\""},
+      {head + "{\"file\": \"a.wvd\", \"role\": \"sample\"},\n {\"file\": \"b.wvd\", \"concentraton\": 1e-3}]}",
+       "line 2, column 20: \"concentraton\" is not a key in an entry"},
+      {head + "{\"file\": \"a.wvd\", \"role\": \"sample\", \"recovery\": 5}]}",
+       "line 1, column 64: \"recovery\" is not a key in an entry; it belongs in \"limits\""},
+      {"{\"version\": 1, \"entries\": [], \"operator\": {\"name\": \"x\"}}",
+       "line 1, column 31: \"operator\" is not a key at the top level of a calibration file"},
       // The JSON reader's own refusals pass through with their place.
       {"{\"version\": 1,\n \"entries\": [],}", "line 2, column 16: a name in double quotes is expected"},
       {"{\"version\": 1, \"version\": 1, \"entries\": []}",
