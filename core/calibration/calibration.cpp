@@ -18,6 +18,25 @@ Calibration NewCalibration() {
   return c;
 }
 
+const char* HeightRuleName(HeightRule rule) {
+  switch (rule) {
+    case HeightRule::Zero:
+      return "zero";
+    case HeightRule::Baseline:
+      return "baseline";
+    case HeightRule::Activity:
+      return "activity";
+  }
+  return "zero";
+}
+
+std::optional<HeightRule> HeightRuleOf(std::string_view name) {
+  for (HeightRule rule : {HeightRule::Zero, HeightRule::Baseline, HeightRule::Activity}) {
+    if (name == HeightRuleName(rule)) return rule;
+  }
+  return std::nullopt;
+}
+
 const char* RoleName(CalibrationRole role) {
   switch (role) {
     case CalibrationRole::Standard:

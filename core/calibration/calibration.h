@@ -21,9 +21,12 @@ namespace marvane {
 enum class CalibrationRole { Standard, Sample, Check, Blank };
 
 // Where a peak's height is measured from: the zero of the shifted potential (the report's
-// rule, and the meaning of a calibration file that does not say), or the carrier's level
-// just before the peak rises, so that an electrode's offset and drift cancel.
-enum class HeightRule { Zero, Baseline };
+// rule, and the meaning of a calibration file that does not say), the carrier's level
+// just before the peak rises, so that an electrode's offset and drift cancel, or the
+// run's carrier level in the ion's activity scale with the tail of the injections before
+// taken off (ActivityHeight in analysis/peak_heights.h), so that a peak on a strong
+// standard's tail is measured as if it stood alone.
+enum class HeightRule { Zero, Baseline, Activity };
 
 // Drift correction of the samples by the checks measured between them (bracketing).
 enum class DriftCorrection { None, Checks };
@@ -53,6 +56,17 @@ struct PeakHeightAnalysis {
   friend bool operator==(const PeakHeightAnalysis&, const PeakHeightAnalysis&) = default;
 };
 
+// Where a peak stands in its run, as the analysis found it.
+struct PeakPlace {
+  int injection = 0;      // the injection (cycle of the run's method) it belongs to, from 1; 0 not known
+  double phase = 0;       // s from its cycle's start to the peak's maximum
+  double startPhase = 0;  // s from its cycle's start to where its excursion began
+  // mV by which the carrier's level before it stands beyond the run's carrier level (the
+  // level before the run's first peak), the peak's way: the tail it stands on.
+  double excess = 0;
+  friend bool operator==(const PeakPlace&, const PeakPlace&) = default;
+};
+
 struct CalibrationEntry {
   std::string filePath;          // the data file the peaks come from (UTF-8)
   std::vector<int> peakNumbers;  // the report's peak numbers used; empty means all peaks
@@ -63,6 +77,13 @@ struct CalibrationEntry {
   // The injections of the entry's run (its method's cycles) when the heights were taken;
   // 0 when not known. All peaks of a run whose count differs draw a warning.
   int injections = 0;
+  // Where each height's peak stands (one per height), when the analysis tells it.
+  std::vector<PeakPlace> places;
+  // The injections whose window of the run's cycle held no peak, from 1.
+  std::vector<int> emptyInjections;
+  // When the run began: the date and time its data file's description was stamped with,
+  // in seconds (CalendarSeconds); nothing when the description does not hold them.
+  std::optional<double> startTime;
   friend bool operator==(const CalibrationEntry&, const CalibrationEntry&) = default;
 };
 
@@ -91,6 +112,10 @@ std::string EntryLabel(std::size_t index, const CalibrationEntry& entry);
 
 // A new calibration as the window and the tool start one: heights from the baseline.
 Calibration NewCalibration();
+
+// The rule as the file names it: "zero", "baseline", "activity"; and the rule of a name.
+const char* HeightRuleName(HeightRule rule);
+std::optional<HeightRule> HeightRuleOf(std::string_view name);
 
 // The role as the file and the windows name it: "standard", "sample", "check", "blank".
 const char* RoleName(CalibrationRole role);
@@ -158,6 +183,18 @@ struct CarryOverRow {
 };
 inline constexpr double kCarryOverLimitPercent = 1.0;
 
+// The peaks of an entry that stand on the tail of the injections before them: where the
+// carrier's level before a peak stands beyond the run's carrier level (PeakPlace::excess)
+// by more than kOnTailSharePercent of the peak's height. Told for heights above the
+// baseline, which such a tail makes low; the activity rule takes it off.
+struct TailRow {
+  std::size_t entry = 0;
+  std::string name;        // the entry's name, else its label
+  std::vector<int> peaks;  // the run's peak numbers, from 1
+  double excess = 0.0;     // mV, the largest of theirs
+};
+inline constexpr double kOnTailSharePercent = 0.5;
+
 // The lack-of-fit F test from replicate peaks: the spread of the concentrations' means
 // about the curve against the spread of the peaks about their means.
 struct LackOfFit {
@@ -201,6 +238,7 @@ struct CalibrationResult {
   std::vector<SampleRow> samples;
   std::vector<CheckRow> checks;
   std::vector<CarryOverRow> carryOver;
+  std::vector<TailRow> tails;
   std::vector<std::string> warnings;  // the fit stands, but the operator should know
 };
 

@@ -204,9 +204,10 @@ class Decoder {
     if (!OneOfTwo(JsonMember(v, "height"), "maximum", false, "calculated", true, analysis.calculatedHeight)) {
       return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
     }
-    if (!OneOfTwo(JsonMember(v, "heights"), "zero", HeightRule::Zero, "baseline", HeightRule::Baseline,
-                  analysis.heights)) {
-      return Fail(error, "the analysis \"heights\" must be \"zero\" or \"baseline\"");
+    if (const Json* heights = JsonMember(v, "heights")) {
+      const std::optional<HeightRule> rule = heights->is_string() ? HeightRuleOf(Text(*heights)) : std::nullopt;
+      if (!rule) return Fail(error, "the analysis \"heights\" must be \"zero\", \"baseline\" or \"activity\"");
+      analysis.heights = *rule;
     }
     if (const Json* threshold = JsonMember(v, "threshold_mv")) {
       if (!threshold->is_number() || !ThresholdValid(Number(*threshold))) {
@@ -288,7 +289,8 @@ std::string EncodeCalibration(const Calibration& calibration, const std::filesys
   analysis["cutoff"] = calibration.analysis.cutOffLevel;
   analysis["height"] = calibration.analysis.calculatedHeight ? "calculated" : "maximum";
   // What a file written before these keys means is left out, so that its bytes stay.
-  if (calibration.analysis.heights == HeightRule::Baseline) analysis["heights"] = "baseline";
+  if (calibration.analysis.heights != HeightRule::Zero)
+    analysis["heights"] = HeightRuleName(calibration.analysis.heights);
   if (calibration.analysis.thresholdMv > 0) analysis["threshold_mv"] = calibration.analysis.thresholdMv;
   root["analysis"] = std::move(analysis);
   const Calibration defaults;

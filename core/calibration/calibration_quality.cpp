@@ -9,6 +9,7 @@
 
 #include "calibration/statistics.h"
 #include "units/nernst.h"
+#include "units/value_text.h"
 
 namespace marvane {
 
@@ -18,6 +19,65 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string PeakCount(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The numbers in rising order as a reader lists them: "2", "2–3", "1, 3–5".
+std::string NumberList(std::vector<int> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t last = i;
+    while (last + 1 < numbers.size() && numbers[last + 1] == numbers[last] + 1) ++last;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(numbers[i]);
+    if (last > i) text += "\xE2\x80\x93" + std::to_string(numbers[last]);
+    i = last + 1;
+  }
+  return text;
+}
+
+std::string EntryName(std::size_t index, const CalibrationEntry& entry) {
+  return entry.sampleName.empty() ? EntryLabel(index, entry) : entry.sampleName;
+}
+
+// What the peaks found say beyond their heights: injections whose cycle held no peak, a
+// count of peaks that differs from the injections, peaks standing on a tail.
+void PeakWarnings(const Calibration& calibration, CalibrationResult& result) {
+  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
+    const CalibrationEntry& e = calibration.entries[i];
+    const std::string label = EntryLabel(i, e);
+    const int injections = e.injections;
+    const int peaks = static_cast<int>(e.heights.size());
+    // A blank of plain carrier shows no peak at its injections: fewer peaks are what it
+    // should give, and the blanks' own warning says when they leave no limit.
+    const bool blank = e.role == CalibrationRole::Blank;
+    if (!e.emptyInjections.empty() && !blank) {
+      const bool one = e.emptyInjections.size() == 1;
+      result.warnings.push_back(label + ": " + (one ? "injection " : "injections ") + NumberList(e.emptyInjections) +
+                                (one ? " holds no peak" : " hold no peak"));
+    } else if (e.peakNumbers.empty() && injections > 0 && peaks != injections && !(blank && peaks < injections)) {
+      result.warnings.push_back(label + ": " + PeakCount(injections, "injection", "injections") + ", " +
+                                PeakCount(peaks, "peak", "peaks") +
+                                (peaks < injections ? ": peaks merged?" : ": noise taken for peaks?"));
+    }
+    if (calibration.analysis.heights != HeightRule::Baseline || e.places.size() != e.heights.size()) continue;
+    TailRow tail;
+    tail.entry = i;
+    tail.name = EntryName(i, e);
+    for (std::size_t k = 0; k < e.heights.size(); ++k) {
+      const double excess = e.places[k].excess;
+      if (!(excess > kOnTailSharePercent / 100.0 * std::fabs(e.heights[k]))) continue;
+      tail.peaks.push_back(e.peakNumbers.empty() ? static_cast<int>(k) + 1 : e.peakNumbers[k]);
+      tail.excess = std::max(tail.excess, excess);
+    }
+    if (tail.peaks.empty()) continue;
+    const bool one = tail.peaks.size() == 1;
+    const bool rising = std::all_of(e.heights.begin(), e.heights.end(), [](double h) { return h >= 0; });
+    result.warnings.push_back((one ? "peak " : "peaks ") + NumberList(tail.peaks) + " of " + tail.name +
+                              (one ? " starts " : " start ") + FixedText(tail.excess, 0, 1) + " mV " +
+                              (rising ? "above" : "below") + " the carrier: lengthen the cycle");
+    result.tails.push_back(std::move(tail));
+  }
 }
 
 }  // namespace
@@ -63,6 +123,7 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
     lof.flagged = lof.p < kLackOfFitAlpha;
   }
 
+  PeakWarnings(calibration, result);
   const double direction = curve.PerDecade(standards.groups.back().x) < 0 ? -1.0 : 1.0;
   std::vector<double> blanks;
   bool anyBlank = false;
@@ -70,16 +131,7 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
     const std::string label = EntryLabel(i, e);
-    const int injections = e.injections;
     const int peaks = static_cast<int>(e.heights.size());
-    // A blank of plain carrier shows no peak at its injections: fewer peaks are what it
-    // should give, and the blanks' own warning below says when they leave no limit.
-    const bool blankWithFewer = e.role == CalibrationRole::Blank && peaks < injections;
-    if (e.peakNumbers.empty() && injections > 0 && peaks != injections && !blankWithFewer) {
-      result.warnings.push_back(label + ": " + PeakCount(injections, "injection", "injections") + ", " +
-                                PeakCount(peaks, "peak", "peaks") +
-                                (peaks < injections ? ": peaks merged?" : ": noise taken for peaks?"));
-    }
     if (e.role == CalibrationRole::Blank) {
       anyBlank = true;
       blanks.insert(blanks.end(), e.heights.begin(), e.heights.end());
@@ -109,7 +161,7 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
     const double others = Mean(std::span<const double>(e.heights).subspan(1));
     CarryOverRow carry;
     carry.entry = i;
-    carry.name = e.sampleName.empty() ? label : e.sampleName;
+    carry.name = EntryName(i, e);
     carry.percent = 100.0 * (e.heights.front() - others) / step;
     carry.flagged = carry.percent > kCarryOverLimitPercent;
     result.carryOver.push_back(carry);

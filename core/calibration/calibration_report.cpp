@@ -34,6 +34,19 @@ std::string SampleNote(const SampleRow& row) {
   return row.note.empty() ? "Below the limit of detection." : "Below the limit of detection. " + row.note;
 }
 
+// Where the heights are measured from, as the quality table says it.
+const char* HeightsFromText(HeightRule rule) {
+  switch (rule) {
+    case HeightRule::Baseline:
+      return "the baseline before each peak";
+    case HeightRule::Activity:
+      return "the run's carrier, the tails taken off in the activity scale";
+    case HeightRule::Zero:
+      break;
+  }
+  return "zero";
+}
+
 std::string Bracketed(const std::string& unit) { return unit.empty() ? std::string() : " [" + unit + "]"; }
 std::string Spaced(const std::string& unit) { return unit.empty() ? std::string() : " " + unit; }
 
@@ -131,13 +144,12 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
   const auto range = [&](double low, double high) { return percent(low) + " .. " + percent(high); };
   const LackOfFit& lof = result.lackOfFit;
 
-  ResultTable settings{
-      "Quality",
-      {},
-      {{"Heights from:", result.heights == HeightRule::Baseline ? "the baseline before each peak" : "zero"},
-       {"Temperature:", Format(calibration.temperature, std::chars_format::fixed, 1) +
-                            " C, z = " + std::to_string(calibration.charge)}},
-      "quality"};
+  ResultTable settings{"Quality",
+                       {},
+                       {{"Heights from:", HeightsFromText(result.heights)},
+                        {"Temperature:", Format(calibration.temperature, std::chars_format::fixed, 1) +
+                                             " C, z = " + std::to_string(calibration.charge)}},
+                       "quality"};
   if (!lof.tested) settings.rows.push_back({"Lack of fit:", "not tested (needs replicate peaks)"});
   if (std::isfinite(result.blankDetectionLimit)) {
     settings.rows.push_back(
@@ -238,7 +250,7 @@ std::string CalibrationResultLines(const CalibrationResult& result, int precisio
     out += "sample\t" + OneLine(row.name) + "\t" + number(row.concentration) + "\t" + number(row.sd) + "\t" +
            number(row.rsdPercent) + "\t" + number(row.low) + "\t" + number(row.high) + "\n";
   }
-  out += std::string("heights\t") + (result.heights == HeightRule::Baseline ? "baseline" : "zero") + "\n";
+  out += std::string("heights\t") + HeightRuleName(result.heights) + "\n";
   out += "slope_percent\t" + number(result.slopePercent) + "\t" + verdict(result.slopePass) + "\n";
   const LackOfFit& lof = result.lackOfFit;
   if (lof.tested) {

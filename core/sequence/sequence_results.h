@@ -55,6 +55,7 @@ struct ResultRow {
   // Words separated by ";", from the calibration's tests: no_peaks (the run gave none),
   // peaks_differ (not one peak an injection), below_lod, recovery_fail (a check outside
   // the calibration's limits), carry_over (the first injection's excess above the limit),
+  // on_tail (peaks that stand on the tail of the injections before them),
   // slope_fail and lack_of_fit (the calibration's slope check and linearity test, on every
   // row its concentration rests on), no_fit (no calibration), not_found (no concentration
   // for the height).

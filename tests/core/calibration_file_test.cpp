@@ -104,7 +104,6 @@ TEST(CalibrationFile, ReadsTheShortForm) {
   EXPECT_EQ(c.entries[1].sampleName, "S1");
   EXPECT_EQ(c.entries[1].peakNumbers, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(c.entries[1].heights.empty());
-
 }
 
 TEST(CalibrationFile, RoundTripKeepsEveryValue) {
@@ -360,7 +359,7 @@ TEST(CalibrationFile, RefusesTheLabsKeysOutOfRange) {
   const std::string head = "{\"version\": 1, ";
   const Refusal cases[] = {
       {head + "\"analysis\": {\"heights\": \"top\"}, \"entries\": []}",
-       "the analysis \"heights\" must be \"zero\" or \"baseline\""},
+       "the analysis \"heights\" must be \"zero\", \"baseline\" or \"activity\""},
       {head + "\"analysis\": {\"threshold_mv\": 0}, \"entries\": []}",
        "the analysis \"threshold_mv\" must be a number of mV above 0 and below 10000"},
       {head + "\"temperature\": 200, \"entries\": []}",

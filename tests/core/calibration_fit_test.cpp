@@ -588,5 +588,89 @@ TEST(CalibrationQuality, PeaksAndInjectionsThatDisagreeAreNamed) {
             std::vector<std::string>{"Entry 5 (carrier.wvd): 3 injections, 4 peaks: noise taken for peaks?"});
 }
 
+// The places the analysis noted: a cycle that held no peak, and peaks whose carrier stands
+// on the tail of the injections before them by more than kOnTailSharePercent of their
+// height, told with their numbers and the largest excess.
+TEST(CalibrationQuality, InjectionsWithoutAPeakAndPeaksOnATailAreTold) {
+  const auto placed = [](CalibrationEntry e, std::vector<double> excess) {
+    for (std::size_t k = 0; k < excess.size(); ++k) {
+      PeakPlace p;
+      p.injection = static_cast<int>(k) + 1;
+      p.excess = excess[k];
+      e.places.push_back(p);
+    }
+    return e;
+  };
+  const struct {
+    const char* what;
+    HeightRule rule;
+    CalibrationEntry entry;
+    std::vector<std::string> warnings;
+    std::vector<int> tailPeaks;
+  } cases[] = {
+      {"the strong standard's later peaks",
+       HeightRule::Baseline,
+       placed(Standard(1e-2, {128, 129, 130}), {0, 6.1, 5.9}),
+       {"peaks 2\xE2\x80\x93"
+        "3 of Entry 4 (std.wvd) start 6.1 mV above the carrier: lengthen the cycle"},
+       {2, 3}},
+      {"a named one and its chosen peaks",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Sample("std-1e-2", {129, 130}), {0.2, 0.9});
+         e.peakNumbers = {1, 3};
+         return e;
+       }(),
+       {"peak 3 of std-1e-2 starts 0.9 mV above the carrier: lengthen the cycle"},
+       {3}},
+      // 0.5 % of 130 mV is 0.65 mV.
+      {"a tail under the share", HeightRule::Baseline, placed(Standard(1e-2, {128, 130}), {0, 0.64}), {}, {}},
+      {"peaks 1, 3 and 4 of four",
+       HeightRule::Baseline,
+       placed(Standard(1e-2, {130, 130, 130, 130}), {1, 0, 2, 3}),
+       {"peaks 1, 3\xE2\x80\x93"
+        "4 of Entry 4 (std.wvd) start 3.0 mV above the carrier: lengthen the cycle"},
+       {1, 3, 4}},
+      // The activity scale takes the tail off.
+      {"in the activity scale", HeightRule::Activity, placed(Standard(1e-2, {128, 129, 130}), {0, 6.1, 5.9}), {}, {}},
+      {"a cycle without a peak",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Standard(1e-2, {128, 130}), {0, 0});
+         e.injections = 3;
+         e.emptyInjections = {2};
+         return e;
+       }(),
+       {"Entry 4 (std.wvd): injection 2 holds no peak"},
+       {}},
+      {"two of four",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Standard(1e-2, {128, 130}), {0, 0});
+         e.injections = 4;
+         e.emptyInjections = {1, 3};
+         return e;
+       }(),
+       {"Entry 4 (std.wvd): injections 1, 3 hold no peak"},
+       {}},
+  };
+  for (const auto& k : cases) {
+    Calibration c = LineCalibration();
+    c.analysis.heights = k.rule;
+    c.entries.pop_back();
+    c.entries.push_back(k.entry);
+    const CalibrationResult r = FitCalibration(c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, k.warnings) << k.what;
+    if (k.tailPeaks.empty()) {
+      EXPECT_TRUE(r.tails.empty()) << k.what;
+      continue;
+    }
+    ASSERT_EQ(r.tails.size(), 1u) << k.what;
+    EXPECT_EQ(r.tails[0].entry, 3u) << k.what;
+    EXPECT_EQ(r.tails[0].peaks, k.tailPeaks) << k.what;
+  }
+}
+
 }  // namespace
 }  // namespace marvane

@@ -85,16 +85,13 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
             // River after high.wvd (157, 159) has no excess; Mixed (40, 158) after Tap (128.5)
             // starts 118 mV below its other peak, on a step of 29.5 mV.
             "carryover\tRiver\t0\n"
-            "carryover\tMixed one\t-400\n"
-            // The runs' methods have one cycle of 20 s in the few seconds they last.
-            "warning\tEntry 1 (low.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 3 (high.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 6 (mixed.wvd): 1 injection, 2 peaks: noise taken for peaks?\n");
+            "carryover\tMixed one\t-400\n");
 }
 
 // The line of FitAndSamplesOneLineEach with a check and blanks, heights from the baseline,
-// to three digits. Tap (128.5 mV) as a check of 10^-2.5 is recovered in full; the blanks
-// (30 and 32 mV: mean 31, SD sqrt(2)) give 10^((31 + 3 sqrt(2) - 276) / 59) = 8.305e-5.
+// to three digits. Tap (128.5 mV) as a check of 10^-2.5 is recovered in full; the blanks,
+// measured where the standards' peaks stand (30 and 32 mV: mean 31, SD sqrt(2)), give 10^((31 + 3 sqrt(2) - 276) / 59)
+// = 8.305e-5.
 TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
   test::WriteRun(Run("blank.wvd"), {30, 32});
   std::vector<std::string> entries = Standards();
@@ -115,10 +112,7 @@ TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
             "lod_blank\t8.31e-05\n"
             "check\tTap\t0.00316\t100\tpass\n"
             // The blanks after the check: their first peak 2 mV below the other, on 97.5 mV.
-            "carryover\tEntry 5 (blank.wvd)\t-2.05\n"
-            "warning\tEntry 1 (low.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 3 (high.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 5 (blank.wvd): 1 injection, 2 peaks: noise taken for peaks?\n");
+            "carryover\tEntry 5 (blank.wvd)\t-2.05\n");
   for (const char* bad : {"0", "18", "x", "3.5"}) {
     const test::ToolRun refused = RunTool(MARVANE_TOOL_PATH, {"calibrate", cal, "--precision", bad}, dir.path());
     EXPECT_EQ(refused.exitCode, 2) << bad;

@@ -131,7 +131,8 @@ TEST_F(CalibrationWindowTest, TheEntryDialogRefusesWhatCannotStand) {
       {Sample, "S", "1, 1", "The peak 1 is given twice."},
       {Check, "", "all", "A check needs a concentration above 0, as 1e-5 or 0.001."},
       {Check, "0,001", "all", "A check needs a concentration above 0, as 1e-5 or 0.001."},
-      {Blank, "", "5", "Entry 1 (river.wvd): the run has 3 peaks; there is no peak 5."},
+      // A blank's numbers are its injections, measured where the standards' peaks stand.
+      {Blank, "", "5", "Entry 1 (river.wvd): the run has 3 injections; there is no injection 5."},
   };
   for (const auto& k : cases) {
     std::string error;
@@ -177,6 +178,29 @@ TEST_F(CalibrationWindowTest, TheEntryDialogAddsChecksAndBlanksWithTheFieldsThei
   const std::vector<CalibrationRow> rows = logic.Rows();
   EXPECT_EQ(rows[0][kColumnRole].text, "check");
   EXPECT_EQ(rows[1][kColumnRole].text, "blank");
+}
+
+// A run of plain carrier holds no peak: as a blank it joins all the same and is measured
+// where the standards' peaks stand, one value an injection, once there are standards.
+TEST_F(CalibrationWindowTest, ACarrierOnlyRunJoinsAsABlank) {
+  test::WriteRun(File("carrier.wvd"), {0, 0, 0});
+  const auto blank = [](DialogFields& f) {
+    auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+    fields.role = CalibrationRole::Blank;
+    return fields.check(fields).empty();
+  };
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(blank);
+  ASSERT_TRUE(logic.AddRun(File("carrier.wvd")));
+  EXPECT_TRUE(window.boxes.empty());
+  ASSERT_EQ(logic.calibration().entries.size(), 1u);
+  EXPECT_TRUE(logic.calibration().entries[0].heights.empty());  // no standard yet
+  AddThreeStandards();
+  const CalibrationEntry& measured = logic.calibration().entries[0];
+  EXPECT_EQ(measured.heights, (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(logic.Rows()[0][kColumnHeights].text, "0.00, 0.00, 0.00");
+  // As a standard it is refused: it holds no peaks.
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-3"));
+  EXPECT_FALSE(logic.AddRun(File("carrier.wvd")));
 }
 
 TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
@@ -376,6 +400,10 @@ TEST_F(CalibrationWindowTest, TheReportParametersInForce) {
 
 TEST_F(CalibrationWindowTest, ExportAndPrint) {
   AddThreeStandards();
+  // A standard whose second injection gave no peak, for a table of warnings.
+  test::WriteRun(File("gap.wvd"), {99, 0});
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-3"));
+  ASSERT_TRUE(logic.AddRun(File("gap.wvd")));
   window.fileChoices.push_back(FileChoice{File("results.csv"), 1});
   ASSERT_TRUE(logic.ExportCsv());
   EXPECT_EQ(window.fileRequests.back().types[0].pattern, "*.csv");
@@ -411,11 +439,12 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
     EXPECT_NE(logic.ResultsText().find("\n" + ResultTableText(table)), std::string::npos) << table.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"standards", "samples", "quality", "slope", "lackOfFit", "warnings"}));
+  EXPECT_EQ(logic.result().warnings, std::vector<std::string>{"Entry 4 (gap.wvd): injection 2 holds no peak"});
   // The printout can be filed: its heading first, then the results.
   const std::string& page = printed[0];
   EXPECT_EQ(page.rfind("Calibration|Calibration: not saved\nPrinted: ", 0), 0u) << page;
   EXPECT_NE(page.find("\nUnit: mol/L\nModel: Nernstian line h = a + S*log10(c)\n"
-                      "Data files: low.wvd, mid.wvd, high.wvd\n\n" +
+                      "Data files: low.wvd, mid.wvd, high.wvd, gap.wvd\n\n" +
                       logic.ResultsText()),
             std::string::npos)
       << page;
@@ -427,7 +456,7 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
   ASSERT_TRUE(logic.SaveAs());
   EXPECT_EQ(logic.PrintHeading(at),
             "Calibration: nitrate.cal\nPrinted: 2026.12.26 3:05:09\nUnit: mmol/L\n"
-            "Model: extended form h = S*log10(1 + c/K)\nData files: low.wvd, mid.wvd, high.wvd\n");
+            "Model: extended form h = S*log10(1 + c/K)\nData files: low.wvd, mid.wvd, high.wvd, gap.wvd\n");
 }
 
 // The plot: standards as blue squares where their heights are, the red line between, the

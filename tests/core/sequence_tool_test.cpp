@@ -176,9 +176,10 @@ TEST_F(SequenceTool, AKilledSequenceGoesOnAndFindsTheSamplesOfTheTray) {
   ASSERT_EQ(records.size(), 7u) << csv;
   // The flags are the calibration's tests: the fast method's 1 s plugs leave the peaks
   // short of their plateau (the electrode's 0.5 s response), so the slope is well under
-  // Nernst's and every row says so. Carry-over lies near its 1 % limit on this line (the
-  // tail of a plug 4 s before), so with the timing of a real clock it may be flagged too;
-  // nothing else is. The check is judged against the calibration's limits (+/- 5 %), the
+  // Nernst's and every row says so. Each second injection stands on the tail of the first
+  // 4 s before, which is told (on_tail) where it passes its share of the height, and
+  // carry-over lies near its 1 % limit on this line, so with the timing of a real clock
+  // either may be flagged too; nothing else is. The check is judged against the calibration's limits (+/- 5 %), the
   // samples against the tray to 2 %.
   const std::map<std::string, std::pair<double, double>> tray{
       {"River, upstream", {3e-5, 0.02}}, {"Well", {3e-4, 0.02}}, {"Check", {1e-4, 0.05}}};
@@ -197,6 +198,7 @@ TEST_F(SequenceTool, AKilledSequenceGoesOnAndFindsTheSamplesOfTheTray) {
     EXPECT_TRUE(flags.contains("slope_fail")) << csv;
     flags.erase("slope_fail");
     flags.erase("carry_over");
+    flags.erase("on_tail");
     EXPECT_TRUE(flags.empty()) << csv;
   }
   EXPECT_NEAR(std::strtod(records["Check"][10].c_str(), nullptr), 100.0, 5.0);

@@ -219,8 +219,8 @@ class QtCalibrationWindowTest : public QObject {
     const std::filesystem::path& folder = rig.folder;
     test::FakeWindow& window = rig.window;
     CalibrationWindow& logic = rig.logic;
-    // Standards with replicates, a check right after the highest one, then blanks (peaks
-    // above the 24 mV the cut-off detects).
+    // Standards with replicates, a check right after the highest one whose third injection
+    // gave no peak, then blanks (measured where the standards' peaks stand).
     const struct {
       const char* file;
       std::vector<double> heights;
@@ -230,7 +230,7 @@ class QtCalibrationWindowTest : public QObject {
     } runs[] = {{"low.wvd", {39, 41}, CalibrationRole::Standard, "1e-4", ""},
                 {"mid.wvd", {99}, CalibrationRole::Standard, "1e-3", ""},
                 {"high.wvd", {157, 159}, CalibrationRole::Standard, "1e-2", ""},
-                {"qc.wvd", {100, 98}, CalibrationRole::Check, "1e-3", "QC"},
+                {"qc.wvd", {100, 98, 0}, CalibrationRole::Check, "1e-3", "QC"},
                 {"blank.wvd", {30, 31}, CalibrationRole::Blank, "", ""}};
     for (const auto& run : runs) {
       test::WriteRun(folder / run.file, run.heights);

@@ -89,6 +89,10 @@ void CalibrationWindow::FollowAnalysisInForce() {
 
 void CalibrationWindow::Refit() {
   entryErrors_.resize(calibration_.entries.size());
+  // The blanks are measured where the standards' peaks stand, which any change may move.
+  const std::vector<std::string> blanks = TakeBlankHeights(calibration_);
+  for (std::size_t i = 0; i < blanks.size(); ++i)
+    if (calibration_.entries[i].role == CalibrationRole::Blank) entryErrors_[i] = blanks[i];
   for (const std::string& error : entryErrors_) {
     if (error.empty()) continue;
     result_ = CalibrationResult{};
@@ -223,7 +227,9 @@ bool CalibrationWindow::AddFile() {
 
 std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, const RunPeaks& run,
                                          const std::filesystem::path& file, CalibrationEntry& entry) const {
-  if (run.heights.empty()) {
+  // A blank of plain carrier has no peaks: it is measured where the standards' peaks stand.
+  const bool blank = fields.role == CalibrationRole::Blank;
+  if (run.heights.empty() && !blank) {
     return FileName(file) + " holds no peaks with the report parameters in force (" +
            AnalysisText(calibration_.analysis) + ").";
   }
@@ -238,7 +244,8 @@ std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, c
   if (HasName(made.role)) made.sampleName = fields.name;
   std::string error;
   if (!ParsePeakList(fields.peaks, made.peakNumbers, error)) return error;
-  if (!SelectHeights(run, calibration_.entries.size(), made, error)) return error;
+  const RunPeaks measured = blank ? TakeBlankValues(file, calibration_, StandardsTiming(calibration_)) : RunPeaks{};
+  if (!SelectHeights(blank ? measured : run, calibration_.entries.size(), made, error)) return error;
   entry = std::move(made);
   return {};
 }
