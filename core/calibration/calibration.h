@@ -196,16 +196,23 @@ struct TailRow {
 inline constexpr double kOnTailSharePercent = 0.5;
 
 // The lack-of-fit F test from replicate peaks: the spread of the concentrations' means
-// about the curve against the spread of the peaks about their means.
+// about the curve against the spread of the peaks about their means; and its size, how
+// far the standards' means read back through the curve lie from their concentrations.
+// A lack of fit matters, and is flagged, when it is significant and larger than
+// kLackOfFitSizePercent: replicates that agree closely make a tiny bend significant.
 struct LackOfFit {
   bool tested = false;  // replicates at one concentration at least, and a curve with freedom left
   double f = 0.0;
   int dfLackOfFit = 0;  // concentrations - 2
   int dfPureError = 0;  // peaks - concentrations
   double p = 0.0;
-  bool flagged = false;  // p < kLackOfFitAlpha
+  // The largest |found / known - 1| of the standards' concentrations, their mean heights
+  // read back through the curve, in percent; NaN where one has no concentration.
+  double sizePercent = 0.0;
+  bool flagged = false;  // p < kLackOfFitAlpha and sizePercent > kLackOfFitSizePercent
 };
 inline constexpr double kLackOfFitAlpha = 0.05;
+inline constexpr double kLackOfFitSizePercent = 1.0;
 
 struct CalibrationResult {
   bool ok = false;

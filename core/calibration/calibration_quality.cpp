@@ -120,7 +120,15 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
       lof.f = lackOfFit > 0 ? std::numeric_limits<double>::infinity() : kNaN;
       lof.p = lackOfFit > 0 ? 0.0 : kNaN;
     }
-    lof.flagged = lof.p < kLackOfFitAlpha;
+    lof.sizePercent = 0.0;
+    for (const StandardGroup& g : standards.groups) {
+      const double found = curve.ConcentrationAt(g.meanH);
+      const double deviation = 100.0 * std::fabs(found / std::pow(10.0, g.x) - 1.0);
+      lof.sizePercent = std::isfinite(deviation) ? std::max(lof.sizePercent, deviation) : kNaN;
+      if (!std::isfinite(lof.sizePercent)) break;
+    }
+    // A size that cannot be told (a mean with no concentration) is as large as can be.
+    lof.flagged = lof.p < kLackOfFitAlpha && !(lof.sizePercent <= kLackOfFitSizePercent);
   }
 
   PeakWarnings(calibration, result);

@@ -163,13 +163,14 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
                       range(calibration.slopeLowPercent, calibration.slopeHighPercent), verdict(result.slopePass)}},
                     "slope"});
   if (lof.tested) {
-    tables.push_back(
-        {"Lack of fit (F test, not linear at p < " + Format(kLackOfFitAlpha, std::chars_format::general, 3) + ")",
-         {"F", "df lack of fit", "df pure error", "p", "Result"},
-         {{Format(lof.f, std::chars_format::general, 4), std::to_string(lof.dfLackOfFit),
-           std::to_string(lof.dfPureError), Format(lof.p, std::chars_format::general, 3),
-           lof.flagged ? "not linear" : "pass"}},
-         "lackOfFit"});
+    tables.push_back({"Lack of fit (F test, not linear at p < " +
+                          Format(kLackOfFitAlpha, std::chars_format::general, 3) + " and a size above " +
+                          percent(kLackOfFitSizePercent) + " %)",
+                      {"F", "df lack of fit", "df pure error", "p", "Size [%]", "Result"},
+                      {{Format(lof.f, std::chars_format::general, 4), std::to_string(lof.dfLackOfFit),
+                        std::to_string(lof.dfPureError), Format(lof.p, std::chars_format::general, 3),
+                        Format(lof.sizePercent, std::chars_format::fixed, 2), lof.flagged ? "not linear" : "pass"}},
+                      "lackOfFit"});
   }
   if (!result.checks.empty()) {
     const double limit = calibration.checkLimitPercent;
@@ -255,7 +256,8 @@ std::string CalibrationResultLines(const CalibrationResult& result, int precisio
   const LackOfFit& lof = result.lackOfFit;
   if (lof.tested) {
     out += "lack_of_fit\t" + number(lof.f) + "\t" + std::to_string(lof.dfLackOfFit) + "\t" +
-           std::to_string(lof.dfPureError) + "\t" + number(lof.p) + "\n";
+           std::to_string(lof.dfPureError) + "\t" + number(lof.p) + "\t" + number(lof.sizePercent) + "\t" +
+           (lof.flagged ? "not_linear" : "pass") + "\n";
   }
   if (std::isfinite(result.blankDetectionLimit)) out += "lod_blank\t" + number(result.blankDetectionLimit) + "\n";
   for (const CheckRow& row : result.checks) {

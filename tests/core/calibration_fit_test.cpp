@@ -474,6 +474,29 @@ TEST(CalibrationQuality, LackOfFitFromReplicates) {
   r = FitCalibration(c);
   EXPECT_LT(r.lackOfFit.p, 0.05);
   EXPECT_TRUE(r.lackOfFit.flagged);
+  EXPECT_GT(r.lackOfFit.sizePercent, kLackOfFitSizePercent);
+  // Replicates that agree to 2 uV make a bend of the middle mean significant however small:
+  // it is told by its size, the largest |found / known - 1| of the standards' means read
+  // back through the line. With equal counts at x = -4, -3, -2 the line passes the middle at
+  // the means' mean, so the middle's residual is (2 m - e1 - e3) / 3 and the slope
+  // (e3 - e1) / 2 = 59.
+  const auto tight = [](double middle) {
+    return std::vector<CalibrationEntry>{Standard(1e-4, {10, 10.002}), Standard(1e-3, {middle, middle + 0.002}),
+                                         Standard(1e-2, {128, 128.002})};
+  };
+  const struct {
+    double middle;  // mV, the middle standard's first peak
+    bool flagged;
+  } bends[] = {{69.1, false}, {70.0, true}};
+  for (const auto& b : bends) {
+    c.entries = tight(b.middle);
+    r = FitCalibration(c);
+    ASSERT_TRUE(r.lackOfFit.tested);
+    EXPECT_LT(r.lackOfFit.p, 1e-4) << b.middle;
+    const double residual = (2.0 * (b.middle + 0.001) - 10.001 - 128.001) / 3.0;
+    EXPECT_NEAR(r.lackOfFit.sizePercent, 100.0 * (std::pow(10.0, residual / 59.0) - 1.0), 1e-8) << b.middle;
+    EXPECT_EQ(r.lackOfFit.flagged, b.flagged) << b.middle << " " << r.lackOfFit.sizePercent;
+  }
   // Without replicates there is nothing to test against.
   c.entries = {Standard(1e-4, {10}), Standard(1e-3, {72}), Standard(1e-2, {128})};
   EXPECT_FALSE(FitCalibration(c).lackOfFit.tested);

@@ -216,9 +216,10 @@ TEST(QualityTables, TheQualityOfACalibrationWithBlanksReplicatesAndACheck) {
        {"Slope [mV/decade]", "Nernstian slope [mV/decade]", "Of Nernstian [%]", "Limits [%]", "Result"},
        {{"59.00", "59.16", "99.7", "95.0 .. 105.0", "pass"}}},
       {"lackOfFit",
-       "Lack of fit (F test, not linear at p < 0.05)",
-       {"F", "df lack of fit", "df pure error", "p", "Result"},
-       {{"0.6667", "1", "3", "0.474", "pass"}}},
+       // The middle standard's mean, 101 mV, lies 2/3 mV above the line: 10^(2/3 / 59) is 2.64 % high.
+       "Lack of fit (F test, not linear at p < 0.05 and a size above 1.0 %)",
+       {"F", "df lack of fit", "df pure error", "p", "Size [%]", "Result"},
+       {{"0.6667", "1", "3", "0.474", "2.64", "pass"}}},
       {"checks",
        "Checks (limit +/- 5.0 %, samples corrected for drift)",
        {"Check", "Peaks", "Concentration [mol/L]", "Found [mol/L]", "Recovery [%]", "Limits [%]", "Deviation [mV]",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ namespace marvane {
 namespace {
 
 using test::RunTool;
+
+// The tool's lines with the lack of fit's size (field 6) written as 0 where it lies below
+// 1e-9 %: standards exactly on their line leave it at the rounding of the sums.
+std::string SizeRounded(std::string out) {
+  const std::size_t line = out.find("lack_of_fit\t");
+  if (line == std::string::npos) return out;
+  std::size_t at = line;
+  for (int tab = 0; tab < 5; ++tab) at = out.find('\t', at) + 1;
+  const std::size_t end = out.find('\t', at);
+  if (std::fabs(std::strtod(out.substr(at, end - at).c_str(), nullptr)) < 1e-9) out.replace(at, end - at, "0");
+  return out;
+}
 
 class CalibrateToolTest : public ::testing::Test {
  protected:
@@ -69,7 +82,7 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
       RunTool(MARVANE_TOOL_PATH, {"calibrate", Cal("nitrate.cal", Calibration(entries))}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(SizeRounded(r.out),
             "slope\t59\n"
             "intercept\t276\n"
             "r2\t0.999713\n"
@@ -81,7 +94,7 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
             "heights\tzero\n"
             "slope_percent\t99.7306\tpass\n"
             // The peaks of each standard lie as far from their mean as the means from the line.
-            "lack_of_fit\t0\t1\t2\t1\n"
+            "lack_of_fit\t0\t1\t2\t1\t0\tpass\n"
             // River after high.wvd (157, 159) has no excess; Mixed (40, 158) after Tap (128.5)
             // starts 118 mV below its other peak, on a step of 29.5 mV.
             "carryover\tRiver\t0\n"
@@ -101,14 +114,14 @@ TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
   const std::string cal = Cal("day.cal", Calibration(entries, ", \"analysis\": {\"heights\": \"baseline\"}"));
   const test::ToolRun r = RunTool(MARVANE_TOOL_PATH, {"calibrate", cal, "--precision", "3"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(SizeRounded(r.out),
             "slope\t59\n"
             "intercept\t276\n"
             "r2\t1\n"
             "lod\t2.1e-05\n"
             "heights\tbaseline\n"
             "slope_percent\t99.7\tpass\n"
-            "lack_of_fit\t0\t1\t2\t1\n"
+            "lack_of_fit\t0\t1\t2\t1\t0\tpass\n"
             "lod_blank\t8.31e-05\n"
             "check\tTap\t0.00316\t100\tpass\n"
             // The blanks after the check: their first peak 2 mV below the other, on 97.5 mV.

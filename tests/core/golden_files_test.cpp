@@ -311,7 +311,7 @@ TEST(SampleDay, CalibratesAsTheGuideSays) {
   EXPECT_TRUE(r.checks[0].pass) << r.checks[0].recoveryPercent;
   EXPECT_NEAR(r.slopePercent, 99.9, 0.1);
   EXPECT_TRUE(r.slopePass);
-  EXPECT_GT(r.lackOfFit.p, 0.01);
+  EXPECT_FALSE(r.lackOfFit.flagged) << r.lackOfFit.p << " " << r.lackOfFit.sizePercent;
   EXPECT_EQ(r.warnings, std::vector<std::string>{});
   // With heights above the baseline before each peak, the peaks on the strong standards'
   // tails are told.
