@@ -184,6 +184,14 @@ std::vector<CalibrationPeak> MeasurePending(const Trace& trace, const std::vecto
       continue;
     }
     peak.place.excess = p.way * (p.level - carrier);
+    // A tail dies away towards the carrier: the window before the peak falls (the peak's
+    // way) from its start to the level by more than half the excess; a carrier that
+    // drifts does not.
+    const std::span<const double> window = trace.Values(p.windowStart, p.begin);
+    const std::size_t run = std::min(kBaselineRun, window.size());
+    double start = 0;
+    for (std::size_t k = 0; k < run; ++k) start += window[k] / static_cast<double>(run);
+    peak.place.decaying = p.way * (start - p.level) > 0.5 * peak.place.excess;
     if (rule == HeightRule::Activity && p.level != carrier) {
       const double height = ActivityHeight(trace.Times(p.windowStart, p.begin), trace.Values(p.windowStart, p.begin),
                                            carrier, trace.t(p.top), p.value, slope);

@@ -62,8 +62,11 @@ struct PeakPlace {
   double phase = 0;       // s from its cycle's start to the peak's maximum
   double startPhase = 0;  // s from its cycle's start to where its excursion began
   // mV by which the carrier's level before it stands beyond the run's carrier level (the
-  // level before the run's first peak), the peak's way: the tail it stands on.
+  // lowest of the levels before the run's peaks), the peak's way; and whether the carrier
+  // fell towards that level in its window before the peak (from its first points by more
+  // than half the excess), as a tail dies away and a drifting carrier does not.
   double excess = 0;
+  bool decaying = false;
   friend bool operator==(const PeakPlace&, const PeakPlace&) = default;
 };
 
@@ -185,15 +188,16 @@ inline constexpr double kCarryOverLimitPercent = 1.0;
 
 // The peaks of an entry that stand on the tail of the injections before them: where the
 // carrier's level before a peak stands beyond the run's carrier level (PeakPlace::excess)
-// by more than kOnTailSharePercent of the peak's height. Told for heights above the
-// baseline, which such a tail makes low; the activity rule takes it off.
+// by more than kOnTailSharePercent of the peak's height and was still dying away
+// (PeakPlace::decaying). Told for heights above the baseline, which such a tail makes
+// low; the activity rule takes it off.
 struct TailRow {
   std::size_t entry = 0;
   std::string name;        // the entry's name, else its label
   std::vector<int> peaks;  // the run's peak numbers, from 1
   double excess = 0.0;     // mV, the largest of theirs
 };
-inline constexpr double kOnTailSharePercent = 0.5;
+inline constexpr double kOnTailSharePercent = 1.0;
 
 // The lack-of-fit F test from replicate peaks: the spread of the concentrations' means
 // about the curve against the spread of the peaks about their means; and its size, how
@@ -212,6 +216,9 @@ struct LackOfFit {
   bool flagged = false;  // p < kLackOfFitAlpha and sizePercent > kLackOfFitSizePercent
 };
 inline constexpr double kLackOfFitAlpha = 0.05;
+// The errors of the first and the second kind of the blanks' limit of detection.
+inline constexpr double kBlankAlpha = 0.05;
+inline constexpr double kBlankBeta = 0.05;
 inline constexpr double kLackOfFitSizePercent = 1.0;
 
 struct CalibrationResult {
@@ -232,7 +239,8 @@ struct CalibrationResult {
   int iterations = 0;  // Gauss-Newton steps of the extended fit
 
   double detectionLimit = 0.0;  // concentration unit; NaN when the line has no slope
-  // 3 x the blanks' SD above their mean, through the model; NaN without two blank peaks.
+  // The blanks' limit of detection (BlankDetectionLimit in calibration_quality.h), through
+  // the model; NaN without two blank values.
   double blankDetectionLimit = std::numeric_limits<double>::quiet_NaN();
 
   HeightRule heights = HeightRule::Zero;  // the rule the heights were taken with

@@ -298,7 +298,7 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
   const double t = StudentTQuantile(0.975, n - 2);
 
   result.heights = calibration.analysis.heights;
-  AddQualityChecks(calibration, curve, standards, result);
+  AddQualityChecks(calibration, curve, standards, covariance, result);
 
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];

@@ -60,13 +60,14 @@ void PeakWarnings(const Calibration& calibration, CalibrationResult& result) {
                                 PeakCount(peaks, "peak", "peaks") +
                                 (peaks < injections ? ": peaks merged?" : ": noise taken for peaks?"));
     }
-    if (calibration.analysis.heights != HeightRule::Baseline || e.places.size() != e.heights.size()) continue;
+    // A blank's values lie near zero, and no share of them tells a tail.
+    if (calibration.analysis.heights != HeightRule::Baseline || blank || e.places.size() != e.heights.size()) continue;
     TailRow tail;
     tail.entry = i;
     tail.name = EntryName(i, e);
     for (std::size_t k = 0; k < e.heights.size(); ++k) {
       const double excess = e.places[k].excess;
-      if (!(excess > kOnTailSharePercent / 100.0 * std::fabs(e.heights[k]))) continue;
+      if (!e.places[k].decaying || !(excess > kOnTailSharePercent / 100.0 * std::fabs(e.heights[k]))) continue;
       tail.peaks.push_back(e.peakNumbers.empty() ? static_cast<int>(k) + 1 : e.peakNumbers[k]);
       tail.excess = std::max(tail.excess, excess);
     }
@@ -97,8 +98,34 @@ double DriftAt(const Calibration& calibration, const std::vector<CheckRow>& chec
   return before->deviation + share * (after->deviation - before->deviation);
 }
 
+double BlankDetectionLimit(std::span<const double> blanks, const Curve& curve, const Matrix2& covariance,
+                           double direction) {
+  const double sd = SampleSd(blanks);
+  if (!std::isfinite(sd)) return kNaN;
+  const int n = static_cast<int>(blanks.size());
+  // t(1 - alpha) + t(1 - beta) for the blanks' degrees of freedom.
+  const double factor = StudentTQuantile(1.0 - kBlankAlpha, n - 1) + StudentTQuantile(1.0 - kBlankBeta, n - 1);
+  const double blankVariance = sd * sd * (1.0 + 1.0 / n);
+  const double mean = Mean(blanks);
+  // The curve's uncertainty is taken at the limit itself, which it moves: a few rounds
+  // from the limit without it settle the fixed point.
+  double x = kNaN;
+  double curveVariance = 0.0;
+  for (int round = 0; round < 50; ++round) {
+    const std::optional<double> next =
+        curve.InverseLog(mean + direction * factor * std::sqrt(blankVariance + curveVariance));
+    if (!next) return kNaN;
+    const bool settled = std::fabs(*next - x) <= 1e-13 * std::max(1.0, std::fabs(*next));
+    x = *next;
+    if (settled) break;
+    curveVariance = FitHeightVariance(curve, covariance, x);
+    if (!std::isfinite(curveVariance)) curveVariance = 0.0;
+  }
+  return std::pow(10.0, x);
+}
+
 void AddQualityChecks(const Calibration& calibration, const Curve& curve, const Standards& standards,
-                      CalibrationResult& result) {
+                      const Matrix2& covariance, CalibrationResult& result) {
   result.nernstSlope = NernstSlope(calibration.temperature, calibration.charge);
   result.slopePercent = 100.0 * result.slope / result.nernstSlope;
   result.slopePass =
@@ -174,13 +201,9 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
     carry.flagged = carry.percent > kCarryOverLimitPercent;
     result.carryOver.push_back(carry);
   }
-  result.blankDetectionLimit = kNaN;
-  const double blankSd = SampleSd(blanks);
-  if (std::isfinite(blankSd)) {
-    if (const std::optional<double> x = curve.InverseLog(Mean(blanks) + 3.0 * blankSd * direction))
-      result.blankDetectionLimit = std::pow(10.0, *x);
-  } else if (anyBlank) {
-    result.warnings.push_back("The blanks have fewer than two peaks: no limit of detection from them.");
+  result.blankDetectionLimit = BlankDetectionLimit(blanks, curve, covariance, direction);
+  if (anyBlank && blanks.size() < 2) {
+    result.warnings.push_back("The blanks have fewer than two values: no limit of detection from them.");
   }
   if (calibration.drift == DriftCorrection::Checks && !anyCheck) {
     result.warnings.push_back("Drift correction by the checks is asked for, but there are no checks.");

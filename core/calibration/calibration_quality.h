@@ -5,6 +5,7 @@
 // warnings about the peaks found. docs/CALIBRATION.md states each rule.
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "calibration/calibration.h"
@@ -13,9 +14,23 @@
 namespace marvane {
 
 // Fills the quality part of result (nernstSlope, slopePercent, slopePass, lackOfFit,
-// checks, blankDetectionLimit, carryOver, warnings) for the fitted curve.
+// checks, blankDetectionLimit, carryOver, tails, warnings) for the fitted curve with the
+// covariance of its parameters.
 void AddQualityChecks(const Calibration& calibration, const Curve& curve, const Standards& standards,
-                      CalibrationResult& result);
+                      const Matrix2& covariance, CalibrationResult& result);
+
+// The limit of detection from the blanks' values (mV), in the style of Currie and ISO
+// 11843-2 for alpha = beta = kBlankAlpha: the height where a single measurement of a
+// sample is told from the blanks with both errors at 5 %,
+//   y_D = mean + direction * (t(1 - alpha, n - 1) + t(1 - beta, n - 1)) * sqrt(u^2),
+//   u^2 = s^2 (1 + 1/n) + Var(h(x_D)),
+// s the blanks' SD over their n values (n - 1 in the denominator), the 1/n for their mean
+// being estimated, Var(h(x_D)) the fitted curve's variance at the limit (g' C g), which
+// matters where the limit lies far below the standards; the concentration is the curve's
+// inverse at y_D. direction is +1 for a rising curve, -1 for a falling one. NaN for fewer
+// than two values or where the curve has no concentration there.
+double BlankDetectionLimit(std::span<const double> blanks, const Curve& curve, const Matrix2& covariance,
+                           double direction);
 
 // What the checks say the heights at entry index have drifted by, in mV: between two
 // checks their deviations interpolated by position, after the last one its deviation,

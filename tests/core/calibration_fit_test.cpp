@@ -544,24 +544,40 @@ TEST(CalibrationQuality, ChecksRecoverAndBracketTheDrift) {
             std::vector<std::string>{"Drift correction by the checks is asked for, but there are no checks."});
 }
 
+// The blanks' limit of detection for a single measurement, alpha = beta = 5 %: with the
+// blanks' mean 0, s^2 = 2.5 / 3 on n = 4 (3 degrees of freedom, t(0.95, 3) = 2.3533634348)
+// and LineCalibration's line (s^2 = 2.4, n = 5, mean x -3, Sxx = 4, so that the height at
+// x has the variance 2.4 (1/5 + (x + 3)^2 / 4)), the limit x_D solves
+//   247.4 + 59 x = 2 t sqrt(2.5/3 * (1 + 1/4) + 2.4 (1/5 + (x + 3)^2 / 4)),
+// x_D = -4.074508037207532 (a fixed point computed apart), 8.4235e-5. A falling line (an
+// anion) and blanks mirrored give the same.
 TEST(CalibrationQuality, BlanksGiveALimitOfDetection) {
-  Calibration c = LineCalibration();
-  CalibrationEntry blank;
-  blank.filePath = "blank.wvd";
-  blank.role = CalibrationRole::Blank;
-  blank.heights = {0.5, -0.5, 1.0, -1.0};  // mean 0, SD sqrt(2.5 / 3)
-  c.entries.push_back(blank);
-  CalibrationResult r = FitCalibration(c);
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_NEAR(r.blankDetectionLimit, std::pow(10.0, (3.0 * std::sqrt(2.5 / 3.0) - 247.4) / 59.0), 1e-18);
-  EXPECT_EQ(r.samples.size(), 1u);  // a blank is no sample
-  c.entries.back().heights = {0.5};
-  r = FitCalibration(c);
-  EXPECT_TRUE(std::isnan(r.blankDetectionLimit));
-  EXPECT_EQ(r.warnings,
-            std::vector<std::string>{"The blanks have fewer than two peaks: no limit of detection from them."});
-  c.entries.pop_back();
-  EXPECT_TRUE(std::isnan(FitCalibration(c).blankDetectionLimit));
+  for (double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    Calibration c = LineCalibration();
+    for (CalibrationEntry& e : c.entries)
+      for (double& h : e.heights) h *= sign;
+    CalibrationEntry blank;
+    blank.filePath = "blank.wvd";
+    blank.role = CalibrationRole::Blank;
+    blank.heights = {0.5 * sign, -0.5 * sign, 1.0 * sign, -1.0 * sign};
+    c.entries.push_back(blank);
+    CalibrationResult r = FitCalibration(c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(std::log10(r.blankDetectionLimit), -4.074508037207532, 1e-9);
+    EXPECT_EQ(r.samples.size(), 1u);  // a blank is no sample
+    // Without the curve's uncertainty it would lie at 2 t s_b sqrt(1 + 1/4) / 59 - 247.4 / 59.
+    EXPECT_GT(r.blankDetectionLimit,
+              std::pow(10.0, (2 * 2.3533634348018 * std::sqrt(2.5 / 3.0 * 1.25) - 247.4) / 59.0) * 1.001);
+    c.entries.back().heights = {0.5};
+    r = FitCalibration(c);
+    EXPECT_TRUE(std::isnan(r.blankDetectionLimit));
+    EXPECT_EQ(r.warnings,
+              std::vector<std::string>{"The blanks have fewer than two values: no limit of detection from them."});
+    c.entries.pop_back();
+    EXPECT_TRUE(std::isnan(FitCalibration(c).blankDetectionLimit));
+  }
+  EXPECT_NEAR(StudentTQuantile(0.95, 3), 2.3533634348018, 1e-9);
 }
 
 TEST(CalibrationQuality, CarryOverAfterAHigherEntry) {
@@ -605,7 +621,7 @@ TEST(CalibrationQuality, PeaksAndInjectionsThatDisagreeAreNamed) {
   blank.injections = 3;
   c.entries.push_back(blank);
   EXPECT_EQ(FitCalibration(c).warnings,
-            std::vector<std::string>{"The blanks have fewer than two peaks: no limit of detection from them."});
+            std::vector<std::string>{"The blanks have fewer than two values: no limit of detection from them."});
   c.entries.back().heights = {0.4, -0.3, 0.2, 0.5};
   EXPECT_EQ(FitCalibration(c).warnings,
             std::vector<std::string>{"Entry 5 (carrier.wvd): 3 injections, 4 peaks: noise taken for peaks?"});
@@ -620,6 +636,7 @@ TEST(CalibrationQuality, InjectionsWithoutAPeakAndPeaksOnATailAreTold) {
       PeakPlace p;
       p.injection = static_cast<int>(k) + 1;
       p.excess = excess[k];
+      p.decaying = excess[k] > 0;
       e.places.push_back(p);
     }
     return e;
@@ -640,20 +657,30 @@ TEST(CalibrationQuality, InjectionsWithoutAPeakAndPeaksOnATailAreTold) {
       {"a named one and its chosen peaks",
        HeightRule::Baseline,
        [&] {
-         CalibrationEntry e = placed(Sample("std-1e-2", {129, 130}), {0.2, 0.9});
+         CalibrationEntry e = placed(Sample("std-1e-2", {129, 130}), {0.2, 1.4});
          e.peakNumbers = {1, 3};
          return e;
        }(),
-       {"peak 3 of std-1e-2 starts 0.9 mV above the carrier: lengthen the cycle"},
+       {"peak 3 of std-1e-2 starts 1.4 mV above the carrier: lengthen the cycle"},
        {3}},
-      // 0.5 % of 130 mV is 0.65 mV.
-      {"a tail under the share", HeightRule::Baseline, placed(Standard(1e-2, {128, 130}), {0, 0.64}), {}, {}},
+      // 1 % of 130 mV is 1.3 mV.
+      {"a tail under the share", HeightRule::Baseline, placed(Standard(1e-2, {128, 130}), {0, 1.29}), {}, {}},
       {"peaks 1, 3 and 4 of four",
        HeightRule::Baseline,
-       placed(Standard(1e-2, {130, 130, 130, 130}), {1, 0, 2, 3}),
+       placed(Standard(1e-2, {130, 130, 130, 130}), {1.5, 0, 2, 3}),
        {"peaks 1, 3\xE2\x80\x93"
         "4 of Entry 4 (std.wvd) start 3.0 mV above the carrier: lengthen the cycle"},
        {1, 3, 4}},
+      // A carrier that stands higher without falling has drifted: no tail.
+      {"a drifted carrier",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Standard(1e-2, {128, 130}), {0, 2});
+         e.places[1].decaying = false;
+         return e;
+       }(),
+       {},
+       {}},
       // The activity scale takes the tail off.
       {"in the activity scale", HeightRule::Activity, placed(Standard(1e-2, {128, 129, 130}), {0, 6.1, 5.9}), {}, {}},
       {"a cycle without a peak",

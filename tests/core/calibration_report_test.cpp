@@ -210,7 +210,9 @@ TEST(QualityTables, TheQualityOfACalibrationWithBlanksReplicatesAndACheck) {
        {},
        {{"Heights from:", "the baseline before each peak"},
         {"Temperature:", "25.0 C, z = 1"},
-        {"Limit of detection from the blanks:", "2.422e-05 mol/L"}}},
+        // The blanks 1, 2, 3 mV: 2 t(0.95, 2) sqrt(1 + 1/3 + the line's variance there) above
+        // their mean of 2 mV, solved apart.
+        {"Limit of detection from the blanks:", "3.128e-05 mol/L"}}},
       {"slope",
        "Slope check",
        {"Slope [mV/decade]", "Nernstian slope [mV/decade]", "Of Nernstian [%]", "Limits [%]", "Result"},

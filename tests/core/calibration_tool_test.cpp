@@ -103,8 +103,9 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
 
 // The line of FitAndSamplesOneLineEach with a check and blanks, heights from the baseline,
 // to three digits. Tap (128.5 mV) as a check of 10^-2.5 is recovered in full; the blanks,
-// measured where the standards' peaks stand (30 and 32 mV: mean 31, SD sqrt(2)), give 10^((31 + 3 sqrt(2) - 276) / 59)
-// = 8.305e-5.
+// measured where the standards' peaks stand (30 and 32 mV: mean 31, SD sqrt(2), 1 degree
+// of freedom, t(0.95, 1) = 6.3138), give the x where 276 + 59 x = 31 + 2 t sqrt(2 * 1.5 +
+// 4/3 (1/5 + (x + 3)^2 / 4)), the line's s^2 = 4/3 over 5 points with Sxx = 4: 1.759e-4.
 TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
   test::WriteRun(Run("blank.wvd"), {30, 32});
   std::vector<std::string> entries = Standards();
@@ -122,7 +123,7 @@ TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
             "heights\tbaseline\n"
             "slope_percent\t99.7\tpass\n"
             "lack_of_fit\t0\t1\t2\t1\t0\tpass\n"
-            "lod_blank\t8.31e-05\n"
+            "lod_blank\t0.000176\n"
             "check\tTap\t0.00316\t100\tpass\n"
             // The blanks after the check: their first peak 2 mV below the other, on 97.5 mV.
             "carryover\tEntry 5 (blank.wvd)\t-2.05\n");

@@ -322,7 +322,7 @@ TEST(SampleDay, CalibratesAsTheGuideSays) {
   ASSERT_FALSE(baseline.warnings.empty());
   EXPECT_EQ(baseline.warnings.back(),
             "peaks 2\xE2\x80\x93"
-            "3 of River B start 1.4 mV above the carrier: lengthen the cycle");
+            "3 of Entry 4 (04-Std 1e-2.wvd) start 18.3 mV above the carrier: lengthen the cycle");
 }
 
 }  // namespace

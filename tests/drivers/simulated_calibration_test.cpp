@@ -323,6 +323,43 @@ TEST(SimulatedCalibration, TheDriftSeriesOnTheTailsOfTwentySecondCycles) {
   EXPECT_NEAR(activity.slopePercent, 100.0, 1.0);
 }
 
+// A blank of plain carrier on the simulated line, for a cation and an anion: measured
+// where the standards' peaks stand, it gives one value an injection and a limit of
+// detection well under the lowest standard.
+TEST(SimulatedCalibration, ACarrierOnlyBlankGivesALimitOfDetectionForEitherCharge) {
+  for (int charge : {1, -1}) {
+    SCOPED_TRACE(charge);
+    test::TempFolder day;
+    SimulatedLine line("charge = " + std::to_string(charge) + "\n");
+    Calibration calibration = NewCalibration();
+    calibration.model = CalibrationModel::Extended;
+    calibration.charge = charge;
+    calibration.analysis.heights = HeightRule::Activity;  // the 1e-3 standard's tail off
+    calibration.analysis.thresholdMv = 5;
+    const auto add = [&](const std::string& name, CalibrationRole role, double concentration) {
+      line.Measure(concentration, day.path() / name);
+      CalibrationEntry e;
+      e.filePath = (day.path() / name).string();
+      e.role = role;
+      e.concentration = concentration;
+      calibration.entries.push_back(e);
+    };
+    add("blank.wvd", CalibrationRole::Blank, 0.0);
+    add("std1.wvd", CalibrationRole::Standard, 1e-5);
+    add("std2.wvd", CalibrationRole::Standard, 1e-4);
+    add("std3.wvd", CalibrationRole::Standard, 1e-3);
+    for (const std::string& error : TakePeakHeights(calibration)) ASSERT_EQ(error, "");
+    EXPECT_EQ(calibration.entries[0].heights.size(), 3u);
+    const CalibrationResult r = FitCalibration(calibration);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    ASSERT_TRUE(std::isfinite(r.blankDetectionLimit));
+    EXPECT_GT(r.blankDetectionLimit, 0.0);
+    EXPECT_LT(r.blankDetectionLimit, 1e-6);
+    EXPECT_NEAR(r.slopePercent, 100.0, 2.0);
+  }
+}
+
 // The sample valve is open this long in each cycle of ShortPlugMethod.
 constexpr double kPlugSeconds = 2.0;
 
