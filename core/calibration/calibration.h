@@ -103,8 +103,9 @@ struct Calibration {
   double temperature = 25.0;  // degrees Celsius
   int charge = 1;             // the ion's charge number z, signed, not 0
   DriftCorrection drift = DriftCorrection::None;
-  double checkLimitPercent = 5.0;  // a check passes within 100 % +- this recovery
-  double slopeLowPercent = 95.0;   // the slope check passes within these percentages
+  double checkLimitPercent = 5.0;      // a check passes within 100 % +- this recovery
+  double carryOverLimitPercent = 1.0;  // carry-over above this is flagged
+  double slopeLowPercent = 95.0;       // the slope check passes within these percentages
   double slopeHighPercent = 105.0;
   friend bool operator==(const Calibration&, const Calibration&) = default;
 };
@@ -176,15 +177,18 @@ struct CheckRow {
   bool pass = false;
 };
 
-// The carry-over into an entry measured right after one of higher concentration: its first
-// peak's excess over its others, in percent of the step between the two entries' means.
+// The carry-over into an entry (the low one) measured right after one at a higher
+// concentration (the high one), in concentration as laboratories define it: the low
+// entry's first result less its own level (the concentration of its other peaks), over
+// the step between the two entries' concentrations, in percent.
 struct CarryOverRow {
-  std::size_t entry = 0;
-  std::string name;  // the entry's name, else its label ("Entry 3 (std3.wvd)")
+  std::size_t entry = 0;  // the low entry
+  std::string name;       // its name, else its label ("Entry 3 (std3.wvd)")
+  std::size_t after = 0;  // the high entry, the one before it
+  std::string afterName;
   double percent = 0.0;
-  bool flagged = false;  // above kCarryOverLimitPercent
+  bool flagged = false;  // above the calibration's carryOverLimitPercent
 };
-inline constexpr double kCarryOverLimitPercent = 1.0;
 
 // The peaks of an entry that stand on the tail of the injections before them: where the
 // carrier's level before a peak stands beyond the run's carrier level (PeakPlace::excess)

@@ -34,6 +34,7 @@ bool InTemperatureRange(double t) { return t >= -50 && t <= 150; }
 bool IsCharge(double z) { return z != 0 && z >= -4 && z <= 4 && z == std::floor(z); }
 bool ThresholdValid(double mv) { return mv > 0 && mv < 10000; }
 bool SlopeLimitsValid(double low, double high) { return low > 0 && low < high && std::isfinite(high); }
+bool LimitPercentValid(double percent) { return percent > 0 && percent < 100; }
 
 const char* ModelName(CalibrationModel model) { return model == CalibrationModel::Nernst ? "line" : "extended"; }
 
@@ -69,7 +70,7 @@ const std::vector<KnownObject>& KnownObjects() {
        "at the top level",
        {"version", "unit", "model", "baseline", "analysis", "temperature", "charge", "drift", "limits", "entries"}},
       {{"analysis"}, "in \"analysis\"", "in \"analysis\"", {"width", "cutoff", "height", "heights", "threshold_mv"}},
-      {{"limits"}, "in \"limits\"", "in \"limits\"", {"recovery", "slope"}},
+      {{"limits"}, "in \"limits\"", "in \"limits\"", {"recovery", "slope", "carryover"}},
       {{"entries", "[]"}, "in an entry", "in an entry", {"file", "role", "concentration", "name", "peaks"}},
   };
   return known;
@@ -177,10 +178,16 @@ class Decoder {
   static bool Limits(const Json& v, Calibration& c, std::string& error) {
     if (!v.is_object()) return Fail(error, "\"limits\" must be an object");
     if (const Json* recovery = JsonMember(v, "recovery")) {
-      if (!recovery->is_number() || !(Number(*recovery) > 0) || !(Number(*recovery) < 100)) {
+      if (!recovery->is_number() || !LimitPercentValid(Number(*recovery))) {
         return Fail(error, "the limit \"recovery\" must be a percentage above 0 and below 100");
       }
       c.checkLimitPercent = Number(*recovery);
+    }
+    if (const Json* carryOver = JsonMember(v, "carryover")) {
+      if (!carryOver->is_number() || !LimitPercentValid(Number(*carryOver))) {
+        return Fail(error, "the limit \"carryover\" must be a percentage above 0 and below 100");
+      }
+      c.carryOverLimitPercent = Number(*carryOver);
     }
     if (const Json* slope = JsonMember(v, "slope")) {
       if (!slope->is_array() || slope->size() != 2 || !(*slope)[0].is_number() || !(*slope)[1].is_number() ||
@@ -299,10 +306,13 @@ std::string EncodeCalibration(const Calibration& calibration, const std::filesys
   if (calibration.drift == DriftCorrection::Checks) root["drift"] = "checks";
   if (calibration.checkLimitPercent != defaults.checkLimitPercent ||
       calibration.slopeLowPercent != defaults.slopeLowPercent ||
-      calibration.slopeHighPercent != defaults.slopeHighPercent) {
+      calibration.slopeHighPercent != defaults.slopeHighPercent ||
+      calibration.carryOverLimitPercent != defaults.carryOverLimitPercent) {
     Json limits = Json::object();
     limits["recovery"] = calibration.checkLimitPercent;
     limits["slope"] = Json::array({calibration.slopeLowPercent, calibration.slopeHighPercent});
+    if (calibration.carryOverLimitPercent != defaults.carryOverLimitPercent)
+      limits["carryover"] = calibration.carryOverLimitPercent;
     root["limits"] = std::move(limits);
   }
   Json entries = Json::array();
@@ -332,7 +342,7 @@ std::string CheckCalibrationForSave(const Calibration& calibration) {
   }
   if (!InTemperatureRange(calibration.temperature)) return "The temperature is not from -50 to 150 degrees Celsius.";
   if (!IsCharge(calibration.charge)) return "The charge number is not a whole number from -4 to 4 other than 0.";
-  if (!(calibration.checkLimitPercent > 0 && calibration.checkLimitPercent < 100) ||
+  if (!LimitPercentValid(calibration.checkLimitPercent) || !LimitPercentValid(calibration.carryOverLimitPercent) ||
       !SlopeLimitsValid(calibration.slopeLowPercent, calibration.slopeHighPercent)) {
     return "The limits of the checks or of the slope are not percentages in order.";
   }

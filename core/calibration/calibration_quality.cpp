@@ -189,16 +189,20 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
       row.pass = std::fabs(row.recoveryPercent - 100.0) <= calibration.checkLimitPercent;
       result.checks.push_back(std::move(row));
     }
-    // Carry-over from the entry before, when that one stood higher on the curve.
+    // Carry-over from the entry before, when that one stood at a higher concentration.
     if (i == 0 || peaks < 2 || calibration.entries[i - 1].heights.empty()) continue;
-    const double step = Mean(calibration.entries[i - 1].heights) - Mean(e.heights);
-    if (!(step * direction > 0)) continue;
-    const double others = Mean(std::span<const double>(e.heights).subspan(1));
+    const CalibrationEntry& before = calibration.entries[i - 1];
+    const double high = curve.ConcentrationAt(Mean(before.heights));
+    const double own = curve.ConcentrationAt(Mean(std::span<const double>(e.heights).subspan(1)));
+    const double first = curve.ConcentrationAt(e.heights.front());
+    if (!(high > own) || !std::isfinite(high) || !std::isfinite(own) || !std::isfinite(first)) continue;
     CarryOverRow carry;
     carry.entry = i;
     carry.name = EntryName(i, e);
-    carry.percent = 100.0 * (e.heights.front() - others) / step;
-    carry.flagged = carry.percent > kCarryOverLimitPercent;
+    carry.after = i - 1;
+    carry.afterName = EntryName(i - 1, before);
+    carry.percent = 100.0 * (first - own) / (high - own);
+    carry.flagged = carry.percent > calibration.carryOverLimitPercent;
     result.carryOver.push_back(carry);
   }
   result.blankDetectionLimit = BlankDetectionLimit(blanks, curve, covariance, direction);

@@ -188,13 +188,14 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
     tables.push_back(checks);
   }
   if (!result.carryOver.empty()) {
-    ResultTable carryOver{"Carry-over (limit " + percent(kCarryOverLimitPercent) + " %)",
-                          {"Entry", "Carry-over [%]", "Limit [%]", "Result"},
+    const double limit = calibration.carryOverLimitPercent;
+    ResultTable carryOver{"Carry-over (limit " + percent(limit) + " %)",
+                          {"Entry", "After", "Carry-over [%]", "Limit [%]", "Result"},
                           {},
                           "carryOver"};
     for (const CarryOverRow& row : result.carryOver) {
-      carryOver.rows.push_back({row.name, Format(row.percent, std::chars_format::fixed, 2),
-                                percent(kCarryOverLimitPercent), verdict(!row.flagged)});
+      carryOver.rows.push_back({row.name, row.afterName, Format(row.percent, std::chars_format::fixed, 2),
+                                percent(limit), verdict(!row.flagged)});
     }
     tables.push_back(carryOver);
   }
@@ -265,7 +266,8 @@ std::string CalibrationResultLines(const CalibrationResult& result, int precisio
            verdict(row.pass) + "\n";
   }
   for (const CarryOverRow& row : result.carryOver)
-    out += "carryover\t" + OneLine(row.name) + "\t" + number(row.percent) + "\n";
+    out += "carryover\t" + OneLine(row.name) + "\t" + number(row.percent) + "\t" + OneLine(row.afterName) + "\t" +
+           verdict(!row.flagged) + "\n";
   for (const std::string& warning : result.warnings) out += "warning\t" + OneLine(warning) + "\n";
   return out;
 }

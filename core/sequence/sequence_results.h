@@ -54,7 +54,7 @@ struct ResultRow {
   double recoveryPercent = 0;  // checks only
   // Words separated by ";", from the calibration's tests: no_peaks (the run gave none),
   // peaks_differ (not one peak an injection), below_lod, recovery_fail (a check outside
-  // the calibration's limits), carry_over (the first injection's excess above the limit),
+  // the calibration's limits), carry_over (the first injection's carry-over above the limit),
   // on_tail (peaks that stand on the tail of the injections before them),
   // slope_fail and lack_of_fit (the calibration's slope check and linearity test, on every
   // row its concentration rests on), no_fit (no calibration), not_found (no concentration

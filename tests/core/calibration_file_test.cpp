@@ -311,6 +311,7 @@ Calibration Lab() {
   c.checkLimitPercent = 3;
   c.slopeLowPercent = 90;
   c.slopeHighPercent = 102.5;
+  c.carryOverLimitPercent = 2;
   CalibrationEntry check;
   check.filePath = "/data/nitrate/check.wvd";
   check.role = CalibrationRole::Check;
@@ -331,7 +332,7 @@ TEST(CalibrationFile, TheLabsKeysRoundTripAndOnlyThen) {
                       "  \"temperature\": 21.5,\n"
                       "  \"charge\": -2,\n"
                       "  \"drift\": \"checks\",\n"
-                      "  \"limits\": {\"recovery\": 3, \"slope\": [90, 102.5]},\n"),
+                      "  \"limits\": {\"recovery\": 3, \"slope\": [90, 102.5], \"carryover\": 2},\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("{\"file\": \"nitrate/check.wvd\", \"role\": \"check\", \"concentration\": 3e-04, \"name\": "
@@ -350,6 +351,7 @@ TEST(CalibrationFile, TheLabsKeysRoundTripAndOnlyThen) {
   EXPECT_EQ(back.temperature, 25);
   EXPECT_EQ(back.charge, 1);
   EXPECT_EQ(back.drift, DriftCorrection::None);
+  EXPECT_EQ(back.carryOverLimitPercent, 1);
   // A new calibration takes the baseline.
   EXPECT_EQ(NewCalibration().analysis.heights, HeightRule::Baseline);
   EXPECT_EQ(CheckCalibrationForSave(Lab()), "");
@@ -369,6 +371,8 @@ TEST(CalibrationFile, RefusesTheLabsKeysOutOfRange) {
       {head + "\"drift\": \"blanks\", \"entries\": []}", "\"drift\" must be \"none\" or \"checks\""},
       {head + "\"limits\": {\"recovery\": 0}, \"entries\": []}",
        "the limit \"recovery\" must be a percentage above 0 and below 100"},
+      {head + "\"limits\": {\"carryover\": 100}, \"entries\": []}",
+       "the limit \"carryover\" must be a percentage above 0 and below 100"},
       {head + "\"limits\": {\"slope\": [105, 95]}, \"entries\": []}",
        "the limit \"slope\" must be two percentages [low, high] with 0 < low < high"},
       {head + "\"entries\": [{\"file\": \"c.wvd\", \"role\": \"check\", \"name\": \"C1\"}]}",

@@ -580,25 +580,44 @@ TEST(CalibrationQuality, BlanksGiveALimitOfDetection) {
   EXPECT_NEAR(StudentTQuantile(0.95, 3), 2.3533634348018, 1e-9);
 }
 
-TEST(CalibrationQuality, CarryOverAfterAHigherEntry) {
-  Calibration c = LineCalibration();
-  c.entries.pop_back();
-  c.entries.push_back(Sample("High", {182, 182}));   // 3: after 129 mV, higher: none
-  c.entries.push_back(Sample("Low", {66, 64, 64}));  // 4: 2 mV over its others on a step of 117.33
-  c.entries.push_back(Sample("One", {10}));          // 5: one peak: none
-  CalibrationResult r = FitCalibration(c);
-  ASSERT_TRUE(r.ok) << r.error;
-  // Each standard follows a lower one; only Low follows a higher entry.
-  ASSERT_EQ(r.carryOver.size(), 1u);
-  EXPECT_EQ(r.carryOver[0].entry, 4u);
-  EXPECT_EQ(r.carryOver[0].name, "Low");
-  EXPECT_NEAR(r.carryOver[0].percent, 100.0 * 2.0 / (182.0 - 194.0 / 3.0), 1e-9);  // 1.7 %
-  EXPECT_TRUE(r.carryOver[0].flagged);
-  // Half of that stays within the limit.
-  c.entries[4].heights = {65, 64, 64};
-  r = FitCalibration(c);
-  ASSERT_EQ(r.carryOver.size(), 1u);
-  EXPECT_FALSE(r.carryOver[0].flagged) << r.carryOver[0].percent;
+// Carry-over in concentration: after High at 1e-2 (128.4 mV on the line 247.4 + 59 x),
+// Low's peaks after its first stand at 1e-4 (11.4 mV); its first at c_first gives
+// (c_first - 1e-4) / (1e-2 - 1e-4). A first peak 1 mV up on the low one is 4 % in
+// concentration and 0.04 % of the step, which the old figure in mV made 0.9 %.
+TEST(CalibrationQuality, CarryOverInConcentrationAfterAHigherEntry) {
+  const auto at = [](double c) { return 247.4 + 59.0 * std::log10(c); };
+  const struct {
+    const char* what;
+    double first;  // mol/L, the low entry's first result
+    double limit;  // %
+    double percent;
+    bool flagged;
+  } cases[] = {
+      {"2 % of the step", 1e-4 + 0.02 * (1e-2 - 1e-4), 1.0, 2.0, true},
+      {"within the limit", 1e-4 + 0.005 * (1e-2 - 1e-4), 1.0, 0.5, false},
+      {"under a lab's wider limit", 1e-4 + 0.02 * (1e-2 - 1e-4), 2.5, 2.0, false},
+      {"1 mV up", 1e-4 * std::pow(10.0, 1.0 / 59.0), 1.0, 100.0 * 1e-4 * (std::pow(10.0, 1.0 / 59.0) - 1) / 9.9e-3,
+       false},
+      {"a first result low", 0.9e-4, 1.0, -100.0 * 1e-5 / 9.9e-3, false},
+  };
+  for (const auto& k : cases) {
+    Calibration c = LineCalibration();
+    c.carryOverLimitPercent = k.limit;
+    c.entries.pop_back();
+    c.entries.push_back(Sample("High", {at(1e-2), at(1e-2)}));              // 3: after a lower standard: none
+    c.entries.push_back(Sample("Low", {at(k.first), at(1e-4), at(1e-4)}));  // 4
+    c.entries.push_back(Sample("One", {at(1e-5)}));                         // 5: one peak: none
+    const CalibrationResult r = FitCalibration(c);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.carryOver.size(), 1u) << k.what;
+    const CarryOverRow& row = r.carryOver[0];
+    EXPECT_EQ(row.entry, 4u);
+    EXPECT_EQ(row.name, "Low");
+    EXPECT_EQ(row.after, 3u);
+    EXPECT_EQ(row.afterName, "High");
+    EXPECT_NEAR(row.percent, k.percent, 1e-6) << k.what;
+    EXPECT_EQ(row.flagged, k.flagged) << k.what;
+  }
 }
 
 TEST(CalibrationQuality, PeaksAndInjectionsThatDisagreeAreNamed) {

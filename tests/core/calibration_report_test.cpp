@@ -228,9 +228,11 @@ TEST(QualityTables, TheQualityOfACalibrationWithBlanksReplicatesAndACheck) {
         "Result"},
        {{"C1", "2", "1.000e-03", "1.026e-03", "102.64", "95.0 .. 105.0", "0.67", "pass"}}},
       {"carryOver",
+       // C1's first result, 10^((101.5 - a) / 59), over its own 10^((100.5 - a) / 59), on the
+       // step up to the 1e-2 standard's 10^((159 - a) / 59), a = 277.33.
        "Carry-over (limit 1.0 %)",
-       {"Entry", "Carry-over [%]", "Limit [%]", "Result"},
-       {{"C1", "1.72", "1.0", "fail"}}},
+       {"Entry", "After", "Carry-over [%]", "Limit [%]", "Result"},
+       {{"C1", "Entry 4", "0.45", "1.0", "pass"}}},
       {"warnings", "Warnings", {"Warning"}, {{"Entry 5 (c.wvd): 3 injections, 2 peaks: peaks merged?"}}},
   };
   const std::vector<ResultTable> tables = QualityTables(c, r);

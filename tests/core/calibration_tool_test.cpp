@@ -95,10 +95,9 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
             "slope_percent\t99.7306\tpass\n"
             // The peaks of each standard lie as far from their mean as the means from the line.
             "lack_of_fit\t0\t1\t2\t1\t0\tpass\n"
-            // River after high.wvd (157, 159) has no excess; Mixed (40, 158) after Tap (128.5)
-            // starts 118 mV below its other peak, on a step of 29.5 mV.
-            "carryover\tRiver\t0\n"
-            "carryover\tMixed one\t-400\n");
+            // River after high.wvd (157, 159) has no excess; Mixed (40, 158) stands at a higher
+            // concentration than Tap (128.5) before it: no carry-over.
+            "carryover\tRiver\t0\tEntry 3 (high.wvd)\tpass\n");
 }
 
 // The line of FitAndSamplesOneLineEach with a check and blanks, heights from the baseline,
@@ -125,8 +124,9 @@ TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
             "lack_of_fit\t0\t1\t2\t1\t0\tpass\n"
             "lod_blank\t0.000176\n"
             "check\tTap\t0.00316\t100\tpass\n"
-            // The blanks after the check: their first peak 2 mV below the other, on 97.5 mV.
-            "carryover\tEntry 5 (blank.wvd)\t-2.05\n");
+            // The blanks after the check: their first value 2 mV below the other, 10^(-2 / 59) of
+            // its concentration, on the step up to Tap.
+            "carryover\tEntry 5 (blank.wvd)\t-0.178\tTap\tpass\n");
   for (const char* bad : {"0", "18", "x", "3.5"}) {
     const test::ToolRun refused = RunTool(MARVANE_TOOL_PATH, {"calibrate", cal, "--precision", bad}, dir.path());
     EXPECT_EQ(refused.exitCode, 2) << bad;

@@ -230,7 +230,7 @@ class QtCalibrationWindowTest : public QObject {
     } runs[] = {{"low.wvd", {39, 41}, CalibrationRole::Standard, "1e-4", ""},
                 {"mid.wvd", {99}, CalibrationRole::Standard, "1e-3", ""},
                 {"high.wvd", {157, 159}, CalibrationRole::Standard, "1e-2", ""},
-                {"qc.wvd", {100, 98, 0}, CalibrationRole::Check, "1e-3", "QC"},
+                {"qc.wvd", {101, 98, 0}, CalibrationRole::Check, "1e-3", "QC"},
                 {"blank.wvd", {30, 31}, CalibrationRole::Blank, "", ""}};
     for (const auto& run : runs) {
       test::WriteRun(folder / run.file, run.heights);
@@ -295,7 +295,8 @@ class QtCalibrationWindowTest : public QObject {
     }
     QCOMPARE(Child<QLabel>(dialog, "checksTitle")->text(), QString("Checks (limit +/- 5.0 %)"));
     QCOMPARE(Child<QTableWidget>(dialog, "checksTable")->item(0, 0)->text(), QString("QC"));
-    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 3)->text(), QString("fail"));
+    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 1)->text(), QString("Entry 3 (high.wvd)"));
+    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 4)->text(), QString("fail"));
     QCOMPARE(Child<QTableWidget>(dialog, "warningsTable")->rowCount(),
              static_cast<int>(logic.result().warnings.size()));
     QCOMPARE(Child<QTableWidget>(dialog, "qualityTable")->item(2, 0)->text(),
