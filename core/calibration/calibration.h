@@ -161,7 +161,9 @@ struct SampleRow {
   double high = 0.0;
   bool belowDetection = false;  // concentration under the limit of detection
   std::string note;
-  double driftCorrection = 0.0;  // mV taken off each height by the checks around it
+  // What each height was divided by: the sensitivity the checks around the sample show
+  // (SensitivityAt in calibration_quality.h); 1 without drift correction.
+  double sensitivity = 1.0;
 };
 
 // A check standard after the fit: found with the (uncorrected) heights, its recovery.
@@ -172,6 +174,7 @@ struct CheckRow {
   int peaks = 0;
   double meanHeight = 0.0;
   double deviation = 0.0;        // meanHeight minus the fitted height at concentration, mV
+  double sensitivity = 0.0;      // meanHeight over the fitted height at concentration
   double found = 0.0;            // NaN where the model has no inverse
   double recoveryPercent = 0.0;  // 100 * found / concentration
   bool pass = false;

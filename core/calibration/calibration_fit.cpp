@@ -326,9 +326,9 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
       result.samples.push_back(std::move(row));
       continue;
     }
-    row.driftCorrection = DriftAt(calibration, result.checks, i);
+    row.sensitivity = SensitivityAt(calibration, result.checks, i);
     std::vector<double> heights = e.heights;
-    for (double& h : heights) h -= row.driftCorrection;
+    for (double& h : heights) h /= row.sensitivity;
     row.meanHeight = Mean(heights);
     const std::optional<double> x0 = curve.InverseLog(row.meanHeight);
     if (!x0) {

@@ -83,19 +83,27 @@ void PeakWarnings(const Calibration& calibration, CalibrationResult& result) {
 
 }  // namespace
 
-double DriftAt(const Calibration& calibration, const std::vector<CheckRow>& checks, std::size_t index) {
-  if (calibration.drift != DriftCorrection::Checks) return 0.0;
+double SensitivityAt(const Calibration& calibration, const std::vector<CheckRow>& checks, std::size_t index) {
+  if (calibration.drift != DriftCorrection::Checks) return 1.0;
+  const auto& entries = calibration.entries;
+  std::vector<const CheckRow*> usable;
+  for (const CheckRow& c : checks)
+    if (std::isfinite(c.sensitivity) && c.sensitivity > 0) usable.push_back(&c);
+  const auto timed = [&](std::size_t i) { return entries[i].startTime.has_value(); };
+  bool byTime = timed(index);
+  for (const CheckRow* c : usable) byTime = byTime && timed(c->entry);
+  // Where an entry stands in the day: its run's start, else its place in the order measured.
+  const auto when = [&](std::size_t i) { return byTime ? *entries[i].startTime : static_cast<double>(i); };
   const CheckRow* before = nullptr;
   const CheckRow* after = nullptr;
-  for (const CheckRow& c : checks) {
-    if (!std::isfinite(c.deviation)) continue;
-    if (c.entry < index) before = &c;
-    if (c.entry > index && !after) after = &c;
+  for (const CheckRow* c : usable) {
+    if (when(c->entry) < when(index) && (!before || when(c->entry) >= when(before->entry))) before = c;
+    if (when(c->entry) > when(index) && (!after || when(c->entry) < when(after->entry))) after = c;
   }
-  if (!before) return 0.0;
-  if (!after) return before->deviation;
-  const double share = static_cast<double>(index - before->entry) / static_cast<double>(after->entry - before->entry);
-  return before->deviation + share * (after->deviation - before->deviation);
+  if (!before) return 1.0;
+  if (!after) return before->sensitivity;
+  const double share = (when(index) - when(before->entry)) / (when(after->entry) - when(before->entry));
+  return before->sensitivity + share * (after->sensitivity - before->sensitivity);
 }
 
 double BlankDetectionLimit(std::span<const double> blanks, const Curve& curve, const Matrix2& covariance,
@@ -178,10 +186,12 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
       row.name = e.sampleName;
       row.concentration = e.concentration;
       row.peaks = peaks;
-      row.meanHeight = row.deviation = row.found = row.recoveryPercent = kNaN;
+      row.meanHeight = row.deviation = row.sensitivity = row.found = row.recoveryPercent = kNaN;
       if (peaks > 0) {
         row.meanHeight = Mean(e.heights);
-        row.deviation = row.meanHeight - curve.Height(std::log10(e.concentration));
+        const double fitted = curve.Height(std::log10(e.concentration));
+        row.deviation = row.meanHeight - fitted;
+        row.sensitivity = row.meanHeight / fitted;
         const std::optional<double> x = curve.InverseLog(row.meanHeight);
         row.found = x ? std::pow(10.0, *x) : kNaN;
         row.recoveryPercent = 100.0 * row.found / e.concentration;

@@ -32,9 +32,14 @@ void AddQualityChecks(const Calibration& calibration, const Curve& curve, const 
 double BlankDetectionLimit(std::span<const double> blanks, const Curve& curve, const Matrix2& covariance,
                            double direction);
 
-// What the checks say the heights at entry index have drifted by, in mV: between two
-// checks their deviations interpolated by position, after the last one its deviation,
-// before the first none; 0 without drift correction.
-double DriftAt(const Calibration& calibration, const std::vector<CheckRow>& checks, std::size_t index);
+// Drift correction by bracketing: the sensitivity the checks show at the entry index,
+// which its heights are divided by. Heights from the carrier already cancel an additive
+// drift; what the checks still see is a change of the electrode's sensitivity, their mean
+// height over the curve's at their concentration (CheckRow::sensitivity). Between two
+// checks it is interpolated by the runs' start times (by the entries' order where the
+// entry or one of the checks has no start time, or the two checks began at once), after
+// the last check it is the last one's, before the first check 1; 1 without drift
+// correction.
+double SensitivityAt(const Calibration& calibration, const std::vector<CheckRow>& checks, std::size_t index);
 
 }  // namespace marvane

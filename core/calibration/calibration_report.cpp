@@ -28,10 +28,19 @@ std::string WithError(const std::string& value, const std::string& error) {
   return error == "-" ? value : value + " +/- " + error;
 }
 
-// The note of a sample row, the limit of detection first.
+// The note of a sample row: the limit of detection first, then the note, then the
+// drift correction where its heights were corrected.
 std::string SampleNote(const SampleRow& row) {
-  if (!row.belowDetection) return row.note;
-  return row.note.empty() ? "Below the limit of detection." : "Below the limit of detection. " + row.note;
+  std::string note = row.belowDetection ? "Below the limit of detection." : "";
+  const auto add = [&](const std::string& part) {
+    if (!part.empty()) note += (note.empty() ? "" : " ") + part;
+  };
+  add(row.note);
+  if (row.sensitivity != 1.0 && std::isfinite(row.sensitivity)) {
+    add("Heights divided by the checks' sensitivity of " +
+        Format(100.0 * row.sensitivity, std::chars_format::fixed, 2) + " %.");
+  }
+  return note;
 }
 
 // Where the heights are measured from, as the quality table says it.
@@ -177,13 +186,14 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
     ResultTable checks{"Checks (limit +/- " + percent(limit) + " %" +
                            (calibration.drift == DriftCorrection::Checks ? ", samples corrected for drift" : "") + ")",
                        {"Check", "Peaks", "Concentration" + Bracketed(unit), "Found" + Bracketed(unit), "Recovery [%]",
-                        "Limits [%]", "Deviation [mV]", "Result"},
+                        "Limits [%]", "Sensitivity [%]", "Result"},
                        {},
                        "checks"};
     for (const CheckRow& row : result.checks) {
       checks.rows.push_back({row.name, std::to_string(row.peaks), Concentration(row.concentration),
                              Concentration(row.found), Format(row.recoveryPercent, std::chars_format::fixed, 2),
-                             range(100 - limit, 100 + limit), Millivolts(row.deviation), verdict(row.pass)});
+                             range(100 - limit, 100 + limit),
+                             Format(100.0 * row.sensitivity, std::chars_format::fixed, 2), verdict(row.pass)});
     }
     tables.push_back(checks);
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calibration/calibration_report.h"
 #include "calibration/statistics.h"
 #include "units/nernst.h"
 
@@ -505,38 +506,62 @@ TEST(CalibrationQuality, LackOfFitFromReplicates) {
   EXPECT_TRUE(std::isnan(FUpperTail(1, 0, 4)));
 }
 
-// The line h = 247.4 + 59 log10(c) gives 70.4 mV at 1e-3. The checks stand 1 and 3 mV
-// above it; the samples between and after them read high by the drift the checks show.
-TEST(CalibrationQuality, ChecksRecoverAndBracketTheDrift) {
+// The line h = 247.4 + 59 log10(c) gives 70.4 mV at 1e-3. The checks show the electrode's
+// sensitivity falling from 102 % to 98 % of the curve's between their runs at 1000 and
+// 3000 s; samples of 1e-3 measured between them read high by the sensitivity at their
+// own start time, which the correction divides out. A 10-minute wash row between C1 and
+// Mid counts for nothing: the times, not the entries' places, say where Mid stands.
+TEST(CalibrationQuality, ChecksRecoverAndBracketTheSensitivityByTime) {
+  const double fitted = 70.4;
+  const auto timed = [](CalibrationEntry e, double seconds) {
+    e.startTime = seconds;
+    return e;
+  };
   Calibration c = LineCalibration();
   c.entries.pop_back();
-  c.entries.push_back(Sample("First", {70.4}));       // 3: before any check, not corrected
-  c.entries.push_back(Check("C1", 1e-3, {71.4}));     // 4: deviation 1 mV
-  c.entries.push_back(Sample("Mid", {72.4, 72.4}));   // 5: halfway, 2 mV
-  c.entries.push_back(Check("C2", 1e-3, {73.4}));     // 6: deviation 3 mV
-  c.entries.push_back(Sample("Last", {73.4, 73.4}));  // 7: after the last check, 3 mV
+  c.entries.push_back(timed(Sample("First", {fitted}), 500));                       // 3: before any check
+  c.entries.push_back(timed(Check("C1", 1e-3, {fitted * 1.02}), 1000));             // 4: 102 %
+  c.entries.push_back(timed(Sample("Wash", {}), 1100));                             // 5: no heights
+  c.entries.push_back(timed(Sample("Mid", {fitted * 1.01, fitted * 1.01}), 1500));  // 6: a quarter on: 101 %
+  c.entries.push_back(timed(Check("C2", 1e-3, {fitted * 0.98}), 3000));             // 7: 98 %
+  c.entries.push_back(timed(Sample("Last", {fitted * 0.98}), 3600));                // 8: after the last: 98 %
   c.drift = DriftCorrection::Checks;
   CalibrationResult r = FitCalibration(c);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.checks.size(), 2u);
   EXPECT_EQ(r.checks[0].name, "C1");
-  EXPECT_NEAR(r.checks[0].deviation, 1.0, 1e-9);
-  EXPECT_NEAR(r.checks[0].recoveryPercent, 100.0 * std::pow(10.0, 1.0 / 59.0), 1e-8);  // 103.98 %
-  EXPECT_TRUE(r.checks[0].pass);
-  EXPECT_NEAR(r.checks[1].recoveryPercent, 100.0 * std::pow(10.0, 3.0 / 59.0), 1e-8);  // 112.4 %
-  EXPECT_FALSE(r.checks[1].pass);
-  ASSERT_EQ(r.samples.size(), 3u);
-  const double drifts[] = {0, 2, 3};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_NEAR(r.samples[i].driftCorrection, drifts[i], 1e-9) << r.samples[i].name;
-    EXPECT_NEAR(r.samples[i].concentration, 1e-3, 1e-12) << r.samples[i].name;
+  EXPECT_NEAR(r.checks[0].sensitivity, 1.02, 1e-12);
+  EXPECT_NEAR(r.checks[0].deviation, 0.02 * fitted, 1e-9);
+  EXPECT_NEAR(r.checks[0].recoveryPercent, 100.0 * std::pow(10.0, 0.02 * fitted / 59.0), 1e-8);  // 105.6 %
+  EXPECT_FALSE(r.checks[0].pass);
+  EXPECT_NEAR(r.checks[1].sensitivity, 0.98, 1e-12);
+  ASSERT_EQ(r.samples.size(), 4u);
+  const struct {
+    const char* name;
+    double sensitivity;
+  } expected[] = {{"First", 1.0}, {"Wash", 1.0}, {"Mid", 1.01}, {"Last", 0.98}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const SampleRow& row = r.samples[i];
+    EXPECT_EQ(row.name, expected[i].name);
+    EXPECT_NEAR(row.sensitivity, expected[i].sensitivity, 1e-12) << row.name;
+    if (row.peaks > 0) {
+      EXPECT_NEAR(row.concentration, 1e-3, 1e-12) << row.name;
+    }
   }
-  // Without the correction the samples keep the drift; a wider limit passes the second check.
+  EXPECT_NE(CalibrationReport(c, r).find("\tHeights divided by the checks' sensitivity of 101.00 %.\n"),
+            std::string::npos);
+  // By the entries' places, as before, Mid would stand two thirds of the way: where a run's
+  // start time is not known the places are all there is.
+  c.entries[6].startTime.reset();
+  r = FitCalibration(c);
+  EXPECT_NEAR(r.samples[2].sensitivity, 1.02 - (2.0 / 3.0) * 0.04, 1e-12);
+  // Without the correction the samples keep the change; a wider limit passes the checks.
   c.drift = DriftCorrection::None;
   c.checkLimitPercent = 15;
   r = FitCalibration(c);
-  EXPECT_NEAR(r.samples[1].concentration, 1e-3 * std::pow(10.0, 2.0 / 59.0), 1e-12);
-  EXPECT_TRUE(r.checks[1].pass);
+  EXPECT_EQ(r.samples[2].sensitivity, 1.0);
+  EXPECT_NEAR(r.samples[2].concentration, 1e-3 * std::pow(10.0, 0.01 * fitted / 59.0), 1e-12);
+  EXPECT_TRUE(r.checks[0].pass);
   // Correction asked for with no checks is named.
   Calibration none = LineCalibration();
   none.drift = DriftCorrection::Checks;

@@ -224,9 +224,10 @@ TEST(QualityTables, TheQualityOfACalibrationWithBlanksReplicatesAndACheck) {
        {{"0.6667", "1", "3", "0.474", "2.64", "pass"}}},
       {"checks",
        "Checks (limit +/- 5.0 %, samples corrected for drift)",
-       {"Check", "Peaks", "Concentration [mol/L]", "Found [mol/L]", "Recovery [%]", "Limits [%]", "Deviation [mV]",
+       {"Check", "Peaks", "Concentration [mol/L]", "Found [mol/L]", "Recovery [%]", "Limits [%]", "Sensitivity [%]",
         "Result"},
-       {{"C1", "2", "1.000e-03", "1.026e-03", "102.64", "95.0 .. 105.0", "0.67", "pass"}}},
+       // C1's mean 101 mV over the line's 100.33 mV at 1e-3.
+       {{"C1", "2", "1.000e-03", "1.026e-03", "102.64", "95.0 .. 105.0", "100.66", "pass"}}},
       {"carryOver",
        // C1's first result, 10^((101.5 - a) / 59), over its own 10^((100.5 - a) / 59), on the
        // step up to the 1e-2 standard's 10^((159 - a) / 59), a = 277.33.

@@ -32,11 +32,18 @@
 #include "test_support.h"
 #include "tool_test_support.h"
 #include "units/nernst.h"
+#include "units/value_text.h"
 #include "valves/valves_part.h"
 #include "workspace/commands.h"
 
 namespace marvane {
 namespace {
+
+// The calendar time seconds after 8:00 of 2026.12.26, within the day.
+CalendarTime LocalTimeOfDay(double seconds) {
+  const int whole = 8 * 3600 + static_cast<int>(seconds);
+  return CalendarTime{2026, 12, 26, whole / 3600, whole / 60 % 60, whole % 60};
+}
 
 // The default settings, measuring with method.
 Workspace DefaultWorkspace(const MethodRecord& method = DefaultMethodRecord()) {
@@ -87,9 +94,14 @@ class SimulatedLine {
     EXPECT_EQ(ws.runState, RunState::Paused);
     // Stopped, the run gives the line back; the operator takes a minute to change the sample.
     ops.Command(CM_STOP);
+    // The run began at its start on the line's clock, from 8:00 on a day of the lab's.
+    MethodRecord method = ws.method();
+    const CalendarTime began = LocalTimeOfDay(start / 1000.0);
+    method.description[0].set(CurrentDateText(began));
+    method.description[1].set(CurrentTimeText(began));
     Wait(1);
     if (!file.empty()) {
-      EXPECT_TRUE(WriteDataFile(file, ws.series, ws.method(), std::nullopt)) << file;
+      EXPECT_TRUE(WriteDataFile(file, ws.series, method, std::nullopt)) << file;
     }
     return ws.series;
   }
@@ -230,6 +242,15 @@ TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinO
   for (const CheckRow& row : result.checks) EXPECT_TRUE(row.pass) << row.name << " " << row.recoveryPercent;
   EXPECT_TRUE(result.slopePass) << result.slopePercent;
   EXPECT_NE(logic.ResultsText().find("Checks (limit +/- 5.0 %, samples corrected for drift)"), std::string::npos);
+  // The checks bracket the samples by their runs' start times, 20 minutes and more after
+  // the standards; heights from the carrier leave them little sensitivity to correct.
+  const std::vector<CalibrationEntry>& entries = logic.calibration().entries;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    ASSERT_TRUE(entries[i].startTime && entries[i - 1].startTime) << i;
+    EXPECT_GT(*entries[i].startTime, *entries[i - 1].startTime) << i;
+  }
+  EXPECT_GT(*entries[5].startTime - *entries[4].startTime, 20 * 60.0);
+  for (const SampleRow& row : result.samples) EXPECT_NEAR(row.sensitivity, 1.0, 0.01) << row.name;
 }
 
 // The same kind of series taken from zero, as the report does: the offset and the drift go
