@@ -73,6 +73,7 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   });
   action(ui_->b_export, [this] { logic_.ExportCsv(); });
   action(ui_->b_print, [this] { logic_.Print(); });
+  action(ui_->b_settings, [this] { logic_.EditSettings(); });
   connect(ui_->b_close, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui_->unitEdit, &QLineEdit::editingFinished, this, [this] {
     logic_.SetUnit(CoreText(ui_->unitEdit->text()));

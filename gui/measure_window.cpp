@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "about_dialog.h"
+#include "calibration_settings_dialog.h"
 #include "calibration_window.h"
 #include "client_area.h"
 #include "common/file_names.h"
@@ -381,6 +382,9 @@ void MeasureWindow::AddDialogs() {
   });
   AddDialog(dialogs::kCalibrationEntry, [this](QWidget* parent, CalibrationEntryFields& fields) {
     return RunCalibrationEntryDialog(parent, fields, *this);
+  });
+  AddDialog(dialogs::kCalibrationSettings, [this](QWidget* parent, CalibrationSettingsFields& fields) {
+    return RunCalibrationSettingsDialog(parent, fields, *this);
   });
   AddDialog(dialogs::kAbout, [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);

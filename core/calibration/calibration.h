@@ -110,6 +110,23 @@ struct Calibration {
   friend bool operator==(const Calibration&, const Calibration&) = default;
 };
 
+// The ranges a calibration's settings are held to, as its file and the settings dialog
+// check them.
+bool TemperatureValid(double celsius);           // from -50 to 150 degrees Celsius
+bool ChargeValid(double z);                      // a whole number from -4 to 4 other than 0
+bool ThresholdValid(double mv);                  // above 0 and below 10000 mV (0: none, checked apart)
+bool LimitPercentValid(double percent);          // above 0 and below 100
+bool SlopeLimitsValid(double low, double high);  // 0 < low < high
+// A width or cut-off level of the analysis as the settings' Real48 holds it, when that is
+// above 0; nothing otherwise.
+std::optional<double> AnalysisValue(double value);
+
+// The settings alone: the calibration without its entries, the record a calibration's
+// settings are kept, edited and handed on in.
+Calibration CalibrationSettingsOf(const Calibration& calibration);
+// Every setting of settings into calibration, its entries kept.
+void ApplyCalibrationSettings(const Calibration& settings, Calibration& calibration);
+
 // How messages name an entry: "Entry 2 (std2.wvd)", numbered from 1 in the order of the
 // calibration, with the data file's name (without its folder) when it has one.
 std::string EntryLabel(std::size_t index, const CalibrationEntry& entry);

@@ -30,12 +30,6 @@ bool OneOfTwo(const Json* v, std::string_view first, T firstValue, std::string_v
   return true;
 }
 
-bool InTemperatureRange(double t) { return t >= -50 && t <= 150; }
-bool IsCharge(double z) { return z != 0 && z >= -4 && z <= 4 && z == std::floor(z); }
-bool ThresholdValid(double mv) { return mv > 0 && mv < 10000; }
-bool SlopeLimitsValid(double low, double high) { return low > 0 && low < high && std::isfinite(high); }
-bool LimitPercentValid(double percent) { return percent > 0 && percent < 100; }
-
 const char* ModelName(CalibrationModel model) { return model == CalibrationModel::Nernst ? "line" : "extended"; }
 
 std::string ResolvedPath(const std::string& stored, const std::filesystem::path& folder) {
@@ -123,13 +117,13 @@ class Decoder {
       if (!Analysis(*analysis, c.analysis, error)) return false;
     }
     if (const Json* temperature = JsonMember(root, "temperature")) {
-      if (!temperature->is_number() || !InTemperatureRange(Number(*temperature))) {
+      if (!temperature->is_number() || !TemperatureValid(Number(*temperature))) {
         return Fail(error, "\"temperature\" must be a number of degrees Celsius from -50 to 150");
       }
       c.temperature = Number(*temperature);
     }
     if (const Json* charge = JsonMember(root, "charge")) {
-      if (!charge->is_number() || !IsCharge(Number(*charge))) {
+      if (!charge->is_number() || !ChargeValid(Number(*charge))) {
         return Fail(error, "\"charge\" must be a whole number from -4 to 4 other than 0");
       }
       c.charge = static_cast<int>(Number(*charge));
@@ -169,9 +163,9 @@ class Decoder {
   static bool ReportValue(const Json* v, double& target) {
     if (!v) return true;
     if (!v->is_number()) return false;
-    const std::optional<Real48> held = Real48::FromDouble(Number(*v));
-    if (!held || !(held->ToDouble() > 0)) return false;
-    target = held->ToDouble();
+    const std::optional<double> held = AnalysisValue(Number(*v));
+    if (!held) return false;
+    target = *held;
     return true;
   }
 
@@ -333,15 +327,14 @@ std::string CheckCalibrationForSave(const Calibration& calibration) {
   if (!IsValidUtf8(calibration.concentrationUnit)) return "The concentration unit is not UTF-8 text.";
   if (!std::isfinite(calibration.baselineHeight)) return "The baseline is not a number.";
   const PeakHeightAnalysis& a = calibration.analysis;
-  if (!(a.peakWidth > 0) || !Real48::FromDouble(a.peakWidth) || !(a.cutOffLevel > 0) ||
-      !Real48::FromDouble(a.cutOffLevel)) {
+  if (!AnalysisValue(a.peakWidth) || !AnalysisValue(a.cutOffLevel)) {
     return "The width or the cut-off level of the peak analysis is not a number above 0.";
   }
   if (!(a.thresholdMv == 0 || ThresholdValid(a.thresholdMv))) {
     return "The threshold of the peak analysis is not a number of mV above 0 and below 10000.";
   }
-  if (!InTemperatureRange(calibration.temperature)) return "The temperature is not from -50 to 150 degrees Celsius.";
-  if (!IsCharge(calibration.charge)) return "The charge number is not a whole number from -4 to 4 other than 0.";
+  if (!TemperatureValid(calibration.temperature)) return "The temperature is not from -50 to 150 degrees Celsius.";
+  if (!ChargeValid(calibration.charge)) return "The charge number is not a whole number from -4 to 4 other than 0.";
   if (!LimitPercentValid(calibration.checkLimitPercent) || !LimitPercentValid(calibration.carryOverLimitPercent) ||
       !SlopeLimitsValid(calibration.slopeLowPercent, calibration.slopeHighPercent)) {
     return "The limits of the checks or of the slope are not percentages in order.";

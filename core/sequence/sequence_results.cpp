@@ -42,7 +42,7 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
   Calibration all = NewCalibration();
   all.concentrationUnit = settings.unit;
   all.model = settings.model;
-  all.analysis = settings.analysis;
+  all.analysis.thresholdMv = settings.analysis.thresholdMv;  // the rest is the calibration's own, not the display's
   all.analysis.heights = HeightRule::Baseline;
   if (!(all.analysis.thresholdMv > 0)) all.analysis.thresholdMv = kSequenceThresholdMv;
   for (std::size_t i = 0; i < sequence.size(); ++i) {

@@ -28,10 +28,10 @@ inline constexpr const char* kSequenceCalibrationName = "calibration.cal";
 // axis misses small peaks on a wide axis and merges peaks on a carrier that sits high.
 inline constexpr double kSequenceThresholdMv = 5.0;
 
-// The report's parameters the window and the tool take peaks with (width, height method);
-// CalibrateSequence measures heights above the baseline, and with thresholdMv 0 it takes
-// kSequenceThresholdMv. The checks' and the slope's limits, the temperature and the charge
-// are a new calibration's defaults.
+// Of analysis CalibrateSequence takes only thresholdMv (0: kSequenceThresholdMv); the
+// height rule, width and cut-off are a new calibration's own (the maximum above the
+// baseline), never the display's. The checks' and the slope's limits, the temperature and
+// the charge are a new calibration's defaults.
 struct SequenceCalibrationSettings {
   std::string unit = "mol/L";
   CalibrationModel model = CalibrationModel::Extended;

@@ -41,8 +41,10 @@ void WriteRun(const std::filesystem::path& file, const std::vector<double>& heig
 class SequenceResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The display's report parameters, which the sequence's calibration does not take.
     settings.analysis.cutOffLevel = 2;
     settings.analysis.peakWidth = 1;
+    settings.analysis.calculatedHeight = true;
   }
   void Write(std::size_t row, double heightMv, int peaks) {
     WriteRun(folder.path() / RowFileName(row, sequence[row]),
@@ -77,6 +79,11 @@ TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
   EXPECT_EQ(results.calibration.entries[4].role, CalibrationRole::Check);
   EXPECT_EQ(results.calibration.analysis.heights, HeightRule::Baseline);
   EXPECT_EQ(results.calibration.analysis.thresholdMv, kSequenceThresholdMv);
+  // The calibration's own height rule, the maximum, whatever the display's report takes.
+  PeakHeightAnalysis own = NewCalibration().analysis;
+  own.thresholdMv = kSequenceThresholdMv;
+  EXPECT_EQ(results.calibration.analysis, own);
+  EXPECT_FALSE(results.calibration.analysis.calculatedHeight);
   EXPECT_TRUE(results.fit.slopePass);
   ASSERT_EQ(results.fit.checks.size(), 2u);
   EXPECT_EQ(results.fit.checks[1].entry, 6u);

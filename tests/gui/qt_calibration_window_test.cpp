@@ -2,6 +2,8 @@
 // name, the table edited in place, the buttons reaching the logic, the plot drawn, and
 // OK of the entry dialog refusing what cannot stand. Also the report dialog's button.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QtTest>
 
 #include "calibration_runs.h"
+#include "calibration_settings_dialog.h"
 #include "calibration_window.h"
 #include "calibration_window/calibration_plot.h"
 #include "fake_window.h"
@@ -315,6 +318,71 @@ class QtCalibrationWindowTest : public QObject {
     QVERIFY(Child<QTableWidget>(dialog, "slopeTable")->isVisible());
     QVERIFY(Child<QTableWidget>(dialog, "carryOverTable")->geometry().top() >
             Child<QTableWidget>(dialog, "slopeTable")->geometry().bottom());
+  }
+
+  // The settings dialog shows every field of a settings record and gives back what was
+  // typed, refusing on OK what the record's check refuses; the window's button opens it
+  // over the calibration's settings.
+  void settingsDialogShowsAndTakesEveryField() {
+    Calibration lab = NewCalibration();
+    lab.analysis.thresholdMv = 5;
+    lab.charge = -1;
+    lab.drift = DriftCorrection::Checks;
+    CalibrationSettingsFields fields = SettingsFieldsOf(lab);
+    fields.check = [](const CalibrationSettingsFields& shown) {
+      Calibration probe;
+      return TakeSettingsFields(shown, probe);
+    };
+    Boxes boxes;
+    CalibrationSettingsDialog dialog(fields, boxes);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QString("Calibration settings"));
+    QCOMPARE(Child<QLineEdit>(dialog, "unitEdit")->text(), QString("mol/L"));
+    QCOMPARE(Child<QComboBox>(dialog, "heightsBox")->currentIndex(), 1);  // the baseline
+    QCOMPARE(Child<QComboBox>(dialog, "heightBox")->currentIndex(), 0);   // the maximum
+    QCOMPARE(Child<QLineEdit>(dialog, "thresholdEdit")->text(), QString("5"));
+    QCOMPARE(Child<QLineEdit>(dialog, "chargeEdit")->text(), QString("-1"));
+    QVERIFY(Child<QCheckBox>(dialog, "driftCheck")->isChecked());
+    QCOMPARE(Child<QLineEdit>(dialog, "slopeHighEdit")->text(), QString("105"));
+    QCOMPARE(Child<QLineEdit>(dialog, "carryOverEdit")->text(), QString("1"));
+
+    Child<QLineEdit>(dialog, "temperatureEdit")->setText("21,5");
+    QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(boxes.shown.size(), std::size_t{1});
+    QCOMPARE(boxes.shown[0].text,
+             std::string("The temperature must be a number of degrees Celsius from -50 to 150. It is written with a "
+                         "decimal point, not a comma."));
+    QCOMPARE(boxes.shown[0].caption, std::string("Calibration settings"));
+    QCOMPARE(fields.temperature, std::string("25"));  // nothing taken yet
+
+    Child<QLineEdit>(dialog, "temperatureEdit")->setText("21.5");
+    Child<QComboBox>(dialog, "heightsBox")->setCurrentIndex(2);
+    Child<QComboBox>(dialog, "modelBox")->setCurrentIndex(1);
+    Child<QLineEdit>(dialog, "carryOverEdit")->setText("2");
+    QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(fields.temperature, std::string("21.5"));
+    QCOMPARE(fields.heights, HeightRule::Activity);
+    QCOMPARE(fields.model, CalibrationModel::Extended);
+    QCOMPARE(fields.carryOver, std::string("2"));
+    QVERIFY(static_cast<bool>(fields.check));
+
+    Rig rig;
+    CalibrationWindowDialog window(rig.logic);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CalibrationSettingsFields offered;
+    rig.window.dialogScripts[Dialog::CalibrationSettings].push_back([&](DialogFields& f) {
+      auto& shown = dynamic_cast<CalibrationSettingsFields&>(f);
+      offered = shown;
+      shown.unit = "mg/L";
+      return true;
+    });
+    QTest::mouseClick(Child<QPushButton>(window, "b_settings"), Qt::LeftButton);
+    QCOMPARE(offered.heights, HeightRule::Baseline);
+    QCOMPARE(rig.logic.calibration().concentrationUnit, std::string("mg/L"));
+    QCOMPARE(Child<QLineEdit>(window, "unitEdit")->text(), QString("mg/L"));
   }
 
   void entryDialogChecksOnOk() {

@@ -6,6 +6,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"
+#include "calibration_settings/calibration_settings_dialog.h"
 #include "calibration_window/calibration_plot.h"
 #include "common/atomic_file.h"
 #include "units/value_text.h"
@@ -13,12 +14,6 @@
 namespace marvane {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::string HeightsText(const std::vector<double>& heights) {
   std::string text;
@@ -49,42 +44,33 @@ std::array<std::string, kCalibrationColumns> CalibrationColumnTitles(const std::
 }
 
 bool ParseConcentration(std::string_view text, double& value) {
-  text = Trimmed(text);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
-  double parsed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || !(parsed > 0)) return false;
-  value = parsed;
+  // A concentration has no sign of its own but the leading + a number may have.
+  if (TrimmedField(text).starts_with('-')) return false;
+  const std::optional<double> typed = TypedNumber(text);
+  if (!typed || !(*typed > 0)) return false;
+  value = *typed;
   return true;
 }
 
 CalibrationWindow::CalibrationWindow(const Workspace& ws, WindowPorts& ports)
     : ws_(ws), ports_(ports), calibration_(NewCalibration()) {
-  calibration_.analysis = AnalysisInForce();
-  savedAnalysis_ = calibration_.analysis;
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   Refit();
 }
 
-PeakHeightAnalysis CalibrationWindow::AnalysisInForce() const {
-  // The report's three parameters; where heights are measured from and an absolute
-  // threshold are the calibration's own.
-  PeakHeightAnalysis analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
-  analysis.heights = calibration_.analysis.heights;
-  analysis.thresholdMv = calibration_.analysis.thresholdMv;
-  return analysis;
-}
-
 void CalibrationWindow::Refresh() {
-  calibration_.analysis = AnalysisInForce();
-  // A file made with other parameters is saved again with these.
-  if (!path_.empty() && !(calibration_.analysis == savedAnalysis_)) modified_ = true;
   entryErrors_ = TakePeakHeights(calibration_);
   Refit();
 }
 
-void CalibrationWindow::FollowAnalysisInForce() {
-  if (!(AnalysisInForce() == calibration_.analysis)) Refresh();
+bool CalibrationWindow::EditSettings() {
+  Calibration settings = CalibrationSettingsOf(calibration_);
+  if (!EditCalibrationSettings(ports_.dialogs, settings)) return false;
+  ApplyCalibrationSettings(settings, calibration_);
+  modified_ = true;
+  // The analysis, the ion's way and its slope decide the heights.
+  Refresh();
+  return true;
 }
 
 void CalibrationWindow::Refit() {
@@ -133,7 +119,7 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
   const std::string label = EntryLabel(row, entry);
   switch (column) {
     case kColumnRole: {
-      const std::optional<CalibrationRole> wanted = RoleOf(Trimmed(text));
+      const std::optional<CalibrationRole> wanted = RoleOf(TrimmedField(text));
       if (!wanted) {
         Refuse(label + ": the role must be standard, sample, check or blank.");
         return false;
@@ -166,7 +152,6 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
         Refuse(label + ": " + error);
         return false;
       }
-      FollowAnalysisInForce();
       CalibrationEntry changed = calibration_.entries[row];
       changed.peakNumbers = peaks;
       if (!SelectHeights(TakeRunPeaks(changed.filePath, calibration_), row, changed, error)) {
@@ -230,8 +215,8 @@ std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, c
   // A blank of plain carrier has no peaks: it is measured where the standards' peaks stand.
   const bool blank = fields.role == CalibrationRole::Blank;
   if (run.heights.empty() && !blank) {
-    return FileName(file) + " holds no peaks with the report parameters in force (" +
-           AnalysisText(calibration_.analysis) + ").";
+    return FileName(file) + " holds no peaks with the calibration's analysis (" + AnalysisText(calibration_.analysis) +
+           ").";
   }
   CalibrationEntry made;
   made.filePath = file.string();
@@ -251,7 +236,6 @@ std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, c
 }
 
 bool CalibrationWindow::AddRun(const std::filesystem::path& file) {
-  FollowAnalysisInForce();
   const RunPeaks run = TakeRunPeaks(file, calibration_);
   if (!run.ok) {
     Refuse("The run cannot join the calibration: " + run.error);
@@ -289,12 +273,11 @@ bool CalibrationWindow::CanDiscard() {
 bool CalibrationWindow::New() {
   if (!CanDiscard()) return false;
   calibration_ = NewCalibration();
-  calibration_.analysis = AnalysisInForce();
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   entryErrors_.clear();
   path_.clear();
   modified_ = false;
   Refresh();
-  savedAnalysis_ = calibration_.analysis;
   return true;
 }
 
@@ -310,7 +293,7 @@ bool CalibrationWindow::Open() {
     return false;
   }
   calibration_ = std::move(load.calibration);
-  savedAnalysis_ = calibration_.analysis;
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   path_ = choice->path;
   modified_ = false;
   Refresh();
@@ -329,7 +312,7 @@ bool CalibrationWindow::Write(const std::filesystem::path& path) {
     return false;
   }
   path_ = path;
-  savedAnalysis_ = calibration_.analysis;
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   modified_ = false;
   return true;
 }
@@ -400,8 +383,8 @@ std::vector<ResultTable> CalibrationWindow::ResultTables() const {
 
 std::string CalibrationWindow::AnalysisLines() const {
   std::string text = "Peaks taken with " + AnalysisText(calibration_.analysis) + "\n";
-  if (!path_.empty() && !(savedAnalysis_ == calibration_.analysis)) {
-    text += "The file was made with " + AnalysisText(savedAnalysis_) + "; saving records the parameters in force.\n";
+  if (!path_.empty() && !(savedSettings_.analysis == calibration_.analysis)) {
+    text += "Changed from the file's " + AnalysisText(savedSettings_.analysis) + "; not saved yet.\n";
   }
   int unread = 0;
   for (const std::string& error : entryErrors_) unread += error.empty() ? 0 : 1;

@@ -14,6 +14,7 @@ namespace marvane {
 // The records, each defined beside the rules that use it.
 struct AxisFields;
 struct CalibrationEntryFields;
+struct CalibrationSettingsFields;
 struct CalibrationWindowFields;
 struct DampingFields;
 struct DescriptionFields;
@@ -55,6 +56,7 @@ enum class Dialog : std::size_t {
   Description,
   CalibrationWindow,
   CalibrationEntry,
+  CalibrationSettings,
   SequenceWindow,
   About,
 };
@@ -108,6 +110,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "CALIBRATION_WINDOW";
     case Dialog::CalibrationEntry:
       return "CALIBRATION_ENTRY";
+    case Dialog::CalibrationSettings:
+      return "CALIBRATION_SETTINGS";
     case Dialog::SequenceWindow:
       return "SEQUENCE_WINDOW";
     case Dialog::About:
@@ -144,6 +148,7 @@ inline constexpr DialogKey<PeriodFields> kPeriod{Dialog::Period};
 inline constexpr DialogKey<DescriptionFields> kDescription{Dialog::Description};
 inline constexpr DialogKey<CalibrationWindowFields> kCalibrationWindow{Dialog::CalibrationWindow};
 inline constexpr DialogKey<CalibrationEntryFields> kCalibrationEntry{Dialog::CalibrationEntry};
+inline constexpr DialogKey<CalibrationSettingsFields> kCalibrationSettings{Dialog::CalibrationSettings};
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
