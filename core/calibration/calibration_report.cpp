@@ -1,5 +1,6 @@
 #include "calibration/calibration_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -17,7 +18,11 @@ std::string Format(double value, std::chars_format format, int precision) {
   char buffer[512];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
   if (ec != std::errc()) return "-";
-  return std::string(buffer, end);
+  std::string text(buffer, end);
+  // A small negative value rounded to nothing is no negative figure: "0.00", not "-0.00".
+  if (text.starts_with('-') && std::all_of(text.begin() + 1, text.end(), [](char c) { return c == '0' || c == '.'; }))
+    text.erase(0, 1);
+  return text;
 }
 
 // Heights and slopes in mV to the hundredth; concentrations with four significant digits.

@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -383,6 +385,80 @@ class QtCalibrationWindowTest : public QObject {
     QCOMPARE(offered.heights, HeightRule::Baseline);
     QCOMPARE(rig.logic.calibration().concentrationUnit, std::string("mg/L"));
     QCOMPARE(Child<QLineEdit>(window, "unitEdit")->text(), QString("mg/L"));
+  }
+
+  // At its default size of 900 x 640 the window shows every verdict of the sample day, the
+  // samples corrected by its check (a note that wraps): on each tab every table whole,
+  // each column in view and each row above the tab's bottom without scrolling, and on the
+  // curve's tab the fit's lines whole beside the plot.
+  void everyVerdictInViewAtTheDefaultSize() {
+    Rig rig;
+    rig.window.fileChoices.push_back(
+        FileChoice{std::filesystem::path(MARVANE_SAMPLES) / "river" / "calibration.cal", 1});
+    QVERIFY(rig.logic.Open());
+    rig.window.dialogScripts[Dialog::CalibrationSettings].push_back([](DialogFields& f) {
+      dynamic_cast<CalibrationSettingsFields&>(f).drift = DriftCorrection::Checks;
+      return true;
+    });
+    QVERIFY(rig.logic.EditSettings());
+    QVERIFY(rig.logic.result().ok);
+    CalibrationWindowDialog dialog(rig.logic);
+    dialog.resize(900, 640);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(900, 640));
+    auto* tabs = Child<QTabWidget>(dialog, "resultTabs");
+    const char* pages[] = {"resultSamples", "resultStandards", "resultQuality"};
+    int tables = 0;
+    for (int tab = 0; tab < 3; ++tab) {
+      tabs->setCurrentIndex(tab);
+      QCoreApplication::processEvents();
+      auto* page = Child<QScrollArea>(dialog, pages[tab]);
+      QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+      for (QTableWidget* table : page->findChildren<QTableWidget*>()) {
+        if (!table->isVisible()) continue;
+        ++tables;
+        const QString name = table->objectName();
+        for (int c = 0; c < table->columnCount(); ++c)
+          QVERIFY2(ColumnInView(*table, c), qPrintable(name + " column " + QString::number(c)));
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+        // Every cell's text whole: a long one wraps onto lines of its row.
+        for (int r = 0; r < table->rowCount(); ++r) {
+          for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem* item = table->item(r, c);
+            if (!item) continue;
+            QVERIFY2(!QRegularExpression("^-0(\\.0*)?$").match(item->text()).hasMatch(), qPrintable(item->text()));
+            const QRect text = table->fontMetrics().boundingRect(QRect(0, 0, table->columnWidth(c) - 6, 10000),
+                                                                 Qt::TextWordWrap, item->text());
+            QVERIFY2(text.height() <= table->rowHeight(r),
+                     qPrintable(name + ": " + item->text() + " " + QString::number(table->rowHeight(r))));
+          }
+        }
+        const QPoint bottom = table->mapTo(page->viewport(), QPoint(0, table->height()));
+        QVERIFY2(bottom.y() <= page->viewport()->height(), qPrintable(name + " " + QString::number(bottom.y())));
+      }
+    }
+    QVERIFY(tables >= 7);  // standards, samples, quality, slope, lack of fit, checks, carry-over
+    QVERIFY(Child<QTableWidget>(dialog, "samplesTable")->item(1, 7)->text().startsWith("Heights divided by"));
+    tabs->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    auto* results = Child<QPlainTextEdit>(dialog, "results");
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->verticalScrollBar()->maximum(), 0);
+    const QFontMetrics metrics(results->font());
+    for (const QString& line : results->toPlainText().split('\n')) {
+      const qsizetype tab = line.indexOf('\t');
+      if (tab < 0) continue;  // a line of words wraps
+      const int width =
+          std::max(static_cast<int>(results->tabStopDistance()), metrics.horizontalAdvance(line.left(tab))) +
+          metrics.horizontalAdvance(line.mid(tab + 1));
+      QVERIFY2(width <= results->viewport()->width(), qPrintable(line));
+    }
+    auto* plot = Child<QLabel>(dialog, "plot");
+    QVERIFY(plot->isVisible());
+    QCOMPARE(dialog.plotImage().size(), plot->size() * plot->devicePixelRatio());
+    if (const char* keep = std::getenv("MARVANE_KEEP_WINDOW")) dialog.grab().save(keep);
   }
 
   void entryDialogChecksOnOk() {
