@@ -203,6 +203,12 @@ TEST_F(CalibrationWindowTest, ACarrierOnlyRunJoinsAsABlank) {
   // As a standard it is refused: it holds no peaks.
   window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-3"));
   EXPECT_FALSE(logic.AddRun(File("carrier.wvd")));
+  // Made a sample, the carrier's run takes its peaks, none, in place of its blank values;
+  // made a blank again, it is measured again.
+  ASSERT_TRUE(logic.EditCell(0, kColumnRole, "sample"));
+  EXPECT_TRUE(logic.calibration().entries[0].heights.empty());
+  ASSERT_TRUE(logic.EditCell(0, kColumnRole, "blank"));
+  EXPECT_EQ(logic.calibration().entries[0].heights, (std::vector<double>{0, 0, 0}));
 }
 
 TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {

@@ -125,7 +125,18 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
         return false;
       }
       if (*wanted == entry.role) return true;
+      const bool wasBlank = entry.role == CalibrationRole::Blank;
       entry.role = *wanted;
+      // A blank's values are measured where the standards' peaks stand, the others' are
+      // the run's peaks: leaving the blanks, the entry takes its peaks again (Refit
+      // measures the blanks).
+      if (wasBlank) {
+        std::string error;
+        if (!SelectHeights(TakeRunPeaks(entry.filePath, calibration_), row, entry, error)) {
+          entry.heights.clear();
+          entryErrors_[row] = error;
+        }
+      }
       break;
     }
     case kColumnConcentration: {
