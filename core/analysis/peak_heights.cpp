@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <map>
 #include <set>
@@ -149,6 +148,55 @@ struct Excursion {
   int way = 1;
 };
 
+// The points of a sliding window whose potential no later point of it passes (lower for
+// lows, higher for highs), in their order: the window's extreme stands in front.
+class Extremes {
+ public:
+  Extremes(const Trace& trace, int way) : trace_(trace), way_(way) {}
+  void Enter(std::size_t j) {
+    const double u = trace_.u(j);
+    while (items_.size() > head_ && way_ * (trace_.u(items_.back()) - u) >= 0) items_.pop_back();
+    items_.push_back(j);
+  }
+  // Lets the points before back go; true when a point is left.
+  bool Leave(std::size_t back) {
+    while (items_.size() > head_ && items_[head_] < back) ++head_;
+    return items_.size() > head_;
+  }
+  std::size_t Front() const { return items_[head_]; }
+
+ private:
+  const Trace& trace_;
+  int way_;
+  std::vector<std::size_t> items_;
+  std::size_t head_ = 0;
+};
+
+// The plain mean of the carrier's window up to a point, its first point followed as the
+// point moves (mostly forward), so that it takes no search.
+class CarrierMean {
+ public:
+  CarrierMean(const Trace& trace, std::size_t from) : trace_(trace), from_(from), first_(from) {}
+  double UpTo(std::size_t begin) {
+    if (begin != last_) {
+      const double edge = trace_.t(begin) - kBaselineWindowSeconds;
+      while (first_ > from_ && trace_.t(first_ - 1) >= edge) --first_;
+      while (first_ < begin && trace_.t(first_) < edge) ++first_;
+      if (first_ > begin) first_ = begin;
+      mean_ = trace_.Mean(first_, begin);
+      last_ = begin;
+    }
+    return mean_;
+  }
+
+ private:
+  const Trace& trace_;
+  std::size_t from_;
+  std::size_t first_;
+  std::size_t last_ = static_cast<std::size_t>(-1);
+  double mean_ = 0;
+};
+
 // A peak found and not yet measured: its carrier's window (windowStart .. begin), its
 // top, its way, the carrier's level before it and its potential there (mV).
 struct Pending {
@@ -269,42 +317,42 @@ class PeakFinder {
   // carrier's points from `from` on.
   std::optional<Excursion> FindStart(std::size_t first, std::size_t end, std::size_t from) const {
     if (first >= end) return std::nullopt;
+    if (!fromCarrier_) {
+      for (std::size_t i = first; i < end; ++i)
+        if (std::fabs(trace_.u(i)) > high_) return Excursion{i, i, trace_.u(i) > 0 ? 1 : -1};
+      return std::nullopt;
+    }
     // Where an excursion up (down) through the point i began: the last point before i that
     // lies within kBeginShare of the threshold of the lowest (highest) point of the
-    // kBaselineWindowSeconds before i. The deques hold the points of that window that a
+    // kBaselineWindowSeconds before i. The queues hold the points of that window that a
     // later point has not passed, their extreme in front.
-    std::deque<std::size_t> lows, highs;
-    const auto enter = [&](std::size_t j) {
-      while (!lows.empty() && trace_.u(lows.back()) >= trace_.u(j)) lows.pop_back();
-      lows.push_back(j);
-      while (!highs.empty() && trace_.u(highs.back()) <= trace_.u(j)) highs.pop_back();
-      highs.push_back(j);
-    };
-    const auto lookback = [&](std::size_t i) { return trace_.FirstAt(trace_.t(i) - kBaselineWindowSeconds, from); };
-    for (std::size_t j = std::min(lookback(first), first); j < first; ++j) enter(j);
+    Extremes lows(trace_, 1), highs(trace_, -1);
+    std::size_t back = trace_.FirstAt(trace_.t(first) - kBaselineWindowSeconds, from);
+    for (std::size_t j = std::min(back, first); j < first; ++j) {
+      if (way_ >= 0) lows.Enter(j);
+      if (way_ <= 0) highs.Enter(j);
+    }
+    const double near = kBeginShare * high_;
+    CarrierMean up(trace_, from), down(trace_, from);
     for (std::size_t i = first; i < end; ++i) {
       const double u = trace_.u(i);
-      if (!fromCarrier_) {
-        if (std::fabs(u) > high_) return Excursion{i, i, u > 0 ? 1 : -1};
-        continue;
-      }
-      const std::size_t back = lookback(i);
-      while (!lows.empty() && lows.front() < back) lows.pop_front();
-      while (!highs.empty() && highs.front() < back) highs.pop_front();
+      while (back < i && trace_.t(back) < trace_.t(i) - kBaselineWindowSeconds) ++back;
       // The carrier's plain mean up to where the excursion began: the points of its
       // rising edge below the threshold do not lift it.
-      const double near = kBeginShare * high_;
-      if (way_ >= 0 && !lows.empty()) {
+      if (way_ >= 0 && lows.Leave(back)) {
+        const std::size_t low = lows.Front();
         std::size_t begin = i - 1;
-        while (begin > lows.front() && trace_.u(begin) > trace_.u(lows.front()) + near) --begin;
-        if (u - trace_.Mean(trace_.WindowStart(begin, from), begin) > high_) return Excursion{i, begin, 1};
+        while (begin > low && trace_.u(begin) > trace_.u(low) + near) --begin;
+        if (u - up.UpTo(begin) > high_) return Excursion{i, begin, 1};
       }
-      if (way_ <= 0 && !highs.empty()) {
+      if (way_ <= 0 && highs.Leave(back)) {
+        const std::size_t top = highs.Front();
         std::size_t begin = i - 1;
-        while (begin > highs.front() && trace_.u(begin) < trace_.u(highs.front()) - near) --begin;
-        if (trace_.Mean(trace_.WindowStart(begin, from), begin) - u > high_) return Excursion{i, begin, -1};
+        while (begin > top && trace_.u(begin) < trace_.u(top) - near) --begin;
+        if (down.UpTo(begin) - u > high_) return Excursion{i, begin, -1};
       }
-      enter(i);
+      if (way_ >= 0) lows.Enter(i);
+      if (way_ <= 0) highs.Enter(i);
     }
     return std::nullopt;
   }
@@ -372,12 +420,22 @@ std::optional<std::vector<double>> CalibrationPeakHeights(const PointSeries& ser
   return heights;
 }
 
-int RunInjections(const MethodRecord& method, double duration) {
-  CompiledValves valves;
-  if (!CompileValveProgram(method.valveProgram, valves) || !(valves.cycleTime > 0) || !(duration >= 0)) return 0;
+namespace {
+
+// The injections of a run of compiled valves lasting duration seconds.
+int InjectionsOf(const CompiledValves& valves, double duration) {
+  if (!(valves.cycleTime > 0) || !(duration >= 0)) return 0;
   const double begun = std::floor(duration / valves.cycleTime) + 1;
   const double limit = valves.cycleCount > 0 ? valves.cycleCount : begun;
   return static_cast<int>(std::min(begun, limit));
+}
+
+}  // namespace
+
+int RunInjections(const MethodRecord& method, double duration) {
+  CompiledValves valves;
+  if (!CompileValveProgram(method.valveProgram, valves)) return 0;
+  return InjectionsOf(valves, duration);
 }
 
 double RunCycleTime(const MethodRecord& method) {
@@ -401,6 +459,7 @@ namespace {
 
 // A data file read for its peaks: the series, its shift and axes, and its run's timing.
 struct ReadRun {
+  ReadRun(std::string why, PointSeries points) : error(std::move(why)), series(std::move(points)) {}
   std::string error;
   PointSeries series;
   double shift = 0;
@@ -411,19 +470,19 @@ struct ReadRun {
 };
 
 ReadRun ReadForPeaks(const std::filesystem::path& file) {
-  ReadRun run;
   const ReadResult read = ReadDataFile(file);
-  if (!read) {
-    run.error = read.error;  // the sentence naming the file and what is wrong
-    return run;
-  }
+  // The series made from the file's points, not a fresh one's reserve first.
+  ReadRun run{read ? std::string() : read.error, read ? read.data.ToSeries() : PointSeries()};
+  if (!read) return run;  // the sentence naming the file and what is wrong
   run.axes = DefaultAxes();
   ParseMethodAxes(read.data.method, run.axes);
-  run.series = read.data.ToSeries();
   run.shift = read.data.method.potentialShift.ToDouble();
-  if (run.series.size() > 0)
-    run.injections = RunInjections(read.data.method, run.series[run.series.size() - 1].t() - run.series[0].t());
-  run.cycleTime = RunCycleTime(read.data.method);
+  CompiledValves valves;
+  if (CompileValveProgram(read.data.method.valveProgram, valves) && valves.cycleTime > 0) {
+    run.cycleTime = valves.cycleTime;
+    if (run.series.size() > 0)
+      run.injections = InjectionsOf(valves, run.series[run.series.size() - 1].t() - run.series[0].t());
+  }
   run.startTime = RunStartTime(read.data.method);
   return run;
 }
