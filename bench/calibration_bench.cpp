@@ -38,7 +38,7 @@ class Runs {
       const bool standard = i < 12;
       const double x = standard ? logs[i % 4] : -1.75 + 0.05 * (i - 12);
       const std::filesystem::path file = folder_.path() / ("run" + std::to_string(i) + ".wvd");
-      if (!WriteDataFile(file, Run(276 + 59 * x, i), DefaultMethodRecord(), std::nullopt)) ok_ = false;
+      if (!WriteDataFile(file, Run(276 + 59 * x, i), bench::PeakRunMethod(kPeaks), std::nullopt)) ok_ = false;
       CalibrationEntry e;
       e.filePath = file.string();
       e.role = standard ? CalibrationRole::Standard : CalibrationRole::Sample;

@@ -3,7 +3,9 @@
 // about 15 s wide at the base, on a baseline with 0.5 mV of deterministic noise.
 
 #include <cmath>
+#include <string>
 
+#include "config/settings.h"
 #include "data/point_series.h"
 
 namespace marvane::bench {
@@ -23,6 +25,18 @@ inline PointSeries PeakRun(int peaks, double heightVolts, int seed = 0) {
     s.Append(DataPoint::Make(t, heightVolts * std::exp(-z * z) + noise));
   }
   return s;
+}
+
+// The method of such a run: one cycle a peak, as many as there are peaks, so that each
+// peak stands in the cycle of its injection.
+inline MethodRecord PeakRunMethod(int peaks) {
+  MethodRecord m = DefaultMethodRecord();
+  const double cycle = kFullRun * kPeriod / peaks;
+  m.valveProgram.switchTimes[0].set("0,1,1," + std::to_string(cycle - 2));
+  m.valveProgram.switchTimes[1].set("1,1," + std::to_string(cycle - 2));
+  m.valveProgram.cycleTimeText.set(std::to_string(cycle));
+  m.valveProgram.cycleCountText.set(std::to_string(peaks));
+  return m;
 }
 
 }  // namespace marvane::bench

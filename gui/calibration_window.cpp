@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -23,18 +24,26 @@
 
 namespace marvane {
 
+namespace {
+
+// The entries' table shows this many rows at most and scrolls through more.
+constexpr int kEntryRowsShown = 8;
+
+}  // namespace
+
 CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidget* parent)
     : QDialog(parent), logic_(logic), ui_(std::make_unique<Ui::CALIBRATION_WINDOW>()) {
   ui_->setupUi(this);
   ui_->entries->horizontalHeader()->setStretchLastSection(true);
   ui_->entries->verticalHeader()->setVisible(true);
 
-  // The results: the fit's lines above three tabs, the samples (shown first: what the
-  // lab came for), the standards and the quality tables, each tab a scrolled column of
-  // tables under their titles, with their columns under their own headings.
-  auto* column = new QVBoxLayout;
-  ui_->resultsRow->removeWidget(ui_->results);
-  column->addWidget(ui_->results, 2);
+  // The results across the window's width, on four tabs: the samples (shown first: what
+  // the lab came for), the standards and the quality tables, each tab a scrolled column of
+  // tables under their titles with their columns under their own headings, and the curve,
+  // the fit's lines beside the plot. Each table has the whole width, so that every
+  // verdict stands in view at the window's default size.
+  compact_ = fontMetrics().height() + 6;
+  ui_->entries->verticalHeader()->setDefaultSectionSize(compact_);
   auto* tabs = new QTabWidget(this);
   tabs->setObjectName("resultTabs");
   for (const char* page : kResultPages) {
@@ -46,14 +55,25 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
     auto* tables = new QWidget(scroll);
     auto* layout = new QVBoxLayout(tables);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
     layout->addStretch(1);
     scroll->setWidget(tables);
     tabs->addTab(scroll, page);
     resultPages_.push_back(layout);
   }
-  column->addWidget(tabs, 5);
-  ui_->resultsRow->insertLayout(0, column, 3);
-  ui_->resultsRow->setStretch(1, 2);
+  auto* curve = new QWidget(tabs);
+  curve->setObjectName("resultCurve");
+  auto* curveRow = new QHBoxLayout(curve);
+  curveRow->setContentsMargins(4, 4, 4, 4);
+  ui_->resultsRow->removeWidget(ui_->results);
+  ui_->resultsRow->removeWidget(ui_->plot);
+  curveRow->addWidget(ui_->results, 2);
+  curveRow->addWidget(ui_->plot, 3);
+  tabs->addTab(curve, "Curve");
+  ui_->resultsRow->addWidget(tabs);
+  // The plot is drawn in the size it has, which it takes only once its tab is shown.
+  connect(tabs, &QTabWidget::currentChanged, this, [this] { DrawPlot(); });
+  ui_->results->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   // Each button runs the logic's action and shows what it left.
   const auto action = [this](QPushButton* button, auto run) {
@@ -73,6 +93,7 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   });
   action(ui_->b_export, [this] { logic_.ExportCsv(); });
   action(ui_->b_print, [this] { logic_.Print(); });
+  action(ui_->b_settings, [this] { logic_.EditSettings(); });
   connect(ui_->b_close, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui_->unitEdit, &QLineEdit::editingFinished, this, [this] {
     logic_.SetUnit(CoreText(ui_->unitEdit->text()));
@@ -101,8 +122,28 @@ void CalibrationWindowDialog::ShowState() {
   ui_->extendedRadio->setChecked(c.model == CalibrationModel::Extended);
   FillTable();
   ShowTabbedLines(ui_->results, QtText(logic_.ResultsHeadText()));
+  FitLinesWidth();
   FillResultTables();
   DrawPlot();
+}
+
+void CalibrationWindowDialog::FitLinesWidth() {
+  // The fit's lines whole beside the plot: as wide as the widest, its value past the tab
+  // stop, up to half the window.
+  QPlainTextEdit* box = ui_->results;
+  const QFontMetrics metrics(box->font());
+  const int stop = static_cast<int>(box->tabStopDistance());
+  int widest = 0;
+  for (const QString& line : box->toPlainText().split('\n')) {
+    const qsizetype tab = line.indexOf('\t');
+    const int width = tab < 0 ? metrics.horizontalAdvance(line)
+                              : std::max(stop, metrics.horizontalAdvance(line.left(tab))) +
+                                    metrics.horizontalAdvance(line.mid(tab + 1));
+    widest = std::max(widest, width);
+  }
+  const int chrome = 2 * box->frameWidth() + 2 * static_cast<int>(box->document()->documentMargin()) +
+                     box->verticalScrollBar()->sizeHint().width() + 4;
+  box->setMinimumWidth(std::min(widest + chrome, std::max(width() / 2, 300)));
 }
 
 void CalibrationWindowDialog::FillResultTables() {
@@ -125,22 +166,48 @@ void CalibrationWindowDialog::FillResultTables() {
       ShownTable shown{table.name, page, new QLabel(parent),
                        NewResultTableWidget(parent, (table.name + "Table").c_str())};
       shown.title->setObjectName(QtText(table.name + "Title"));
-      // As high as its rows, as wide as the column: the column scrolls, not the table.
-      shown.table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+      // As high as its rows, as wide as the column: the column scrolls, not the table. The
+      // last column (a note, a warning) wraps in the width left.
       shown.table->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       shown.table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      shown.table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      shown.table->verticalHeader()->setDefaultSectionSize(compact_);
+      shown.table->setWordWrap(true);
+      // The last column stretches with the table; its wrapped cells then need other heights.
+      QTableWidget* widget = shown.table;
+      connect(widget->horizontalHeader(), &QHeaderView::sectionResized, this, [this, widget](int section) {
+        if (section == widget->columnCount() - 1) FitRows(widget);
+      });
       resultTables_.push_back(shown);
       found = resultTables_.end() - 1;
     }
     found->title->setText(QtText(table.title));
     FillResultTableWidget(found->table, table);
-    found->table->updateGeometry();
+    FitRows(found->table);
     page->addWidget(found->title);
     page->addWidget(found->table);
     found->title->setVisible(true);
     found->table->setVisible(true);
   }
   for (QVBoxLayout* page : resultPages_) page->addStretch(1);
+}
+
+void CalibrationWindowDialog::FitRows(QTableWidget* table) {
+  // The last column takes the width the others leave and wraps its text in it; each row
+  // is then as high as its cells need, at least one line, and the table as high as its
+  // heading and rows.
+  table->resizeRowsToContents();
+  for (int r = 0; r < table->rowCount(); ++r) table->setRowHeight(r, std::max(compact_, table->rowHeight(r)));
+  table->setFixedHeight(TableHeight(*table, table->rowCount()));
+}
+
+int CalibrationWindowDialog::TableHeight(const QTableWidget& table, int rows) const {
+  int height = 2 * table.frameWidth();
+  const QHeaderView* header = table.horizontalHeader();
+  // Two pixels over, as a header's sizes may differ by one once it is laid out.
+  if (!header->isHidden()) height += std::max(header->height(), header->sizeHint().height()) + 2;
+  for (int r = 0; r < rows && r < table.rowCount(); ++r) height += table.rowHeight(r);
+  return height + std::max(0, rows - table.rowCount()) * compact_;
 }
 
 void CalibrationWindowDialog::FillTable() {
@@ -169,8 +236,10 @@ void CalibrationWindowDialog::FillTable() {
       item->setFlags(flags);
     }
   }
-  // Whole headings: each column at least as wide as its heading and its cells.
+  // Whole headings: each column at least as wide as its heading and its cells. As high as
+  // its rows, at least three and at most kEntryRowsShown, beyond which it scrolls.
   table->resizeColumnsToContents();
+  table->setFixedHeight(TableHeight(*table, std::clamp(table->rowCount(), 3, kEntryRowsShown)));
   filling_ = false;
 }
 
@@ -194,6 +263,8 @@ void CalibrationWindowDialog::DrawPlot() {
 
 void CalibrationWindowDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  // The wrapped cells take as many lines as the new width needs.
+  for (ShownTable& shown : resultTables_) FitRows(shown.table);
   DrawPlot();
 }
 

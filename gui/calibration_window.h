@@ -45,6 +45,11 @@ class CalibrationWindowDialog : public QDialog {
  private:
   void FillTable();
   void FillResultTables();
+  void FitRows(QTableWidget* table);
+  void FitLinesWidth();
+  // The height of table's frame, heading and first rows rows (rows beyond its count at
+  // the compact height).
+  int TableHeight(const QTableWidget& table, int rows) const;
   void DrawPlot();
   void CellChanged(int row, int column);
 
@@ -62,6 +67,7 @@ class CalibrationWindowDialog : public QDialog {
   std::vector<ShownTable> resultTables_;
   std::vector<QVBoxLayout*> resultPages_;  // the samples', the standards' and the quality tab's
   bool filling_ = false;
+  int compact_ = 20;  // px, the height of a table row: a line of text and its margins
 };
 
 // Runs the window modally; the calibration stays with the logic when it closes.

@@ -15,6 +15,7 @@
 
 #include "about_dialog.h"
 #include "audit_reason_dialog.h"
+#include "calibration_settings_dialog.h"
 #include "calibration_window.h"
 #include "client_area.h"
 #include "common/file_names.h"
@@ -426,6 +427,9 @@ void MeasureWindow::AddDialogs() {
     return RunCalibrationEntryDialog(parent, fields, *this);
   });
   AddDialog(dialogs::kAuditReason, RunAuditReasonDialog);
+  AddDialog(dialogs::kCalibrationSettings, [this](QWidget* parent, CalibrationSettingsFields& fields) {
+    return RunCalibrationSettingsDialog(parent, fields, *this);
+  });
   AddDialog(dialogs::kAbout, [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();

@@ -21,9 +21,12 @@ namespace marvane {
 enum class CalibrationRole { Standard, Sample, Check, Blank };
 
 // Where a peak's height is measured from: the zero of the shifted potential (the report's
-// rule, and the meaning of a calibration file that does not say), or the carrier's level
-// just before the peak rises, so that an electrode's offset and drift cancel.
-enum class HeightRule { Zero, Baseline };
+// rule, and the meaning of a calibration file that does not say), the carrier's level
+// just before the peak rises, so that an electrode's offset and drift cancel, or the
+// run's carrier level in the ion's activity scale with the tail of the injections before
+// taken off (ActivityHeight in analysis/peak_heights.h), so that a peak on a strong
+// standard's tail is measured as if it stood alone.
+enum class HeightRule { Zero, Baseline, Activity };
 
 // Drift correction of the samples by the checks measured between them (bracketing).
 enum class DriftCorrection { None, Checks };
@@ -53,6 +56,20 @@ struct PeakHeightAnalysis {
   friend bool operator==(const PeakHeightAnalysis&, const PeakHeightAnalysis&) = default;
 };
 
+// Where a peak stands in its run, as the analysis found it.
+struct PeakPlace {
+  int injection = 0;      // the injection (cycle of the run's method) it belongs to, from 1; 0 not known
+  double phase = 0;       // s from its cycle's start to the peak's maximum
+  double startPhase = 0;  // s from its cycle's start to where its excursion began
+  // mV by which the carrier's level before it stands beyond the run's carrier level (the
+  // lowest of the levels before the run's peaks), the peak's way; and whether the carrier
+  // fell towards that level in its window before the peak (from its first points by more
+  // than half the excess), as a tail dies away and a drifting carrier does not.
+  double excess = 0;
+  bool decaying = false;
+  friend bool operator==(const PeakPlace&, const PeakPlace&) = default;
+};
+
 struct CalibrationEntry {
   std::string filePath;          // the data file the peaks come from (UTF-8)
   std::vector<int> peakNumbers;  // the report's peak numbers used; empty means all peaks
@@ -63,6 +80,13 @@ struct CalibrationEntry {
   // The injections of the entry's run (its method's cycles) when the heights were taken;
   // 0 when not known. All peaks of a run whose count differs draw a warning.
   int injections = 0;
+  // Where each height's peak stands (one per height), when the analysis tells it.
+  std::vector<PeakPlace> places;
+  // The injections whose window of the run's cycle held no peak, from 1.
+  std::vector<int> emptyInjections;
+  // When the run began: the date and time its data file's description was stamped with,
+  // in seconds (CalendarSeconds); nothing when the description does not hold them.
+  std::optional<double> startTime;
   friend bool operator==(const CalibrationEntry&, const CalibrationEntry&) = default;
 };
 
@@ -79,11 +103,29 @@ struct Calibration {
   double temperature = 25.0;  // degrees Celsius
   int charge = 1;             // the ion's charge number z, signed, not 0
   DriftCorrection drift = DriftCorrection::None;
-  double checkLimitPercent = 5.0;  // a check passes within 100 % +- this recovery
-  double slopeLowPercent = 95.0;   // the slope check passes within these percentages
+  double checkLimitPercent = 5.0;      // a check passes within 100 % +- this recovery
+  double carryOverLimitPercent = 1.0;  // carry-over above this is flagged
+  double slopeLowPercent = 95.0;       // the slope check passes within these percentages
   double slopeHighPercent = 105.0;
   friend bool operator==(const Calibration&, const Calibration&) = default;
 };
+
+// The ranges a calibration's settings are held to, as its file and the settings dialog
+// check them.
+bool TemperatureValid(double celsius);           // from -50 to 150 degrees Celsius
+bool ChargeValid(double z);                      // a whole number from -4 to 4 other than 0
+bool ThresholdValid(double mv);                  // above 0 and below 10000 mV (0: none, checked apart)
+bool LimitPercentValid(double percent);          // above 0 and below 100
+bool SlopeLimitsValid(double low, double high);  // 0 < low < high
+// A width or cut-off level of the analysis as the settings' Real48 holds it, when that is
+// above 0; nothing otherwise.
+std::optional<double> AnalysisValue(double value);
+
+// The settings alone: the calibration without its entries, the record a calibration's
+// settings are kept, edited and handed on in.
+Calibration CalibrationSettingsOf(const Calibration& calibration);
+// Every setting of settings into calibration, its entries kept.
+void ApplyCalibrationSettings(const Calibration& settings, Calibration& calibration);
 
 // How messages name an entry: "Entry 2 (std2.wvd)", numbered from 1 in the order of the
 // calibration, with the data file's name (without its folder) when it has one.
@@ -91,6 +133,10 @@ std::string EntryLabel(std::size_t index, const CalibrationEntry& entry);
 
 // A new calibration as the window and the tool start one: heights from the baseline.
 Calibration NewCalibration();
+
+// The rule as the file names it: "zero", "baseline", "activity"; and the rule of a name.
+const char* HeightRuleName(HeightRule rule);
+std::optional<HeightRule> HeightRuleOf(std::string_view name);
 
 // The role as the file and the windows name it: "standard", "sample", "check", "blank".
 const char* RoleName(CalibrationRole role);
@@ -132,7 +178,9 @@ struct SampleRow {
   double high = 0.0;
   bool belowDetection = false;  // concentration under the limit of detection
   std::string note;
-  double driftCorrection = 0.0;  // mV taken off each height by the checks around it
+  // What each height was divided by: the sensitivity the checks around the sample show
+  // (SensitivityAt in calibration_quality.h); 1 without drift correction.
+  double sensitivity = 1.0;
 };
 
 // A check standard after the fit: found with the (uncorrected) heights, its recovery.
@@ -143,32 +191,59 @@ struct CheckRow {
   int peaks = 0;
   double meanHeight = 0.0;
   double deviation = 0.0;        // meanHeight minus the fitted height at concentration, mV
+  double sensitivity = 0.0;      // meanHeight over the fitted height at concentration
   double found = 0.0;            // NaN where the model has no inverse
   double recoveryPercent = 0.0;  // 100 * found / concentration
   bool pass = false;
 };
 
-// The carry-over into an entry measured right after one of higher concentration: its first
-// peak's excess over its others, in percent of the step between the two entries' means.
+// The carry-over into an entry (the low one) measured right after one at a higher
+// concentration (the high one), in concentration as laboratories define it: the low
+// entry's first result less its own level (the concentration of its other peaks), over
+// the step between the two entries' concentrations, in percent.
 struct CarryOverRow {
-  std::size_t entry = 0;
-  std::string name;  // the entry's name, else its label ("Entry 3 (std3.wvd)")
+  std::size_t entry = 0;  // the low entry
+  std::string name;       // its name, else its label ("Entry 3 (std3.wvd)")
+  std::size_t after = 0;  // the high entry, the one before it
+  std::string afterName;
   double percent = 0.0;
-  bool flagged = false;  // above kCarryOverLimitPercent
+  bool flagged = false;  // above the calibration's carryOverLimitPercent
 };
-inline constexpr double kCarryOverLimitPercent = 1.0;
+
+// The peaks of an entry that stand on the tail of the injections before them: where the
+// carrier's level before a peak stands beyond the run's carrier level (PeakPlace::excess)
+// by more than kOnTailSharePercent of the peak's height and was still dying away
+// (PeakPlace::decaying). Told for heights above the baseline, which such a tail makes
+// low; the activity rule takes it off.
+struct TailRow {
+  std::size_t entry = 0;
+  std::string name;        // the entry's name, else its label
+  std::vector<int> peaks;  // the run's peak numbers, from 1
+  double excess = 0.0;     // mV, the largest of theirs
+};
+inline constexpr double kOnTailSharePercent = 1.0;
 
 // The lack-of-fit F test from replicate peaks: the spread of the concentrations' means
-// about the curve against the spread of the peaks about their means.
+// about the curve against the spread of the peaks about their means; and its size, how
+// far the standards' means read back through the curve lie from their concentrations.
+// A lack of fit matters, and is flagged, when it is significant and larger than
+// kLackOfFitSizePercent: replicates that agree closely make a tiny bend significant.
 struct LackOfFit {
   bool tested = false;  // replicates at one concentration at least, and a curve with freedom left
   double f = 0.0;
   int dfLackOfFit = 0;  // concentrations - 2
   int dfPureError = 0;  // peaks - concentrations
   double p = 0.0;
-  bool flagged = false;  // p < kLackOfFitAlpha
+  // The largest |found / known - 1| of the standards' concentrations, their mean heights
+  // read back through the curve, in percent; NaN where one has no concentration.
+  double sizePercent = 0.0;
+  bool flagged = false;  // p < kLackOfFitAlpha and sizePercent > kLackOfFitSizePercent
 };
 inline constexpr double kLackOfFitAlpha = 0.05;
+// The errors of the first and the second kind of the blanks' limit of detection.
+inline constexpr double kBlankAlpha = 0.05;
+inline constexpr double kBlankBeta = 0.05;
+inline constexpr double kLackOfFitSizePercent = 1.0;
 
 struct CalibrationResult {
   bool ok = false;
@@ -188,7 +263,8 @@ struct CalibrationResult {
   int iterations = 0;  // Gauss-Newton steps of the extended fit
 
   double detectionLimit = 0.0;  // concentration unit; NaN when the line has no slope
-  // 3 x the blanks' SD above their mean, through the model; NaN without two blank peaks.
+  // The blanks' limit of detection (BlankDetectionLimit in calibration_quality.h), through
+  // the model; NaN without two blank values.
   double blankDetectionLimit = std::numeric_limits<double>::quiet_NaN();
 
   HeightRule heights = HeightRule::Zero;  // the rule the heights were taken with
@@ -201,6 +277,7 @@ struct CalibrationResult {
   std::vector<SampleRow> samples;
   std::vector<CheckRow> checks;
   std::vector<CarryOverRow> carryOver;
+  std::vector<TailRow> tails;
   std::vector<std::string> warnings;  // the fit stands, but the operator should know
 };
 

@@ -1,5 +1,6 @@
 #include "calibration/calibration_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -29,11 +30,6 @@ bool OneOfTwo(const Json* v, std::string_view first, T firstValue, std::string_v
   return true;
 }
 
-bool InTemperatureRange(double t) { return t >= -50 && t <= 150; }
-bool IsCharge(double z) { return z != 0 && z >= -4 && z <= 4 && z == std::floor(z); }
-bool ThresholdValid(double mv) { return mv > 0 && mv < 10000; }
-bool SlopeLimitsValid(double low, double high) { return low > 0 && low < high && std::isfinite(high); }
-
 const char* ModelName(CalibrationModel model) { return model == CalibrationModel::Nernst ? "line" : "extended"; }
 
 // A stored path taken from folder, in its normal form. The system reads any run of
@@ -59,6 +55,45 @@ const std::string& Text(const Json& v) { return v.get_ref<const std::string&>();
 double Number(const Json& v) { return v.get<double>(); }
 
 // --- Reading ---
+
+// The objects of the file and the names each knows.
+struct KnownObject {
+  JsonPath path;
+  const char* where;      // "at the top level", as the refusal says it
+  const char* belongsIn;  // "in \"analysis\"", as the refusal of a name misplaced here says it
+  std::vector<std::string_view> names;
+};
+
+const std::vector<KnownObject>& KnownObjects() {
+  static const std::vector<KnownObject> known = {
+      {{},
+       "at the top level of a calibration file",
+       "at the top level",
+       {"version", "unit", "model", "baseline", "analysis", "temperature", "charge", "drift", "limits", "entries"}},
+      {{"analysis"}, "in \"analysis\"", "in \"analysis\"", {"width", "cutoff", "height", "heights", "threshold_mv"}},
+      {{"limits"}, "in \"limits\"", "in \"limits\"", {"recovery", "slope", "carryover"}},
+      {{"entries", "[]"}, "in an entry", "in an entry", {"file", "role", "concentration", "name", "peaks"}},
+  };
+  return known;
+}
+
+// A name the calibration file does not know where it stands is refused; one that belongs
+// in another of its objects says where. Objects at other places (where a value, not an
+// object, belongs) are refused by the reader for their type.
+std::string CalibrationNames(const JsonPath& path, const std::string& name) {
+  const auto& known = KnownObjects();
+  const auto here = std::find_if(known.begin(), known.end(), [&](const KnownObject& o) { return o.path == path; });
+  if (here == known.end()) return {};
+  if (std::find(here->names.begin(), here->names.end(), name) != here->names.end()) return {};
+  std::string message = "\"" + name + "\" is not a key " + here->where;
+  for (const KnownObject& other : known) {
+    if (std::find(other.names.begin(), other.names.end(), name) != other.names.end()) {
+      message += std::string("; it belongs ") + other.belongsIn;
+      break;
+    }
+  }
+  return message;
+}
 
 class Decoder {
  public:
@@ -89,13 +124,13 @@ class Decoder {
       if (!Analysis(*analysis, c.analysis, error)) return false;
     }
     if (const Json* temperature = JsonMember(root, "temperature")) {
-      if (!temperature->is_number() || !InTemperatureRange(Number(*temperature))) {
+      if (!temperature->is_number() || !TemperatureValid(Number(*temperature))) {
         return Fail(error, "\"temperature\" must be a number of degrees Celsius from -50 to 150");
       }
       c.temperature = Number(*temperature);
     }
     if (const Json* charge = JsonMember(root, "charge")) {
-      if (!charge->is_number() || !IsCharge(Number(*charge))) {
+      if (!charge->is_number() || !ChargeValid(Number(*charge))) {
         return Fail(error, "\"charge\" must be a whole number from -4 to 4 other than 0");
       }
       c.charge = static_cast<int>(Number(*charge));
@@ -135,19 +170,25 @@ class Decoder {
   static bool ReportValue(const Json* v, double& target) {
     if (!v) return true;
     if (!v->is_number()) return false;
-    const std::optional<Real48> held = Real48::FromDouble(Number(*v));
-    if (!held || !(held->ToDouble() > 0)) return false;
-    target = held->ToDouble();
+    const std::optional<double> held = AnalysisValue(Number(*v));
+    if (!held) return false;
+    target = *held;
     return true;
   }
 
   static bool Limits(const Json& v, Calibration& c, std::string& error) {
     if (!v.is_object()) return Fail(error, "\"limits\" must be an object");
     if (const Json* recovery = JsonMember(v, "recovery")) {
-      if (!recovery->is_number() || !(Number(*recovery) > 0) || !(Number(*recovery) < 100)) {
+      if (!recovery->is_number() || !LimitPercentValid(Number(*recovery))) {
         return Fail(error, "the limit \"recovery\" must be a percentage above 0 and below 100");
       }
       c.checkLimitPercent = Number(*recovery);
+    }
+    if (const Json* carryOver = JsonMember(v, "carryover")) {
+      if (!carryOver->is_number() || !LimitPercentValid(Number(*carryOver))) {
+        return Fail(error, "the limit \"carryover\" must be a percentage above 0 and below 100");
+      }
+      c.carryOverLimitPercent = Number(*carryOver);
     }
     if (const Json* slope = JsonMember(v, "slope")) {
       if (!slope->is_array() || slope->size() != 2 || !(*slope)[0].is_number() || !(*slope)[1].is_number() ||
@@ -171,9 +212,10 @@ class Decoder {
     if (!OneOfTwo(JsonMember(v, "height"), "maximum", false, "calculated", true, analysis.calculatedHeight)) {
       return Fail(error, "the analysis \"height\" must be \"maximum\" or \"calculated\"");
     }
-    if (!OneOfTwo(JsonMember(v, "heights"), "zero", HeightRule::Zero, "baseline", HeightRule::Baseline,
-                  analysis.heights)) {
-      return Fail(error, "the analysis \"heights\" must be \"zero\" or \"baseline\"");
+    if (const Json* heights = JsonMember(v, "heights")) {
+      const std::optional<HeightRule> rule = heights->is_string() ? HeightRuleOf(Text(*heights)) : std::nullopt;
+      if (!rule) return Fail(error, "the analysis \"heights\" must be \"zero\", \"baseline\" or \"activity\"");
+      analysis.heights = *rule;
     }
     if (const Json* threshold = JsonMember(v, "threshold_mv")) {
       if (!threshold->is_number() || !ThresholdValid(Number(*threshold))) {
@@ -255,7 +297,8 @@ std::string EncodeCalibration(const Calibration& calibration, const std::filesys
   analysis["cutoff"] = calibration.analysis.cutOffLevel;
   analysis["height"] = calibration.analysis.calculatedHeight ? "calculated" : "maximum";
   // What a file written before these keys means is left out, so that its bytes stay.
-  if (calibration.analysis.heights == HeightRule::Baseline) analysis["heights"] = "baseline";
+  if (calibration.analysis.heights != HeightRule::Zero)
+    analysis["heights"] = HeightRuleName(calibration.analysis.heights);
   if (calibration.analysis.thresholdMv > 0) analysis["threshold_mv"] = calibration.analysis.thresholdMv;
   root["analysis"] = std::move(analysis);
   const Calibration defaults;
@@ -264,10 +307,13 @@ std::string EncodeCalibration(const Calibration& calibration, const std::filesys
   if (calibration.drift == DriftCorrection::Checks) root["drift"] = "checks";
   if (calibration.checkLimitPercent != defaults.checkLimitPercent ||
       calibration.slopeLowPercent != defaults.slopeLowPercent ||
-      calibration.slopeHighPercent != defaults.slopeHighPercent) {
+      calibration.slopeHighPercent != defaults.slopeHighPercent ||
+      calibration.carryOverLimitPercent != defaults.carryOverLimitPercent) {
     Json limits = Json::object();
     limits["recovery"] = calibration.checkLimitPercent;
     limits["slope"] = Json::array({calibration.slopeLowPercent, calibration.slopeHighPercent});
+    if (calibration.carryOverLimitPercent != defaults.carryOverLimitPercent)
+      limits["carryover"] = calibration.carryOverLimitPercent;
     root["limits"] = std::move(limits);
   }
   Json entries = Json::array();
@@ -288,16 +334,15 @@ std::string CheckCalibrationForSave(const Calibration& calibration) {
   if (!IsValidUtf8(calibration.concentrationUnit)) return "The concentration unit is not UTF-8 text.";
   if (!std::isfinite(calibration.baselineHeight)) return "The baseline is not a number.";
   const PeakHeightAnalysis& a = calibration.analysis;
-  if (!(a.peakWidth > 0) || !Real48::FromDouble(a.peakWidth) || !(a.cutOffLevel > 0) ||
-      !Real48::FromDouble(a.cutOffLevel)) {
+  if (!AnalysisValue(a.peakWidth) || !AnalysisValue(a.cutOffLevel)) {
     return "The width or the cut-off level of the peak analysis is not a number above 0.";
   }
   if (!(a.thresholdMv == 0 || ThresholdValid(a.thresholdMv))) {
     return "The threshold of the peak analysis is not a number of mV above 0 and below 10000.";
   }
-  if (!InTemperatureRange(calibration.temperature)) return "The temperature is not from -50 to 150 degrees Celsius.";
-  if (!IsCharge(calibration.charge)) return "The charge number is not a whole number from -4 to 4 other than 0.";
-  if (!(calibration.checkLimitPercent > 0 && calibration.checkLimitPercent < 100) ||
+  if (!TemperatureValid(calibration.temperature)) return "The temperature is not from -50 to 150 degrees Celsius.";
+  if (!ChargeValid(calibration.charge)) return "The charge number is not a whole number from -4 to 4 other than 0.";
+  if (!LimitPercentValid(calibration.checkLimitPercent) || !LimitPercentValid(calibration.carryOverLimitPercent) ||
       !SlopeLimitsValid(calibration.slopeLowPercent, calibration.slopeHighPercent)) {
     return "The limits of the checks or of the slope are not percentages in order.";
   }
@@ -323,7 +368,7 @@ std::string CheckCalibrationForSave(const Calibration& calibration) {
 
 bool DecodeCalibration(std::string_view text, const std::filesystem::path& folder, Calibration& out,
                        std::string& error) {
-  std::optional<Json> root = ParseJsonText(text, error);
+  std::optional<Json> root = ParseJsonText(text, error, CalibrationNames);
   if (!root) return false;
   return Decoder(folder).Run(*root, out, error);
 }

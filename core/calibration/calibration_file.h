@@ -9,8 +9,9 @@
 //     {"file": "s1.wvd", "role": "sample", "name": "S1", "peaks": [1, 2, 3]}]}
 //
 // The loader refuses anything it does not fully understand with a message that names
-// the line and column or the entry, and then changes nothing. Fields it does not know
-// are passed over, so files of later versions with further fields still read.
+// the line and column or the entry, and then changes nothing. A key it does not know,
+// or one that stands in the wrong object, is refused with its line and column (and where
+// it belongs), so that a value never silently goes unused.
 
 #include <filesystem>
 #include <string>

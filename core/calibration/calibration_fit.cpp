@@ -9,134 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "calibration/student_t.h"
-#include "units/nernst.h"
+#include "calibration/calibration_curve.h"
+#include "calibration/calibration_quality.h"
+#include "calibration/statistics.h"
 
 namespace marvane {
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kLn10 = 2.302585092994045684;
-
-// The standards' peaks at one concentration. The model depends on c only, so every sum
-// of squares over the peaks splits into the peaks' spread about their mean, which no
-// curve changes, and count * (mean - h(x))^2: the fit runs over a few groups, not every
-// peak.
-struct Group {
-  double x = 0.0;      // log10(c)
-  double count = 0.0;  // peaks
-  double meanH = 0.0;  // mV
-};
-
-struct Standards {
-  std::vector<Group> groups;   // by rising concentration
-  double withinSquares = 0.0;  // sum over the peaks of (h - their group's mean)^2
-  int points = 0;
-};
-
-// log10(1 + 10^u), without overflow for large u.
-double Log10OnePlusPow10(double u) {
-  if (u > 0) return u + std::log1p(std::pow(10.0, -u)) / kLn10;
-  return std::log1p(std::pow(10.0, u)) / kLn10;
-}
-
-// c / (K + c) for u = log10(c / K).
-double Share(double u) { return 1.0 / (1.0 + std::pow(10.0, -u)); }
-
-// A fitted curve h(x), x = log10(c), with two parameters p0 and p1:
-// Nernst a and S; Extended S and L = log10(K).
-struct Curve {
-  CalibrationModel model = CalibrationModel::Nernst;
-  double p0 = 0.0;
-  double p1 = 0.0;
-
-  double Slope() const { return model == CalibrationModel::Nernst ? p1 : p0; }
-  // The intercept of the Nernstian line (for the extended form its asymptote).
-  double LineIntercept() const { return model == CalibrationModel::Nernst ? p0 : -p0 * p1; }
-
-  double Height(double x) const {
-    if (model == CalibrationModel::Nernst) return p0 + p1 * x;
-    return p0 * Log10OnePlusPow10(x - p1);
-  }
-  // dh/dp0 and dh/dp1.
-  std::array<double, 2> Gradient(double x) const {
-    if (model == CalibrationModel::Nernst) return {1.0, x};
-    return {Log10OnePlusPow10(x - p1), -p0 * Share(x - p1)};
-  }
-  // dh/dx: the slope in mV per decade at x.
-  double PerDecade(double x) const {
-    if (model == CalibrationModel::Nernst) return p1;
-    return p0 * Share(x - p1);
-  }
-  // The x with Height(x) = h; none where the curve never reaches h.
-  std::optional<double> InverseLog(double h) const {
-    if (model == CalibrationModel::Nernst) {
-      if (p1 == 0.0) return std::nullopt;
-      return (h - p0) / p1;
-    }
-    if (p0 == 0.0) return std::nullopt;
-    const double v = h / p0;  // log10(1 + c/K)
-    if (!(v > 0.0)) return std::nullopt;
-    // log10(10^v - 1), written so that neither a large nor a small v loses it.
-    if (v > 1.0) return p1 + v + std::log1p(-std::pow(10.0, -v)) / kLn10;
-    return p1 + std::log10(std::expm1(v * kLn10));
-  }
-};
-
-// The standard entries grouped by concentration; concentrations holds the distinct
-// ones, sorted.
-Standards GroupStandards(std::span<const CalibrationEntry> entries, std::span<const double> concentrations) {
-  Standards s;
-  s.groups.resize(concentrations.size());
-  for (std::size_t j = 0; j < concentrations.size(); ++j) s.groups[j].x = std::log10(concentrations[j]);
-  auto groupOf = [&](const CalibrationEntry& e) -> Group& {
-    const auto at = std::lower_bound(concentrations.begin(), concentrations.end(), e.concentration);
-    return s.groups[static_cast<std::size_t>(at - concentrations.begin())];
-  };
-  for (const CalibrationEntry& e : entries) {
-    if (e.role != CalibrationRole::Standard) continue;
-    Group& g = groupOf(e);
-    g.count += static_cast<double>(e.heights.size());
-    for (double h : e.heights) g.meanH += h;
-  }
-  for (Group& g : s.groups) {
-    g.meanH /= g.count;
-    s.points += static_cast<int>(g.count);
-  }
-  // The spread about the means in a second pass, which keeps it exact where the peaks
-  // of a concentration agree.
-  for (const CalibrationEntry& e : entries) {
-    if (e.role != CalibrationRole::Standard) continue;
-    const Group& g = groupOf(e);
-    for (double h : e.heights) s.withinSquares += (h - g.meanH) * (h - g.meanH);
-  }
-  return s;
-}
-
-using Matrix2 = std::array<double, 4>;  // row major: m00 m01 m10 m11
-
-// The normal matrix J'J of the curve over the points.
-Matrix2 NormalMatrix(const Curve& curve, const Standards& standards) {
-  Matrix2 n{};
-  for (const Group& p : standards.groups) {
-    const auto g = curve.Gradient(p.x);
-    n[0] += p.count * g[0] * g[0];
-    n[1] += p.count * g[0] * g[1];
-    n[3] += p.count * g[1] * g[1];
-  }
-  n[2] = n[1];
-  return n;
-}
-
-double SumOfSquares(const Curve& curve, const Standards& standards) {
-  double ssr = standards.withinSquares;
-  for (const Group& p : standards.groups) {
-    const double r = p.meanH - curve.Height(p.x);
-    ssr += p.count * r * r;
-  }
-  return ssr;
-}
 
 // The two parameters are told apart by the data only when the columns of J are not
 // (nearly) proportional.
@@ -149,7 +30,7 @@ bool Determined(const Matrix2& n) {
 std::optional<Curve> FitLine(const Standards& standards) {
   double meanX = 0.0;
   double meanH = 0.0;
-  for (const Group& p : standards.groups) {
+  for (const StandardGroup& p : standards.groups) {
     meanX += p.count * p.x;
     meanH += p.count * p.meanH;
   }
@@ -157,7 +38,7 @@ std::optional<Curve> FitLine(const Standards& standards) {
   meanH /= standards.points;
   double sxx = 0.0;
   double sxh = 0.0;
-  for (const Group& p : standards.groups) {
+  for (const StandardGroup& p : standards.groups) {
     sxx += p.count * (p.x - meanX) * (p.x - meanX);
     sxh += p.count * (p.x - meanX) * (p.meanH - meanH);
   }
@@ -192,7 +73,7 @@ ProfilePoint Profile(const Standards& standards, double l, std::span<double> g) 
   double hg = 0.0;
   double gg = 0.0;
   for (std::size_t j = 0; j < g.size(); ++j) {
-    const Group& p = standards.groups[j];
+    const StandardGroup& p = standards.groups[j];
     g[j] = Log10OnePlusPow10(p.x - l);  // h / S at the group
     hg += p.count * p.meanH * g[j];
     gg += p.count * g[j] * g[j];
@@ -200,7 +81,7 @@ ProfilePoint Profile(const Standards& standards, double l, std::span<double> g) 
   const double slope = hg / gg;
   double ssr = standards.withinSquares;
   for (std::size_t j = 0; j < g.size(); ++j) {
-    const Group& p = standards.groups[j];
+    const StandardGroup& p = standards.groups[j];
     const double r = p.meanH - slope * g[j];
     ssr += p.count * r * r;
   }
@@ -264,7 +145,7 @@ ExtendedOutcome FitExtended(const Standards& standards, double minX, double maxX
   const double lowestL = minX - 15.0;
   const double highestL = maxX + 1.0;
   double scale = standards.withinSquares;  // sum of h^2 over the peaks
-  for (const Group& p : standards.groups) scale += p.count * p.meanH * p.meanH;
+  for (const StandardGroup& p : standards.groups) scale += p.count * p.meanH * p.meanH;
 
   Curve curve = ExtendedStart(standards, minX, highestL);
   double ssr = SumOfSquares(curve, standards);
@@ -279,7 +160,7 @@ ExtendedOutcome FitExtended(const Standards& standards, double minX, double maxX
     }
     const Matrix2 n = NormalMatrix(curve, standards);
     std::array<double, 2> b{};
-    for (const Group& p : standards.groups) {
+    for (const StandardGroup& p : standards.groups) {
       const auto g = curve.Gradient(p.x);
       const double r = p.count * (p.meanH - curve.Height(p.x));
       b[0] += g[0] * r;
@@ -331,145 +212,6 @@ CalibrationResult Failure(CalibrationModel model, std::string error) {
   r.model = model;
   r.error = std::move(error);
   return r;
-}
-
-double Mean(std::span<const double> values) {
-  double sum = 0.0;
-  for (double v : values) sum += v;
-  return sum / static_cast<double>(values.size());
-}
-
-// The half width of the 95 % interval on log10(c) at x0 for m heights; NaN without an
-// error estimate.
-double LogHalfWidth(const Curve& curve, const Matrix2& covariance, double s, double t, double x0, int m) {
-  const auto g = curve.Gradient(x0);
-  const double fitVariance =
-      g[0] * g[0] * covariance[0] + 2.0 * g[0] * g[1] * covariance[1] + g[1] * g[1] * covariance[3];
-  const double heightVariance = s * s / m + fitVariance;
-  return t * std::sqrt(heightVariance) / std::fabs(curve.PerDecade(x0));
-}
-
-// The sample standard deviation (n - 1); NaN for fewer than two values.
-double SampleSd(std::span<const double> values) {
-  if (values.size() < 2) return kNaN;
-  const double mean = Mean(values);
-  double squares = 0.0;
-  for (double v : values) squares += (v - mean) * (v - mean);
-  return std::sqrt(squares / static_cast<double>(values.size() - 1));
-}
-
-// What the checks say the heights at entry index have drifted by, in mV: between two
-// checks their deviations interpolated by position, after the last one its deviation,
-// before the first none.
-double DriftAt(const Calibration& calibration, const std::vector<CheckRow>& checks, std::size_t index) {
-  if (calibration.drift != DriftCorrection::Checks) return 0.0;
-  const CheckRow* before = nullptr;
-  const CheckRow* after = nullptr;
-  for (const CheckRow& c : checks) {
-    if (!std::isfinite(c.deviation)) continue;
-    if (c.entry < index) before = &c;
-    if (c.entry > index && !after) after = &c;
-  }
-  if (!before) return 0.0;
-  if (!after) return before->deviation;
-  const double share = static_cast<double>(index - before->entry) / static_cast<double>(after->entry - before->entry);
-  return before->deviation + share * (after->deviation - before->deviation);
-}
-
-std::string PeakCount(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// The slope check, the lack-of-fit test, the checks, the blanks' limit of detection, the
-// carry-over and the warnings about the peaks found: all that the fit itself does not need.
-void AddQualityChecks(const Calibration& calibration, const Curve& curve, const Standards& standards,
-                      CalibrationResult& result) {
-  result.nernstSlope = NernstSlope(calibration.temperature, calibration.charge);
-  result.slopePercent = 100.0 * result.slope / result.nernstSlope;
-  result.slopePass =
-      result.slopePercent >= calibration.slopeLowPercent && result.slopePercent <= calibration.slopeHighPercent;
-
-  LackOfFit& lof = result.lackOfFit;
-  const int groups = static_cast<int>(standards.groups.size());
-  lof.dfLackOfFit = groups - 2;
-  lof.dfPureError = standards.points - groups;
-  lof.f = lof.p = kNaN;
-  if (lof.dfLackOfFit >= 1 && lof.dfPureError >= 1) {
-    lof.tested = true;
-    const double pureError = standards.withinSquares;
-    const double lackOfFit = std::max(0.0, SumOfSquares(curve, standards) - pureError);
-    if (pureError > 0) {
-      lof.f = (lackOfFit / lof.dfLackOfFit) / (pureError / lof.dfPureError);
-      lof.p = FUpperTail(lof.f, lof.dfLackOfFit, lof.dfPureError);
-    } else {
-      lof.f = lackOfFit > 0 ? std::numeric_limits<double>::infinity() : kNaN;
-      lof.p = lackOfFit > 0 ? 0.0 : kNaN;
-    }
-    lof.flagged = lof.p < kLackOfFitAlpha;
-  }
-
-  const double direction = curve.PerDecade(standards.groups.back().x) < 0 ? -1.0 : 1.0;
-  std::vector<double> blanks;
-  bool anyBlank = false;
-  bool anyCheck = false;
-  for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
-    const CalibrationEntry& e = calibration.entries[i];
-    const std::string label = EntryLabel(i, e);
-    const int injections = e.injections;
-    const int peaks = static_cast<int>(e.heights.size());
-    // A blank of plain carrier shows no peak at its injections: fewer peaks are what it
-    // should give, and the blanks' own warning below says when they leave no limit.
-    const bool blankWithFewer = e.role == CalibrationRole::Blank && peaks < injections;
-    if (e.peakNumbers.empty() && injections > 0 && peaks != injections && !blankWithFewer) {
-      result.warnings.push_back(label + ": " + PeakCount(injections, "injection", "injections") + ", " +
-                                PeakCount(peaks, "peak", "peaks") +
-                                (peaks < injections ? ": peaks merged?" : ": noise taken for peaks?"));
-    }
-    if (e.role == CalibrationRole::Blank) {
-      anyBlank = true;
-      blanks.insert(blanks.end(), e.heights.begin(), e.heights.end());
-    }
-    if (e.role == CalibrationRole::Check) {
-      anyCheck = true;
-      CheckRow row;
-      row.entry = i;
-      row.name = e.sampleName;
-      row.concentration = e.concentration;
-      row.peaks = peaks;
-      row.meanHeight = row.deviation = row.found = row.recoveryPercent = kNaN;
-      if (peaks > 0) {
-        row.meanHeight = Mean(e.heights);
-        row.deviation = row.meanHeight - curve.Height(std::log10(e.concentration));
-        const std::optional<double> x = curve.InverseLog(row.meanHeight);
-        row.found = x ? std::pow(10.0, *x) : kNaN;
-        row.recoveryPercent = 100.0 * row.found / e.concentration;
-      }
-      row.pass = std::fabs(row.recoveryPercent - 100.0) <= calibration.checkLimitPercent;
-      result.checks.push_back(std::move(row));
-    }
-    // Carry-over from the entry before, when that one stood higher on the curve.
-    if (i == 0 || peaks < 2 || calibration.entries[i - 1].heights.empty()) continue;
-    const double step = Mean(calibration.entries[i - 1].heights) - Mean(e.heights);
-    if (!(step * direction > 0)) continue;
-    const double others = Mean(std::span<const double>(e.heights).subspan(1));
-    CarryOverRow carry;
-    carry.entry = i;
-    carry.name = e.sampleName.empty() ? label : e.sampleName;
-    carry.percent = 100.0 * (e.heights.front() - others) / step;
-    carry.flagged = carry.percent > kCarryOverLimitPercent;
-    result.carryOver.push_back(carry);
-  }
-  result.blankDetectionLimit = kNaN;
-  const double blankSd = SampleSd(blanks);
-  if (std::isfinite(blankSd)) {
-    if (const std::optional<double> x = curve.InverseLog(Mean(blanks) + 3.0 * blankSd * direction))
-      result.blankDetectionLimit = std::pow(10.0, *x);
-  } else if (anyBlank) {
-    result.warnings.push_back("The blanks have fewer than two peaks: no limit of detection from them.");
-  }
-  if (calibration.drift == DriftCorrection::Checks && !anyCheck) {
-    result.warnings.push_back("Drift correction by the checks is asked for, but there are no checks.");
-  }
 }
 
 }  // namespace
@@ -524,10 +266,10 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
   const int n = standards.points;
   const double ssr = SumOfSquares(curve, standards);
   double meanH = 0.0;
-  for (const Group& p : standards.groups) meanH += p.count * p.meanH;
+  for (const StandardGroup& p : standards.groups) meanH += p.count * p.meanH;
   meanH /= n;
   double sst = standards.withinSquares;
-  for (const Group& p : standards.groups) sst += p.count * (p.meanH - meanH) * (p.meanH - meanH);
+  for (const StandardGroup& p : standards.groups) sst += p.count * (p.meanH - meanH) * (p.meanH - meanH);
   result.points = n;
   result.degreesOfFreedom = n - 2;
   // Three concentrations at least: n - 2 >= 1.
@@ -556,7 +298,7 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
   const double t = StudentTQuantile(0.975, n - 2);
 
   result.heights = calibration.analysis.heights;
-  AddQualityChecks(calibration, curve, standards, result);
+  AddQualityChecks(calibration, curve, standards, covariance, result);
 
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
@@ -584,9 +326,9 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
       result.samples.push_back(std::move(row));
       continue;
     }
-    row.driftCorrection = DriftAt(calibration, result.checks, i);
+    row.sensitivity = SensitivityAt(calibration, result.checks, i);
     std::vector<double> heights = e.heights;
-    for (double& h : heights) h -= row.driftCorrection;
+    for (double& h : heights) h /= row.sensitivity;
     row.meanHeight = Mean(heights);
     const std::optional<double> x0 = curve.InverseLog(row.meanHeight);
     if (!x0) {
@@ -602,11 +344,8 @@ CalibrationResult FitCalibration(const Calibration& calibration, const Calibrati
     if (perPeak.size() != heights.size()) {
       row.note = "A peak height lies at or below the zero of the extended form; no spread is given.";
     } else if (perPeak.size() >= 2) {
-      const double mean = Mean(perPeak);
-      double squares = 0.0;
-      for (double c : perPeak) squares += (c - mean) * (c - mean);
-      row.sd = std::sqrt(squares / static_cast<double>(perPeak.size() - 1));
-      row.rsdPercent = 100.0 * row.sd / mean;
+      row.sd = SampleSd(perPeak);
+      row.rsdPercent = 100.0 * row.sd / Mean(perPeak);
     }
     const double half = LogHalfWidth(curve, covariance, result.residualSd, t, *x0, row.peaks);
     row.low = std::pow(10.0, *x0 - half);

@@ -1,9 +1,11 @@
 #include "calibration/calibration_report.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
+#include "calibration/statistics.h"
 #include "common/csv_field.h"
 #include "units/value_text.h"
 
@@ -16,7 +18,11 @@ std::string Format(double value, std::chars_format format, int precision) {
   char buffer[512];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
   if (ec != std::errc()) return "-";
-  return std::string(buffer, end);
+  std::string text(buffer, end);
+  // A small negative value rounded to nothing is no negative figure: "0.00", not "-0.00".
+  if (text.starts_with('-') && std::all_of(text.begin() + 1, text.end(), [](char c) { return c == '0' || c == '.'; }))
+    text.erase(0, 1);
+  return text;
 }
 
 // Heights and slopes in mV to the hundredth.
@@ -26,10 +32,32 @@ std::string WithError(const std::string& value, const std::string& error) {
   return error == "-" ? value : value + " +/- " + error;
 }
 
-// The note of a sample row, the limit of detection first.
+// The note of a sample row: the limit of detection first, then the note, then the
+// drift correction where its heights were corrected.
 std::string SampleNote(const SampleRow& row) {
-  if (!row.belowDetection) return row.note;
-  return row.note.empty() ? "Below the limit of detection." : "Below the limit of detection. " + row.note;
+  std::string note = row.belowDetection ? "Below the limit of detection." : "";
+  const auto add = [&](const std::string& part) {
+    if (!part.empty()) note += (note.empty() ? "" : " ") + part;
+  };
+  add(row.note);
+  if (row.sensitivity != 1.0 && std::isfinite(row.sensitivity)) {
+    add("Heights divided by the checks' sensitivity of " +
+        Format(100.0 * row.sensitivity, std::chars_format::fixed, 2) + " %.");
+  }
+  return note;
+}
+
+// Where the heights are measured from, as the quality table says it.
+const char* HeightsFromText(HeightRule rule) {
+  switch (rule) {
+    case HeightRule::Baseline:
+      return "the baseline before each peak";
+    case HeightRule::Activity:
+      return "the run's carrier, the tails taken off in the activity scale";
+    case HeightRule::Zero:
+      break;
+  }
+  return "zero";
 }
 
 std::string Bracketed(const std::string& unit) { return unit.empty() ? std::string() : " [" + unit + "]"; }
@@ -134,13 +162,12 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
   const auto range = [&](double low, double high) { return percent(low) + " .. " + percent(high); };
   const LackOfFit& lof = result.lackOfFit;
 
-  ResultTable settings{
-      "Quality",
-      {},
-      {{"Heights from:", result.heights == HeightRule::Baseline ? "the baseline before each peak" : "zero"},
-       {"Temperature:", Format(calibration.temperature, std::chars_format::fixed, 1) +
-                            " C, z = " + std::to_string(calibration.charge)}},
-      "quality"};
+  ResultTable settings{"Quality",
+                       {},
+                       {{"Heights from:", HeightsFromText(result.heights)},
+                        {"Temperature:", Format(calibration.temperature, std::chars_format::fixed, 1) +
+                                             " C, z = " + std::to_string(calibration.charge)}},
+                       "quality"};
   if (!lof.tested) settings.rows.push_back({"Lack of fit:", "not tested (needs replicate peaks)"});
   if (std::isfinite(result.blankDetectionLimit)) {
     settings.rows.push_back(
@@ -154,37 +181,40 @@ std::vector<ResultTable> QualityTables(const Calibration& calibration, const Cal
                       range(calibration.slopeLowPercent, calibration.slopeHighPercent), verdict(result.slopePass)}},
                     "slope"});
   if (lof.tested) {
-    tables.push_back(
-        {"Lack of fit (F test, not linear at p < " + Format(kLackOfFitAlpha, std::chars_format::general, 3) + ")",
-         {"F", "df lack of fit", "df pure error", "p", "Result"},
-         {{Format(lof.f, std::chars_format::general, 4), std::to_string(lof.dfLackOfFit),
-           std::to_string(lof.dfPureError), Format(lof.p, std::chars_format::general, 3),
-           lof.flagged ? "not linear" : "pass"}},
-         "lackOfFit"});
+    tables.push_back({"Lack of fit (F test, not linear at p < " +
+                          Format(kLackOfFitAlpha, std::chars_format::general, 3) + " and a size above " +
+                          percent(kLackOfFitSizePercent) + " %)",
+                      {"F", "df lack of fit", "df pure error", "p", "Size [%]", "Result"},
+                      {{Format(lof.f, std::chars_format::general, 4), std::to_string(lof.dfLackOfFit),
+                        std::to_string(lof.dfPureError), Format(lof.p, std::chars_format::general, 3),
+                        Format(lof.sizePercent, std::chars_format::fixed, 2), lof.flagged ? "not linear" : "pass"}},
+                      "lackOfFit"});
   }
   if (!result.checks.empty()) {
     const double limit = calibration.checkLimitPercent;
     ResultTable checks{"Checks (limit +/- " + percent(limit) + " %" +
                            (calibration.drift == DriftCorrection::Checks ? ", samples corrected for drift" : "") + ")",
                        {"Check", "Peaks", "Concentration" + Bracketed(unit), "Found" + Bracketed(unit), "Recovery [%]",
-                        "Limits [%]", "Deviation [mV]", "Result"},
+                        "Limits [%]", "Sensitivity [%]", "Result"},
                        {},
                        "checks"};
     for (const CheckRow& row : result.checks) {
       checks.rows.push_back({row.name, std::to_string(row.peaks), ConcentrationText(row.concentration),
                              ConcentrationText(row.found), Format(row.recoveryPercent, std::chars_format::fixed, 2),
-                             range(100 - limit, 100 + limit), Millivolts(row.deviation), verdict(row.pass)});
+                             range(100 - limit, 100 + limit),
+                             Format(100.0 * row.sensitivity, std::chars_format::fixed, 2), verdict(row.pass)});
     }
     tables.push_back(checks);
   }
   if (!result.carryOver.empty()) {
-    ResultTable carryOver{"Carry-over (limit " + percent(kCarryOverLimitPercent) + " %)",
-                          {"Entry", "Carry-over [%]", "Limit [%]", "Result"},
+    const double limit = calibration.carryOverLimitPercent;
+    ResultTable carryOver{"Carry-over (limit " + percent(limit) + " %)",
+                          {"Entry", "After", "Carry-over [%]", "Limit [%]", "Result"},
                           {},
                           "carryOver"};
     for (const CarryOverRow& row : result.carryOver) {
-      carryOver.rows.push_back({row.name, Format(row.percent, std::chars_format::fixed, 2),
-                                percent(kCarryOverLimitPercent), verdict(!row.flagged)});
+      carryOver.rows.push_back({row.name, row.afterName, Format(row.percent, std::chars_format::fixed, 2),
+                                percent(limit), verdict(!row.flagged)});
     }
     tables.push_back(carryOver);
   }
@@ -216,12 +246,6 @@ std::string OneLine(std::string text) {
 
 std::string CsvNumber(double value) { return std::isfinite(value) ? ShortestNumberText(value) : std::string(); }
 
-double MeanOf(const std::vector<double>& values) {
-  double sum = 0;
-  for (double v : values) sum += v;
-  return sum / static_cast<double>(values.size());
-}
-
 std::string CsvRow(const std::vector<std::string>& fields) {
   std::string row;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -247,12 +271,13 @@ std::string CalibrationResultLines(const CalibrationResult& result, int precisio
     out += "sample\t" + OneLine(row.name) + "\t" + number(row.concentration) + "\t" + number(row.sd) + "\t" +
            number(row.rsdPercent) + "\t" + number(row.low) + "\t" + number(row.high) + "\n";
   }
-  out += std::string("heights\t") + (result.heights == HeightRule::Baseline ? "baseline" : "zero") + "\n";
+  out += std::string("heights\t") + HeightRuleName(result.heights) + "\n";
   out += "slope_percent\t" + number(result.slopePercent) + "\t" + verdict(result.slopePass) + "\n";
   const LackOfFit& lof = result.lackOfFit;
   if (lof.tested) {
     out += "lack_of_fit\t" + number(lof.f) + "\t" + std::to_string(lof.dfLackOfFit) + "\t" +
-           std::to_string(lof.dfPureError) + "\t" + number(lof.p) + "\n";
+           std::to_string(lof.dfPureError) + "\t" + number(lof.p) + "\t" + number(lof.sizePercent) + "\t" +
+           (lof.flagged ? "not_linear" : "pass") + "\n";
   }
   if (std::isfinite(result.blankDetectionLimit)) out += "lod_blank\t" + number(result.blankDetectionLimit) + "\n";
   for (const CheckRow& row : result.checks) {
@@ -260,7 +285,8 @@ std::string CalibrationResultLines(const CalibrationResult& result, int precisio
            verdict(row.pass) + "\n";
   }
   for (const CarryOverRow& row : result.carryOver)
-    out += "carryover\t" + OneLine(row.name) + "\t" + number(row.percent) + "\n";
+    out += "carryover\t" + OneLine(row.name) + "\t" + number(row.percent) + "\t" + OneLine(row.afterName) + "\t" +
+           verdict(!row.flagged) + "\n";
   for (const std::string& warning : result.warnings) out += "warning\t" + OneLine(warning) + "\n";
   return out;
 }
@@ -312,7 +338,7 @@ std::string CalibrationCsv(const Calibration& calibration, const CalibrationResu
     }
     if (e.role == CalibrationRole::Blank) {
       out += CsvRow({entry, e.filePath, "blank", "", "", std::to_string(e.heights.size()),
-                     e.heights.empty() ? "" : CsvNumber(MeanOf(e.heights)), "", "", "", "", "", "", "", ""});
+                     e.heights.empty() ? "" : CsvNumber(Mean(e.heights)), "", "", "", "", "", "", "", ""});
     }
   }
   return out;

@@ -167,26 +167,50 @@ void Write(std::string& out, const Json& v, int indent, bool oneLine) {
 
 }  // namespace
 
-std::optional<Json> ParseJsonText(std::string_view text, std::string& error) {
+std::optional<Json> ParseJsonText(std::string_view text, std::string& error, const JsonNameRule& known) {
   const char* const begin = text.data();
   const char* read = begin;
   // The place of the last character read.
   const auto place = [&] { return read == begin ? std::size_t{0} : static_cast<std::size_t>(read - begin) - 1; };
-  std::vector<std::set<std::string>> names;  // of each object open, innermost last
+  // Each object or list open, innermost last: the names an object has had, and its last
+  // one, which names the value that follows it.
+  struct Open {
+    bool object = false;
+    std::set<std::string> names;
+    std::string last;
+  };
+  std::vector<Open> open;
+  JsonPath path;  // of the innermost container open
+  const auto opened = [&](bool object) {
+    if (!open.empty()) path.push_back(open.back().object ? open.back().last : "[]");
+    open.push_back({object, {}, {}});
+  };
+  const auto closed = [&] {
+    open.pop_back();
+    if (!path.empty()) path.pop_back();
+  };
   const Json::parser_callback_t rules = [&](int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
       case Json::parse_event_t::array_start:
         if (depth >= kMaxJsonDepth) throw Refusal{"the values are nested too deeply", place()};
-        if (event == Json::parse_event_t::object_start) names.emplace_back();
+        opened(event == Json::parse_event_t::object_start);
         break;
       case Json::parse_event_t::object_end:
-        names.pop_back();
+      case Json::parse_event_t::array_end:
+        closed();
         break;
       case Json::parse_event_t::key: {
         const std::string& name = parsed.get_ref<const std::string&>();
-        if (!names.back().insert(name).second) {
+        Open& object = open.back();
+        if (!object.names.insert(name).second) {
           throw Refusal{"the name \"" + name + "\" is given twice in one object", OpeningQuote(text, place())};
+        }
+        object.last = name;
+        if (known) {
+          if (std::string wrong = known(path, name); !wrong.empty()) {
+            throw Refusal{std::move(wrong), OpeningQuote(text, place())};
+          }
         }
         break;
       }

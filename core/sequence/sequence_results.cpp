@@ -106,7 +106,7 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
   Calibration all = NewCalibration();
   all.concentrationUnit = settings.unit;
   all.model = settings.model;
-  all.analysis = settings.analysis;
+  all.analysis.thresholdMv = settings.analysis.thresholdMv;  // the rest is the calibration's own, not the display's
   all.analysis.heights = HeightRule::Baseline;
   if (!(all.analysis.thresholdMv > 0)) all.analysis.thresholdMv = kSequenceThresholdMv;
   for (std::size_t i = 0; i < sequence.size(); ++i) {
@@ -138,6 +138,7 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
   for (StandardRow& s : fit.standards) s.entry = rowOf[s.entry];
   for (CheckRow& c : fit.checks) c.entry = rowOf[c.entry];
   for (CarryOverRow& c : fit.carryOver) c.entry = rowOf[c.entry];
+  for (TailRow& t : fit.tails) t.entry = rowOf[t.entry];
 
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceRow& row = sequence[i];
@@ -189,7 +190,10 @@ SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesyste
     }
     for (const CarryOverRow& c : fit.carryOver)
       if (c.entry == i && c.flagged) AddFlag(r.flags, "carry_over");
-    if (!entry.heights.empty() && !std::isfinite(r.concentration)) AddFlag(r.flags, "not_found");
+    for (const TailRow& t : fit.tails)
+      if (t.entry == i) AddFlag(r.flags, "on_tail");
+    if (!entry.heights.empty() && !std::isfinite(r.concentration) && row.role != SequenceRole::Blank)
+      AddFlag(r.flags, "not_found");
     if (!fit.slopePass) AddFlag(r.flags, "slope_fail");
     if (fit.lackOfFit.flagged) AddFlag(r.flags, "lack_of_fit");
     out.rows.push_back(std::move(r));

@@ -30,10 +30,10 @@ inline constexpr const char* kSequenceCalibrationName = "calibration.cal";
 // axis misses small peaks on a wide axis and merges peaks on a carrier that sits high.
 inline constexpr double kSequenceThresholdMv = 5.0;
 
-// The report's parameters the window and the tool take peaks with (width, height method);
-// CalibrateSequence measures heights above the baseline, and with thresholdMv 0 it takes
-// kSequenceThresholdMv. The checks' and the slope's limits, the temperature and the charge
-// are a new calibration's defaults.
+// Of analysis CalibrateSequence takes only thresholdMv (0: kSequenceThresholdMv); the
+// height rule, width and cut-off are a new calibration's own (the maximum above the
+// baseline), never the display's. The checks' and the slope's limits, the temperature and
+// the charge are a new calibration's defaults.
 struct SequenceCalibrationSettings {
   std::string unit = "mol/L";
   CalibrationModel model = CalibrationModel::Extended;
@@ -58,7 +58,8 @@ struct ResultRow {
   // row's run: its ValvesFailedFileName lies beside its data file), then from the
   // calibration's tests: no_peaks (the run gave none),
   // peaks_differ (not one peak an injection), below_lod, recovery_fail (a check outside
-  // the calibration's limits), carry_over (the first injection's excess above the limit),
+  // the calibration's limits), carry_over (the first injection's carry-over above the limit),
+  // on_tail (peaks that stand on the tail of the injections before them),
   // slope_fail and lack_of_fit (the calibration's slope check and linearity test, on every
   // row its concentration rests on), no_fit (no calibration), not_found (no concentration
   // for the height).

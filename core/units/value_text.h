@@ -3,6 +3,7 @@
 // and numbers turned back into texts in an axis's display unit.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,5 +82,12 @@ std::string CurrentDateText(const CalendarTime& now);  // "1996.03.07"
 std::string CurrentTimeText(const CalendarTime& now);  // "9:05:07"
 inline std::string CurrentDateText() { return CurrentDateText(LocalNow()); }
 inline std::string CurrentTimeText() { return CurrentTimeText(LocalNow()); }
+// The calendar time of a date and a time as CurrentDateText and CurrentTimeText write
+// them ("1996.03.07", "9:05:07"), spaces around them allowed; nothing for any other text
+// or a day or time that does not exist.
+std::optional<CalendarTime> ParseDateTimeText(std::string_view date, std::string_view time);
+// The seconds from 1970-01-01 0:00:00 to the calendar time, counted as if both were in one
+// zone: what differences of written local times need.
+std::int64_t CalendarSeconds(const CalendarTime& time);
 
 }  // namespace marvane

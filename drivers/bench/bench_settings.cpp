@@ -263,6 +263,7 @@ ParsedBenchSettings ParseBenchSettings(std::string_view text) {
     BenchSettings tried = parsed.settings;
     if (key->apply(line.value, tried, reason)) {
       parsed.settings = std::move(tried);
+      if (line.firstLine) faults.Add(line.number, line.key, line.value, RepeatedKeyReason(line));
     } else {
       // The default, not an earlier good line, stands for a bad value.
       std::string ignored;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace marvane {
@@ -35,6 +36,7 @@ std::string LowerSettingsText(std::string_view s) {
 
 void ForEachSettingsLine(std::string_view text, const std::function<void(const SettingsLine&)>& each) {
   SettingsLine line;
+  std::map<std::pair<std::string, std::string>, std::size_t> firstLines;  // by section and key
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view raw = text.substr(0, end);
@@ -44,6 +46,7 @@ void ForEachSettingsLine(std::string_view text, const std::function<void(const S
     const std::string_view content = TrimSettingsText(raw.substr(0, raw.find_first_of(";#")));
     if (content.empty()) continue;
     line.key.clear();
+    line.firstLine = 0;
     if (content.front() == '[') {
       if (content.back() != ']') {
         line.kind = SettingsLine::Kind::Malformed;
@@ -60,6 +63,8 @@ void ForEachSettingsLine(std::string_view text, const std::function<void(const S
       line.kind = SettingsLine::Kind::Entry;
       line.key = LowerSettingsText(TrimSettingsText(content.substr(0, equals)));
       line.value = TrimSettingsText(content.substr(equals + 1));
+      const auto [first, fresh] = firstLines.try_emplace({line.section, line.key}, line.number);
+      if (!fresh) line.firstLine = first->second;
     }
     each(line);
   }
@@ -110,6 +115,12 @@ std::optional<double> SettingsNumberIn(std::string_view text, double low, double
     return std::nullopt;
   }
   return value;
+}
+
+std::string RepeatedKeyReason(const SettingsLine& line) {
+  const std::string section = line.section.empty() ? std::string() : " in [" + line.section + "]";
+  return "the key is given twice" + section + ", first on line " + std::to_string(line.firstLine) +
+         "; this later line is used";
 }
 
 void SettingsFaults::Add(std::size_t line, std::string key, std::string_view value, std::string reason) {

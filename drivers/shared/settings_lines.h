@@ -20,10 +20,17 @@ struct SettingsLine {
   std::string section;     // lower case; the new one for a Section line
   std::string key;         // lower case
   std::string_view value;  // trimmed; the whole line for a Malformed one
+  // For an Entry whose key its section has had before (a section may stand twice): the
+  // line of the key's first entry; 0 for a key's first entry.
+  std::size_t firstLine = 0;
 };
 
 // Calls each for every line that is not blank or a comment, in order.
 void ForEachSettingsLine(std::string_view text, const std::function<void(const SettingsLine&)>& each);
+
+// Why an Entry whose key was given before is told: the earlier line, and that this
+// line's value is the one used (the last one given stands, as it always has).
+std::string RepeatedKeyReason(const SettingsLine& line);
 
 std::string_view TrimSettingsText(std::string_view text);
 std::string LowerSettingsText(std::string_view text);

@@ -234,6 +234,8 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
       if (!usable) {
         problem(SampleChangerModule, "position " + line.key);
         faults.Add(line.number, line.key, line.value, trayReason + "; the position is left out");
+      } else if (line.firstLine) {
+        faults.Add(line.number, line.key, line.value, RepeatedKeyReason(line));
       }
       return;
     }
@@ -262,6 +264,8 @@ ParsedSimulationSettings ParseSimulationSettings(std::string_view text) {
       RestoreDefault(*key, parsed.settings);
       problem(key->module, key->name);
       faults.Add(line.number, key->name, line.value, reason + "; the default is used");
+    } else if (line.firstLine) {
+      faults.Add(line.number, key->name, line.value, RepeatedKeyReason(line));
     }
   });
   parsed.complaint = faults.First();

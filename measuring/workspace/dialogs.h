@@ -15,6 +15,7 @@ namespace marvane {
 struct AuditReasonFields;
 struct AxisFields;
 struct CalibrationEntryFields;
+struct CalibrationSettingsFields;
 struct CalibrationWindowFields;
 struct DampingFields;
 struct DescriptionFields;
@@ -57,6 +58,7 @@ enum class Dialog : std::size_t {
   Description,
   CalibrationWindow,
   CalibrationEntry,
+  CalibrationSettings,
   SequenceWindow,
   AuditReason,
   ResultsWindow,
@@ -112,6 +114,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "CALIBRATION_WINDOW";
     case Dialog::CalibrationEntry:
       return "CALIBRATION_ENTRY";
+    case Dialog::CalibrationSettings:
+      return "CALIBRATION_SETTINGS";
     case Dialog::SequenceWindow:
       return "SEQUENCE_WINDOW";
     case Dialog::AuditReason:
@@ -152,6 +156,7 @@ inline constexpr DialogKey<PeriodFields> kPeriod{Dialog::Period};
 inline constexpr DialogKey<DescriptionFields> kDescription{Dialog::Description};
 inline constexpr DialogKey<CalibrationWindowFields> kCalibrationWindow{Dialog::CalibrationWindow};
 inline constexpr DialogKey<CalibrationEntryFields> kCalibrationEntry{Dialog::CalibrationEntry};
+inline constexpr DialogKey<CalibrationSettingsFields> kCalibrationSettings{Dialog::CalibrationSettings};
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
 inline constexpr DialogKey<AuditReasonFields> kAuditReason{Dialog::AuditReason};
 inline constexpr DialogKey<ResultsWindowFields> kResultsWindow{Dialog::ResultsWindow};

@@ -132,15 +132,6 @@ TEST(CalibrationFile, ReadsTheShortForm) {
   EXPECT_EQ(c.entries[1].sampleName, "S1");
   EXPECT_EQ(c.entries[1].peakNumbers, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(c.entries[1].heights.empty());
-
-  // Fields the program does not know are passed over, at any level.
-  const std::string later =
-      "{\"version\": 1, \"entries\": [{\"file\": \"a.wvd\", \"role\": \"sample\", \"colour\": [1, {}]}], "
-      "\"operator\": {\"name\": \"x\"}}";
-  ASSERT_TRUE(DecodeCalibration(later, "", c, error)) << error;
-  ASSERT_EQ(c.entries.size(), 1u);
-  EXPECT_EQ(c.entries[0].filePath, "a.wvd");
-  EXPECT_EQ(c.concentrationUnit, "mol/L");
 }
 
 TEST(CalibrationFile, RoundTripKeepsEveryValue) {
@@ -230,6 +221,23 @@ TEST(CalibrationFile, RefusesDamagedTextAndKeepsWhatItHad) {
        "Entry 1 (s.wvd): \"peaks\" must be \"all\" or a list of peak numbers from 1 to 1000000"},
       {head + "{\"file\": \"s.wvd\", \"role\": \"sample\", \"peaks\": [3, 1, 3]}]}",
        "Entry 1 (s.wvd): the peak 3 is given twice"},
+      // A key the file does not know, or one in the wrong object, is told with its place and
+      // where it belongs: read as if absent, a misplaced key would change the results unseen.
+      {"{\"version\": 1,\n  \"heights\": \"baseline\", \"entries\": []}",
+       "line 2, column 3: \"heights\" is not a key at the top level of a calibration file; it belongs in "
+       "\"analysis\""},
+      {"{\"version\": 1, \"analysis\": {\"threshold\": 20}, \"entries\": []}",
+       "line 1, column 29: \"threshold\" is not a key in \"analysis\""},
+      {"{\"version\": 1, \"analysis\": {\"charge\": -1}, \"entries\": []}",
+       "line 1, column 29: \"charge\" is not a key in \"analysis\"; it belongs at the top level"},
+      {"{\"version\": 1, \"limits\": {\"slope\": [95, 105], \"recover\": 5}, \"entries\": []}",
+       "line 1, column 47: \"recover\" is not a key in \"limits\""},
+      {head + "{\"file\": \"a.wvd\", \"role\": \"sample\"},\n {\"file\": \"b.wvd\", \"concentraton\": 1e-3}]}",
+       "line 2, column 20: \"concentraton\" is not a key in an entry"},
+      {head + "{\"file\": \"a.wvd\", \"role\": \"sample\", \"recovery\": 5}]}",
+       "line 1, column 64: \"recovery\" is not a key in an entry; it belongs in \"limits\""},
+      {"{\"version\": 1, \"entries\": [], \"operator\": {\"name\": \"x\"}}",
+       "line 1, column 31: \"operator\" is not a key at the top level of a calibration file"},
       // The JSON reader's own refusals pass through with their place.
       {"{\"version\": 1,\n \"entries\": [],}", "line 2, column 16: a name in double quotes is expected"},
       {"{\"version\": 1, \"version\": 1, \"entries\": []}",
@@ -331,6 +339,7 @@ Calibration Lab() {
   c.checkLimitPercent = 3;
   c.slopeLowPercent = 90;
   c.slopeHighPercent = 102.5;
+  c.carryOverLimitPercent = 2;
   CalibrationEntry check;
   check.filePath = "/data/nitrate/check.wvd";
   check.role = CalibrationRole::Check;
@@ -351,7 +360,7 @@ TEST(CalibrationFile, TheLabsKeysRoundTripAndOnlyThen) {
                       "  \"temperature\": 21.5,\n"
                       "  \"charge\": -2,\n"
                       "  \"drift\": \"checks\",\n"
-                      "  \"limits\": {\"recovery\": 3, \"slope\": [90, 102.5]},\n"),
+                      "  \"limits\": {\"recovery\": 3, \"slope\": [90, 102.5], \"carryover\": 2},\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("{\"file\": \"nitrate/check.wvd\", \"role\": \"check\", \"concentration\": 3e-04, \"name\": "
@@ -370,6 +379,7 @@ TEST(CalibrationFile, TheLabsKeysRoundTripAndOnlyThen) {
   EXPECT_EQ(back.temperature, 25);
   EXPECT_EQ(back.charge, 1);
   EXPECT_EQ(back.drift, DriftCorrection::None);
+  EXPECT_EQ(back.carryOverLimitPercent, 1);
   // A new calibration takes the baseline.
   EXPECT_EQ(NewCalibration().analysis.heights, HeightRule::Baseline);
   EXPECT_EQ(CheckCalibrationForSave(Lab()), "");
@@ -379,7 +389,7 @@ TEST(CalibrationFile, RefusesTheLabsKeysOutOfRange) {
   const std::string head = "{\"version\": 1, ";
   const Refusal cases[] = {
       {head + "\"analysis\": {\"heights\": \"top\"}, \"entries\": []}",
-       "the analysis \"heights\" must be \"zero\" or \"baseline\""},
+       "the analysis \"heights\" must be \"zero\", \"baseline\" or \"activity\""},
       {head + "\"analysis\": {\"threshold_mv\": 0}, \"entries\": []}",
        "the analysis \"threshold_mv\" must be a number of mV above 0 and below 10000"},
       {head + "\"temperature\": 200, \"entries\": []}",
@@ -389,6 +399,8 @@ TEST(CalibrationFile, RefusesTheLabsKeysOutOfRange) {
       {head + "\"drift\": \"blanks\", \"entries\": []}", "\"drift\" must be \"none\" or \"checks\""},
       {head + "\"limits\": {\"recovery\": 0}, \"entries\": []}",
        "the limit \"recovery\" must be a percentage above 0 and below 100"},
+      {head + "\"limits\": {\"carryover\": 100}, \"entries\": []}",
+       "the limit \"carryover\" must be a percentage above 0 and below 100"},
       {head + "\"limits\": {\"slope\": [105, 95]}, \"entries\": []}",
        "the limit \"slope\" must be two percentages [low, high] with 0 < low < high"},
       {head + "\"entries\": [{\"file\": \"c.wvd\", \"role\": \"check\", \"name\": \"C1\"}]}",

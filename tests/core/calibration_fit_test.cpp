@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "calibration/student_t.h"
+#include "calibration/calibration_report.h"
+#include "calibration/statistics.h"
 #include "units/nernst.h"
 
 namespace marvane {
@@ -474,6 +475,29 @@ TEST(CalibrationQuality, LackOfFitFromReplicates) {
   r = FitCalibration(c);
   EXPECT_LT(r.lackOfFit.p, 0.05);
   EXPECT_TRUE(r.lackOfFit.flagged);
+  EXPECT_GT(r.lackOfFit.sizePercent, kLackOfFitSizePercent);
+  // Replicates that agree to 2 uV make a bend of the middle mean significant however small:
+  // it is told by its size, the largest |found / known - 1| of the standards' means read
+  // back through the line. With equal counts at x = -4, -3, -2 the line passes the middle at
+  // the means' mean, so the middle's residual is (2 m - e1 - e3) / 3 and the slope
+  // (e3 - e1) / 2 = 59.
+  const auto tight = [](double middle) {
+    return std::vector<CalibrationEntry>{Standard(1e-4, {10, 10.002}), Standard(1e-3, {middle, middle + 0.002}),
+                                         Standard(1e-2, {128, 128.002})};
+  };
+  const struct {
+    double middle;  // mV, the middle standard's first peak
+    bool flagged;
+  } bends[] = {{69.1, false}, {70.0, true}};
+  for (const auto& b : bends) {
+    c.entries = tight(b.middle);
+    r = FitCalibration(c);
+    ASSERT_TRUE(r.lackOfFit.tested);
+    EXPECT_LT(r.lackOfFit.p, 1e-4) << b.middle;
+    const double residual = (2.0 * (b.middle + 0.001) - 10.001 - 128.001) / 3.0;
+    EXPECT_NEAR(r.lackOfFit.sizePercent, 100.0 * (std::pow(10.0, residual / 59.0) - 1.0), 1e-8) << b.middle;
+    EXPECT_EQ(r.lackOfFit.flagged, b.flagged) << b.middle << " " << r.lackOfFit.sizePercent;
+  }
   // Without replicates there is nothing to test against.
   c.entries = {Standard(1e-4, {10}), Standard(1e-3, {72}), Standard(1e-2, {128})};
   EXPECT_FALSE(FitCalibration(c).lackOfFit.tested);
@@ -482,38 +506,62 @@ TEST(CalibrationQuality, LackOfFitFromReplicates) {
   EXPECT_TRUE(std::isnan(FUpperTail(1, 0, 4)));
 }
 
-// The line h = 247.4 + 59 log10(c) gives 70.4 mV at 1e-3. The checks stand 1 and 3 mV
-// above it; the samples between and after them read high by the drift the checks show.
-TEST(CalibrationQuality, ChecksRecoverAndBracketTheDrift) {
+// The line h = 247.4 + 59 log10(c) gives 70.4 mV at 1e-3. The checks show the electrode's
+// sensitivity falling from 102 % to 98 % of the curve's between their runs at 1000 and
+// 3000 s; samples of 1e-3 measured between them read high by the sensitivity at their
+// own start time, which the correction divides out. A 10-minute wash row between C1 and
+// Mid counts for nothing: the times, not the entries' places, say where Mid stands.
+TEST(CalibrationQuality, ChecksRecoverAndBracketTheSensitivityByTime) {
+  const double fitted = 70.4;
+  const auto timed = [](CalibrationEntry e, double seconds) {
+    e.startTime = seconds;
+    return e;
+  };
   Calibration c = LineCalibration();
   c.entries.pop_back();
-  c.entries.push_back(Sample("First", {70.4}));       // 3: before any check, not corrected
-  c.entries.push_back(Check("C1", 1e-3, {71.4}));     // 4: deviation 1 mV
-  c.entries.push_back(Sample("Mid", {72.4, 72.4}));   // 5: halfway, 2 mV
-  c.entries.push_back(Check("C2", 1e-3, {73.4}));     // 6: deviation 3 mV
-  c.entries.push_back(Sample("Last", {73.4, 73.4}));  // 7: after the last check, 3 mV
+  c.entries.push_back(timed(Sample("First", {fitted}), 500));                       // 3: before any check
+  c.entries.push_back(timed(Check("C1", 1e-3, {fitted * 1.02}), 1000));             // 4: 102 %
+  c.entries.push_back(timed(Sample("Wash", {}), 1100));                             // 5: no heights
+  c.entries.push_back(timed(Sample("Mid", {fitted * 1.01, fitted * 1.01}), 1500));  // 6: a quarter on: 101 %
+  c.entries.push_back(timed(Check("C2", 1e-3, {fitted * 0.98}), 3000));             // 7: 98 %
+  c.entries.push_back(timed(Sample("Last", {fitted * 0.98}), 3600));                // 8: after the last: 98 %
   c.drift = DriftCorrection::Checks;
   CalibrationResult r = FitCalibration(c);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.checks.size(), 2u);
   EXPECT_EQ(r.checks[0].name, "C1");
-  EXPECT_NEAR(r.checks[0].deviation, 1.0, 1e-9);
-  EXPECT_NEAR(r.checks[0].recoveryPercent, 100.0 * std::pow(10.0, 1.0 / 59.0), 1e-8);  // 103.98 %
-  EXPECT_TRUE(r.checks[0].pass);
-  EXPECT_NEAR(r.checks[1].recoveryPercent, 100.0 * std::pow(10.0, 3.0 / 59.0), 1e-8);  // 112.4 %
-  EXPECT_FALSE(r.checks[1].pass);
-  ASSERT_EQ(r.samples.size(), 3u);
-  const double drifts[] = {0, 2, 3};
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_NEAR(r.samples[i].driftCorrection, drifts[i], 1e-9) << r.samples[i].name;
-    EXPECT_NEAR(r.samples[i].concentration, 1e-3, 1e-12) << r.samples[i].name;
+  EXPECT_NEAR(r.checks[0].sensitivity, 1.02, 1e-12);
+  EXPECT_NEAR(r.checks[0].deviation, 0.02 * fitted, 1e-9);
+  EXPECT_NEAR(r.checks[0].recoveryPercent, 100.0 * std::pow(10.0, 0.02 * fitted / 59.0), 1e-8);  // 105.6 %
+  EXPECT_FALSE(r.checks[0].pass);
+  EXPECT_NEAR(r.checks[1].sensitivity, 0.98, 1e-12);
+  ASSERT_EQ(r.samples.size(), 4u);
+  const struct {
+    const char* name;
+    double sensitivity;
+  } expected[] = {{"First", 1.0}, {"Wash", 1.0}, {"Mid", 1.01}, {"Last", 0.98}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const SampleRow& row = r.samples[i];
+    EXPECT_EQ(row.name, expected[i].name);
+    EXPECT_NEAR(row.sensitivity, expected[i].sensitivity, 1e-12) << row.name;
+    if (row.peaks > 0) {
+      EXPECT_NEAR(row.concentration, 1e-3, 1e-12) << row.name;
+    }
   }
-  // Without the correction the samples keep the drift; a wider limit passes the second check.
+  EXPECT_NE(CalibrationReport(c, r).find("\tHeights divided by the checks' sensitivity of 101.00 %.\n"),
+            std::string::npos);
+  // By the entries' places, as before, Mid would stand two thirds of the way: where a run's
+  // start time is not known the places are all there is.
+  c.entries[6].startTime.reset();
+  r = FitCalibration(c);
+  EXPECT_NEAR(r.samples[2].sensitivity, 1.02 - (2.0 / 3.0) * 0.04, 1e-12);
+  // Without the correction the samples keep the change; a wider limit passes the checks.
   c.drift = DriftCorrection::None;
   c.checkLimitPercent = 15;
   r = FitCalibration(c);
-  EXPECT_NEAR(r.samples[1].concentration, 1e-3 * std::pow(10.0, 2.0 / 59.0), 1e-12);
-  EXPECT_TRUE(r.checks[1].pass);
+  EXPECT_EQ(r.samples[2].sensitivity, 1.0);
+  EXPECT_NEAR(r.samples[2].concentration, 1e-3 * std::pow(10.0, 0.01 * fitted / 59.0), 1e-12);
+  EXPECT_TRUE(r.checks[0].pass);
   // Correction asked for with no checks is named.
   Calibration none = LineCalibration();
   none.drift = DriftCorrection::Checks;
@@ -521,45 +569,80 @@ TEST(CalibrationQuality, ChecksRecoverAndBracketTheDrift) {
             std::vector<std::string>{"Drift correction by the checks is asked for, but there are no checks."});
 }
 
+// The blanks' limit of detection for a single measurement, alpha = beta = 5 %: with the
+// blanks' mean 0, s^2 = 2.5 / 3 on n = 4 (3 degrees of freedom, t(0.95, 3) = 2.3533634348)
+// and LineCalibration's line (s^2 = 2.4, n = 5, mean x -3, Sxx = 4, so that the height at
+// x has the variance 2.4 (1/5 + (x + 3)^2 / 4)), the limit x_D solves
+//   247.4 + 59 x = 2 t sqrt(2.5/3 * (1 + 1/4) + 2.4 (1/5 + (x + 3)^2 / 4)),
+// x_D = -4.074508037207532 (a fixed point computed apart), 8.4235e-5. A falling line (an
+// anion) and blanks mirrored give the same.
 TEST(CalibrationQuality, BlanksGiveALimitOfDetection) {
-  Calibration c = LineCalibration();
-  CalibrationEntry blank;
-  blank.filePath = "blank.wvd";
-  blank.role = CalibrationRole::Blank;
-  blank.heights = {0.5, -0.5, 1.0, -1.0};  // mean 0, SD sqrt(2.5 / 3)
-  c.entries.push_back(blank);
-  CalibrationResult r = FitCalibration(c);
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_NEAR(r.blankDetectionLimit, std::pow(10.0, (3.0 * std::sqrt(2.5 / 3.0) - 247.4) / 59.0), 1e-18);
-  EXPECT_EQ(r.samples.size(), 1u);  // a blank is no sample
-  c.entries.back().heights = {0.5};
-  r = FitCalibration(c);
-  EXPECT_TRUE(std::isnan(r.blankDetectionLimit));
-  EXPECT_EQ(r.warnings,
-            std::vector<std::string>{"The blanks have fewer than two peaks: no limit of detection from them."});
-  c.entries.pop_back();
-  EXPECT_TRUE(std::isnan(FitCalibration(c).blankDetectionLimit));
+  for (double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    Calibration c = LineCalibration();
+    for (CalibrationEntry& e : c.entries)
+      for (double& h : e.heights) h *= sign;
+    CalibrationEntry blank;
+    blank.filePath = "blank.wvd";
+    blank.role = CalibrationRole::Blank;
+    blank.heights = {0.5 * sign, -0.5 * sign, 1.0 * sign, -1.0 * sign};
+    c.entries.push_back(blank);
+    CalibrationResult r = FitCalibration(c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(std::log10(r.blankDetectionLimit), -4.074508037207532, 1e-9);
+    EXPECT_EQ(r.samples.size(), 1u);  // a blank is no sample
+    // Without the curve's uncertainty it would lie at 2 t s_b sqrt(1 + 1/4) / 59 - 247.4 / 59.
+    EXPECT_GT(r.blankDetectionLimit,
+              std::pow(10.0, (2 * 2.3533634348018 * std::sqrt(2.5 / 3.0 * 1.25) - 247.4) / 59.0) * 1.001);
+    c.entries.back().heights = {0.5};
+    r = FitCalibration(c);
+    EXPECT_TRUE(std::isnan(r.blankDetectionLimit));
+    EXPECT_EQ(r.warnings,
+              std::vector<std::string>{"The blanks have fewer than two values: no limit of detection from them."});
+    c.entries.pop_back();
+    EXPECT_TRUE(std::isnan(FitCalibration(c).blankDetectionLimit));
+  }
+  EXPECT_NEAR(StudentTQuantile(0.95, 3), 2.3533634348018, 1e-9);
 }
 
-TEST(CalibrationQuality, CarryOverAfterAHigherEntry) {
-  Calibration c = LineCalibration();
-  c.entries.pop_back();
-  c.entries.push_back(Sample("High", {182, 182}));   // 3: after 129 mV, higher: none
-  c.entries.push_back(Sample("Low", {66, 64, 64}));  // 4: 2 mV over its others on a step of 117.33
-  c.entries.push_back(Sample("One", {10}));          // 5: one peak: none
-  CalibrationResult r = FitCalibration(c);
-  ASSERT_TRUE(r.ok) << r.error;
-  // Each standard follows a lower one; only Low follows a higher entry.
-  ASSERT_EQ(r.carryOver.size(), 1u);
-  EXPECT_EQ(r.carryOver[0].entry, 4u);
-  EXPECT_EQ(r.carryOver[0].name, "Low");
-  EXPECT_NEAR(r.carryOver[0].percent, 100.0 * 2.0 / (182.0 - 194.0 / 3.0), 1e-9);  // 1.7 %
-  EXPECT_TRUE(r.carryOver[0].flagged);
-  // Half of that stays within the limit.
-  c.entries[4].heights = {65, 64, 64};
-  r = FitCalibration(c);
-  ASSERT_EQ(r.carryOver.size(), 1u);
-  EXPECT_FALSE(r.carryOver[0].flagged) << r.carryOver[0].percent;
+// Carry-over in concentration: after High at 1e-2 (128.4 mV on the line 247.4 + 59 x),
+// Low's peaks after its first stand at 1e-4 (11.4 mV); its first at c_first gives
+// (c_first - 1e-4) / (1e-2 - 1e-4). A first peak 1 mV up on the low one is 4 % in
+// concentration and 0.04 % of the step, which the old figure in mV made 0.9 %.
+TEST(CalibrationQuality, CarryOverInConcentrationAfterAHigherEntry) {
+  const auto at = [](double c) { return 247.4 + 59.0 * std::log10(c); };
+  const struct {
+    const char* what;
+    double first;  // mol/L, the low entry's first result
+    double limit;  // %
+    double percent;
+    bool flagged;
+  } cases[] = {
+      {"2 % of the step", 1e-4 + 0.02 * (1e-2 - 1e-4), 1.0, 2.0, true},
+      {"within the limit", 1e-4 + 0.005 * (1e-2 - 1e-4), 1.0, 0.5, false},
+      {"under a lab's wider limit", 1e-4 + 0.02 * (1e-2 - 1e-4), 2.5, 2.0, false},
+      {"1 mV up", 1e-4 * std::pow(10.0, 1.0 / 59.0), 1.0, 100.0 * 1e-4 * (std::pow(10.0, 1.0 / 59.0) - 1) / 9.9e-3,
+       false},
+      {"a first result low", 0.9e-4, 1.0, -100.0 * 1e-5 / 9.9e-3, false},
+  };
+  for (const auto& k : cases) {
+    Calibration c = LineCalibration();
+    c.carryOverLimitPercent = k.limit;
+    c.entries.pop_back();
+    c.entries.push_back(Sample("High", {at(1e-2), at(1e-2)}));              // 3: after a lower standard: none
+    c.entries.push_back(Sample("Low", {at(k.first), at(1e-4), at(1e-4)}));  // 4
+    c.entries.push_back(Sample("One", {at(1e-5)}));                         // 5: one peak: none
+    const CalibrationResult r = FitCalibration(c);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.carryOver.size(), 1u) << k.what;
+    const CarryOverRow& row = r.carryOver[0];
+    EXPECT_EQ(row.entry, 4u);
+    EXPECT_EQ(row.name, "Low");
+    EXPECT_EQ(row.after, 3u);
+    EXPECT_EQ(row.afterName, "High");
+    EXPECT_NEAR(row.percent, k.percent, 1e-6) << k.what;
+    EXPECT_EQ(row.flagged, k.flagged) << k.what;
+  }
 }
 
 TEST(CalibrationQuality, PeaksAndInjectionsThatDisagreeAreNamed) {
@@ -582,10 +665,105 @@ TEST(CalibrationQuality, PeaksAndInjectionsThatDisagreeAreNamed) {
   blank.injections = 3;
   c.entries.push_back(blank);
   EXPECT_EQ(FitCalibration(c).warnings,
-            std::vector<std::string>{"The blanks have fewer than two peaks: no limit of detection from them."});
+            std::vector<std::string>{"The blanks have fewer than two values: no limit of detection from them."});
   c.entries.back().heights = {0.4, -0.3, 0.2, 0.5};
   EXPECT_EQ(FitCalibration(c).warnings,
             std::vector<std::string>{"Entry 5 (carrier.wvd): 3 injections, 4 peaks: noise taken for peaks?"});
+}
+
+// The places the analysis noted: a cycle that held no peak, and peaks whose carrier stands
+// on the tail of the injections before them by more than kOnTailSharePercent of their
+// height, told with their numbers and the largest excess.
+TEST(CalibrationQuality, InjectionsWithoutAPeakAndPeaksOnATailAreTold) {
+  const auto placed = [](CalibrationEntry e, std::vector<double> excess) {
+    for (std::size_t k = 0; k < excess.size(); ++k) {
+      PeakPlace p;
+      p.injection = static_cast<int>(k) + 1;
+      p.excess = excess[k];
+      p.decaying = excess[k] > 0;
+      e.places.push_back(p);
+    }
+    return e;
+  };
+  const struct {
+    const char* what;
+    HeightRule rule;
+    CalibrationEntry entry;
+    std::vector<std::string> warnings;
+    std::vector<int> tailPeaks;
+  } cases[] = {
+      {"the strong standard's later peaks",
+       HeightRule::Baseline,
+       placed(Standard(1e-2, {128, 129, 130}), {0, 6.1, 5.9}),
+       {"peaks 2\xE2\x80\x93"
+        "3 of Entry 4 (std.wvd) start 6.1 mV above the carrier: lengthen the cycle"},
+       {2, 3}},
+      {"a named one and its chosen peaks",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Sample("std-1e-2", {129, 130}), {0.2, 1.4});
+         e.peakNumbers = {1, 3};
+         return e;
+       }(),
+       {"peak 3 of std-1e-2 starts 1.4 mV above the carrier: lengthen the cycle"},
+       {3}},
+      // 1 % of 130 mV is 1.3 mV.
+      {"a tail under the share", HeightRule::Baseline, placed(Standard(1e-2, {128, 130}), {0, 1.29}), {}, {}},
+      {"peaks 1, 3 and 4 of four",
+       HeightRule::Baseline,
+       placed(Standard(1e-2, {130, 130, 130, 130}), {1.5, 0, 2, 3}),
+       {"peaks 1, 3\xE2\x80\x93"
+        "4 of Entry 4 (std.wvd) start 3.0 mV above the carrier: lengthen the cycle"},
+       {1, 3, 4}},
+      // A carrier that stands higher without falling has drifted: no tail.
+      {"a drifted carrier",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Standard(1e-2, {128, 130}), {0, 2});
+         e.places[1].decaying = false;
+         return e;
+       }(),
+       {},
+       {}},
+      // The activity scale takes the tail off.
+      {"in the activity scale", HeightRule::Activity, placed(Standard(1e-2, {128, 129, 130}), {0, 6.1, 5.9}), {}, {}},
+      {"a cycle without a peak",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Standard(1e-2, {128, 130}), {0, 0});
+         e.injections = 3;
+         e.emptyInjections = {2};
+         return e;
+       }(),
+       {"Entry 4 (std.wvd): injection 2 holds no peak"},
+       {}},
+      {"two of four",
+       HeightRule::Baseline,
+       [&] {
+         CalibrationEntry e = placed(Standard(1e-2, {128, 130}), {0, 0});
+         e.injections = 4;
+         e.emptyInjections = {1, 3};
+         return e;
+       }(),
+       {"Entry 4 (std.wvd): injections 1, 3 hold no peak"},
+       {}},
+  };
+  for (const auto& k : cases) {
+    Calibration c = LineCalibration();
+    c.analysis.heights = k.rule;
+    c.entries.pop_back();
+    c.entries.push_back(k.entry);
+    const CalibrationResult r = FitCalibration(c);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.warnings, k.warnings) << k.what;
+    if (k.tailPeaks.empty()) {
+      EXPECT_TRUE(r.tails.empty()) << k.what;
+      continue;
+    }
+    ASSERT_EQ(r.tails.size(), 1u) << k.what;
+    EXPECT_EQ(r.tails[0].entry, 3u) << k.what;
+    EXPECT_EQ(r.tails[0].peaks, k.tailPeaks) << k.what;
+  }
 }
 
 }  // namespace

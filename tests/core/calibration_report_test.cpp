@@ -210,24 +210,30 @@ TEST(QualityTables, TheQualityOfACalibrationWithBlanksReplicatesAndACheck) {
        {},
        {{"Heights from:", "the baseline before each peak"},
         {"Temperature:", "25.0 C, z = 1"},
-        {"Limit of detection from the blanks:", "2.422e-05 mol/L"}}},
+        // The blanks 1, 2, 3 mV: 2 t(0.95, 2) sqrt(1 + 1/3 + the line's variance there) above
+        // their mean of 2 mV, solved apart.
+        {"Limit of detection from the blanks:", "3.128e-05 mol/L"}}},
       {"slope",
        "Slope check",
        {"Slope [mV/decade]", "Nernstian slope [mV/decade]", "Of Nernstian [%]", "Limits [%]", "Result"},
        {{"59.00", "59.16", "99.7", "95.0 .. 105.0", "pass"}}},
       {"lackOfFit",
-       "Lack of fit (F test, not linear at p < 0.05)",
-       {"F", "df lack of fit", "df pure error", "p", "Result"},
-       {{"0.6667", "1", "3", "0.474", "pass"}}},
+       // The middle standard's mean, 101 mV, lies 2/3 mV above the line: 10^(2/3 / 59) is 2.64 % high.
+       "Lack of fit (F test, not linear at p < 0.05 and a size above 1.0 %)",
+       {"F", "df lack of fit", "df pure error", "p", "Size [%]", "Result"},
+       {{"0.6667", "1", "3", "0.474", "2.64", "pass"}}},
       {"checks",
        "Checks (limit +/- 5.0 %, samples corrected for drift)",
-       {"Check", "Peaks", "Concentration [mol/L]", "Found [mol/L]", "Recovery [%]", "Limits [%]", "Deviation [mV]",
+       {"Check", "Peaks", "Concentration [mol/L]", "Found [mol/L]", "Recovery [%]", "Limits [%]", "Sensitivity [%]",
         "Result"},
-       {{"C1", "2", "1.000e-03", "1.026e-03", "102.64", "95.0 .. 105.0", "0.67", "pass"}}},
+       // C1's mean 101 mV over the line's 100.33 mV at 1e-3.
+       {{"C1", "2", "1.000e-03", "1.026e-03", "102.64", "95.0 .. 105.0", "100.66", "pass"}}},
       {"carryOver",
+       // C1's first result, 10^((101.5 - a) / 59), over its own 10^((100.5 - a) / 59), on the
+       // step up to the 1e-2 standard's 10^((159 - a) / 59), a = 277.33.
        "Carry-over (limit 1.0 %)",
-       {"Entry", "Carry-over [%]", "Limit [%]", "Result"},
-       {{"C1", "1.72", "1.0", "fail"}}},
+       {"Entry", "After", "Carry-over [%]", "Limit [%]", "Result"},
+       {{"C1", "Entry 4", "0.45", "1.0", "pass"}}},
       {"warnings", "Warnings", {"Warning"}, {{"Entry 5 (c.wvd): 3 injections, 2 peaks: peaks merged?"}}},
   };
   const std::vector<ResultTable> tables = QualityTables(c, r);

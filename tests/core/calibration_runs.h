@@ -3,11 +3,14 @@
 // whose potential axis runs from -200 to 200 mV (so the default cut-off of 10 % detects
 // above 24 mV and ends a peak below 16 mV) with a potential shift of 10 mV, which the
 // stored potentials leave out. Each peak is one point between zeros, 1 s apart, so its
-// maximum is the height itself.
+// maximum is the height itself, and stands in a cycle of its own: the method's cycles of
+// 3 s, as many as there are peaks.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "config/settings.h"
@@ -16,11 +19,15 @@
 
 namespace marvane::test {
 
-inline MethodRecord RunMethod() {
+inline MethodRecord RunMethod(std::size_t cycles = 3) {
   MethodRecord m = DefaultMethodRecord();
   m.potentialMinText.set("-200");
   m.potentialMaxText.set("200 mV");
   m.potentialShift = Real48::Saturating(0.010);
+  m.valveProgram.switchTimes[0].set("0,1,1,1");
+  m.valveProgram.switchTimes[1].set("1,1,1");
+  m.valveProgram.cycleTimeText.set("3");
+  m.valveProgram.cycleCountText.set(std::to_string(std::max<std::size_t>(cycles, 1)));
   return m;
 }
 
@@ -53,7 +60,7 @@ inline Workspace StartedWorkspace() {
 
 // A run that cannot be written ends the test program: nothing after it would mean anything.
 inline void WriteRun(const std::filesystem::path& file, const std::vector<double>& heightsMv) {
-  const WriteResult written = WriteDataFile(file, RunSeries(heightsMv), RunMethod(), std::nullopt);
+  const WriteResult written = WriteDataFile(file, RunSeries(heightsMv), RunMethod(heightsMv.size()), std::nullopt);
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error.c_str());
     std::abort();

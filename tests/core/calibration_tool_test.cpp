@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ namespace marvane {
 namespace {
 
 using test::RunTool;
+
+// The tool's lines with the lack of fit's size (field 6) written as 0 where it lies below
+// 1e-9 %: standards exactly on their line leave it at the rounding of the sums.
+std::string SizeRounded(std::string out) {
+  const std::size_t line = out.find("lack_of_fit\t");
+  if (line == std::string::npos) return out;
+  std::size_t at = line;
+  for (int tab = 0; tab < 5; ++tab) at = out.find('\t', at) + 1;
+  const std::size_t end = out.find('\t', at);
+  if (std::fabs(std::strtod(out.substr(at, end - at).c_str(), nullptr)) < 1e-9) out.replace(at, end - at, "0");
+  return out;
+}
 
 class CalibrateToolTest : public ::testing::Test {
  protected:
@@ -69,7 +82,7 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
       RunTool(MARVANE_TOOL_PATH, {"calibrate", Cal("nitrate.cal", Calibration(entries))}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(SizeRounded(r.out),
             "slope\t59\n"
             "intercept\t276\n"
             "r2\t0.999713\n"
@@ -81,20 +94,17 @@ TEST_F(CalibrateToolTest, FitAndSamplesOneLineEach) {
             "heights\tzero\n"
             "slope_percent\t99.7306\tpass\n"
             // The peaks of each standard lie as far from their mean as the means from the line.
-            "lack_of_fit\t0\t1\t2\t1\n"
-            // River after high.wvd (157, 159) has no excess; Mixed (40, 158) after Tap (128.5)
-            // starts 118 mV below its other peak, on a step of 29.5 mV.
-            "carryover\tRiver\t0\n"
-            "carryover\tMixed one\t-400\n"
-            // The runs' methods have one cycle of 20 s in the few seconds they last.
-            "warning\tEntry 1 (low.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 3 (high.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 6 (mixed.wvd): 1 injection, 2 peaks: noise taken for peaks?\n");
+            "lack_of_fit\t0\t1\t2\t1\t0\tpass\n"
+            // River after high.wvd (157, 159) has no excess; Mixed (40, 158) stands at a higher
+            // concentration than Tap (128.5) before it: no carry-over.
+            "carryover\tRiver\t0\tEntry 3 (high.wvd)\tpass\n");
 }
 
 // The line of FitAndSamplesOneLineEach with a check and blanks, heights from the baseline,
-// to three digits. Tap (128.5 mV) as a check of 10^-2.5 is recovered in full; the blanks
-// (30 and 32 mV: mean 31, SD sqrt(2)) give 10^((31 + 3 sqrt(2) - 276) / 59) = 8.305e-5.
+// to three digits. Tap (128.5 mV) as a check of 10^-2.5 is recovered in full; the blanks,
+// measured where the standards' peaks stand (30 and 32 mV: mean 31, SD sqrt(2), 1 degree
+// of freedom, t(0.95, 1) = 6.3138), give the x where 276 + 59 x = 31 + 2 t sqrt(2 * 1.5 +
+// 4/3 (1/5 + (x + 3)^2 / 4)), the line's s^2 = 4/3 over 5 points with Sxx = 4: 1.759e-4.
 TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
   test::WriteRun(Run("blank.wvd"), {30, 32});
   std::vector<std::string> entries = Standards();
@@ -104,21 +114,19 @@ TEST_F(CalibrateToolTest, ChecksBlanksAndThePrecision) {
   const std::string cal = Cal("day.cal", Calibration(entries, ", \"analysis\": {\"heights\": \"baseline\"}"));
   const test::ToolRun r = RunTool(MARVANE_TOOL_PATH, {"calibrate", cal, "--precision", "3"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(SizeRounded(r.out),
             "slope\t59\n"
             "intercept\t276\n"
             "r2\t1\n"
             "lod\t2.1e-05\n"
             "heights\tbaseline\n"
             "slope_percent\t99.7\tpass\n"
-            "lack_of_fit\t0\t1\t2\t1\n"
-            "lod_blank\t8.31e-05\n"
+            "lack_of_fit\t0\t1\t2\t1\t0\tpass\n"
+            "lod_blank\t0.000176\n"
             "check\tTap\t0.00316\t100\tpass\n"
-            // The blanks after the check: their first peak 2 mV below the other, on 97.5 mV.
-            "carryover\tEntry 5 (blank.wvd)\t-2.05\n"
-            "warning\tEntry 1 (low.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 3 (high.wvd): 1 injection, 2 peaks: noise taken for peaks?\n"
-            "warning\tEntry 5 (blank.wvd): 1 injection, 2 peaks: noise taken for peaks?\n");
+            // The blanks after the check: their first value 2 mV below the other, 10^(-2 / 59) of
+            // its concentration, on the step up to Tap.
+            "carryover\tEntry 5 (blank.wvd)\t-0.178\tTap\tpass\n");
   for (const char* bad : {"0", "18", "x", "3.5"}) {
     const test::ToolRun refused = RunTool(MARVANE_TOOL_PATH, {"calibrate", cal, "--precision", bad}, dir.path());
     EXPECT_EQ(refused.exitCode, 2) << bad;

@@ -13,6 +13,7 @@
 #include "app/document.h"
 #include "calibration/calibration_file.h"
 #include "calibration_runs.h"
+#include "calibration_settings/calibration_settings_dialog.h"
 #include "calibration_window/calibration_part.h"
 #include "calibration_window/calibration_plot.h"
 #include "calibration_window/calibration_window_logic.h"
@@ -21,6 +22,7 @@
 #include "fake_window.h"
 #include "report/report_part.h"
 #include "test_support.h"
+#include "units/nernst.h"
 #include "workspace/commands.h"
 
 namespace marvane {
@@ -132,7 +134,8 @@ TEST_F(CalibrationWindowTest, TheEntryDialogRefusesWhatCannotStand) {
       {Sample, "S", "1, 1", "The peak 1 is given twice."},
       {Check, "", "all", "A check needs a concentration above 0, as 1e-5 or 0.001."},
       {Check, "0,001", "all", "A check needs a concentration above 0, as 1e-5 or 0.001."},
-      {Blank, "", "5", "Entry 1 (river.wvd): the run has 3 peaks; there is no peak 5."},
+      // A blank's numbers are its injections, measured where the standards' peaks stand.
+      {Blank, "", "5", "Entry 1 (river.wvd): the run has 3 injections; there is no injection 5."},
   };
   for (const auto& k : cases) {
     std::string error;
@@ -180,9 +183,38 @@ TEST_F(CalibrationWindowTest, TheEntryDialogAddsChecksAndBlanksWithTheFieldsThei
   EXPECT_EQ(rows[1][kColumnRole].text, "blank");
 }
 
+// A run of plain carrier holds no peak: as a blank it joins all the same and is measured
+// where the standards' peaks stand, one value an injection, once there are standards.
+TEST_F(CalibrationWindowTest, ACarrierOnlyRunJoinsAsABlank) {
+  test::WriteRun(File("carrier.wvd"), {0, 0, 0});
+  const auto blank = [](DialogFields& f) {
+    auto& fields = dynamic_cast<CalibrationEntryFields&>(f);
+    fields.role = CalibrationRole::Blank;
+    return fields.check(fields).empty();
+  };
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(blank);
+  ASSERT_TRUE(logic.AddRun(File("carrier.wvd")));
+  EXPECT_TRUE(window.boxes.empty());
+  ASSERT_EQ(logic.calibration().entries.size(), 1u);
+  EXPECT_TRUE(logic.calibration().entries[0].heights.empty());  // no standard yet
+  AddThreeStandards();
+  const CalibrationEntry& measured = logic.calibration().entries[0];
+  EXPECT_EQ(measured.heights, (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(logic.Rows()[0][kColumnHeights].text, "0.00, 0.00, 0.00");
+  // As a standard it is refused: it holds no peaks.
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-3"));
+  EXPECT_FALSE(logic.AddRun(File("carrier.wvd")));
+  // Made a sample, the carrier's run takes its peaks, none, in place of its blank values;
+  // made a blank again, it is measured again.
+  ASSERT_TRUE(logic.EditCell(0, kColumnRole, "sample"));
+  EXPECT_TRUE(logic.calibration().entries[0].heights.empty());
+  ASSERT_TRUE(logic.EditCell(0, kColumnRole, "blank"));
+  EXPECT_EQ(logic.calibration().entries[0].heights, (std::vector<double>{0, 0, 0}));
+}
+
 TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
   EXPECT_FALSE(logic.AddRun(File("gone.wvd")));
-  // No peaks with the parameters in force: the dialog says so on OK.
+  // No peaks with the calibration's analysis: the dialog says so on OK.
   test::WriteRun(File("flat.wvd"), {});
   std::string error;
   window.dialogScripts[Dialog::CalibrationEntry].push_back([&](DialogFields& f) {
@@ -200,8 +232,8 @@ TEST_F(CalibrationWindowTest, ARunThatCannotBeReadIsRefusedBeforeTheDialog) {
   EXPECT_EQ(window.boxes[0].caption, "Calibration");
   EXPECT_EQ(window.boxes[0].style, MB_OK | MB_ICONEXCLAMATION);
   EXPECT_EQ(error,
-            "flat.wvd holds no peaks with the report parameters in force (width 10.0 s, cut-off 10 %, maximum, above "
-            "the baseline).");
+            "flat.wvd holds no peaks with the calibration's analysis (width 10.0 s, cut-off 10 %, maximum, above the "
+            "baseline).");
   EXPECT_TRUE(logic.calibration().entries.empty());
 }
 
@@ -405,7 +437,20 @@ TEST_F(CalibrationWindowTest, ARunGoneSinceIsNamedAndNothingIsLost) {
   EXPECT_EQ(logic.path(), File("nitrate.cal"));
 }
 
-TEST_F(CalibrationWindowTest, TheReportParametersInForce) {
+// What the settings dialog is shown and does: the fields of the calibration's settings,
+// and on OK the values typed.
+FakeWindow::DialogScript Settings(std::function<void(CalibrationSettingsFields&)> type) {
+  return [type](DialogFields& f) {
+    auto& fields = dynamic_cast<CalibrationSettingsFields&>(f);
+    type(fields);
+    return fields.check(fields).empty();
+  };
+}
+
+// One calibration file, one answer: the heights are taken with the analysis the
+// calibration records, whatever the display's report parameters are; changing it is done
+// in the settings dialog and is an edit like any other.
+TEST_F(CalibrationWindowTest, TheCalibrationsOwnAnalysisWhateverTheDisplays) {
   AddThreeStandards();
   // A new calibration measures its heights from the baseline before each peak.
   EXPECT_EQ(logic.ResultsText().rfind(
@@ -414,23 +459,161 @@ TEST_F(CalibrationWindowTest, TheReportParametersInForce) {
       << logic.ResultsText();
   window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
   ASSERT_TRUE(logic.Save());
-  // A cut-off of 25 % detects above 60 mV: the low standard's peaks are gone.
+  const CalibrationResult saved = logic.result();
+  // The display's report at a cut-off of 25 % and the parabola changes nothing here.
   ws.settings.display.cutOffLevel = Real48::Saturating(25);
+  ws.settings.display.peakHeightMethod.set(static_cast<std::int16_t>(kPeakHeightCalculated));
   logic.Refresh();
-  EXPECT_TRUE(logic.calibration().entries[0].heights.empty());
+  EXPECT_FALSE(logic.modified());
+  EXPECT_EQ(logic.calibration().analysis, NewCalibration().analysis);
+  EXPECT_EQ(logic.result().slope, saved.slope);
+  // Opened again with that display, the file gives the same answer.
+  window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
+  ASSERT_TRUE(logic.Open());
+  EXPECT_FALSE(logic.modified());
+  ASSERT_TRUE(logic.result().ok) << logic.result().error;
+  EXPECT_EQ(logic.result().slope, saved.slope);
+
+  // A cut-off of 25 % set in the settings detects above 60 mV: the low standard's peaks are gone.
+  CalibrationSettingsFields shown;
+  window.dialogScripts[Dialog::CalibrationSettings].push_back(Settings([&](CalibrationSettingsFields& f) {
+    shown = f;
+    f.cutOff = "25";
+  }));
+  ASSERT_TRUE(logic.EditSettings());
+  EXPECT_EQ(shown.cutOff, "10");
+  EXPECT_EQ(shown.heights, HeightRule::Baseline);
+  EXPECT_TRUE(logic.modified());
   EXPECT_EQ(logic.calibration().analysis.cutOffLevel, 25);
-  EXPECT_TRUE(logic.modified());  // the file records 10 %
+  EXPECT_TRUE(logic.calibration().entries[0].heights.empty());
   EXPECT_EQ(logic.ResultsText().rfind("Peaks taken with width 10.0 s, cut-off 25 %, maximum, above the baseline\n"
-                                      "The file was made with width 10.0 s, cut-off 10 %, maximum, above the "
-                                      "baseline; saving records the parameters in force.\n",
+                                      "Changed from the file's width 10.0 s, cut-off 10 %, maximum, above the "
+                                      "baseline; not saved yet.\n",
                                       0),
             0u)
       << logic.ResultsText();
   EXPECT_EQ(logic.result().error, "Entry 1 (low.wvd) has no peak heights.");
+  // Cancel, or OK with nothing changed, is no edit.
+  window.dialogScripts[Dialog::CalibrationSettings].push_back([](DialogFields&) { return false; });
+  window.dialogScripts[Dialog::CalibrationSettings].push_back(Settings([](CalibrationSettingsFields&) {}));
+  EXPECT_FALSE(logic.EditSettings());
+  EXPECT_FALSE(logic.EditSettings());
+  // Saved, the file records it.
+  ASSERT_TRUE(logic.Save());
+  const CalibrationLoad load = LoadCalibration(File("nitrate.cal"));
+  ASSERT_TRUE(load) << load.error;
+  EXPECT_EQ(load.calibration.analysis.cutOffLevel, 25);
+}
+
+// Every setting the file holds, shown in the dialog and taken from it: the ion's charge
+// and the temperature decide the slope check, the limits the checks, the model the fit.
+TEST_F(CalibrationWindowTest, TheSettingsDialogSetsWhatTheFileHolds) {
+  AddThreeStandards();
+  window.dialogScripts[Dialog::CalibrationSettings].push_back(Settings([](CalibrationSettingsFields& f) {
+    f.unit = "mmol/L";
+    f.model = CalibrationModel::Nernst;
+    f.heights = HeightRule::Activity;
+    f.threshold = "20";
+    f.width = "2.5";
+    f.baseline = "-1.5";
+    f.temperature = "37";
+    f.charge = "2";
+    f.drift = DriftCorrection::Checks;
+    f.recovery = "3";
+    f.slopeLow = "90";
+    f.slopeHigh = "110";
+    f.carryOver = "2.5";
+  }));
+  ASSERT_TRUE(logic.EditSettings());
+  const Calibration& c = logic.calibration();
+  EXPECT_EQ(c.concentrationUnit, "mmol/L");
+  EXPECT_EQ(c.analysis.heights, HeightRule::Activity);
+  EXPECT_EQ(c.analysis.thresholdMv, 20);
+  EXPECT_EQ(c.analysis.peakWidth, 2.5);
+  EXPECT_EQ(c.baselineHeight, -1.5);
+  EXPECT_EQ(c.temperature, 37);
+  EXPECT_EQ(c.charge, 2);
+  EXPECT_EQ(c.drift, DriftCorrection::Checks);
+  EXPECT_EQ(c.checkLimitPercent, 3);
+  EXPECT_EQ(c.slopeLowPercent, 90);
+  EXPECT_EQ(c.slopeHighPercent, 110);
+  EXPECT_EQ(c.carryOverLimitPercent, 2.5);
+  ASSERT_EQ(c.entries.size(), 3u);
+  // The slope check against Nernst's at 37 degrees Celsius for z = 2: 30.77 mV a decade.
+  EXPECT_NEAR(logic.result().nernstSlope, NernstSlope(37, 2), 1e-12);
+  EXPECT_FALSE(logic.result().slopePass);
+  EXPECT_NE(logic.ResultsText().find("Concentration [mmol/L]"), std::string::npos);
+}
+
+TEST(CalibrationSettingsFields, TheFieldsOfASettingsRecordAndWhatTheyRefuse) {
+  Calibration lab = NewCalibration();
+  lab.analysis.thresholdMv = 5;
+  lab.charge = -1;
+  lab.temperature = 21.5;
+  CalibrationEntry e;
+  e.filePath = "a.wvd";
+  lab.entries = {e};
+  const CalibrationSettingsFields f = SettingsFieldsOf(lab);
+  EXPECT_EQ(f.threshold, "5");
+  EXPECT_EQ(f.charge, "-1");
+  EXPECT_EQ(f.temperature, "21.5");
+  EXPECT_EQ(f.cutOff, "10");
+  EXPECT_EQ(f.slopeLow, "95");
+  EXPECT_EQ(f.carryOver, "1");
+  // The fields as shown give the settings back, the entries untouched.
+  Calibration back = NewCalibration();
+  back.entries = lab.entries;
+  EXPECT_EQ(TakeSettingsFields(f, back), "");
+  EXPECT_EQ(back, lab);
+
+  const struct {
+    std::string CalibrationSettingsFields::*field;
+    const char* typed;
+    const char* error;
+  } cases[] = {
+      {&CalibrationSettingsFields::threshold, "0",
+       "The threshold must be a number of mV above 0 and below 10000, or empty for the cut-off level."},
+      {&CalibrationSettingsFields::threshold, "2,5",
+       "The threshold must be a number of mV above 0 and below 10000, or empty for the cut-off level. It is written "
+       "with a decimal point, not a comma."},
+      {&CalibrationSettingsFields::cutOff, "-1", "The cut-off level must be a percentage above 0."},
+      {&CalibrationSettingsFields::width, "1e-40", "The width of a peak must be a number of seconds above 0."},
+      {&CalibrationSettingsFields::baseline, "x", "The baseline must be a number of mV."},
+      {&CalibrationSettingsFields::temperature, "200",
+       "The temperature must be a number of degrees Celsius from -50 to 150."},
+      {&CalibrationSettingsFields::charge, "0",
+       "The charge of the ion must be a whole number from -4 to 4 other than 0."},
+      {&CalibrationSettingsFields::charge, "1.5",
+       "The charge of the ion must be a whole number from -4 to 4 other than 0."},
+      {&CalibrationSettingsFields::recovery, "100",
+       "The checks' recovery limit must be a percentage above 0 and below 100."},
+      {&CalibrationSettingsFields::slopeLow, "106",
+       "The slope's limits must be two percentages of Nernst's slope, the low one above 0 and below the high one."},
+      {&CalibrationSettingsFields::carryOver, "0", "The carry-over limit must be a percentage above 0 and below 100."},
+  };
+  for (const auto& k : cases) {
+    CalibrationSettingsFields typed = f;
+    typed.*k.field = k.typed;
+    Calibration kept = lab;
+    EXPECT_EQ(TakeSettingsFields(typed, kept), k.error) << k.typed;
+    EXPECT_EQ(kept, lab) << k.typed;
+  }
+  // An empty threshold leaves the cut-off level to decide; blanks around numbers are fine.
+  CalibrationSettingsFields typed = f;
+  typed.threshold = " ";
+  typed.temperature = " +30 ";
+  Calibration taken = lab;
+  EXPECT_EQ(TakeSettingsFields(typed, taken), "");
+  EXPECT_EQ(taken.analysis.thresholdMv, 0);
+  EXPECT_EQ(taken.temperature, 30);
 }
 
 TEST_F(CalibrationWindowTest, ExportAndPrint) {
   AddThreeStandards();
+  // A standard whose second injection gave no peak, for a table of warnings.
+  test::WriteRun(File("gap.wvd"), {99, 0});
+  window.dialogScripts[Dialog::CalibrationEntry].push_back(Typed(true, "1e-3"));
+  ASSERT_TRUE(logic.AddRun(File("gap.wvd")));
   window.fileChoices.push_back(FileChoice{File("results.csv"), 1});
   ASSERT_TRUE(logic.ExportCsv());
   EXPECT_EQ(window.fileRequests.back().types[0].pattern, "*.csv");
@@ -466,11 +649,12 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
     EXPECT_NE(logic.ResultsText().find("\n" + ResultTableText(table)), std::string::npos) << table.name;
   }
   EXPECT_EQ(names, (std::vector<std::string>{"standards", "samples", "quality", "slope", "lackOfFit", "warnings"}));
+  EXPECT_EQ(logic.result().warnings, std::vector<std::string>{"Entry 4 (gap.wvd): injection 2 holds no peak"});
   // The printout can be filed: its heading first, then the results.
   const std::string& page = printed[0];
   EXPECT_EQ(page.rfind("Calibration|Calibration: not saved\nPrinted: ", 0), 0u) << page;
   EXPECT_NE(page.find("\nUnit: mol/L\nModel: Nernstian line h = a + S*log10(c)\n"
-                      "Data files: low.wvd, mid.wvd, high.wvd\n\n" +
+                      "Data files: low.wvd, mid.wvd, high.wvd, gap.wvd\n\n" +
                       logic.ResultsText()),
             std::string::npos)
       << page;
@@ -482,7 +666,7 @@ TEST_F(CalibrationWindowTest, ExportAndPrint) {
   ASSERT_TRUE(logic.SaveAs());
   EXPECT_EQ(logic.PrintHeading(at),
             "Calibration: nitrate.cal\nPrinted: 2026.12.26 3:05:09\nUnit: mmol/L\n"
-            "Model: extended form h = S*log10(1 + c/K)\nData files: low.wvd, mid.wvd, high.wvd\n");
+            "Model: extended form h = S*log10(1 + c/K)\nData files: low.wvd, mid.wvd, high.wvd, gap.wvd\n");
 }
 
 // The plot: standards as blue squares where their heights are, the red line between, the

@@ -51,9 +51,10 @@ inline void UseQuickMethod(Settings& settings) {
 }
 
 // The line and electrode for the quick method: a line that washes out within a cycle and
-// an electrode that follows in 0.1 s, so that each peak reaches its height and is back
-// on the baseline before the next (the calibration's tests pass); a [tray] follows.
+// an electrode that follows in 0.05 s, so that each peak reaches its height and is back
+// on the baseline before the next, a 1e-2 standard's tail too (the calibration's tests
+// pass, no peak stands on a tail); a [tray] follows.
 inline constexpr const char* kQuickLine =
-    "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.05\n[electrode]\nnoise = 0.1\ndrift = 0\nresponse = 0.1\n";
+    "[line]\ndelay = 0.5\nstages = 2\nmixing = 0.03\n[electrode]\nnoise = 0.1\ndrift = 0\nresponse = 0.05\n";
 
 }  // namespace marvane::test

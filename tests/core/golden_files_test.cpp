@@ -288,25 +288,41 @@ TEST(SampleRun, IsARealLookingFiaRun) {
 // --- The sample day ----------------------------------------------------------------------
 
 // resources/samples/river: seven rows measured in the window on the simulated tray (four
-// standards, a check of 1e-4 and samples of 3e-5 and 3e-4 mol/L), as the guide tells it:
-// the samples within 1 %, the check and the slope passing, and the 1e-2 standard's peaks
-// joined on its tail.
+// standards, a check of 1e-4 and samples of 3e-5 and 3e-4 mol/L) at the default method's
+// 20 s cycles, as the guide tells it. Every injection gives its own height, also the
+// 1e-2 standard's three, which stand on the tail of the one before: the file takes its
+// heights in the activity scale, which takes the tails off, so that the samples come out
+// near their concentrations, the check and the slope pass and nothing is told.
 TEST(SampleDay, CalibratesAsTheGuideSays) {
   CalibrationLoad load = LoadCalibration(kData / ".." / ".." / "resources" / "samples" / "river" / "calibration.cal");
   ASSERT_TRUE(load) << load.error;
   Calibration& c = load.calibration;
+  EXPECT_EQ(c.analysis.heights, HeightRule::Activity);
   for (const std::string& error : TakePeakHeights(c)) EXPECT_EQ(error, "");
+  for (const CalibrationEntry& e : c.entries) EXPECT_EQ(e.heights.size(), 3u) << e.filePath;
   const CalibrationResult r = FitCalibration(c);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.samples.size(), 2u);
+  // The later injections of a run are measured from the run's carrier, whose wander over
+  // the run's minute they take in: River B comes out 1.0 % high.
   EXPECT_NEAR(r.samples[0].concentration / 3e-5, 1.0, 0.01) << r.samples[0].name;
-  EXPECT_NEAR(r.samples[1].concentration / 3e-4, 1.0, 0.01) << r.samples[1].name;
+  EXPECT_NEAR(r.samples[1].concentration / 3e-4, 1.0, 0.015) << r.samples[1].name;
   ASSERT_EQ(r.checks.size(), 1u);
   EXPECT_TRUE(r.checks[0].pass) << r.checks[0].recoveryPercent;
-  EXPECT_NEAR(r.slopePercent, 99.6, 0.1);
+  EXPECT_NEAR(r.slopePercent, 99.9, 0.1);
   EXPECT_TRUE(r.slopePass);
-  EXPECT_FALSE(r.lackOfFit.flagged) << r.lackOfFit.p;
-  EXPECT_EQ(r.warnings, std::vector<std::string>{"Entry 4 (04-Std 1e-2.wvd): 3 injections, 1 peak: peaks merged?"});
+  EXPECT_FALSE(r.lackOfFit.flagged) << r.lackOfFit.p << " " << r.lackOfFit.sizePercent;
+  EXPECT_EQ(r.warnings, std::vector<std::string>{});
+  // With heights above the baseline before each peak, the peaks on the strong standards'
+  // tails are told.
+  c.analysis.heights = HeightRule::Baseline;
+  TakePeakHeights(c);
+  const CalibrationResult baseline = FitCalibration(c);
+  ASSERT_TRUE(baseline.ok) << baseline.error;
+  ASSERT_FALSE(baseline.warnings.empty());
+  EXPECT_EQ(baseline.warnings.back(),
+            "peaks 2\xE2\x80\x93"
+            "3 of Entry 4 (04-Std 1e-2.wvd) start 18.3 mV above the carrier: lengthen the cycle");
 }
 
 }  // namespace

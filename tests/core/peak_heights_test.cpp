@@ -14,6 +14,7 @@
 #include "calibration/calibration_fit.h"
 #include "calibration_runs.h"
 #include "test_support.h"
+#include "units/nernst.h"
 
 namespace marvane {
 namespace {
@@ -339,6 +340,267 @@ TEST(RunInjections, TheCyclesBegunUpToTheCount) {
   EXPECT_EQ(RunInjections(method, 45), 3);
   EXPECT_EQ(RunInjections(method, 100), 3);
   EXPECT_EQ(RunInjections(method, -1), 0);
+}
+
+}  // namespace
+}  // namespace marvane
+
+// --- Runs of a method with its injections' timing ----------------------------------------
+
+namespace marvane {
+namespace {
+
+// A method of cycles of cycleSeconds, cycles of them, points every 0.1 s, its potential
+// axis from minText to maxText.
+MethodRecord CycleMethod(double cycleSeconds, int cycles, const char* minText = "-100",
+                         const char* maxText = "300 mV") {
+  MethodRecord m = DefaultMethodRecord();
+  m.period = Real48::Saturating(0.1);
+  m.potentialMinText.set(minText);
+  m.potentialMaxText.set(maxText);
+  m.valveProgram.switchTimes[0].set("0,1,1," + std::to_string(cycleSeconds - 2));
+  m.valveProgram.switchTimes[1].set("1,1," + std::to_string(cycleSeconds - 2));
+  m.valveProgram.cycleTimeText.set(std::to_string(cycleSeconds));
+  m.valveProgram.cycleCountText.set(std::to_string(cycles));
+  return m;
+}
+
+// An electrode's potential of the ion's activity in the flow line: the carrier's activity
+// 1 at carrierMv, and each injection k adding sizes[k] * g(t - (3 s + k * cycle)), where
+// g rises as sin^2 over riseSeconds to 1 and then falls exponentially with decay per
+// second: the responses add in the activity, and a strong one's tail reaches the next.
+struct ActivityRun {
+  double slope = 59.16;  // mV per decade, signed
+  double carrierMv = 20;
+  double cycle = 10;
+  double rise = 2;
+  double decay = 1;
+  std::vector<double> sizes;
+  double driftMvPerSecond = 0;
+
+  double Activity(double t) const {
+    double a = 1;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      const double since = t - (3.0 + cycle * static_cast<double>(k));
+      if (since <= 0) continue;
+      const double pi = 3.14159265358979323846;
+      const double g =
+          since < rise ? std::pow(std::sin(pi * since / (2 * rise)), 2) : std::exp(-decay * (since - rise));
+      a += sizes[k] * g;
+    }
+    return a;
+  }
+  double Mv(double t) const { return carrierMv + driftMvPerSecond * t + slope * std::log10(Activity(t)); }
+  // The height injection k would have alone.
+  double AloneMv(std::size_t k) const { return slope * std::log10(1 + sizes[k]); }
+
+  PointSeries Series() const {
+    PointSeries s;
+    const int points = static_cast<int>(std::lround(cycle * static_cast<double>(sizes.size()) / 0.1));
+    for (int i = 1; i <= points; ++i) s.Append(DataPoint::Make(i * 0.1, Mv(i * 0.1) / 1000.0));
+    return s;
+  }
+  std::filesystem::path Write(const std::filesystem::path& file) const {
+    EXPECT_TRUE(WriteDataFile(file, Series(), CycleMethod(cycle, static_cast<int>(sizes.size())), std::nullopt));
+    return file;
+  }
+};
+
+PeakHeightAnalysis Rule(HeightRule rule, double thresholdMv = 0, double cutOff = 10) {
+  PeakHeightAnalysis a;
+  a.heights = rule;
+  a.thresholdMv = thresholdMv;
+  a.cutOffLevel = cutOff;
+  return a;
+}
+
+class InjectionPeaksTest : public ::testing::Test {
+ protected:
+  test::TempFolder dir;
+};
+
+// A run of plateau peaks, as a long sample plug gives them: from the carrier at 20 mV each
+// rises evenly over 4.5 s from 3 s into its cycle of 20 s, stays 3 s at heightMv above it
+// and falls back with a time constant of 1 s; points every 0.1 s.
+std::filesystem::path WritePlateaus(const std::filesystem::path& file, double heightMv, int injections = 3) {
+  PointSeries s;
+  for (int i = 1; i <= injections * 200; ++i) {
+    const double t = i * 0.1;
+    const double since = std::fmod(t, 20.0) - 3.0;
+    double share = 0;
+    if (since > 0 && since < 4.5) share = since / 4.5;
+    if (since >= 4.5 && since < 7.5) share = 1;
+    if (since >= 7.5) share = std::exp(-(since - 7.5));
+    s.Append(DataPoint::Make(t, (20 + heightMv * share) / 1000.0));
+  }
+  EXPECT_TRUE(WriteDataFile(file, s, CycleMethod(20, injections), std::nullopt));
+  return file;
+}
+
+// Three peaks of 60.5 mV on an axis of -100 to 300 mV at the 10 % cut-off: the documented
+// threshold is 1.2 * 10 % * 300 mV = 36 mV. The carrier's level is taken before each rise
+// began, so the rising edge below the threshold does not lift it and the plateau is found.
+TEST_F(InjectionPeaksTest, TheThresholdIsTheDocumentedOneAboveTheCarrierBeforeTheRise) {
+  const std::filesystem::path file = WritePlateaus(dir.path() / "small.wvd", 60.5);
+  for (HeightRule rule : {HeightRule::Baseline, HeightRule::Activity}) {
+    const RunPeaks peaks = TakeRunPeaks(file, Rule(rule), 1, 59.16);
+    ASSERT_TRUE(peaks.ok) << peaks.error;
+    ASSERT_EQ(peaks.heights.size(), 3u) << HeightRuleName(rule);
+    for (double h : peaks.heights) EXPECT_NEAR(h, 60.5, 1e-9) << HeightRuleName(rule);
+  }
+  // 37 mV plateaus pass 36 mV; 35 mV ones do not.
+  for (const auto& [mv, found] : {std::pair{37.0, 3u}, {35.0, 0u}}) {
+    EXPECT_EQ(TakeRunPeaks(WritePlateaus(dir.path() / "edge.wvd", mv), Rule(HeightRule::Baseline), 1).heights.size(),
+              found)
+        << mv;
+  }
+}
+
+// A strong standard's tail stands far above the carrier when the next injection comes (it
+// never comes back within two thirds of the threshold): each injection is looked for in
+// its own cycle, so the three give three heights, and a cycle without a peak is told.
+TEST_F(InjectionPeaksTest, OneHeightForEachInjectionInItsOwnCycle) {
+  ActivityRun run;
+  run.decay = 0.8;
+  run.sizes = {1e4, 1e4, 1e4};  // 236.6 mV; the tail is 31 mV up at the next rise
+  ASSERT_GT(run.Mv(13.0) - run.carrierMv, 30.0);
+  const RunPeaks three = TakeRunPeaks(run.Write(dir.path() / "strong.wvd"), Rule(HeightRule::Baseline, 5), 1);
+  ASSERT_TRUE(three.ok) << three.error;
+  EXPECT_EQ(three.injections, 3);
+  ASSERT_EQ(three.heights.size(), 3u);
+  EXPECT_TRUE(three.emptyInjections.empty());
+  ASSERT_EQ(three.places.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(three.places[k].injection, k + 1);
+    EXPECT_NEAR(three.places[k].phase, 5.0, 0.051) << k;  // the top, 2 s after the rise began at 3 s
+    EXPECT_NEAR(three.places[k].startPhase, 3.0, 0.051) << k;
+  }
+  EXPECT_NEAR(three.heights[0], run.AloneMv(0), 0.01);
+  // The second injection of three gave no peak.
+  run.sizes = {100, 0, 100};
+  const RunPeaks gap = TakeRunPeaks(run.Write(dir.path() / "gap.wvd"), Rule(HeightRule::Baseline, 5), 1);
+  ASSERT_EQ(gap.heights.size(), 2u);
+  EXPECT_EQ(gap.emptyInjections, std::vector<int>{2});
+  EXPECT_EQ(gap.places[1].injection, 3);
+}
+
+// The heights of a strong standard's injections on the tail of the one before: above the
+// baseline they come out low, by about the tail's height at their rise, and that excess
+// over the run's carrier is noted; in the activity scale the tail, decaying exponentially,
+// is taken off at the peak's time and each height is the injection's own.
+TEST_F(InjectionPeaksTest, TheActivityScaleTakesTheTailOff) {
+  for (double slope : {59.16, -59.16}) {
+    SCOPED_TRACE(slope);
+    ActivityRun run;
+    run.slope = slope;
+    run.decay = 0.8;
+    run.sizes = {1e4, 1e4, 1e4};
+    const std::filesystem::path file = run.Write(dir.path() / "tail.wvd");
+    const int way = slope > 0 ? 1 : -1;
+    const RunPeaks baseline = TakeRunPeaks(file, Rule(HeightRule::Baseline, 5), way, slope);
+    const RunPeaks activity = TakeRunPeaks(file, Rule(HeightRule::Activity, 5), way, slope);
+    ASSERT_EQ(baseline.heights.size(), 3u);
+    ASSERT_EQ(activity.heights.size(), 3u);
+    const double tailAtRise = std::fabs(run.Mv(13.0) - run.carrierMv);
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(activity.heights[k], run.AloneMv(k), 0.01) << k;
+      EXPECT_NEAR(activity.places[k].excess, baseline.places[k].excess, 1e-12) << k;
+      if (k == 0) {
+        EXPECT_NEAR(baseline.heights[k], run.AloneMv(k), 0.01);
+        EXPECT_EQ(baseline.places[k].excess, 0.0);
+        continue;
+      }
+      EXPECT_LT(std::fabs(baseline.heights[k]), std::fabs(run.AloneMv(k)) - 0.8 * tailAtRise) << k;
+      EXPECT_GT(baseline.places[k].excess, 0.8 * tailAtRise) << k;
+    }
+  }
+}
+
+TEST(ActivityHeight, AnExponentialTailIsTakenToThePeaksTimeAndOff) {
+  const double slope = 59.16;
+  const auto mv = [&](double a) { return 10 + slope * std::log10(a); };
+  std::vector<double> times, values;
+  for (int i = 0; i <= 20; ++i) {
+    times.push_back(20 + 0.25 * i);
+    values.push_back(mv(1 + 3.0 * std::exp(-0.7 * (times.back() - 20))));
+  }
+  // The peak 4 s after the last point: 500 of its own and the tail's 3 e^(-0.7 * 9).
+  const double tail = 3.0 * std::exp(-0.7 * 9);
+  EXPECT_NEAR(ActivityHeight(times, values, 10, 29, mv(1 + 500 + tail), slope), slope * std::log10(501.0), 1e-9);
+  // An excess that does not decay stands as it is.
+  const std::vector<double> flat(times.size(), mv(1.02));
+  EXPECT_NEAR(ActivityHeight(times, flat, 10, 29, mv(1.02 + 500), slope), slope * std::log10(501.0), 1e-9);
+  // None above the carrier: nothing to take off.
+  const std::vector<double> carrier(times.size(), 10.0);
+  EXPECT_NEAR(ActivityHeight(times, carrier, 10, 29, mv(501), slope), slope * std::log10(501.0), 1e-9);
+  EXPECT_TRUE(std::isnan(ActivityHeight(times, carrier, 10, 29, mv(501), 0)));
+}
+
+// A blank of plain carrier has no peak: it is measured where the standards' peaks stand
+// in their cycles, above the carrier's level before their start, one value an injection,
+// for an anion as for a cation.
+TEST_F(InjectionPeaksTest, ABlankOfPlainCarrierIsMeasuredAtTheStandardsPeakTimes) {
+  for (int charge : {1, -1}) {
+    SCOPED_TRACE(charge);
+    ActivityRun standard;
+    standard.slope = NernstSlope(25, charge);
+    standard.sizes = {100, 100, 100};
+    ActivityRun blank = standard;
+    blank.sizes = {0, 0, 0, 0};
+    blank.driftMvPerSecond = 0.01;  // the carrier drifting by 0.2 mV between start and top
+    Calibration c = NewCalibration();
+    c.charge = charge;
+    c.analysis.thresholdMv = 5;
+    CalibrationEntry s;
+    s.filePath = standard.Write(dir.path() / "std.wvd").string();
+    s.concentration = 1e-4;
+    CalibrationEntry b;
+    b.filePath = blank.Write(dir.path() / "blank.wvd").string();
+    b.role = CalibrationRole::Blank;
+    c.entries = {b, s};
+    for (const std::string& error : TakePeakHeights(c)) EXPECT_EQ(error, "");
+    const std::optional<InjectionTiming> timing = StandardsTiming(c);
+    ASSERT_TRUE(timing);
+    EXPECT_NEAR(timing->phase, 5.0, 0.051);
+    EXPECT_NEAR(timing->startPhase, 3.0, 0.051);
+    const CalibrationEntry& measured = c.entries[0];
+    ASSERT_EQ(measured.heights.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+      // The drift from the carrier's level (BaselineLevel of the 5 s before the start at 3 s:
+      // for a rise the lowest running mean, the earliest, at 3 - 4.9 s, or at 0.2 s in the
+      // first cycle; for a fall the highest, the latest, at 2.9 s) to the top at 5 s.
+      const double level = charge > 0 ? (k == 0 ? 0.2 : 3.0 - 4.9) : 2.9;
+      EXPECT_NEAR(measured.heights[k], 0.01 * (5.0 - level), 1e-6) << k;
+      EXPECT_EQ(measured.places[k].injection, static_cast<int>(k) + 1);
+    }
+    EXPECT_TRUE(measured.emptyInjections.empty());
+  }
+  // Without a standard's peak there is nowhere to measure yet; a missing file is still told.
+  Calibration alone = NewCalibration();
+  CalibrationEntry b;
+  b.filePath = (dir.path() / "blank.wvd").string();
+  b.role = CalibrationRole::Blank;
+  CalibrationEntry gone = b;
+  gone.filePath = (dir.path() / "gone.wvd").string();
+  alone.entries = {b, gone};
+  const std::vector<std::string> errors = TakePeakHeights(alone);
+  EXPECT_EQ(errors[0], "");
+  EXPECT_TRUE(alone.entries[0].heights.empty());
+  EXPECT_EQ(errors[1].rfind("Entry 2 (gone.wvd): ", 0), 0u) << errors[1];
+}
+
+TEST(RunStartTime, TheDateAndTimeTheRunWasStampedWith) {
+  MethodRecord m = DefaultMethodRecord();
+  m.description[0].set("2026.12.26");
+  m.description[1].set("9:05:07");
+  const std::optional<double> at = RunStartTime(m);
+  ASSERT_TRUE(at);
+  m.description[1].set("9:06:08");
+  EXPECT_EQ(*RunStartTime(m) - *at, 61.0);
+  m.description[0].set("2026.12.27");
+  EXPECT_EQ(*RunStartTime(m) - *at, 86400.0 + 61.0);
+  m.description[0].set("a sample from the river");
+  EXPECT_FALSE(RunStartTime(m));
 }
 
 }  // namespace

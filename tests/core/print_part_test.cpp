@@ -86,8 +86,10 @@ TEST_F(PrintPartTest, AnyTextPrintsThroughThePageTextPrintout) {
 TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
   Calibration calibration = NewCalibration();
   for (const auto& [c, h] : {std::pair{1e-5, 100.0}, {1e-4, 159.0}, {1e-3, 218.2}})
-    calibration.entries.push_back(CalibrationEntry{"std.wvd", {}, CalibrationRole::Standard, c, "", {h, h + 0.4}, 0});
-  calibration.entries.push_back(CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0});
+    calibration.entries.push_back(
+        CalibrationEntry{"std.wvd", {}, CalibrationRole::Standard, c, "", {h, h + 0.4}, 0, {}, {}, {}});
+  calibration.entries.push_back(
+      CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0, {}, {}, {}});
   const CalibrationResult result = FitCalibration(calibration);
   ASSERT_TRUE(result.ok) << result.error;
   std::vector<ResultTable> tables{CalibrationFitTable(calibration, result)};

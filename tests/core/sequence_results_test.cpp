@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calibration/calibration_fit.h"
 #include "config/settings.h"
 #include "data/data_file.h"
 #include "test_support.h"
@@ -18,12 +19,16 @@ namespace {
 double Height(double c) { return 59.16 * std::log10(1.0 + c / 1e-6); }
 
 // A run of one peak a height (mV), one every 4 s, at 0.1 s a point, over a carrier at
-// offsetMv that drifts by driftMv a second.
+// offsetMv that drifts by driftMv a second; its method has a cycle of 4 s a peak.
 void WriteRun(const std::filesystem::path& file, const std::vector<double>& heights, double offsetMv = 0,
               double driftMv = 0) {
   MethodRecord method = DefaultMethodRecord();
   method.potentialMinText.set("-0.05");
   method.potentialMaxText.set("0.3 V");
+  method.valveProgram.switchTimes[0].set("0,1,1,2");
+  method.valveProgram.switchTimes[1].set("1,1,2");
+  method.valveProgram.cycleTimeText.set("4");
+  method.valveProgram.cycleCountText.set(std::to_string(heights.size()));
   PointSeries series;
   for (int i = 0; i < static_cast<int>(heights.size()) * 40; ++i) {
     const double t = i * 0.1;
@@ -37,8 +42,10 @@ void WriteRun(const std::filesystem::path& file, const std::vector<double>& heig
 class SequenceResultsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The display's report parameters, which the sequence's calibration does not take.
     settings.analysis.cutOffLevel = 2;
     settings.analysis.peakWidth = 1;
+    settings.analysis.calculatedHeight = true;
   }
   void Write(std::size_t row, double heightMv, int peaks) {
     WriteRun(folder.path() / RowFileName(row, sequence[row]),
@@ -56,7 +63,7 @@ class SequenceResultsTest : public ::testing::Test {
 };
 
 TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
-  Write(0, 0.0, 2);  // a flat blank: no peaks
+  Write(0, 0.0, 2);  // a flat blank: no peaks, a value of 0 mV at each injection
   Write(1, Height(1e-5), 2);
   Write(2, Height(1e-4), 2);
   Write(3, Height(1e-3), 2);
@@ -67,19 +74,28 @@ TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
   ASSERT_TRUE(results.fit.ok) << results.fit.error;
   EXPECT_EQ(results.fit.model, CalibrationModel::Extended);
   EXPECT_NEAR(results.fit.slope, 59.16, 0.05);
-  // Every row is an entry in the order measured, with its role; the blank gave no peaks.
+  // Every row is an entry in the order measured, with its role.
   ASSERT_EQ(results.calibration.entries.size(), 7u);
   EXPECT_EQ(results.calibration.entries[0].role, CalibrationRole::Blank);
   EXPECT_EQ(results.calibration.entries[4].role, CalibrationRole::Check);
   EXPECT_EQ(results.calibration.analysis.heights, HeightRule::Baseline);
   EXPECT_EQ(results.calibration.analysis.thresholdMv, kSequenceThresholdMv);
+  // The calibration's own height rule, the maximum, whatever the display's report takes.
+  PeakHeightAnalysis own = NewCalibration().analysis;
+  own.thresholdMv = kSequenceThresholdMv;
+  EXPECT_EQ(results.calibration.analysis, own);
+  EXPECT_FALSE(results.calibration.analysis.calculatedHeight);
   EXPECT_TRUE(results.fit.slopePass);
   ASSERT_EQ(results.fit.checks.size(), 2u);
   EXPECT_EQ(results.fit.checks[1].entry, 6u);
   ASSERT_EQ(results.rows.size(), 7u);
 
+  // The blank is measured where the standards' peaks stand, one value an injection: at 0 mV
+  // it has no concentration, which is no fault of a blank.
   const ResultRow& blank = results.rows[0];
-  EXPECT_EQ(blank.flags, "no_peaks");
+  EXPECT_EQ(blank.flags, "");
+  EXPECT_EQ(blank.peaks, 2);
+  EXPECT_EQ(blank.meanHeight, 0.0);
   EXPECT_TRUE(std::isnan(blank.concentration));
   const ResultRow& standard = results.rows[2];
   EXPECT_EQ(standard.role, SequenceRole::Standard);
@@ -97,7 +113,7 @@ TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
   EXPECT_NEAR(results.rows[6].recoveryPercent, 120.0, 0.5);
 
   const std::string csv = ResultsCsv(results);
-  EXPECT_TRUE(csv.starts_with(std::string(kResultsHeader) + "\r\nCarrier,blank,1,2,,,,,,,,no_peaks\r\n")) << csv;
+  EXPECT_TRUE(csv.starts_with(std::string(kResultsHeader) + "\r\nCarrier,blank,1,2,0,,,,,,,\r\n")) << csv;
   EXPECT_NE(csv.find("\r\n\"S, 1\",sample,6,2,"), std::string::npos) << csv;
   const std::string text = ResultsText(results);
   EXPECT_TRUE(text.starts_with("Results of the sequence (7 rows)\nSlope\t59.1")) << text;
@@ -177,10 +193,11 @@ TEST_F(SequenceResultsTest, ResultsCsvHoldsEachValueInTheColumnItsHeaderNames) {
       EXPECT_EQ(std::isnan(number(i, column)), !sample) << column;
     EXPECT_EQ(std::isnan(number(i, "recovery_percent")), !check);
   }
-  // The blank gave no peaks: no height, no concentration.
-  EXPECT_EQ(field(0, "mean_height_mv"), "");
+  // The blank of plain carrier is measured where the standards' peaks stand: a height near
+  // zero, no concentration, and nothing to flag.
+  EXPECT_NEAR(number(0, "mean_height_mv"), 0.0, 0.05);
   EXPECT_EQ(field(0, "concentration"), "");
-  EXPECT_EQ(field(0, "flags"), "no_peaks");
+  EXPECT_EQ(field(0, "flags"), "");
   for (std::size_t i : {1u, 2u, 3u}) {  // a standard's height, read back through the fit
     EXPECT_NEAR(number(i, "mean_height_mv"), Height(*sequence[i].concentration), 0.05);
     EXPECT_NEAR(number(i, "concentration") / *sequence[i].concentration, 1.0, 2e-3);
@@ -226,7 +243,7 @@ struct RuleCase {
   double offsetMv;         // the carrier's level in the samples' and checks' runs
   double checkFactor;      // the second check's measured concentration over its own
   double firstExcessMv;    // added to the second check's first peak (it follows the sample)
-  double blankMv;          // the blank's peaks; 0 for none
+  double blankMv;          // the blank's peaks; 0 for plain carrier
   std::string checkFlags;  // the second check's
   std::string sampleFlags;
   std::string standardFlags;
@@ -258,8 +275,13 @@ TEST_P(SequenceRules, FlagTheCalibrationsTests) {
   EXPECT_EQ(results.rows[6].flags, c.checkFlags) << text;
   EXPECT_EQ(results.rows[5].flags, c.sampleFlags) << text;
   EXPECT_EQ(results.rows[2].flags, c.standardFlags) << text;
-  EXPECT_EQ(std::isfinite(results.fit.blankDetectionLimit), c.blankMv > 0) << text;
-  EXPECT_EQ(text.find("LOD from the blanks") != std::string::npos, c.blankMv > 0) << text;
+  // The blank is measured at the standards' peak times whether it rises or not: a flat
+  // carrier gives a limit of detection too, and one with peaks a higher one.
+  ASSERT_TRUE(std::isfinite(results.fit.blankDetectionLimit)) << text;
+  if (c.blankMv > 0) {
+    EXPECT_GT(results.fit.blankDetectionLimit, ConcentrationAt(results.fit, c.blankMv)) << text;
+  }
+  EXPECT_NE(text.find("LOD from the blanks"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SequenceRules,

@@ -102,6 +102,8 @@ TEST(BenchSettings, ABadValueIsToldWithItsLineKeyValueAndReason) {
       {"gain = 1", {1, "gain", "1", "a key before the first [section]"}},
       {"[meter\n", {1, "", "[meter", "not a [section] or a line key = value"}},
       {"[meter]\ngain = x\noffset = y\n", {2, "gain", "x", "not a number; the default is used", 1}},
+      {"[meter]\ngain = 2\n[valves]\nunit = 1\n[meter]\ngain = 3\n",
+       {6, "gain", "3", "the key is given twice in [meter], first on line 2; this later line is used"}},
   };
   for (const Case& c : cases) {
     const ParsedBenchSettings parsed = ParseBenchSettings(c.text);

@@ -110,9 +110,9 @@ TEST(SequenceRunner, MovesTheChangerMeasuresEachRowAndWritesTheResults) {
   EXPECT_EQ(sample.peaks, 2);
   EXPECT_NEAR(sample.concentration / 3e-4, 1.0, 0.01);
   // The calibration's own tests judge the fast method: 4 s injections leave the peaks short
-  // of their full height (a slope far under Nernst's), and the sample's first injection
-  // still carries the 1e-3 standard before it.
-  EXPECT_EQ(sample.flags, "carry_over;slope_fail") << ResultsText(*b.runner.results());
+  // of their full height (a slope far under Nernst's), the sample's first injection still
+  // carries the 1e-3 standard before it, and its second stands on the first one's tail.
+  EXPECT_EQ(sample.flags, "carry_over;on_tail;slope_fail") << ResultsText(*b.runner.results());
   EXPECT_LT(b.runner.results()->fit.slopePercent, 95.0);
 }
 

@@ -3,12 +3,14 @@
 //
 // A day's series: an electrode that drifts (with a random wander) and whose carrier sits
 // at +40 mV, standards, checks, samples 20 minutes later and a check after them. With
-// heights above the baseline before each peak and an absolute threshold, every sample is
-// found within 1 % of what the simulation was set to and the checks recover within their
-// limits, through marvane-tool calibrate and through the calibration window alike.
+// heights from the run's carrier, the tails taken off in the activity scale, and an
+// absolute threshold, every sample is found within 1 % of what the simulation was set to
+// and the checks recover within their limits, through marvane-tool calibrate and through
+// the calibration window alike.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -30,11 +32,18 @@
 #include "test_support.h"
 #include "tool_test_support.h"
 #include "units/nernst.h"
+#include "units/value_text.h"
 #include "valves/valves_part.h"
 #include "workspace/commands.h"
 
 namespace marvane {
 namespace {
+
+// The calendar time seconds after 8:00 of 2026.12.26, within the day.
+CalendarTime LocalTimeOfDay(double seconds) {
+  const int whole = 8 * 3600 + static_cast<int>(seconds);
+  return CalendarTime{2026, 12, 26, whole / 3600, whole / 60 % 60, whole % 60};
+}
 
 // The default settings, measuring with method.
 Workspace DefaultWorkspace(const MethodRecord& method = DefaultMethodRecord()) {
@@ -85,9 +94,14 @@ class SimulatedLine {
     EXPECT_EQ(ws.runState, RunState::Paused);
     // Stopped, the run gives the line back; the operator takes a minute to change the sample.
     ops.Command(CM_STOP);
+    // The run began at its start on the line's clock, from 8:00 on a day of the lab's.
+    MethodRecord method = ws.method();
+    const CalendarTime began = LocalTimeOfDay(start / 1000.0);
+    method.description[0].set(CurrentDateText(began));
+    method.description[1].set(CurrentTimeText(began));
     Wait(1);
     if (!file.empty()) {
-      EXPECT_TRUE(WriteDataFile(file, ws.series, ws.method(), std::nullopt)) << file;
+      EXPECT_TRUE(WriteDataFile(file, ws.series, method, std::nullopt)) << file;
     }
     return ws.series;
   }
@@ -112,13 +126,22 @@ class SimulatedLine {
   std::unique_ptr<SimulatedDevice> device_;
 };
 
-// The peak heights (mV) of a series by the calibration's rule.
+// The peak heights (mV) of a series of the default method by the calibration's rule, one
+// an injection of its three, for a cation at 25 degrees Celsius.
 std::vector<double> Heights(const PointSeries& series, const PeakHeightAnalysis& analysis) {
   const Workspace ws = DefaultWorkspace();
-  const std::optional<std::vector<double>> heights =
-      CalibrationPeakHeights(series, ws.method().potentialShift.ToDouble(), ws.potentialAxis.magnitude, analysis);
-  EXPECT_TRUE(heights.has_value());
-  return heights.value_or(std::vector<double>{});
+  PeakSearch search;
+  search.cycleTime = RunCycleTime(ws.method());
+  search.injections = 3;
+  search.direction = analysis.heights == HeightRule::Zero ? 0 : 1;
+  search.slope = NernstSlope(25, 1);
+  const std::optional<CalibrationPeakList> peaks =
+      CalibrationPeaks(series, ws.method().potentialShift.ToDouble(), ws.potentialAxis.magnitude, analysis, search);
+  EXPECT_TRUE(peaks.has_value());
+  std::vector<double> heights;
+  if (peaks)
+    for (const CalibrationPeak& p : peaks->peaks) heights.push_back(p.height);
+  return heights;
 }
 
 TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinOnePercent) {
@@ -145,6 +168,9 @@ TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinO
   };
   Calibration calibration = NewCalibration();
   calibration.model = CalibrationModel::Extended;
+  // The default method's 20 s cycles leave each run's later peaks on the tail of the one
+  // before (told with heights above the baseline): the activity scale takes it off.
+  calibration.analysis.heights = HeightRule::Activity;
   calibration.analysis.thresholdMv = 20;
   calibration.drift = DriftCorrection::Checks;
   std::map<std::string, double> setTo;
@@ -194,7 +220,7 @@ TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinO
     }
     EXPECT_EQ(samples, 3) << r.out;
     EXPECT_EQ(checks, 2) << r.out;
-    EXPECT_NE(r.out.find("heights\tbaseline\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("heights\tactivity\n"), std::string::npos) << r.out;
   }
 
   // Through the calibration window.
@@ -216,17 +242,27 @@ TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinO
   for (const CheckRow& row : result.checks) EXPECT_TRUE(row.pass) << row.name << " " << row.recoveryPercent;
   EXPECT_TRUE(result.slopePass) << result.slopePercent;
   EXPECT_NE(logic.ResultsText().find("Checks (limit +/- 5.0 %, samples corrected for drift)"), std::string::npos);
+  // The checks bracket the samples by their runs' start times, 20 minutes and more after
+  // the standards; heights from the carrier leave them little sensitivity to correct.
+  const std::vector<CalibrationEntry>& entries = logic.calibration().entries;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    ASSERT_TRUE(entries[i].startTime && entries[i - 1].startTime) << i;
+    EXPECT_GT(*entries[i].startTime, *entries[i - 1].startTime) << i;
+  }
+  EXPECT_GT(*entries[5].startTime - *entries[4].startTime, 20 * 60.0);
+  for (const SampleRow& row : result.samples) EXPECT_NEAR(row.sensitivity, 1.0, 0.01) << row.name;
 }
 
 // The same kind of series taken from zero, as the report does: the offset and the drift go
 // into the heights, and the sample measured 20 minutes after the standards is found far
-// off; from the baseline it is found within 1 %.
+// off; from the run's carrier, with the tails of the 20 s cycles taken off in the activity
+// scale, it is found within 1 %.
 TEST(SimulatedCalibration, HeightsFromZeroCarryTheDriftIntoTheSamples) {
   SimulatedLine line("offset = 10\ndrift = 0.5\n");
   PeakHeightAnalysis zero;
   zero.thresholdMv = 20;
   PeakHeightAnalysis baseline = zero;
-  baseline.heights = HeightRule::Baseline;
+  baseline.heights = HeightRule::Activity;
   Calibration fromZero, fromBaseline;
   fromZero.model = fromBaseline.model = CalibrationModel::Extended;
   for (double c : {1e-4, 2e-4, 5e-4, 1e-3}) {
@@ -252,6 +288,97 @@ TEST(SimulatedCalibration, HeightsFromZeroCarryTheDriftIntoTheSamples) {
   ASSERT_TRUE(drifted.ok && kept.ok) << drifted.error << kept.error;
   EXPECT_GT(std::fabs(drifted.samples[0].concentration / 3e-4 - 1.0), 0.1);
   EXPECT_NEAR(kept.samples[0].concentration / 3e-4, 1.0, 0.01);
+}
+
+// A day on the default line and method (drift 0.2 mV per minute with its wander, noise,
+// the electrode's response; cycles of 20 s): standards from 1e-5 to 1e-2 mol/L, then 24
+// minutes later two samples of 3e-4, every injection's peak taken. At 20 s the tail of a
+// strong injection stands high above the carrier when the next one rises: from the
+// baseline before each peak the later peaks come out low, and the strong ones are told;
+// in the activity scale the tails are taken off and the samples are found within 0.5 %.
+TEST(SimulatedCalibration, TheDriftSeriesOnTheTailsOfTwentySecondCycles) {
+  test::TempFolder day;
+  SimulatedLine line("drift = 0.2\n");
+  Calibration calibration = NewCalibration();
+  calibration.model = CalibrationModel::Extended;
+  calibration.analysis.thresholdMv = 5;
+  const auto add = [&](const std::string& name, CalibrationRole role, double concentration) {
+    line.Measure(concentration, day.path() / (name + ".wvd"));
+    CalibrationEntry e;
+    e.filePath = (day.path() / (name + ".wvd")).string();
+    e.role = role;
+    e.concentration = role == CalibrationRole::Standard ? concentration : 0.0;
+    e.sampleName = name;
+    calibration.entries.push_back(e);
+  };
+  for (const char* c : {"1e-5", "1e-4", "1e-3", "1e-2"})
+    add(std::string("std-") + c, CalibrationRole::Standard, std::stod(c));
+  line.Wait(24);
+  add("S1", CalibrationRole::Sample, 3e-4);
+  add("S2", CalibrationRole::Sample, 3e-4);
+
+  calibration.analysis.heights = HeightRule::Baseline;
+  for (const std::string& error : TakePeakHeights(calibration)) ASSERT_EQ(error, "");
+  for (const CalibrationEntry& e : calibration.entries) ASSERT_EQ(e.heights.size(), 3u) << e.sampleName;
+  const CalibrationResult baseline = FitCalibration(calibration);
+  ASSERT_TRUE(baseline.ok) << baseline.error;
+  std::vector<std::string> tails;
+  for (const TailRow& t : baseline.tails) tails.push_back(t.name);
+  EXPECT_NE(std::find(tails.begin(), tails.end(), "std-1e-2"), tails.end());
+  bool told = false;
+  for (const std::string& w : baseline.warnings)
+    told = told || (w.starts_with("peaks 2\xE2\x80\x93"
+                                  "3 of std-1e-2 start ") &&
+                    w.ends_with(" mV above the carrier: lengthen the cycle"));
+  EXPECT_TRUE(told) << testing::PrintToString(baseline.warnings);
+  for (const SampleRow& row : baseline.samples) EXPECT_GT(std::fabs(row.concentration / 3e-4 - 1.0), 0.02) << row.name;
+
+  calibration.analysis.heights = HeightRule::Activity;
+  for (const std::string& error : TakePeakHeights(calibration)) ASSERT_EQ(error, "");
+  const CalibrationResult activity = FitCalibration(calibration);
+  ASSERT_TRUE(activity.ok) << activity.error;
+  ASSERT_EQ(activity.samples.size(), 2u);
+  for (const SampleRow& row : activity.samples) EXPECT_NEAR(row.concentration / 3e-4, 1.0, 0.005) << row.name;
+  EXPECT_TRUE(activity.tails.empty());
+  EXPECT_TRUE(activity.warnings.empty()) << activity.warnings.front();
+  EXPECT_NEAR(activity.slopePercent, 100.0, 1.0);
+}
+
+// A blank of plain carrier on the simulated line, for a cation and an anion: measured
+// where the standards' peaks stand, it gives one value an injection and a limit of
+// detection well under the lowest standard.
+TEST(SimulatedCalibration, ACarrierOnlyBlankGivesALimitOfDetectionForEitherCharge) {
+  for (int charge : {1, -1}) {
+    SCOPED_TRACE(charge);
+    test::TempFolder day;
+    SimulatedLine line("charge = " + std::to_string(charge) + "\n");
+    Calibration calibration = NewCalibration();
+    calibration.model = CalibrationModel::Extended;
+    calibration.charge = charge;
+    calibration.analysis.heights = HeightRule::Activity;  // the 1e-3 standard's tail off
+    calibration.analysis.thresholdMv = 5;
+    const auto add = [&](const std::string& name, CalibrationRole role, double concentration) {
+      line.Measure(concentration, day.path() / name);
+      CalibrationEntry e;
+      e.filePath = (day.path() / name).string();
+      e.role = role;
+      e.concentration = concentration;
+      calibration.entries.push_back(e);
+    };
+    add("blank.wvd", CalibrationRole::Blank, 0.0);
+    add("std1.wvd", CalibrationRole::Standard, 1e-5);
+    add("std2.wvd", CalibrationRole::Standard, 1e-4);
+    add("std3.wvd", CalibrationRole::Standard, 1e-3);
+    for (const std::string& error : TakePeakHeights(calibration)) ASSERT_EQ(error, "");
+    EXPECT_EQ(calibration.entries[0].heights.size(), 3u);
+    const CalibrationResult r = FitCalibration(calibration);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    ASSERT_TRUE(std::isfinite(r.blankDetectionLimit));
+    EXPECT_GT(r.blankDetectionLimit, 0.0);
+    EXPECT_LT(r.blankDetectionLimit, 1e-6);
+    EXPECT_NEAR(r.slopePercent, 100.0, 2.0);
+  }
 }
 
 // The sample valve is open this long in each cycle of ShortPlugMethod.

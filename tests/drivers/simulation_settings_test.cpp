@@ -178,6 +178,14 @@ TEST(SimulationSettings, TheFirstFaultIsToldWithItsLineKeyValueAndReason) {
       {"[electrode]\nslop = 30 ; typo", {2, "slop", "30", "no such key in [electrode]"}},
       {"[pump]\nrate = 1", {1, "[pump]", "", "no such section; its lines are not used"}},
       {"[line]\njust words", {2, "", "just words", "not a [section] or a line key = value"}},
+      // A key given twice in a section, even one that stands twice: the later line is used,
+      // and told, since the operator may have meant the first.
+      {"[sample]\nconcentration = 1e-4\nbackground = 1e-6\nconcentration = 2e-4\n",
+       {4, "concentration", "2e-4", "the key is given twice in [sample], first on line 2; this later line is used"}},
+      {"[line]\ndelay = 2\n[sample]\nvalve = 2\n[line]\ndelay = 4 ; again\n",
+       {6, "delay", "4", "the key is given twice in [line], first on line 2; this later line is used"}},
+      {"[tray]\n1 = 1e-4\n2 = 1e-3\n1 = 1e-5\n",
+       {4, "1", "1e-5", "the key is given twice in [tray], first on line 2; this later line is used"}},
       // Two more faults after the first.
       {"[sample]\nvalve = x\nvalve = y\n[x]\n", {2, "valve", "x", "not a number; the default is used", 2}},
   };
@@ -188,6 +196,10 @@ TEST(SimulationSettings, TheFirstFaultIsToldWithItsLineKeyValueAndReason) {
   }
   EXPECT_FALSE(ParseSimulationSettings(DefaultSimulationSettingsText()).complaint);
   EXPECT_FALSE(ParseSimulationSettings("[sample]\nconcentration = +0.00005 ; mol/L\n").complaint);
+  // The same key in two sections is two keys.
+  EXPECT_FALSE(ParseSimulationSettings("[sample]\nvalve = 2\n[tray]\nmove = 2\n[line]\ndelay = 2\n").complaint);
+  EXPECT_EQ(ParseSimulationSettings("[sample]\nconcentration = 1e-4\nconcentration = 2e-4\n").settings.concentration,
+            2e-4);
 }
 
 TEST(SimulationSettings, AnyTextGivesSettingsWithinTheirLimits) {

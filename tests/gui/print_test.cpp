@@ -270,12 +270,15 @@ class PrintTest : public QObject {
     // standard: the fit's lines, the standards, samples and every quality table but the
     // warnings' go on paper.
     Calibration calibration = NewCalibration();
-    calibration.entries.push_back(CalibrationEntry{"b.wvd", {}, CalibrationRole::Blank, 0, "", {10.0, 11.0}, 0});
+    calibration.entries.push_back(
+        CalibrationEntry{"b.wvd", {}, CalibrationRole::Blank, 0, "", {10.0, 11.0}, 0, {}, {}, {}});
     for (const auto& [c, h] : {std::pair{1e-5, 100.0}, {1e-4, 159.0}, {1e-3, 218.2}})
       calibration.entries.push_back(
-          CalibrationEntry{"std.wvd", {}, CalibrationRole::Standard, c, "", {h, h + 0.4, h - 0.3}, 0});
-    calibration.entries.push_back(CalibrationEntry{"c.wvd", {}, CalibrationRole::Check, 1e-4, "QC", {161.0, 159.0}, 0});
-    calibration.entries.push_back(CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0});
+          CalibrationEntry{"std.wvd", {}, CalibrationRole::Standard, c, "", {h, h + 0.4, h - 0.3}, 0, {}, {}, {}});
+    calibration.entries.push_back(
+        CalibrationEntry{"c.wvd", {}, CalibrationRole::Check, 1e-4, "QC", {161.0, 159.0}, 0, {}, {}, {}});
+    calibration.entries.push_back(
+        CalibrationEntry{"s.wvd", {}, CalibrationRole::Sample, 0, "river", {180.0}, 0, {}, {}, {}});
     const CalibrationResult result = FitCalibration(calibration);
     QVERIFY(result.ok);
     std::vector<ResultTable> tables{CalibrationFitTable(calibration, result)};

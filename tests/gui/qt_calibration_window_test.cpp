@@ -2,19 +2,24 @@
 // name, the table edited in place, the buttons reaching the logic, the plot drawn, and
 // OK of the entry dialog refusing what cannot stand. Also the report dialog's button.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "calibration_runs.h"
+#include "calibration_settings_dialog.h"
 #include "calibration_window.h"
 #include "calibration_window/calibration_plot.h"
 #include "fake_window.h"
@@ -219,8 +224,8 @@ class QtCalibrationWindowTest : public QObject {
     const std::filesystem::path& folder = rig.folder;
     test::FakeWindow& window = rig.window;
     CalibrationWindow& logic = rig.logic;
-    // Standards with replicates, a check right after the highest one, then blanks (peaks
-    // above the 24 mV the cut-off detects).
+    // Standards with replicates, a check right after the highest one whose third injection
+    // gave no peak, then blanks (measured where the standards' peaks stand).
     const struct {
       const char* file;
       std::vector<double> heights;
@@ -230,7 +235,7 @@ class QtCalibrationWindowTest : public QObject {
     } runs[] = {{"low.wvd", {39, 41}, CalibrationRole::Standard, "1e-4", ""},
                 {"mid.wvd", {99}, CalibrationRole::Standard, "1e-3", ""},
                 {"high.wvd", {157, 159}, CalibrationRole::Standard, "1e-2", ""},
-                {"qc.wvd", {100, 98}, CalibrationRole::Check, "1e-3", "QC"},
+                {"qc.wvd", {101, 98, 0}, CalibrationRole::Check, "1e-3", "QC"},
                 {"blank.wvd", {30, 31}, CalibrationRole::Blank, "", ""}};
     for (const auto& run : runs) {
       test::WriteRun(folder / run.file, run.heights);
@@ -295,7 +300,8 @@ class QtCalibrationWindowTest : public QObject {
     }
     QCOMPARE(Child<QLabel>(dialog, "checksTitle")->text(), QString("Checks (limit +/- 5.0 %)"));
     QCOMPARE(Child<QTableWidget>(dialog, "checksTable")->item(0, 0)->text(), QString("QC"));
-    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 3)->text(), QString("fail"));
+    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 1)->text(), QString("Entry 3 (high.wvd)"));
+    QCOMPARE(Child<QTableWidget>(dialog, "carryOverTable")->item(0, 4)->text(), QString("fail"));
     QCOMPARE(Child<QTableWidget>(dialog, "warningsTable")->rowCount(),
              static_cast<int>(logic.result().warnings.size()));
     QCOMPARE(Child<QTableWidget>(dialog, "qualityTable")->item(2, 0)->text(),
@@ -314,6 +320,145 @@ class QtCalibrationWindowTest : public QObject {
     QVERIFY(Child<QTableWidget>(dialog, "slopeTable")->isVisible());
     QVERIFY(Child<QTableWidget>(dialog, "carryOverTable")->geometry().top() >
             Child<QTableWidget>(dialog, "slopeTable")->geometry().bottom());
+  }
+
+  // The settings dialog shows every field of a settings record and gives back what was
+  // typed, refusing on OK what the record's check refuses; the window's button opens it
+  // over the calibration's settings.
+  void settingsDialogShowsAndTakesEveryField() {
+    Calibration lab = NewCalibration();
+    lab.analysis.thresholdMv = 5;
+    lab.charge = -1;
+    lab.drift = DriftCorrection::Checks;
+    CalibrationSettingsFields fields = SettingsFieldsOf(lab);
+    fields.check = [](const CalibrationSettingsFields& shown) {
+      Calibration probe;
+      return TakeSettingsFields(shown, probe);
+    };
+    Boxes boxes;
+    CalibrationSettingsDialog dialog(fields, boxes);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QString("Calibration settings"));
+    QCOMPARE(Child<QLineEdit>(dialog, "unitEdit")->text(), QString("mol/L"));
+    QCOMPARE(Child<QComboBox>(dialog, "heightsBox")->currentIndex(), 1);  // the baseline
+    QCOMPARE(Child<QComboBox>(dialog, "heightBox")->currentIndex(), 0);   // the maximum
+    QCOMPARE(Child<QLineEdit>(dialog, "thresholdEdit")->text(), QString("5"));
+    QCOMPARE(Child<QLineEdit>(dialog, "chargeEdit")->text(), QString("-1"));
+    QVERIFY(Child<QCheckBox>(dialog, "driftCheck")->isChecked());
+    QCOMPARE(Child<QLineEdit>(dialog, "slopeHighEdit")->text(), QString("105"));
+    QCOMPARE(Child<QLineEdit>(dialog, "carryOverEdit")->text(), QString("1"));
+
+    Child<QLineEdit>(dialog, "temperatureEdit")->setText("21,5");
+    QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(boxes.shown.size(), std::size_t{1});
+    QCOMPARE(boxes.shown[0].text,
+             std::string("The temperature must be a number of degrees Celsius from -50 to 150. It is written with a "
+                         "decimal point, not a comma."));
+    QCOMPARE(boxes.shown[0].caption, std::string("Calibration settings"));
+    QCOMPARE(fields.temperature, std::string("25"));  // nothing taken yet
+
+    Child<QLineEdit>(dialog, "temperatureEdit")->setText("21.5");
+    Child<QComboBox>(dialog, "heightsBox")->setCurrentIndex(2);
+    Child<QComboBox>(dialog, "modelBox")->setCurrentIndex(1);
+    Child<QLineEdit>(dialog, "carryOverEdit")->setText("2");
+    QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int{QDialog::Accepted});
+    QCOMPARE(fields.temperature, std::string("21.5"));
+    QCOMPARE(fields.heights, HeightRule::Activity);
+    QCOMPARE(fields.model, CalibrationModel::Extended);
+    QCOMPARE(fields.carryOver, std::string("2"));
+    QVERIFY(static_cast<bool>(fields.check));
+
+    Rig rig;
+    CalibrationWindowDialog window(rig.logic);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    CalibrationSettingsFields offered;
+    rig.window.dialogScripts[Dialog::CalibrationSettings].push_back([&](DialogFields& f) {
+      auto& shown = dynamic_cast<CalibrationSettingsFields&>(f);
+      offered = shown;
+      shown.unit = "mg/L";
+      return true;
+    });
+    QTest::mouseClick(Child<QPushButton>(window, "b_settings"), Qt::LeftButton);
+    QCOMPARE(offered.heights, HeightRule::Baseline);
+    QCOMPARE(rig.logic.calibration().concentrationUnit, std::string("mg/L"));
+    QCOMPARE(Child<QLineEdit>(window, "unitEdit")->text(), QString("mg/L"));
+  }
+
+  // At its default size of 900 x 640 the window shows every verdict of the sample day, the
+  // samples corrected by its check (a note that wraps): on each tab every table whole,
+  // each column in view and each row above the tab's bottom without scrolling, and on the
+  // curve's tab the fit's lines whole beside the plot.
+  void everyVerdictInViewAtTheDefaultSize() {
+    Rig rig;
+    rig.window.fileChoices.push_back(
+        FileChoice{std::filesystem::path(MARVANE_SAMPLES) / "river" / "calibration.cal", 1});
+    QVERIFY(rig.logic.Open());
+    rig.window.dialogScripts[Dialog::CalibrationSettings].push_back([](DialogFields& f) {
+      dynamic_cast<CalibrationSettingsFields&>(f).drift = DriftCorrection::Checks;
+      return true;
+    });
+    QVERIFY(rig.logic.EditSettings());
+    QVERIFY(rig.logic.result().ok);
+    CalibrationWindowDialog dialog(rig.logic);
+    dialog.resize(900, 640);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(900, 640));
+    auto* tabs = Child<QTabWidget>(dialog, "resultTabs");
+    const char* pages[] = {"resultSamples", "resultStandards", "resultQuality"};
+    int tables = 0;
+    for (int tab = 0; tab < 3; ++tab) {
+      tabs->setCurrentIndex(tab);
+      QCoreApplication::processEvents();
+      auto* page = Child<QScrollArea>(dialog, pages[tab]);
+      QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+      for (QTableWidget* table : page->findChildren<QTableWidget*>()) {
+        if (!table->isVisible()) continue;
+        ++tables;
+        const QString name = table->objectName();
+        for (int c = 0; c < table->columnCount(); ++c)
+          QVERIFY2(ColumnInView(*table, c), qPrintable(name + " column " + QString::number(c)));
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+        // Every cell's text whole: a long one wraps onto lines of its row.
+        for (int r = 0; r < table->rowCount(); ++r) {
+          for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem* item = table->item(r, c);
+            if (!item) continue;
+            QVERIFY2(!QRegularExpression("^-0(\\.0*)?$").match(item->text()).hasMatch(), qPrintable(item->text()));
+            const QRect text = table->fontMetrics().boundingRect(QRect(0, 0, table->columnWidth(c) - 6, 10000),
+                                                                 Qt::TextWordWrap, item->text());
+            QVERIFY2(text.height() <= table->rowHeight(r),
+                     qPrintable(name + ": " + item->text() + " " + QString::number(table->rowHeight(r))));
+          }
+        }
+        const QPoint bottom = table->mapTo(page->viewport(), QPoint(0, table->height()));
+        QVERIFY2(bottom.y() <= page->viewport()->height(), qPrintable(name + " " + QString::number(bottom.y())));
+      }
+    }
+    QVERIFY(tables >= 7);  // standards, samples, quality, slope, lack of fit, checks, carry-over
+    QVERIFY(Child<QTableWidget>(dialog, "samplesTable")->item(1, 7)->text().startsWith("Heights divided by"));
+    tabs->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    auto* results = Child<QPlainTextEdit>(dialog, "results");
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->verticalScrollBar()->maximum(), 0);
+    const QFontMetrics metrics(results->font());
+    for (const QString& line : results->toPlainText().split('\n')) {
+      const qsizetype tab = line.indexOf('\t');
+      if (tab < 0) continue;  // a line of words wraps
+      const int width =
+          std::max(static_cast<int>(results->tabStopDistance()), metrics.horizontalAdvance(line.left(tab))) +
+          metrics.horizontalAdvance(line.mid(tab + 1));
+      QVERIFY2(width <= results->viewport()->width(), qPrintable(line));
+    }
+    auto* plot = Child<QLabel>(dialog, "plot");
+    QVERIFY(plot->isVisible());
+    QCOMPARE(dialog.plotImage().size(), plot->size() * plot->devicePixelRatio());
+    if (const char* keep = std::getenv("MARVANE_KEEP_WINDOW")) dialog.grab().save(keep);
   }
 
   void entryDialogChecksOnOk() {

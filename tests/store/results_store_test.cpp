@@ -68,7 +68,9 @@ TEST_P(ResultsStoreTest, WritesASequenceOnceHoweverOftenItIsSent) {
   EXPECT_EQ(check.instrument, "fia-1");
   EXPECT_EQ(check.runFile, "05-Check 1e-4.wvd");
   EXPECT_EQ(check.time, Context(0).ended);
-  EXPECT_EQ(rows[0].record.result.flags, "no_peaks");
+  // The carrier's blank is measured where the standards' peaks stand: no concentration,
+  // nothing to flag.
+  EXPECT_EQ(rows[0].record.result.flags, "");
   EXPECT_TRUE(std::isnan(rows[0].record.result.concentration));
   // Each run is named with its file's digest.
   std::string digest;

@@ -52,6 +52,9 @@ inline void WriteFolderRun(const std::filesystem::path& file, double heightMv, i
   m.potentialMaxText.set("0.3 V");
   m.period = Real48::Saturating(0.1);
   m.description[2].set(method);
+  // The method's valve timing is the runs': a cycle of 4 s an injection, each peak in its own.
+  m.valveProgram.cycleTimeText.set("4");
+  m.valveProgram.cycleCountText.set(std::to_string(peaks));
   PointSeries series;
   for (int i = 0; i < peaks * 40; ++i) {
     const double t = i * 0.1;

@@ -6,6 +6,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"
+#include "calibration_settings/calibration_settings_dialog.h"
 #include "calibration_window/calibration_plot.h"
 #include "common/atomic_file.h"
 #include "units/value_text.h"
@@ -14,12 +15,6 @@
 namespace marvane {
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::string HeightsText(const std::vector<double>& heights) {
   std::string text;
@@ -58,46 +53,41 @@ std::array<std::string, kCalibrationColumns> CalibrationColumnTitles(const std::
 }
 
 bool ParseConcentration(std::string_view text, double& value) {
-  text = Trimmed(text);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
-  double parsed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed) || !(parsed > 0)) return false;
-  value = parsed;
+  // A concentration has no sign of its own but the leading + a number may have.
+  if (TrimmedField(text).starts_with('-')) return false;
+  const std::optional<double> typed = TypedNumber(text);
+  if (!typed || !(*typed > 0)) return false;
+  value = *typed;
   return true;
 }
 
 CalibrationWindow::CalibrationWindow(const Workspace& ws, WindowPorts& ports)
     : ws_(ws), ports_(ports), calibration_(NewCalibration()) {
-  calibration_.analysis = AnalysisInForce();
-  savedAnalysis_ = calibration_.analysis;
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   Refit();
 }
 
-PeakHeightAnalysis CalibrationWindow::AnalysisInForce() const {
-  // The report's three parameters; where heights are measured from and an absolute
-  // threshold are the calibration's own.
-  PeakHeightAnalysis analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
-  analysis.heights = calibration_.analysis.heights;
-  analysis.thresholdMv = calibration_.analysis.thresholdMv;
-  return analysis;
-}
-
 void CalibrationWindow::Refresh() {
-  calibration_.analysis = AnalysisInForce();
-  // A file made with other parameters is saved again with these.
-  if (!path_.empty() && !(calibration_.analysis == savedAnalysis_)) modified_ = true;
   entryErrors_ = TakePeakHeights(calibration_);
   Refit();
 }
 
-void CalibrationWindow::FollowAnalysisInForce() {
-  if (!(AnalysisInForce() == calibration_.analysis)) Refresh();
+bool CalibrationWindow::EditSettings() {
+  Calibration settings = CalibrationSettingsOf(calibration_);
+  if (!EditCalibrationSettings(ports_.dialogs, settings)) return false;
+  ApplyCalibrationSettings(settings, calibration_);
+  modified_ = true;
+  // The analysis, the ion's way and its slope decide the heights.
+  Refresh();
+  return true;
 }
 
 void CalibrationWindow::Refit() {
   entryErrors_.resize(calibration_.entries.size());
+  // The blanks are measured where the standards' peaks stand, which any change may move.
+  const std::vector<std::string> blanks = TakeBlankHeights(calibration_);
+  for (std::size_t i = 0; i < blanks.size(); ++i)
+    if (calibration_.entries[i].role == CalibrationRole::Blank) entryErrors_[i] = blanks[i];
   for (const std::string& error : entryErrors_) {
     if (error.empty()) continue;
     result_ = CalibrationResult{};
@@ -141,13 +131,24 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
   const std::string oldText = Rows()[row][static_cast<std::size_t>(column)].text;
   switch (column) {
     case kColumnRole: {
-      const std::optional<CalibrationRole> wanted = RoleOf(Trimmed(text));
+      const std::optional<CalibrationRole> wanted = RoleOf(TrimmedField(text));
       if (!wanted) {
         Refuse(label + ": the role must be standard, sample, check or blank.");
         return false;
       }
       if (*wanted == entry.role) return true;
+      const bool wasBlank = entry.role == CalibrationRole::Blank;
       entry.role = *wanted;
+      // A blank's values are measured where the standards' peaks stand, the others' are
+      // the run's peaks: leaving the blanks, the entry takes its peaks again (Refit
+      // measures the blanks).
+      if (wasBlank) {
+        std::string error;
+        if (!SelectHeights(TakeRunPeaks(entry.filePath, calibration_), row, entry, error)) {
+          entry.heights.clear();
+          entryErrors_[row] = error;
+        }
+      }
       break;
     }
     case kColumnConcentration: {
@@ -174,7 +175,6 @@ bool CalibrationWindow::EditCell(std::size_t row, int column, std::string_view t
         Refuse(label + ": " + error);
         return false;
       }
-      FollowAnalysisInForce();
       CalibrationEntry changed = calibration_.entries[row];
       changed.peakNumbers = peaks;
       if (!SelectHeights(TakeRunPeaks(changed.filePath, calibration_), row, changed, error)) {
@@ -250,9 +250,11 @@ bool CalibrationWindow::AddFile() {
 
 std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, const RunPeaks& run,
                                          const std::filesystem::path& file, CalibrationEntry& entry) const {
-  if (run.heights.empty()) {
-    return FileName(file) + " holds no peaks with the report parameters in force (" +
-           AnalysisText(calibration_.analysis) + ").";
+  // A blank of plain carrier has no peaks: it is measured where the standards' peaks stand.
+  const bool blank = fields.role == CalibrationRole::Blank;
+  if (run.heights.empty() && !blank) {
+    return FileName(file) + " holds no peaks with the calibration's analysis (" + AnalysisText(calibration_.analysis) +
+           ").";
   }
   CalibrationEntry made;
   made.filePath = file.string();
@@ -265,13 +267,13 @@ std::string CalibrationWindow::MakeEntry(const CalibrationEntryFields& fields, c
   if (HasName(made.role)) made.sampleName = fields.name;
   std::string error;
   if (!ParsePeakList(fields.peaks, made.peakNumbers, error)) return error;
-  if (!SelectHeights(run, calibration_.entries.size(), made, error)) return error;
+  const RunPeaks measured = blank ? TakeBlankValues(file, calibration_, StandardsTiming(calibration_)) : RunPeaks{};
+  if (!SelectHeights(blank ? measured : run, calibration_.entries.size(), made, error)) return error;
   entry = std::move(made);
   return {};
 }
 
 bool CalibrationWindow::AddRun(const std::filesystem::path& file) {
-  FollowAnalysisInForce();
   const RunPeaks run = TakeRunPeaks(file, calibration_);
   if (!run.ok) {
     Refuse("The run cannot join the calibration: " + run.error);
@@ -312,12 +314,11 @@ bool CalibrationWindow::CanDiscard() {
 bool CalibrationWindow::New() {
   if (!CanDiscard()) return false;
   calibration_ = NewCalibration();
-  calibration_.analysis = AnalysisInForce();
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   entryErrors_.clear();
   path_.clear();
   modified_ = false;
   Refresh();
-  savedAnalysis_ = calibration_.analysis;
   return true;
 }
 
@@ -333,7 +334,7 @@ bool CalibrationWindow::Open() {
     return false;
   }
   calibration_ = std::move(load.calibration);
-  savedAnalysis_ = calibration_.analysis;
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   path_ = choice->path;
   modified_ = false;
   Refresh();
@@ -353,7 +354,7 @@ bool CalibrationWindow::Write(const std::filesystem::path& path) {
   }
   const bool replaced = path_ == path;
   path_ = path;
-  savedAnalysis_ = calibration_.analysis;
+  savedSettings_ = CalibrationSettingsOf(calibration_);
   modified_ = false;
   RecordAudit(audit_,
               AuditChange(replaced ? AuditAction::Modified : AuditAction::Created, AuditObject::File, path.string(),
@@ -444,8 +445,8 @@ std::vector<ResultTable> CalibrationWindow::ResultTables() const {
 
 std::string CalibrationWindow::AnalysisLines() const {
   std::string text = "Peaks taken with " + AnalysisText(calibration_.analysis) + "\n";
-  if (!path_.empty() && !(savedAnalysis_ == calibration_.analysis)) {
-    text += "The file was made with " + AnalysisText(savedAnalysis_) + "; saving records the parameters in force.\n";
+  if (!path_.empty() && !(savedSettings_.analysis == calibration_.analysis)) {
+    text += "Changed from the file's " + AnalysisText(savedSettings_.analysis) + "; not saved yet.\n";
   }
   int unread = 0;
   for (const std::string& error : entryErrors_) unread += error.empty() ? 0 : 1;

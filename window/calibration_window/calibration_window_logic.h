@@ -6,9 +6,11 @@
 //
 // The calibration lives as long as the program: closing the window keeps it, and the
 // report dialog's "Add to calibration" adds to it while the window is closed. Its peak
-// heights are taken from the data files with the report parameters in force (those of
-// the working display settings): afresh whenever the window opens, and for an entry when
-// it is added or its peaks are changed.
+// heights are taken from the data files with the calibration's own analysis, the one its
+// file records (never the display's report parameters), so that one calibration file
+// gives one answer everywhere: afresh whenever the window opens, for an entry when it is
+// added or its peaks are changed, and for all when the settings dialog changes the
+// analysis, which is an edit of the calibration like any other.
 
 #include <array>
 #include <cstddef>
@@ -90,11 +92,15 @@ struct CalibrationPrintRequest {
 
 class CalibrationWindow {
  public:
-  // ws gives the report parameters in force and the folder the file dialogs open in.
+  // ws gives the folder the file dialogs open in.
   CalibrationWindow(const Workspace& ws, WindowPorts& ports);
 
-  // Takes every entry's heights afresh with the report parameters in force, then fits.
+  // Takes every entry's heights afresh with the calibration's analysis, then fits.
   void Refresh();
+  // "Settings...": the dialog of every setting the calibration file holds besides its
+  // entries (CALIBRATION_SETTINGS); what OK changes is an edit, and the heights are taken
+  // afresh with the settings. True when something changed.
+  bool EditSettings();
 
   std::vector<CalibrationRow> Rows() const;
   // An edit of a cell: the role ("standard" or "sample"), a standard's concentration, a
@@ -108,9 +114,9 @@ class CalibrationWindow {
 
   // Add file: a data file chosen in the open dialog, then AddRun.
   bool AddFile();
-  // Adds a data file as a standard, sample, check or blank: its peaks with the report parameters in
-  // force, then "CALIBRATION_ENTRY" for the role, concentration or name and peaks. A
-  // file that cannot be read or analysed is refused with a message naming it.
+  // Adds a data file as a standard, sample, check or blank: its peaks with the
+  // calibration's analysis, then "CALIBRATION_ENTRY" for the role, concentration or name
+  // and peaks. A file that cannot be read or analysed is refused with a message naming it.
   bool AddRun(const std::filesystem::path& file);
 
   // New, Open, Save, Save as: New and Open ask first when there are unsaved changes.
@@ -158,13 +164,9 @@ class CalibrationWindow {
   bool modified() const { return modified_; }
 
  private:
-  // The analysis used and any data file that could not be read.
+  // The analysis used, whether it is the file's, and any data file that could not be read.
   std::string AnalysisLines() const;
   void Refit();
-  // The analysis in force; when it differs from the calibration's, every entry is
-  // taken afresh with it.
-  void FollowAnalysisInForce();
-  PeakHeightAnalysis AnalysisInForce() const;
   bool Write(const std::filesystem::path& path);
   // The change in the audit trail, with its reason; false when the operator cancelled.
   bool Audited(AuditAction action, const std::string& item, std::optional<std::string> oldValue,
@@ -181,9 +183,9 @@ class CalibrationWindow {
   Calibration calibration_;
   std::vector<std::string> entryErrors_;  // per entry: why its heights could not be taken
   CalibrationResult result_;
-  std::filesystem::path path_;        // empty until opened or saved
-  PeakHeightAnalysis savedAnalysis_;  // as the file records it
-  std::filesystem::path folder_;      // where the last file was chosen
+  std::filesystem::path path_;    // empty until opened or saved
+  Calibration savedSettings_;     // as the file records them (CalibrationSettingsOf)
+  std::filesystem::path folder_;  // where the last file was chosen
   bool modified_ = false;
   std::function<void(const CalibrationPrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;

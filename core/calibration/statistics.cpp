@@ -1,4 +1,4 @@
-#include "calibration/student_t.h"
+#include "calibration/statistics.h"
 
 #include <cmath>
 #include <limits>
@@ -55,6 +55,22 @@ double RegularizedBeta(double a, double b, double x) {
 }
 
 }  // namespace
+
+double Mean(std::span<const double> values) {
+  if (values.empty()) return kNaN;
+  double sum = 0.0;
+  for (double v : values) sum += v;
+  return sum / static_cast<double>(values.size());
+}
+
+double SampleSd(std::span<const double> values) {
+  if (values.size() < 2) return kNaN;
+  // About the mean in a second pass, which keeps it exact where the values agree.
+  const double mean = Mean(values);
+  double squares = 0.0;
+  for (double v : values) squares += (v - mean) * (v - mean);
+  return std::sqrt(squares / static_cast<double>(values.size() - 1));
+}
 
 double StudentTCdf(double t, int dof) {
   if (dof < 1 || std::isnan(t)) return kNaN;
