@@ -78,7 +78,8 @@ int main(int argc, char* argv[]) {
                                                  " could not be used: " + error + "\n\nThe program ends."));
     return 1;
   }
-  marvane::MeasureWindow window(startDirectory, std::move(device), nullptr, storeUrl);
+  marvane::MeasureWindow window(startDirectory, std::move(device), nullptr, storeUrl,
+                                deviceLibrary ? deviceLibrary->string() : std::string());
   // A damaged settings file: the operator may start with the defaults, the file kept
   // beside it under a new name. Otherwise no partial settings are used: the program ends
   // and the file stays as it is.
@@ -92,8 +93,8 @@ int main(int argc, char* argv[]) {
   }
   // The audit trail: what is changed and measured goes to the results store on a thread of
   // its own (the store opens only when an entry is sent); what cannot go is told once.
-  window.SetAuditTrail(
-      marvane::UserAuditTrail(true, [&window](const std::string& message) { window.TellAuditProblem(message); }));
+  window.SetAuditTrail(marvane::UserAuditTrail(
+      storeUrl, true, [&window](const std::string& message) { window.TellAuditProblem(message); }));
   if (std::getenv("MARVANE_STARTUP_PROBE"))
     window.findChild<QWidget*>("clientArea")->installEventFilter(new FirstPaintProbe(&window));
   window.show();

@@ -19,6 +19,7 @@
 #include "calibration_window.h"
 #include "client_area.h"
 #include "common/file_names.h"
+#include "common/user_folders.h"
 #include "device/clock.h"
 #include "drivers/loader/device_factory.h"
 #include "graph_setup_dialog.h"
@@ -79,7 +80,7 @@ int FileTypeIndex(const QStringList& descriptions, const QString& selected) {
 }
 
 MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device,
-                             QWidget* parent, const std::string& storeUrl)
+                             QWidget* parent, const std::string& storeUrl, const std::string& driverFile)
     : QMainWindow(parent),
       device_(std::make_unique<DeviceLink>(device ? std::move(device) : DefaultMeasuringSystem(startDirectory), this)),
       // The store is opened on its thread when the results window first asks, with the
@@ -90,6 +91,11 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
                                              QMetaObject::invokeMethod(receiver.data(), std::move(answer),
                                                                        Qt::QueuedConnection);
                                            })),
+      // Finished sequences and calibrations go through the queue in the state folder to
+      // the store on the courier's thread; each record sent is in the audit trail.
+      courier_(std::make_unique<StoreCourier>(
+          StoreQueuePath(UserStateFolder()), [storeUrl] { return OpenConfiguredStore(storeUrl, SystemStoreClock()); },
+          UserAuditSender())),
       controller_(WindowPorts{*this, *this, *this, *this, *this, *this, *this, *this}, startDirectory,
                   device_->device(), *device_, MonotonicClock(), DefaultStateFolder(), *store_) {
   InitResources();
@@ -110,6 +116,7 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
   BuildMenu();
   BuildControls();
   loadResult_ = controller_.Construct();
+  controller_.SetStore(courier_.get(), driverFile, SystemStoreClock());
   BuildAccelerators();
   AddDialogs();
   resize(900, 620);

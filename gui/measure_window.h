@@ -20,6 +20,7 @@
 #include "help_window.h"
 #include "qt_canvas.h"
 #include "results_window/store_thread.h"
+#include "store_link/store_courier.h"
 #include "workspace/ports.h"
 
 class QAction;
@@ -52,8 +53,11 @@ class MeasureWindow : public QMainWindow,
  public:
   // device: the measuring system; without one, the simulated line in startDirectory.
   // storeUrl: the results store named by --store; empty for the one marvane.conf names.
+  // driverFile: the device library's file, as the store records the instrument (empty for
+  // the simulation).
   explicit MeasureWindow(const std::filesystem::path& startDirectory, std::unique_ptr<DeviceLibrary> device = nullptr,
-                         QWidget* parent = nullptr, const std::string& storeUrl = {});
+                         QWidget* parent = nullptr, const std::string& storeUrl = {},
+                         const std::string& driverFile = {});
   ~MeasureWindow() override;
 
   MeasureController& controller() { return controller_; }
@@ -139,9 +143,10 @@ class MeasureWindow : public QMainWindow,
   }
   std::optional<FileChoice> RunFileDialog(FileDialogRequest& request, bool save);
 
-  std::unique_ptr<DeviceLink> device_;  // before the controller, which uses it
-  std::unique_ptr<AuditTrail> audit_;   // likewise
-  std::unique_ptr<StoreThread> store_;  // likewise
+  std::unique_ptr<DeviceLink> device_;     // before the controller, which uses it
+  std::unique_ptr<AuditTrail> audit_;      // likewise
+  std::unique_ptr<StoreThread> store_;     // likewise
+  std::unique_ptr<StoreCourier> courier_;  // likewise: finished results on their way
   MeasureController controller_;
   LoadResult loadResult_;
   ClientArea* client_ = nullptr;

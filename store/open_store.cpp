@@ -27,15 +27,20 @@ StoreOpener StoreOpenerFor(StoreLocation location, const StoreClock& clock) {
   return [location = std::move(location), &clock] { return OpenResultsStore(location, clock); };
 }
 
-std::unique_ptr<StoreAuditTrail> UserAuditTrail(bool background, std::function<void(const std::string&)> told) {
+AuditSender UserAuditSender() {
+  const OperatorInfo person = ThisOperator();
+  return AuditSender{AuditAuthor{person.account, person.fullName, kOperatorRole}, &SystemStoreClock()};
+}
+
+std::unique_ptr<StoreAuditTrail> UserAuditTrail(const std::string& commandLineUrl, bool background,
+                                                std::function<void(const std::string&)> told) {
   StoreAuditTrail::Options options;
   options.queueFile = AuditQueuePath(UserStateFolder());
-  const OperatorInfo person = ThisOperator();
-  options.author = AuditAuthor{person.account, person.fullName, kOperatorRole};
+  options.author = UserAuditSender().author;
   options.background = background;
   std::string error;
   StoreLocation location;
-  if (ResolveStoreLocation("", location, error)) {
+  if (ResolveStoreLocation(commandLineUrl, location, error)) {
     if (background) options.open = StoreOpenerFor(location, SystemStoreClock());
   } else if (told) {
     told(error + "; the audit trail's entries are kept in " + options.queueFile.string());

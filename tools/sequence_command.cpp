@@ -23,7 +23,7 @@
 #include "sequence/sequence_folder.h"
 #include "sequence/sequence_journals.h"
 #include "store/open_store.h"
-#include "store_link/sequence_store_link.h"
+#include "store_link/store_link.h"
 #include "store_support.h"
 #include "tool_support.h"
 
@@ -275,8 +275,9 @@ int RunSequenceCommand(int argc, char** argv) {
   marvane::StoreLocation location;
   if (const int problem = marvane::tool::StoreLocationOf(args.store, location); problem != 0) return problem;
   marvane::StoreCourier courier(marvane::tool::ToolQueueFile(),
-                                marvane::StoreOpenerFor(location, marvane::SystemStoreClock()));
-  marvane::SequenceStoreLink storeLink(courier, args.library, marvane::SystemStoreClock());
+                                marvane::StoreOpenerFor(location, marvane::SystemStoreClock()),
+                                marvane::UserAuditSender());
+  marvane::StoreLink storeLink(courier, args.library, marvane::SystemStoreClock());
   // Each row's run is journaled as the window journals a run, in the same state folder.
   const std::filesystem::path stateFolder = marvane::DefaultStateFolder();
   TerminalBoxes boxes;

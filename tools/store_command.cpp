@@ -79,9 +79,7 @@ int RunStoreCommand(int argc, char** argv) {
   // what can be sent.
   bool unreadable = false;
   std::vector<marvane::QueueItem> items;
-  const marvane::OperatorInfo person = marvane::ThisOperator();
-  const marvane::AuditSender sender{marvane::AuditAuthor{person.account, person.fullName, marvane::kOperatorRole},
-                                    &marvane::SystemStoreClock()};
+  const marvane::AuditSender sender = marvane::UserAuditSender();
   std::vector<marvane::AuditEntry> imported;
   for (const std::string& folder : folders) {
     std::error_code ec;

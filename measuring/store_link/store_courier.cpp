@@ -4,8 +4,11 @@
 
 namespace marvane {
 
-StoreCourier::StoreCourier(std::filesystem::path queueFile, StoreOpener open)
-    : queueFile_(std::move(queueFile)), open_(std::move(open)), thread_([this] { Work(); }) {}
+StoreCourier::StoreCourier(std::filesystem::path queueFile, StoreOpener open, std::optional<AuditSender> sender)
+    : queueFile_(std::move(queueFile)),
+      open_(std::move(open)),
+      sender_(std::move(sender)),
+      thread_([this] { Work(); }) {}
 
 StoreCourier::~StoreCourier() {
   std::deque<std::vector<QueueItem>> notBegun;
@@ -20,13 +23,16 @@ StoreCourier::~StoreCourier() {
   for (const std::vector<QueueItem>& items : notBegun) static_cast<void>(AddToQueueFile(items, queueFile_));
 }
 
-void StoreCourier::Deliver(std::vector<QueueItem> items) {
+std::uint64_t StoreCourier::Deliver(std::vector<QueueItem> items) {
+  std::uint64_t number = 0;
   {
     const std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (stopping_) return 0;
     waiting_.push_back(std::move(items));
+    number = ++asked_;
   }
   changed_.notify_all();
+  return number;
 }
 
 std::vector<Delivery> StoreCourier::TakeReports() {
@@ -55,7 +61,7 @@ void StoreCourier::Work() {
     waiting_.pop_front();
     running_ = true;
     lock.unlock();
-    Delivery delivery = DeliverToStore(items, queueFile_, open_);
+    Delivery delivery = DeliverToStore(items, queueFile_, open_, sender_ ? &*sender_ : nullptr);
     lock.lock();
     running_ = false;
     reports_.push_back(std::move(delivery));

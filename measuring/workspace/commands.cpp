@@ -21,11 +21,17 @@ constexpr MenuItem kFile[] = {
     {CM_EXIT, "E&xit"},
 };
 constexpr MenuItem kWork[] = {
-    {CM_RUN, "&Run              R"},  {CM_PAUSE, "&Pause          P"},
-    {CM_STOP, "&Stop             S"}, {0, ""},
-    {CM_MEASUREMENT, "&Measurement"}, {CM_VALVES, "&Valves"},
-    {CM_DESCRIPTION, "&Description"}, {CM_CALIBRATION, "Ca&libration..."},
-    {CM_SEQUENCE, "Se&quence..."},    {CM_RESULTS, "R&esults..."},
+    {CM_RUN, "&Run              R"},
+    {CM_PAUSE, "&Pause          P"},
+    {CM_STOP, "&Stop             S"},
+    {0, ""},
+    {CM_MEASUREMENT, "&Measurement"},
+    {CM_VALVES, "&Valves"},
+    {CM_DESCRIPTION, "&Description"},
+    {CM_CALIBRATION, "Ca&libration..."},
+    {CM_SEQUENCE, "Se&quence..."},
+    {CM_RESULTS, "R&esults..."},
+    {CM_SEND_RESULTS, "Se&nd results to the store"},
 };
 constexpr MenuItem kRange[] = {
     {CM_X_AXIS, "&X axis                  X"},

@@ -80,19 +80,22 @@ TEST(Commands, EveryMenuCommandIsListedOnce) {
         EXPECT_EQ(std::count(seen.begin(), seen.end(), item.command), 0) << item.command;
         seen.push_back(item.command);
       }
-  EXPECT_EQ(seen.size(), 33u);  // 9 File, 9 Work, 5 Range, 2 Options, 3 Methods, 2 Setup, 3 Help
+  EXPECT_EQ(seen.size(), 34u);  // 9 File, 10 Work, 5 Range, 2 Options, 3 Methods, 2 Setup, 3 Help
 }
 
 // The calibration window's item follows Description in the Work menu, then the sequence
-// window's, and the results window's stands last.
+// window's and the results window's; sending to the results store stands last.
 TEST(Commands, CalibrationFollowsDescriptionInTheWorkMenu) {
   const MenuPopup& work = MainMenu()[1];
   ASSERT_EQ(std::string(work.text), "&Work");
-  ASSERT_GE(work.items.size(), 4u);
-  const MenuItem& description = work.items[work.items.size() - 4];
-  const MenuItem& calibration = work.items[work.items.size() - 3];
-  const MenuItem& sequence = work.items[work.items.size() - 2];
-  const MenuItem& results = work.items.back();
+  ASSERT_GE(work.items.size(), 5u);
+  const MenuItem& description = work.items[work.items.size() - 5];
+  const MenuItem& calibration = work.items[work.items.size() - 4];
+  const MenuItem& sequence = work.items[work.items.size() - 3];
+  const MenuItem& results = work.items[work.items.size() - 2];
+  const MenuItem& send = work.items.back();
+  EXPECT_EQ(send.command, 210);
+  EXPECT_EQ(std::string(send.text), "Se&nd results to the store");
   EXPECT_EQ(results.command, 209);
   EXPECT_EQ(CM_RESULTS, 209);
   EXPECT_EQ(std::string(results.text), "R&esults...");

@@ -25,6 +25,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
       calibration_(ws_, ports_, *this, report_),
       sequence_(ws_, ports_, *this, device, clock, std::move(journalFolder)),
       results_(ws_, ports_, *this, store),
+      store_(ports_, device, clock, sequence_.window(), calibration_.window()),
       shell_(ws_, ports_, *this, document_) {
   document_.Register(table_);
   document_.SetEvents(&auditLink_);
@@ -43,6 +44,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   shell_.Register(table_);
   sequence_.Register(table_);
   results_.Register(table_);
+  store_.Register(table_);
   shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard() && sequence_.window().CanClose(); });
   sequence_.window().SetDataSaved([this] { journalLink_.DataSaved(); });
   sequence_.window().SetPrinter(
@@ -105,6 +107,7 @@ void MeasureController::SetUp() {
   methods_.ApplyCurrentMethod();
   graph_.ClearMouseState();  // no cursors, no zoom
   valves_.SetValveOutputsOfEntry(kStopEntry);
+  store_.SetUp();  // what an earlier start could not send
 }
 
 void MeasureController::Command(int id) {
@@ -151,6 +154,7 @@ void MeasureController::CheckDevice() {
   hardware_.CheckReload();
   // A reload is a long call by nature: the driver is given longer before it is told.
   run_.CheckDevice(hardware_.reloading() ? HardwarePart::kReloadNoAnswerMs : RunControl::kNoAnswerMs);
+  store_.CheckReports();
 }
 
 void MeasureController::CheckStatus() {

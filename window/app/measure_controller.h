@@ -11,6 +11,7 @@
 #include "app/graph_part.h"
 #include "app/print_part.h"
 #include "app/shell.h"
+#include "app/store_part.h"
 #include "calibration_window/calibration_part.h"
 #include "measure/hardware_part.h"
 #include "measure/parameters_part.h"
@@ -68,9 +69,9 @@ class MeasureController : public WindowOperations {
   void OnActivate(bool byClick);
   void OnMouse(const MouseEvent& event);
   void OnTimer(const TimerTick& tick);
-  // About once a second: shows a reload that takes long (HardwarePart::CheckReload) and
+  // About once a second: shows a reload that takes long (HardwarePart::CheckReload),
   // tells a driver that does not answer (RunControl::CheckDevice), given longer during a
-  // reload.
+  // reload, and what the results store's deliveries ended with (StorePart::CheckReports).
   void CheckDevice();
   // About once a second: what a finished printout left in the status field goes after a
   // while (PrintPart::CheckStatus).
@@ -81,6 +82,11 @@ class MeasureController : public WindowOperations {
   // Where every part records what it changes and the measurement's course (runs, files
   // saved, exported and recovered); none by default. trail must outlive the controller.
   void SetAuditTrail(AuditTrail* trail);
+  // Where finished sequences and saved calibrations go (StorePart); none by default.
+  // courier and storeClock must outlive the controller.
+  void SetStore(StoreCourier* courier, std::string driverFile, const StoreClock& storeClock) {
+    store_.SetCourier(courier, std::move(driverFile), storeClock);
+  }
 
   const Workspace& workspace() const { return ws_; }
   DocumentPart& document() { return document_; }
@@ -107,6 +113,7 @@ class MeasureController : public WindowOperations {
   CalibrationPart calibration_;
   SequencePart sequence_;
   ResultsPart results_;
+  StorePart store_;
   ShellPart shell_;
 };
 

@@ -360,6 +360,7 @@ bool CalibrationWindow::Write(const std::filesystem::path& path) {
               AuditChange(replaced ? AuditAction::Modified : AuditAction::Created, AuditObject::File, path.string(),
                           "calibration file, " + std::to_string(calibration_.entries.size()) + " entries", std::nullopt,
                           AuditFileDigest(path.string())));
+  if (saved_) saved_(path);
   return true;
 }
 

@@ -136,6 +136,8 @@ class CalibrationWindow {
   // of a calibration that has a file asks for the reason first where the lab requires
   // one, and Cancel leaves the calibration as it was.
   void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
+  // Hears of each calibration file written (the results store records it).
+  void SetSaved(std::function<void(const std::filesystem::path&)> saved) { saved_ = std::move(saved); }
 
   // True when the calibration may be dropped: nothing unsaved, the operator's No, or a
   // save that wrote it.
@@ -189,6 +191,7 @@ class CalibrationWindow {
   bool modified_ = false;
   std::function<void(const CalibrationPrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
+  std::function<void(const std::filesystem::path&)> saved_;
 };
 
 // The tabs the window shows ResultTables on, in order: the samples first (what the lab

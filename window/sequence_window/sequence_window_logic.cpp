@@ -18,7 +18,11 @@ constexpr const char* kResultsTitle = "Results of the sequence";
 
 SequenceWindow::SequenceWindow(Workspace& ws, WindowPorts& ports, WindowOperations& ops, DeviceLibrary& device,
                                const Clock& clock, std::filesystem::path stateFolder)
-    : ws_(ws), ports_(ports), runner_(ws, ports, ops, device, clock), stateFolder_(std::move(stateFolder)) {
+    : ws_(ws),
+      ports_(ports),
+      device_(device),
+      runner_(ws, ports, ops, device, clock),
+      stateFolder_(std::move(stateFolder)) {
   runner_.SetListener(this);
 }
 
@@ -254,6 +258,7 @@ void SequenceWindow::Run() {
 void SequenceWindow::Start(std::size_t first) {
   SequenceCalibrationSettings settings;
   settings.analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
+  if (storeLink_) storeLink_->SequenceStarting(device_);
   if (!runner_.Start(rows_, FolderOf(path_), first, settings)) return;
   if (runner_.active() && !stateFolder_.empty()) {
     // A note of the running sequence for the next start, should the program not survive,
@@ -342,6 +347,8 @@ void SequenceWindow::StatusChanged() { Changed(); }
 void SequenceWindow::Finished(SequenceEnd end, const std::string& message) {
   std::error_code ec;
   if (!stateFolder_.empty()) std::filesystem::remove(stateFolder_ / kRunningSequenceNote, ec);
+  // Queued before the message, so that results are on their way while the box is shown.
+  if (storeLink_) storeLink_->SequenceEnded(runner_, end);
   Changed();
   Box(message, MB_OK | (end == SequenceEnd::Completed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }

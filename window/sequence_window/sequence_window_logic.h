@@ -18,6 +18,7 @@
 #include <string>
 
 #include "sequences/sequence_runner.h"
+#include "store_link/store_link.h"
 #include "workspace/dialog_fields.h"
 
 namespace marvane {
@@ -106,6 +107,9 @@ class SequenceWindow final : public SequenceListener {
     audit_ = trail;
     runner_.SetAuditTrail(trail);
   }
+  // Where the results of finished sequences go; none by default. link must outlive the
+  // window.
+  void SetStoreLink(StoreLink* link) { storeLink_ = link; }
 
   const std::filesystem::path& path() const { return path_; }
   bool modified() const { return modified_; }
@@ -129,6 +133,7 @@ class SequenceWindow final : public SequenceListener {
 
   Workspace& ws_;
   WindowPorts& ports_;
+  DeviceLibrary& device_;
   SequenceRunner runner_;
   std::filesystem::path stateFolder_;
   Sequence rows_;
@@ -137,6 +142,7 @@ class SequenceWindow final : public SequenceListener {
   std::function<void()> changed_, dataSaved_;
   std::function<void(const SequencePrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
+  StoreLink* storeLink_ = nullptr;
 
  public:
   // What the window shows of its buttons, as the run stands now.

@@ -1,9 +1,10 @@
 #pragma once
-// A finished sequence's way to the results store, the same in the window and in
+// The way of finished results to the results store, the same in the window and in
 // marvane-tool: the host tells the link when a sequence starts (its time, and the
 // instrument as its modules describe themselves then) and when it has ended; a sequence
 // whose results were made is then handed to the courier (its folder, with where, by whom
-// and when it was measured), which queues it and sends it without the host waiting.
+// and when it was measured), which queues it and sends it without the host waiting. A
+// calibration saved on its own goes the same way.
 
 #include <optional>
 #include <string>
@@ -16,11 +17,11 @@
 
 namespace marvane {
 
-class SequenceStoreLink {
+class StoreLink {
  public:
   // driverFile: the device library's file, empty for the built-in simulation; clock: the
   // store's times (a set clock in tests).
-  SequenceStoreLink(StoreCourier& courier, std::string driverFile, const StoreClock& clock);
+  StoreLink(StoreCourier& courier, std::string driverFile, const StoreClock& clock);
 
   // Before the runner starts: the start time, and the modules' descriptions (asked of
   // device, each question as long as a call of the device thread may wait).
@@ -29,6 +30,8 @@ class SequenceStoreLink {
   // results written, whether their tests flag rows or not) go to the store. Answers the
   // item handed over, nothing when the sequence gave no results.
   std::optional<QueueItem> SequenceEnded(const SequenceRunner& runner, SequenceEnd end);
+  // A calibration file saved from the calibration window, made now on this instrument.
+  QueueItem CalibrationSaved(const std::filesystem::path& file, DeviceLibrary& device);
 
  private:
   StoreCourier& courier_;
