@@ -33,6 +33,7 @@ constexpr const char* kUsage =
     "       marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
     "       marvane-tool calibrate CALFILE [--model line|extended]\n"
     "       marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K] [--device-library PATH]\n"
+    "                             [--calibration FILE] [--model line|extended] [--resume] [--store URL]\n"
     "       marvane-tool results [--from DATE] [--to DATE] [--name TEXT] [--role ROLE] [--flag FLAG]\n"
     "                            [--instrument HOST] [--store URL]\n"
     "       marvane-tool store send|import [DIR...] [--store URL]\n"

@@ -236,13 +236,15 @@ void WriteResultsAnIML(const Sequence& sequence, const AnimlRunSource& runs, con
   w.Real(5, "Peak width", calibration.analysis.peakWidth, "s");
   w.Real(5, "Cut-off level", calibration.analysis.cutOffLevel, "%");
   w.Text(5, "Height", calibration.analysis.calculatedHeight ? "calculated" : "maximum");
-  w.Text(5, "Heights from", calibration.analysis.heights == HeightRule::Baseline ? "baseline" : "zero");
+  w.Text(5, "Heights from", HeightRuleName(calibration.analysis.heights));
   if (calibration.analysis.thresholdMv > 0) w.Real(5, "Threshold", calibration.analysis.thresholdMv, "mV");
   w.Real(5, "Temperature", calibration.temperature, "degC");
   w.Whole(5, "Charge", calibration.charge);
   w.Real(5, "Slope low limit", calibration.slopeLowPercent, "%");
   w.Real(5, "Slope high limit", calibration.slopeHighPercent, "%");
   w.Real(5, "Check limit", calibration.checkLimitPercent, "%");
+  w.Real(5, "Carry-over limit", calibration.carryOverLimitPercent, "%");
+  w.Text(5, "Drift correction", calibration.drift == DriftCorrection::Checks ? "checks" : "none");
   w.Line(4, "</Category>");
   w.Line(3, "</Method>");
   w.Line(3, "<Result name=\"Calibration\">");

@@ -49,7 +49,7 @@ void SequenceRunner::Notify() {
 }
 
 bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path& folder, std::size_t first,
-                           const SequenceCalibrationSettings& settings) {
+                           const Calibration& settings) {
   if (active()) return false;
   if (const std::string bad = CheckSequence(sequence); !bad.empty()) {
     Box(bad, MB_OK | MB_ICONEXCLAMATION);
@@ -65,13 +65,16 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
     Box("Cannot make the folder " + folder.string() + ": " + ec.message(), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  if (const FileResult written = SaveSequence(folder / kSequenceCopyName, sequence); !written) {
+  // The sequence and its calibration settings as they start, for a later start to go on with.
+  FileResult written = SaveSequence(folder / kSequenceCopyName, sequence);
+  if (written) written = SaveSequenceSettings(folder / kSequenceSettingsCopyName, settings);
+  if (!written) {
     Box(written.error, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   sequence_ = sequence;
   folder_ = folder;
-  settings_ = settings;
+  settings_ = CalibrationSettingsOf(settings);
   row_ = first;
   results_.reset();
   resultsWritten_ = false;

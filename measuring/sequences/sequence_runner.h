@@ -86,11 +86,12 @@ class SequenceRunner {
   void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
 
   // Starts the sequence in folder (created when missing) at row first, 0-based (a
-  // sequence that was cut short goes on at FirstRowToMeasure). False, with a message box
-  // that says why, when it cannot start: a bad sequence, a run in progress, a folder
-  // that cannot be written.
+  // sequence that was cut short goes on at FirstRowToMeasure), to be calibrated with the
+  // calibration settings settings (sequence_settings.h); the sequence and its settings
+  // are copied into the folder first. False, with a message box that says why, when it
+  // cannot start: a bad sequence, a run in progress, a folder that cannot be written.
   bool Start(const Sequence& sequence, const std::filesystem::path& folder, std::size_t first,
-             const SequenceCalibrationSettings& settings);
+             const Calibration& settings);
   // Moves the sequence on: a move that ended, a row whose injections are done.
   void Poll();
   void Pause();
@@ -147,7 +148,7 @@ class SequenceRunner {
 
   Sequence sequence_;
   std::filesystem::path folder_;
-  SequenceCalibrationSettings settings_;
+  Calibration settings_;  // the calibration's settings, without entries
   std::size_t row_ = 0;
   SequenceState state_ = SequenceState::Idle;
   bool pausedBeforeMeasuring_ = false;  // a pause that came before the row's run began

@@ -25,12 +25,16 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/peak_heights.h"
 #include "calibration/calibration_file.h"
+#include "calibration/calibration_fit.h"
 #include "config/settings.h"
 #include "data/data_file.h"
 #include "fast_line.h"
 #include "kill_trials.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_results.h"
+#include "sequence/sequence_settings.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 
@@ -480,6 +484,57 @@ TEST_F(SequenceTool, ARowThatCannotBeWrittenLosesNoPointAndGoesOnLater) {
   EXPECT_NE(resumed.err.find("going on at row 2 of 4"), std::string::npos) << resumed.err;
   EXPECT_TRUE(ReadDataFile(out() / "02-B.wvd"));
   EXPECT_FALSE(JournalOf(".mrj"));
+}
+
+// The sequence's calibration settings are the lab's: an anion at 35 degrees Celsius (its
+// carrier high on the axis, its peaks downwards), from --calibration or from seq.cal beside
+// seq.csv, gives Nernst's slope and the tray's samples; a settings file that holds
+// entries, or cannot be read, measures nothing.
+TEST_F(SequenceTool, AnAnionSequenceTakesItsCalibrationSettings) {
+  std::ofstream(work.path() / "rtqdev.ini") << test::kQuickLine << "charge = -1\ntemperature = 35\ne0 = -120\n"
+                                            << test::kTray;
+  Calibration settings = DefaultSequenceSettings();
+  settings.charge = -1;
+  settings.temperature = 35;
+  settings.concentrationUnit = "mol/kg";
+  settings.checkLimitPercent = 3;
+  ASSERT_TRUE(SaveSequenceSettings(work.path() / "anion.cal", settings));
+  for (const bool besideTheSequence : {false, true}) {
+    SCOPED_TRACE(besideTheSequence ? "seq.cal" : "--calibration");
+    const fs::path folder = work.path() / (besideTheSequence ? "beside" : "named");
+    if (besideTheSequence) fs::copy_file(work.path() / "anion.cal", work.path() / "seq.cal");
+    const test::ToolRun r = Run(
+        besideTheSequence ? Args({}, folder) : Args({"--calibration", (work.path() / "anion.cal").string()}, folder));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    CalibrationLoad written = LoadCalibration(folder / kSequenceCalibrationName);
+    ASSERT_TRUE(written) << written.error;
+    EXPECT_EQ(CalibrationSettingsOf(written.calibration), settings);
+    TakePeakHeights(written.calibration);
+    const CalibrationResult fit = FitCalibration(written.calibration);
+    ASSERT_TRUE(fit.ok) << fit.error;
+    EXPECT_GE(fit.slopePercent, 99.0);
+    EXPECT_LE(fit.slopePercent, 101.0);
+    const auto records = ResultRecords(test::ReadText(folder / "results.csv"));
+    EXPECT_NEAR(std::stod(records.at("River, upstream")[5]) / 3e-5, 1.0, 0.01);
+    EXPECT_NEAR(std::stod(records.at("Well")[5]) / 3e-4, 1.0, 0.01);
+    EXPECT_NE(test::ReadText(folder / "results.animl").find("mol/kg"), std::string::npos);
+  }
+
+  // Settings with entries, or that do not read: nothing is measured.
+  Calibration withEntries = settings;
+  CalibrationEntry entry;
+  entry.filePath = (work.path() / "x.wvd").string();
+  entry.concentration = 1e-4;
+  withEntries.entries.push_back(entry);
+  ASSERT_TRUE(SaveCalibration(work.path() / "day.cal", withEntries));
+  std::ofstream(work.path() / "broken.cal") << "{\"version\": 1, \"charge\": -1, \"entries\": []";
+  for (const char* file : {"day.cal", "broken.cal", "missing.cal"}) {
+    const fs::path folder = work.path() / file;
+    const test::ToolRun r = Run(Args({"--calibration", (work.path() / file).string()}, folder.string() + ".run"));
+    EXPECT_EQ(r.exitCode, 1) << file << r.err;
+    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder.string() + ".run")) << file;
+  }
 }
 
 TEST_F(SequenceTool, WrongArgumentsAndABadSequenceChangeNothing) {

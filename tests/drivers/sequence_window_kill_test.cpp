@@ -270,9 +270,7 @@ void KillAndGoOn(const Kill& kill) {
   // The results of an unbroken pass over the same runs, byte for byte.
   Settings settings;
   ASSERT_NE(LoadSettings(t.work(), settings).outcome, LoadOutcome::Failed);
-  SequenceCalibrationSettings calibration;
-  calibration.analysis = AnalysisOf(ReportParametersOf(settings.display));
-  const SequenceResults results = CalibrateSequence(sequence, t.out(), calibration);
+  const SequenceResults results = CalibrateSequence(sequence, t.out(), DefaultSequenceSettings());
   ASSERT_TRUE(results.fit.ok) << results.fit.error;
   std::vector<std::optional<LoadedData>> runs;
   for (std::size_t i = 0; i < sequence.size(); ++i)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "analysis/peak_heights.h"
 #include "common/atomic_file.h"
 #include "journal/journal_files.h"
 #include "workspace/notices.h"
@@ -256,10 +255,16 @@ void SequenceWindow::Run() {
 }
 
 void SequenceWindow::Start(std::size_t first) {
-  SequenceCalibrationSettings settings;
-  settings.analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
+  // The calibration settings beside the sequence's file, or those it started with when it
+  // goes on; settings that cannot be read start nothing.
+  const SequenceSettingsLoad settings = SettingsToMeasure(SequenceSettingsFile(path_), FolderOf(path_), first > 0);
+  if (!settings) {
+    Box(settings.error + ". The sequence is not started; mend the file or remove it to take the default settings.",
+        MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (storeLink_) storeLink_->SequenceStarting(device_);
-  if (!runner_.Start(rows_, FolderOf(path_), first, settings)) return;
+  if (!runner_.Start(rows_, FolderOf(path_), first, settings.settings)) return;
   if (runner_.active() && !stateFolder_.empty()) {
     // A note of the running sequence for the next start, should the program not survive,
     // in the state folder beside the journals: the user's alone. A note that cannot be
