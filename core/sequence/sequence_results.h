@@ -16,6 +16,7 @@
 
 #include "calibration/calibration.h"
 #include "calibration/calibration_report.h"
+#include "records/record_versions.h"
 #include "sequence/sequence.h"
 
 namespace marvane {
@@ -23,7 +24,9 @@ namespace marvane {
 inline constexpr const char* kResultsHeader =
     "name,role,position,injections,mean_height_mv,concentration,sd,rsd_percent,low,high,recovery_percent,flags";
 inline constexpr const char* kResultsCsvName = "results.csv";
-inline constexpr const char* kResultsAnimlName = "results.animl";
+// The current version of the results; a signed earlier one is kept beside it
+// (records/record_versions.h).
+inline constexpr const char* kResultsAnimlName = kResultsDocumentName;
 inline constexpr const char* kSequenceCalibrationName = "calibration.cal";
 // A peak of a sequence's run is a rise of more than this many mV above the carrier's
 // baseline, unless the settings give another threshold: a percentage of the potential
