@@ -141,7 +141,7 @@ TEST_P(AuditStoreTest, AnEntryChangedBehindTheStoresBackIsNamed) {
     } else {
       Exec(
           "DROP TABLE IF EXISTS audit_trail, audit_head, meta, checks, results, runs, calibrations, sequences,"
-          " instruments, chart_limits CASCADE");
+          " instruments, chart_limits, signatures CASCADE");
       Exec(
           "DROP FUNCTION IF EXISTS marvane_audit_text, marvane_audit_chain, marvane_audit_head,"
           " marvane_audit_refuse, marvane_audit_head_follows CASCADE");
@@ -390,7 +390,7 @@ TEST_P(AuditStoreTest, AStoreOfTheVersionBeforeGetsItsTrail) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM meta WHERE value = '1'"), 1);
   auto store = Open();
   ASSERT_TRUE(store);
-  EXPECT_EQ(Scalar("SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'schema_version'"), 2);
+  EXPECT_EQ(Scalar("SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'schema_version'"), kStoreSchemaVersion);
   EXPECT_EQ(Scalar("SELECT seq FROM audit_head"), 0);
   ASSERT_TRUE(store->AppendAudit(Entries(1, 1)));
   EXPECT_TRUE(Verdict(*store).whole());
