@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/sha256.h"
 #include "lab_keys.h"
 #include "measured_sequence.h"
 #include "tool_test_support.h"
@@ -40,9 +41,18 @@ class SignVerifyTool : public ::testing::Test {
     fs::create_directories(work.path() / "config" / "marvane");
     WriteConf("[signing]\nca = " + LabKeys::Get()("lab-ca.pem").string() + "\n");
     ::setenv("XDG_CONFIG_HOME", (work.path() / "config").c_str(), 1);
+    // The signings go into this test's own audit queue and results store.
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME"}) {
+      if (const char* value = std::getenv(variable)) saved.emplace_back(variable, value);
+      ::setenv(variable, (home.path() / variable).c_str(), 1);
+    }
     std::ofstream(results(), std::ios::binary) << test::ResultsDocument();
   }
-  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME"}) ::unsetenv(variable);
+    for (const auto& [variable, value] : saved) ::setenv(variable.c_str(), value.c_str(), 1);
+  }
 
   void WriteConf(const std::string& text) {
     std::ofstream(work.path() / "config" / "marvane" / "marvane.conf") << text;
@@ -90,6 +100,8 @@ class SignVerifyTool : public ::testing::Test {
   }
 
   test::TempFolder work;
+  test::TempFolder home;  // the user's state and data folders
+  std::vector<std::pair<std::string, std::string>> saved;
 };
 
 TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigitFailsBoth) {
@@ -157,6 +169,50 @@ TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigit
             std::string::npos);
   EXPECT_NE(Xmlsec1(meaning, 1, "lab-ca.pem").exitCode, 0);
   EXPECT_NE(Xmlsec1(meaning, 2, "lab-ca.pem").exitCode, 0);
+}
+
+// Each signing is recorded in the results store's audit trail, apart from the file: who,
+// with which meaning, of which version, the file's digest before and after; a store that
+// does not answer gets it from the queue later, and the file is signed meanwhile.
+TEST_F(SignVerifyTool, EachSigningIsRecordedInTheAuditTrailOfTheStore) {
+  const std::string before = Sha256Hex(test::ReadText(results()));
+  ASSERT_EQ(Sign("ann", "ann-secret", "Measured by", {"--reason", "Run of the day"}).exitCode, 0);
+  const std::string afterAnn = Sha256Hex(test::ReadText(results()));
+  // Rob signs while the store named cannot be made (its folder would be in a file).
+  const ToolRun rob =
+      Sign("rob", "rob-secret", "Reviewed by", {"--store", "sqlite:" + (results() / "store.sqlite").string()});
+  ASSERT_EQ(rob.exitCode, 0) << rob.err;
+  EXPECT_NE(rob.err.find("The results store does not answer"), std::string::npos) << rob.err;
+  EXPECT_EQ(Verify(results()).exitCode, 0);
+
+  ToolRun audit = RunTool(MARVANE_TOOL_PATH, {"audit", "--object", "results.animl"}, work.path());
+  ASSERT_EQ(audit.exitCode, 0) << audit.err;
+  const std::string file = results().string();
+  EXPECT_NE(audit.out.find(",Ann Analyst,analyst,"), std::string::npos) << audit.out;
+  EXPECT_NE(
+      audit.out.find(",signed,file," + file + ",\"signature 1 \"\"Measured by\"\" of results version 1\",SHA-256 " +
+                     before + ",SHA-256 " + afterAnn + ",Run of the day,"),
+      std::string::npos)
+      << audit.out;
+  // Rob's entry waits in the queue; the next sending takes it.
+  EXPECT_EQ(audit.out.find("Rob Reviewer"), std::string::npos) << audit.out;
+  ASSERT_EQ(RunTool(MARVANE_TOOL_PATH, {"store", "send"}, work.path()).exitCode, 0);
+  audit = RunTool(MARVANE_TOOL_PATH, {"audit", "--object", "results.animl"}, work.path());
+  EXPECT_NE(audit.out.find(",Rob Reviewer,reviewer,"), std::string::npos) << audit.out;
+  EXPECT_NE(audit.out.find("\"signature 2 \"\"Reviewed by\"\" of results version 1\",SHA-256 " + afterAnn +
+                           ",SHA-256 " + Sha256Hex(test::ReadText(results())) + ","),
+            std::string::npos)
+      << audit.out;
+  const ToolRun whole = RunTool(MARVANE_TOOL_PATH, {"audit", "verify"}, work.path());
+  EXPECT_EQ(whole.exitCode, 0) << whole.out << whole.err;
+
+  // A refused signing records nothing.
+  EXPECT_EQ(Sign("ann", "ann-secret", "Measured by").exitCode, 1);
+  audit = RunTool(MARVANE_TOOL_PATH, {"audit", "--object", "results.animl"}, work.path());
+  std::size_t signings = 0;
+  for (std::size_t at = audit.out.find(",signed,"); at != std::string::npos; at = audit.out.find(",signed,", at + 1))
+    ++signings;
+  EXPECT_EQ(signings, 2u) << audit.out;
 }
 
 // Checked against a CA of the lab's name that is not the lab's: not trusted, in words.
