@@ -32,6 +32,8 @@
 #include "report_dialog.h"
 #include "screen_image.h"
 #include "sequence_window.h"
+#include "sign_dialog.h"
+#include "sign_dialog/sign_dialog_logic.h"
 #include "valves_dialog.h"
 #include "workspace/audit_hook.h"
 #include "workspace/commands.h"
@@ -410,6 +412,7 @@ void MeasureWindow::AddDialogs() {
     return RunCalibrationEntryDialog(parent, fields, *this);
   });
   AddDialog(dialogs::kAuditReason, RunAuditReasonDialog);
+  AddDialog(dialogs::kSign, RunSignDialog);
   AddDialog(dialogs::kAbout, [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();

@@ -32,6 +32,7 @@ struct PrintDocumentFields;
 struct ReportFields;
 struct SequenceWindowFields;
 struct ShiftFields;
+struct SignFields;
 struct ValvesFields;
 
 enum class Dialog : std::size_t {
@@ -58,6 +59,7 @@ enum class Dialog : std::size_t {
   CalibrationEntry,
   SequenceWindow,
   AuditReason,
+  Sign,
   About,
 };
 
@@ -114,6 +116,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "SEQUENCE_WINDOW";
     case Dialog::AuditReason:
       return "AUDIT_REASON";
+    case Dialog::Sign:
+      return "SIGN";
     case Dialog::About:
       return "ABOUT";
   }
@@ -150,6 +154,8 @@ inline constexpr DialogKey<CalibrationWindowFields> kCalibrationWindow{Dialog::C
 inline constexpr DialogKey<CalibrationEntryFields> kCalibrationEntry{Dialog::CalibrationEntry};
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
 inline constexpr DialogKey<AuditReasonFields> kAuditReason{Dialog::AuditReason};
+// window/sign_dialog: a record signed from a window.
+inline constexpr DialogKey<SignFields> kSign{Dialog::Sign};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
 }  // namespace dialogs
