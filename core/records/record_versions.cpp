@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace marvane {
@@ -142,10 +143,15 @@ KeptResults KeepSignedResults(const fs::path& folder) {
   out.version = ResultsVersionOf(folder);
   const fs::path document = folder / kResultsDocumentName;
   struct stat st {};
-  if (::lstat(document.c_str(), &st) != 0) {
-    if (errno != ENOENT) out.result = SystemFailure("cannot read " + document.string(), errno);
+  // Nothing there (or a link to nothing): no document to keep. What is there but no
+  // regular file (a folder in the way) holds no signature; the writer refuses it itself.
+  if (::lstat(document.c_str(), &st) != 0 || ::stat(document.c_str(), &st) != 0) {
+    if (errno != ENOENT)
+      out.result = Refusal("cannot tell whether " + document.string() + " is signed, so it is not replaced",
+                           std::strerror(errno));
     return out;
   }
+  if (!S_ISREG(st.st_mode)) return out;
   std::string error;
   const std::optional<bool> isSigned = AnimlFileSigned(document, error);
   if (!isSigned) {

@@ -52,9 +52,9 @@ struct KeptResults {
 
 // What a writer of results into folder calls first. A signed results.animl is renamed to
 // KeptResultsDocumentName(ResultsVersionOf(folder)), which it never replaces, and the
-// folder is synced; an unsigned one, or none, is left for the new results to replace. It
-// fails, with nothing moved, when results.animl cannot be read or moved: the writer must
-// then leave the results as they are.
+// folder is synced; an unsigned one, none, or what is no regular file (and so holds no
+// signature) is left for the new results to replace. It fails, with nothing moved, when
+// results.animl cannot be read or moved: the writer must then leave the results as they are.
 KeptResults KeepSignedResults(const std::filesystem::path& folder);
 
 // The record a signed document belongs to: the sequence's folder for results.animl and

@@ -132,16 +132,29 @@ TEST(RecordVersions, ASignedDocumentIsKeptAsItsVersionAndAnUnsignedOneIsLeft) {
   EXPECT_EQ(RecordOfDocument(folder.path() / "calibration.animl"), (folder.path() / "calibration.animl").string());
 }
 
-// What cannot be read is not replaced: the writer is told, and nothing moved.
+// What cannot be read is not replaced: the writer is told, and nothing moved. What is no
+// regular file holds no signature: it is left to the writer, which refuses it itself.
 TEST(RecordVersions, ADocumentThatCannotBeReadIsNeitherKeptNorReplaced) {
   const test::TempFolder folder;
   const fs::path current = folder.path() / "results.animl";
-  ASSERT_EQ(::mkfifo(current.c_str(), 0600), 0);  // read, it would wait for a writer
-  const KeptResults kept = KeepSignedResults(folder.path());
+  fs::create_symlink("results.animl", current);  // a link to itself: it cannot be opened
+  KeptResults kept = KeepSignedResults(folder.path());
   EXPECT_FALSE(kept);
   EXPECT_NE(kept.result.error.find("is not replaced"), std::string::npos) << kept.result.error;
-  EXPECT_NE(kept.result.error.find("not a regular file"), std::string::npos) << kept.result.error;
   EXPECT_EQ(test::Names(folder.path()), std::vector<std::string>{"results.animl"});
+  fs::remove(current);
+  ASSERT_EQ(::mkfifo(current.c_str(), 0600), 0);  // read, it would wait for a writer
+  kept = KeepSignedResults(folder.path());
+  EXPECT_TRUE(kept) << kept.result.error;
+  EXPECT_FALSE(kept.kept);
+  std::string error;
+  EXPECT_EQ(AnimlFileSigned(current, error), std::nullopt);
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  fs::remove(current);
+  fs::create_directory(current);
+  kept = KeepSignedResults(folder.path());
+  EXPECT_TRUE(kept) << kept.result.error;
+  EXPECT_FALSE(kept.kept);
 }
 
 TEST(RecordVersions, TheSigningsItemIsReadBackAsWritten) {

@@ -361,7 +361,7 @@ TEST(SequenceAudit, ResultsThatCannotBeReadAreNotWrittenOver) {
   ASSERT_NO_FATAL_FAILURE(MeasureThreeRows(c));
   const std::string csv = test::ReadText(folder / "results.csv");
   fs::remove(folder / "results.animl");
-  ASSERT_EQ(::mkfifo((folder / "results.animl").c_str(), 0600), 0);
+  fs::create_symlink("results.animl", folder / "results.animl");  // a link to itself: it cannot be read
   std::ofstream(folder / "results.csv", std::ios::binary | std::ios::app) << "# edited\r\n";
   ASSERT_TRUE(c.runner.Start(kThreeRows, folder, kThreeRows.size(), {}));
   EXPECT_FALSE(c.runner.resultsWritten());
