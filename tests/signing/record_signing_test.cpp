@@ -31,15 +31,13 @@ class RecordSigningTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LabKeys::Get().ok()) << "openssl could not make the lab's keys";
-    fs::create_directories(config.path() / "marvane");
-    Conf("[signing]\nca = " + LabKeys::Get()("lab-ca.pem").string() + "\n");
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    user = std::make_unique<test::LabUser>(config.path());
     fs::create_directories(folder());
     std::ofstream(document(), std::ios::binary) << test::ResultsDocument();
   }
-  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override { user.reset(); }
 
-  void Conf(const std::string& text) const { std::ofstream(config.path() / "marvane" / "marvane.conf") << text; }
+  void Conf(const std::string& text) const { user->Conf(text); }
   fs::path folder() const { return work.path() / "river"; }
   fs::path document() const { return folder() / "results.animl"; }
 
@@ -55,6 +53,7 @@ class RecordSigningTest : public ::testing::Test {
 
   test::TempFolder work;
   test::TempFolder config;
+  std::unique_ptr<test::LabUser> user;
   test::FakeAuditTrail audit;
   const test::TimeZone zone{test::kCentralEurope};
 };

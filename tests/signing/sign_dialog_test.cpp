@@ -39,15 +39,12 @@ class SignDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(LabKeys::Get().ok()) << "openssl could not make the lab's keys";
-    fs::create_directories(config.path() / "marvane");
-    std::ofstream(config.path() / "marvane" / "marvane.conf")
-        << "[signing]\nca = " + LabKeys::Get()("lab-ca.pem").string() + "\n";
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    user = std::make_unique<test::LabUser>(config.path());
     std::ofstream(document(), std::ios::binary) << test::ResultsDocument();
     session.audit = &audit;
     session.now = [this] { return now; };
   }
-  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override { user.reset(); }
 
   fs::path document() const { return work.path() / "results.animl"; }
 
@@ -77,6 +74,7 @@ class SignDialogTest : public ::testing::Test {
 
   test::TempFolder work;
   test::TempFolder config;
+  std::unique_ptr<test::LabUser> user;
   test::FakeWindow win;
   test::FakeAuditTrail audit;
   SignSession session;
@@ -189,7 +187,7 @@ TEST_F(SignDialogTest, ARecordThatCannotBeSignedIsToldWithoutTheDialog) {
             "Signature 1 of the document is not valid (the document was changed after it was signed); it is not "
             "signed again.");
   // Without the lab's CA named, nothing is signed either.
-  std::ofstream(config.path() / "marvane" / "marvane.conf") << "[signing]\nself_review = refused\n";
+  user->Conf("[signing]\nself_review = refused\n");
   EXPECT_FALSE(Sign());
   ASSERT_EQ(win.boxes.size(), 2u);
   EXPECT_TRUE(win.boxes[1].text.starts_with("No CA of the lab is named: set [signing] ca = FILE in "))

@@ -13,6 +13,7 @@
 #include "common/sha256.h"
 #include "lab_keys.h"
 #include "measured_sequence.h"
+#include "outside_verifier.h"
 #include "tool_test_support.h"
 
 namespace marvane {
@@ -23,40 +24,19 @@ using test::LabKeys;
 using test::RunTool;
 using test::ToolRun;
 
-#ifndef MARVANE_SCHEMA_FOLDER
-#define MARVANE_SCHEMA_FOLDER ""
-#endif
-
-constexpr const char* kDsig = "http://www.w3.org/2000/09/xmldsig#";
-
-bool Installed(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null").c_str()) == 0;
-}
+using test::Installed;
 
 class SignVerifyTool : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test::ToolBuilt()) GTEST_SKIP() << "marvane-tool was not built";
     ASSERT_TRUE(LabKeys::Get().ok()) << "openssl could not make the lab's keys";
-    fs::create_directories(work.path() / "config" / "marvane");
-    WriteConf("[signing]\nca = " + LabKeys::Get()("lab-ca.pem").string() + "\n");
-    ::setenv("XDG_CONFIG_HOME", (work.path() / "config").c_str(), 1);
-    // The signings go into this test's own audit queue and results store.
-    for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME"}) {
-      if (const char* value = std::getenv(variable)) saved.emplace_back(variable, value);
-      ::setenv(variable, (home.path() / variable).c_str(), 1);
-    }
+    user = std::make_unique<test::LabUser>(work.path() / "config");
     std::ofstream(results(), std::ios::binary) << test::ResultsDocument();
   }
-  void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    for (const char* variable : {"XDG_STATE_HOME", "XDG_DATA_HOME"}) ::unsetenv(variable);
-    for (const auto& [variable, value] : saved) ::setenv(variable.c_str(), value.c_str(), 1);
-  }
+  void TearDown() override { user.reset(); }
 
-  void WriteConf(const std::string& text) {
-    std::ofstream(work.path() / "config" / "marvane" / "marvane.conf") << text;
-  }
+  void WriteConf(const std::string& text) { user->Conf(text); }
   fs::path results() const { return work.path() / "results.animl"; }
 
   // marvane-tool sign with the passphrase on descriptor 3.
@@ -78,30 +58,12 @@ class SignVerifyTool : public ::testing::Test {
     return RunTool(MARVANE_TOOL_PATH, args, work.path());
   }
 
-  // xmlsec1's verdict on signature k of file, stored under AnIML's name: it is given the
-  // XML-DSig name in a copy, and the earlier signatures' Ids are made known.
   ToolRun Xmlsec1(const fs::path& file, int k, const std::string& ca) {
-    std::string text = test::ReadText(file);
-    const std::string open =
-        "<Signature xmlns:ds=\"" + std::string(kDsig) + "\" Id=\"signature-" + std::to_string(k) + "\">";
-    const std::size_t at = text.find(open);
-    EXPECT_NE(at, std::string::npos);
-    if (at == std::string::npos) return {};
-    text.replace(at, 10, "<ds:Signature");
-    const std::size_t close = text.find("</Signature>", at);
-    text.replace(close, 12, "</ds:Signature>");
-    const fs::path copy = work.path() / ("outside-" + std::to_string(k) + ".xml");
-    std::ofstream(copy, std::ios::binary) << text;
-    return RunTool("xmlsec1",
-                   {"--verify", "--trusted-pem", LabKeys::Get()(ca).string(), "--id-attr:Id",
-                    std::string(kDsig) + ":SignatureValue", "--id-attr:Id", std::string(kDsig) + ":SignatureProperties",
-                    copy.string()},
-                   work.path());
+    return test::Xmlsec1(file, k, ca, work.path());
   }
 
   test::TempFolder work;
-  test::TempFolder home;  // the user's state and data folders
-  std::vector<std::pair<std::string, std::string>> saved;
+  std::unique_ptr<test::LabUser> user;
 };
 
 TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigitFailsBoth) {
@@ -125,12 +87,7 @@ TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigit
             ann.out.substr(0, ann.out.size() - 1) + "\tvalid\n" + rob.out.substr(0, rob.out.size() - 1) + "\tvalid\n")
       << tab;
 
-  const fs::path schema = fs::path(MARVANE_SCHEMA_FOLDER) / "animl-core.xsd";
-  if (Installed("xmllint") && fs::exists(schema)) {
-    const ToolRun valid =
-        RunTool("xmllint", {"--nonet", "--noout", "--schema", schema.string(), results().string()}, work.path());
-    EXPECT_EQ(valid.exitCode, 0) << valid.err;
-  }
+  test::ExpectValidAnIML(results(), work.path());
   if (!Installed("xmlsec1")) GTEST_SKIP() << "SKIPPED: xmlsec1 is not installed (scripts/deps.sh installs it)";
   for (int k : {1, 2}) {
     SCOPED_TRACE(k);
