@@ -15,15 +15,6 @@ using animl::Id;
 using animl::Name;
 using animl::Writer;
 
-namespace {
-
-void WriteRunStep(Writer& w, const Sequence& sequence, std::size_t i, const AnimlRun& run) {
-  animl::WriteRunStep(
-      w, animl::RunStep{RowFileName(i, sequence[i]), Id("E", i), Id("S", i), RoleName(sequence[i].role)}, run);
-}
-
-}  // namespace
-
 void WriteResultsAnIML(const Sequence& sequence, const AnimlRunSource& runs, const SequenceResults& results,
                        const AnimlContext& context, const AnimlSink& sink) {
   Writer w(sink);
@@ -48,31 +39,16 @@ void WriteResultsAnIML(const Sequence& sequence, const AnimlRunSource& runs, con
   w.Line(1, "</SampleSet>");
 
   // One run at a time: read, written, let go.
-  std::vector<bool> stepped(sequence.size(), false);
   w.Line(1, "<ExperimentStepSet>");
-  for (std::size_t i = 0; i < sequence.size(); ++i) {
-    const std::optional<AnimlRun> run = runs(i);
-    if (!run || run->data.points.empty()) continue;
-    WriteRunStep(w, sequence, i, *run);
-    stepped[i] = true;
-  }
+  const std::vector<bool> stepped = animl::WriteRunSteps(w, sequence.size(), runs, [&](std::size_t i) {
+    return animl::RunStep{RowFileName(i, sequence[i]), Id("E", i), Id("S", i), RoleName(sequence[i].role)};
+  });
 
   // The calibration and the results table, over every sample and every run.
   w.Line(2, "<ExperimentStep name=\"Calibration and results\" experimentStepID=\"RESULTS\">");
-  w.Line(3, "<Infrastructure>");
-  w.Line(4, "<SampleReferenceSet>");
-  for (std::size_t i = 0; i < sequence.size(); ++i)
-    w.Line(5, "<SampleReference sampleID=\"" + Id("S", i) + "\" role=\"" + RoleName(sequence[i].role) +
-                  "\" samplePurpose=\"consumed\"/>");
-  w.Line(4, "</SampleReferenceSet>");
-  w.Line(4, "<ExperimentDataReferenceSet>");
-  for (std::size_t i = 0; i < sequence.size(); ++i)
-    if (stepped[i])
-      w.Line(5, "<ExperimentDataReference experimentStepID=\"" + Id("E", i) + "\" role=\"" +
-                    RoleName(sequence[i].role) + "\" dataPurpose=\"consumed\"/>");
-  w.Line(4, "</ExperimentDataReferenceSet>");
-  w.Line(4, "<Timestamp>" + TimestampText(context.createdAt) + "</Timestamp>");
-  w.Line(3, "</Infrastructure>");
+  std::vector<std::string> roles;
+  for (const SequenceRow& row : sequence) roles.emplace_back(RoleName(row.role));
+  animl::WriteConsumingInfrastructure(w, roles, stepped, context.createdAt);
   const Calibration& calibration = results.calibration;
   const CalibrationResult& fit = results.fit;
   animl::WriteCalibrationMethod(w, 3, calibration);

@@ -161,6 +161,36 @@ void WriteRunStep(Writer& w, const RunStep& step, const AnimlRun& run) {
   w.Line(2, "</ExperimentStep>");
 }
 
+std::vector<bool> WriteRunSteps(Writer& w, std::size_t samples, const AnimlRunSource& runs,
+                                const std::function<RunStep(std::size_t)>& stepOf) {
+  std::vector<bool> stepped(samples, false);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const std::optional<AnimlRun> run = runs(i);
+    if (!run || run->data.points.empty()) continue;
+    WriteRunStep(w, stepOf(i), *run);
+    stepped[i] = true;
+  }
+  return stepped;
+}
+
+void WriteConsumingInfrastructure(Writer& w, const std::vector<std::string>& roles, const std::vector<bool>& stepped,
+                                  std::int64_t moment) {
+  w.Line(3, "<Infrastructure>");
+  w.Line(4, "<SampleReferenceSet>");
+  for (std::size_t i = 0; i < roles.size(); ++i)
+    w.Line(5, "<SampleReference sampleID=\"" + Id("S", i) + "\" role=\"" + Name(roles[i]) +
+                  "\" samplePurpose=\"consumed\"/>");
+  w.Line(4, "</SampleReferenceSet>");
+  w.Line(4, "<ExperimentDataReferenceSet>");
+  for (std::size_t i = 0; i < roles.size(); ++i)
+    if (stepped[i])
+      w.Line(5, "<ExperimentDataReference experimentStepID=\"" + Id("E", i) + "\" role=\"" + Name(roles[i]) +
+                    "\" dataPurpose=\"consumed\"/>");
+  w.Line(4, "</ExperimentDataReferenceSet>");
+  w.Line(4, "<Timestamp>" + TimestampText(moment) + "</Timestamp>");
+  w.Line(3, "</Infrastructure>");
+}
+
 void WriteCalibrationMethod(Writer& w, int depth, const Calibration& calibration) {
   const std::string& unit = calibration.concentrationUnit;
   w.Line(depth, "<Method name=\"Calibration\">");

@@ -5,6 +5,8 @@
 // and a calibration's method and fit, so that both documents say these in one way.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,16 @@ struct RunStep {
 // The step at depth 2: the sample referred to, the run's moment, the method it was
 // measured with and its series of time and potential.
 void WriteRunStep(Writer& w, const RunStep& step, const AnimlRun& run);
+
+// The runs' steps, one run at a time (read, written, let go): stepOf names the step of
+// sample i, whose run runs gives (nothing for one without a usable run). Whether each
+// sample got a step.
+std::vector<bool> WriteRunSteps(Writer& w, std::size_t samples, const AnimlRunSource& runs,
+                                const std::function<RunStep(std::size_t)>& stepOf);
+// The Infrastructure at depth 3 of a step that consumed every sample (roles, in order) and
+// the runs of those stepped, made at moment (seconds since 1970 UTC).
+void WriteConsumingInfrastructure(Writer& w, const std::vector<std::string>& roles, const std::vector<bool>& stepped,
+                                  std::int64_t moment);
 
 // A calibration's Method (its settings, in the category "Calibration") and its Result
 // "Calibration" (the fit, in the category "Fit", or the error where there is none), at depth.
