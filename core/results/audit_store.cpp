@@ -129,7 +129,8 @@ SqlOutcome ResultsStore::InsertSignature(const AuditEntry& entry) {
   SqlOutcome outcome;
   SqlStatement* insert = Statement(
       "INSERT INTO signatures (audit_seq, record, version, number, meaning, printed_name, account, time_utc,"
-      " time_offset, reason, document, document_sha256) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+      " time_offset, reason, document, document_sha256, head_seq, head_hash)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
       " ON CONFLICT (audit_seq) DO NOTHING",
       outcome);
   if (insert == nullptr) return outcome;
@@ -150,7 +151,9 @@ SqlOutcome ResultsStore::InsertSignature(const AuditEntry& entry) {
                              SqlParam(std::int64_t{entry.time.offsetMinutes}),
                              Text(entry.reason),
                              Text(entry.file),
-                             Value(digest)};
+                             Value(digest),
+                             SqlParam(entry.seq - 1),
+                             Text(entry.previousHash)};
   return insert->Run(params);
 }
 
@@ -262,7 +265,8 @@ StoreAnswer<std::vector<StoredSignature>> ResultsStore::Signatures(const std::st
   StoreAnswer<std::vector<StoredSignature>> answer;
   SqlStatement* s = Statement(
       "SELECT record, version, number, meaning, printed_name, account, time_utc, time_offset, reason, document,"
-      " document_sha256, audit_seq FROM signatures WHERE record = ? AND (? = 0 OR version = ?) ORDER BY audit_seq",
+      " document_sha256, audit_seq, head_seq, head_hash FROM signatures WHERE record = ? AND (? = 0 OR version = ?)"
+      " ORDER BY audit_seq",
       answer.outcome);
   const SqlParam params[] = {Text(record), SqlParam(std::int64_t{version}), SqlParam(std::int64_t{version})};
   if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;
@@ -279,6 +283,7 @@ StoreAnswer<std::vector<StoredSignature>> ResultsStore::Signatures(const std::st
     out.document = s->Text(9);
     out.documentSha256 = s->IsNull(10) ? "" : std::string(s->Text(10));
     out.auditSeq = s->Int(11);
+    out.head = AuditHead{s->Int(12), std::string(s->Text(13))};
   }
   answer.outcome = s->Outcome();
   return answer;

@@ -144,6 +144,7 @@ struct StoredSignature {
   std::string document;        // the document signed, as it was named then
   std::string documentSha256;  // of the document as signed; empty where it was not read back
   std::int64_t auditSeq = 0;   // the signing's entry in the audit trail
+  AuditHead head;              // the trail's head it was signed at: the entry before the signing's
   friend bool operator==(const StoredSignature&, const StoredSignature&) = default;
 };
 

@@ -105,6 +105,13 @@ TEST_P(SignedVersionsTest, ResultsWrittenAgainAfterASigningAreTheNextVersionBesi
   EXPECT_EQ(signatures.value[1].meaning, "Reviewed by");
   EXPECT_EQ(signatures.value[1].printedName, "Rob Reviewer");
   EXPECT_GT(signatures.value[1].auditSeq, ann.auditSeq);
+  // Each carries the head of the trail it was signed at: the entry before its own.
+  const StoreAnswer<std::vector<AuditEntry>> trail = store->AuditEntries();
+  ASSERT_TRUE(trail);
+  EXPECT_EQ(ann.head, AuditHead{});  // the first entry of the trail: its head was the empty trail's
+  const AuditEntry& beforeRob = trail.value[static_cast<std::size_t>(signatures.value[1].auditSeq - 2)];
+  EXPECT_EQ(signatures.value[1].head, (AuditHead{beforeRob.seq, beforeRob.hash}));
+  EXPECT_EQ(signatures.value[1].head.seq, ann.auditSeq);
 
   // The results written again with other settings, from the same runs: the signed document
   // goes aside, and the store takes the new results as version 2, with the same key.
