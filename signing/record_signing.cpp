@@ -52,7 +52,10 @@ RecordSigning SignRecord(const SignOrder& order, const SecretText& passphrase, c
     return out;
   }
   std::error_code ec;
-  const std::filesystem::path document = std::filesystem::absolute(order.document, ec).lexically_normal();
+  // In its folder named as the results store names a sequence's folder, so that the
+  // signing finds its record.
+  const std::filesystem::path given = std::filesystem::absolute(order.document, ec);
+  const std::filesystem::path document = std::filesystem::weakly_canonical(given.parent_path(), ec) / given.filename();
   const std::string before = AuditFileDigest(document.string());
   SignRequest request;
   request.meaning = order.meaning;
