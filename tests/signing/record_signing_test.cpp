@@ -96,6 +96,19 @@ TEST_F(RecordSigningTest, TheSigningIsRecordedWithTheVersionItSigned) {
   EXPECT_EQ(ParseSigningItem(audit.entries.back().item), (SigningItemParts{1, SignatureMeaning::MeasuredBy, 2}));
 }
 
+// Signed through a link to its folder, the document is named in the folder the store knows.
+TEST_F(RecordSigningTest, TheDocumentIsNamedInItsFolderAsTheStoreNamesIt) {
+  const SigningSetup setup = LoadSigningSetup();
+  ASSERT_TRUE(setup) << setup.error;
+  fs::create_directory_symlink(folder(), work.path() / "link");
+  SignOrder order = Order("ann", SignatureMeaning::MeasuredBy, kMonday);
+  order.document = work.path() / "link" / "." / "results.animl";
+  ASSERT_TRUE(SignRecord(order, test::Secret("ann-secret"), setup, &audit));
+  ASSERT_EQ(audit.entries.size(), 1u);
+  EXPECT_EQ(audit.entries[0].file, (fs::canonical(folder()) / "results.animl").string());
+  EXPECT_EQ(RecordOfDocument(audit.entries[0].file), fs::canonical(folder()).string());
+}
+
 // A signing refused signs nothing and records nothing, and says why.
 TEST_F(RecordSigningTest, ARefusedSigningRecordsNothing) {
   const SigningSetup setup = LoadSigningSetup();
