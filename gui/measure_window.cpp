@@ -35,6 +35,8 @@
 #include "results_window.h"
 #include "screen_image.h"
 #include "sequence_window.h"
+#include "sign_dialog.h"
+#include "sign_dialog/sign_dialog_logic.h"
 #include "store/open_store.h"
 #include "valves_dialog.h"
 #include "workspace/audit_hook.h"
@@ -437,6 +439,7 @@ void MeasureWindow::AddDialogs() {
   AddDialog(dialogs::kCalibrationSettings, [this](QWidget* parent, CalibrationSettingsFields& fields) {
     return RunCalibrationSettingsDialog(parent, fields, *this);
   });
+  AddDialog(dialogs::kSign, RunSignDialog);
   AddDialog(dialogs::kAbout, [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();

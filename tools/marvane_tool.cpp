@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "       marvane-tool info DATAFILE\n"
     "       marvane-tool schedule SETTINGSFILE [--method K]\n"
     "       marvane-tool report DATAFILE [--width SECONDS] [--cutoff PERCENT] [--height maximum|calculated]\n"
-    "       marvane-tool calibrate CALFILE [--model line|extended]\n"
+    "       marvane-tool calibrate CALFILE [--model line|extended] [--animl OUT]\n"
     "       marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K] [--device-library PATH]\n"
     "                             [--calibration FILE] [--model line|extended] [--resume] [--store URL]\n"
     "       marvane-tool results [--from DATE] [--to DATE] [--name TEXT] [--role ROLE] [--flag FLAG]\n"

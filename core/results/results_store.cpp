@@ -231,11 +231,12 @@ StoreWrite ResultsStore::WriteSequence(const SequenceRecord& record, std::span<c
   SqlStatement* sequence = Statement(
       "INSERT INTO sequences (seq_key, version, name, folder, instrument_id, operator_account, operator_name, method,"
       " period, started_utc, started_offset, ended_utc, ended_offset, stored_utc)"
-      " VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (seq_key, version) DO NOTHING RETURNING id",
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (seq_key, version) DO NOTHING RETURNING id",
       outcome);
   if (sequence == nullptr) return Abandon(outcome, what);
   const RecordContext& context = record.context;
   const SqlParam sequenceParams[] = {Text(record.key),
+                                     Whole(record.version),
                                      Text(record.name),
                                      Text(record.folder),
                                      Whole(*instrument),

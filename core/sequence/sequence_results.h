@@ -16,6 +16,7 @@
 
 #include "calibration/calibration.h"
 #include "calibration/calibration_report.h"
+#include "records/record_versions.h"
 #include "sequence/sequence.h"
 #include "sequence/sequence_settings.h"
 
@@ -24,7 +25,9 @@ namespace marvane {
 inline constexpr const char* kResultsHeader =
     "name,role,position,injections,mean_height_mv,concentration,sd,rsd_percent,low,high,recovery_percent,flags";
 inline constexpr const char* kResultsCsvName = "results.csv";
-inline constexpr const char* kResultsAnimlName = "results.animl";
+// The current version of the results; a signed earlier one is kept beside it
+// (records/record_versions.h).
+inline constexpr const char* kResultsAnimlName = kResultsDocumentName;
 inline constexpr const char* kSequenceCalibrationName = "calibration.cal";
 // One row of the results table. Values that do not exist are NaN.
 struct ResultRow {

@@ -293,6 +293,19 @@ bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
 
 void SequenceRunner::Complete() {
   results_ = CalibrateSequence(sequence_, folder_, settings_);
+  // Signed results are never written over: they go aside as their version first, and
+  // where they cannot, no result file is written.
+  const KeptResults kept = KeepSignedResults(folder_);
+  if (!kept) {
+    resultsWritten_ = false;
+    End(SequenceEnd::Failed, Sentence(kept.result.error) + " The results are not written.");
+    return;
+  }
+  if (kept.kept)
+    Audit(AuditAction::Created, AuditObject::File, *kept.kept,
+          "signed results version " + std::to_string(kept.keptVersion) + ", kept before results version " +
+              std::to_string(kept.version) + " is written",
+          AuditFileDigest(*kept.kept));
   resultsWritten_ = true;
   std::string problems;
   // Each file written is recorded with its digest; the results document carries what the

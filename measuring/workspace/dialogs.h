@@ -34,6 +34,7 @@ struct ReportFields;
 struct ResultsWindowFields;
 struct SequenceWindowFields;
 struct ShiftFields;
+struct SignFields;
 struct ValvesFields;
 
 enum class Dialog : std::size_t {
@@ -62,6 +63,7 @@ enum class Dialog : std::size_t {
   SequenceWindow,
   AuditReason,
   ResultsWindow,
+  Sign,
   About,
 };
 
@@ -122,6 +124,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "AUDIT_REASON";
     case Dialog::ResultsWindow:
       return "RESULTS_WINDOW";
+    case Dialog::Sign:
+      return "SIGN";
     case Dialog::About:
       return "ABOUT";
   }
@@ -160,6 +164,8 @@ inline constexpr DialogKey<CalibrationSettingsFields> kCalibrationSettings{Dialo
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
 inline constexpr DialogKey<AuditReasonFields> kAuditReason{Dialog::AuditReason};
 inline constexpr DialogKey<ResultsWindowFields> kResultsWindow{Dialog::ResultsWindow};
+// window/sign_dialog: a record signed from a window.
+inline constexpr DialogKey<SignFields> kSign{Dialog::Sign};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
 }  // namespace dialogs
