@@ -1,11 +1,11 @@
 #include "sequence_window.h"
 
-#include <QBrush>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -23,16 +23,15 @@ constexpr int kPollMs = 200;
 SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* parent)
     : QDialog(parent),
       logic_(logic),
-      table_(new QTableWidget(0, kSequenceColumns, this)),
+      model_(new SequenceTableModel(logic, this)),
+      table_(new QTableView(this)),
       status_(new QLabel(this)),
       results_(new QPlainTextEdit(this)),
       resultsTable_(NewResultTableWidget(this, "resultsTable")) {
   setObjectName("SEQUENCE_WINDOW");
   resize(760, 560);
   table_->setObjectName("rows");
-  QStringList titles;
-  for (const std::string& title : SequenceWindow::ColumnTitles()) titles << QtText(title);
-  table_->setHorizontalHeaderLabels(titles);
+  table_->setModel(model_);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -67,7 +66,7 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
   add(edits, "b_add", &SequenceButtons::add, [this] {
     const std::size_t at = logic_.Add(static_cast<std::size_t>(SelectedRow()));
     ShowState();
-    table_->selectRow(static_cast<int>(at));
+    SelectRow(at);
   });
   add(edits, "b_remove", &SequenceButtons::remove, [this] {
     if (SelectedRow() >= 0) logic_.Remove(static_cast<std::size_t>(SelectedRow()));
@@ -76,14 +75,14 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
     const int row = SelectedRow();
     if (row >= 0 && logic_.MoveUp(static_cast<std::size_t>(row))) {
       ShowState();
-      table_->selectRow(row - 1);
+      SelectRow(static_cast<std::size_t>(row - 1));
     }
   });
   add(edits, "b_down", &SequenceButtons::moveDown, [this] {
     const int row = SelectedRow();
     if (row >= 0 && logic_.MoveDown(static_cast<std::size_t>(row))) {
       ShowState();
-      table_->selectRow(row + 1);
+      SelectRow(static_cast<std::size_t>(row + 1));
     }
   });
   edits->addStretch();
@@ -96,7 +95,6 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
   add(runs, "b_print", &SequenceButtons::print, [this] { logic_.Print(); });
   add(runs, "b_close", &SequenceButtons::close, [this] { reject(); });
 
-  connect(table_, &QTableWidget::cellChanged, this, &SequenceWindowDialog::CellChanged);
   connect(&poll_, &QTimer::timeout, this, [this] { logic_.Poll(); });
   poll_.start(kPollMs);
   logic_.SetChanged([this] { ShowState(); });
@@ -110,42 +108,28 @@ QPushButton* SequenceWindowDialog::button(const QString& objectName) const {
 }
 
 int SequenceWindowDialog::SelectedRow() const {
-  const QList<QTableWidgetItem*> selected = table_->selectedItems();
-  return selected.isEmpty() ? table_->currentRow() : selected.first()->row();
+  const QModelIndexList selected = table_->selectionModel()->selectedRows();
+  return selected.isEmpty() ? table_->currentIndex().row() : selected.first().row();
+}
+
+void SequenceWindowDialog::SelectRow(std::size_t row) {
+  table_->selectRow(static_cast<int>(row));
+  table_->scrollTo(model_->index(static_cast<int>(row), 0));
 }
 
 void SequenceWindowDialog::ShowState() {
   setWindowTitle(QtText(logic_.caption()));
-  const Sequence& rows = logic_.rows();
-  const bool editable = logic_.editable();
-  const std::optional<std::size_t> marked = logic_.markedRow();
-  filling_ = true;
-  table_->setRowCount(static_cast<int>(rows.size()));
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (int c = 0; c < kSequenceColumns; ++c) {
-      QTableWidgetItem* item = table_->item(static_cast<int>(r), c);
-      if (!item) {
-        item = new QTableWidgetItem;
-        table_->setItem(static_cast<int>(r), c, item);
-      }
-      item->setText(QtText(logic_.CellText(r, c)));
-      Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-      if (editable) flags |= Qt::ItemIsEditable;
-      item->setFlags(flags);
-      item->setBackground(marked && *marked == r ? QBrush(QColor(255, 236, 160)) : QBrush());
-    }
-  }
-  filling_ = false;
+  // The model tells the view only the rows that changed: nothing on most polls.
+  model_->Refresh();
   const SequenceButtons buttons = logic_.Buttons();
   for (const auto& [widget, shows] : buttons_) {
     widget->setEnabled((buttons.*shows).enabled);
     widget->setText(QtText((buttons.*shows).text));
   }
-  const std::string text = logic_.ResultsTable();
   status_->setText(QtText(logic_.StatusText()));
   // Filled again only when the results change: the timer shows the state often.
-  if (text != shownResults_) {
-    shownResults_ = text;
+  if (shownResults_ != logic_.resultsVersion()) {
+    shownResults_ = logic_.resultsVersion();
     const std::optional<ResultsView> shown = logic_.ResultsShown();
     QString lines;
     if (shown)
@@ -153,14 +137,6 @@ void SequenceWindowDialog::ShowState() {
     ShowTabbedLines(results_, lines);
     FillResultTableWidget(resultsTable_, shown ? shown->table : ResultTable{});
   }
-}
-
-void SequenceWindowDialog::CellChanged(int row, int column) {
-  if (filling_) return;
-  const QTableWidgetItem* item = table_->item(row, column);
-  if (!item) return;
-  logic_.SetCell(static_cast<std::size_t>(row), column, CoreText(item->text()));
-  ShowState();
 }
 
 void SequenceWindowDialog::reject() {

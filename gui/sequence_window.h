@@ -3,7 +3,8 @@
 // sequence, Pause and Abort, the status (row k of N, the time left), the current row
 // marked during a run, and the results (their lines and a table) with Print. The rules are
 // the window logic's SequenceWindow (which buttons can be pressed, their texts, the column
-// titles); this class moves texts between it and the controls, and its timer
+// titles); the table is a SequenceTableModel over it, which tells the view only the rows
+// that changed; this class moves texts between the logic and the controls, and its timer
 // moves the sequence on while it is open (a running sequence keeps the window open).
 
 #include <QDialog>
@@ -12,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "sequence_table_model.h"
 #include "sequence_window/sequence_window_logic.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 namespace marvane {
@@ -28,7 +31,8 @@ class SequenceWindowDialog : public QDialog {
   explicit SequenceWindowDialog(SequenceWindow& logic, QWidget* parent = nullptr);
   ~SequenceWindowDialog() override;
 
-  QTableWidget* table() const { return table_; }
+  QTableView* table() const { return table_; }
+  SequenceTableModel* model() const { return model_; }
   QLabel* status() const { return status_; }
   // The results: the lines above the table (the fit, its tests, warnings) and the table.
   QPlainTextEdit* results() const { return results_; }
@@ -40,19 +44,19 @@ class SequenceWindowDialog : public QDialog {
   void reject() override;
 
  private:
-  void CellChanged(int row, int column);
   int SelectedRow() const;
+  void SelectRow(std::size_t row);
 
   SequenceWindow& logic_;
-  QTableWidget* table_;
+  SequenceTableModel* model_;
+  QTableView* table_;
   QLabel* status_;
   QPlainTextEdit* results_;
   QTableWidget* resultsTable_;
   // Each button with what of the logic's SequenceButtons it shows.
   std::vector<std::pair<QPushButton*, SequenceButton SequenceButtons::*>> buttons_;
-  std::string shownResults_;  // the results' text the panes show
+  std::optional<std::uint64_t> shownResults_;  // the logic's resultsVersion the panes show
   QTimer poll_;
-  bool filling_ = false;
 };
 
 // Runs the window modally; the sequence stays with the logic when it closes.

@@ -70,6 +70,10 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
     return false;
   }
   sequence_ = sequence;
+  // The injections from each row to the last, so that the time left costs the same
+  // however many rows there are.
+  injectionsFrom_.assign(sequence.size() + 1, 0);
+  for (std::size_t i = sequence.size(); i-- > 0;) injectionsFrom_[i] = injectionsFrom_[i + 1] + sequence[i].injections;
   folder_ = folder;
   settings_ = settings;
   row_ = first;
@@ -392,8 +396,7 @@ std::optional<double> SequenceRunner::MoveSeconds() const {
 double SequenceRunner::SecondsLeft() const {
   if (!active() || row_ >= sequence_.size()) return 0;
   const double cycle = ws_.valves.cycleTime;
-  double left = 0;
-  for (std::size_t i = row_; i < sequence_.size(); ++i) left += sequence_[i].injections * cycle;
+  double left = static_cast<double>(injectionsFrom_[row_]) * cycle;
   const bool rowBegun =
       (state_ == SequenceState::Measuring || state_ == SequenceState::Paused) && !pausedBeforeMeasuring_;
   if (rowBegun && !ws_.series.empty())

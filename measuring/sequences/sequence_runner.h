@@ -20,6 +20,7 @@
 // ends there instead (SequenceEnd::DeviceFault).
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -146,6 +147,7 @@ class SequenceRunner {
   SequenceListener* listener_ = nullptr;
 
   Sequence sequence_;
+  std::vector<std::int64_t> injectionsFrom_;  // of the rows from i to the last, for each i
   std::filesystem::path folder_;
   SequenceCalibrationSettings settings_;
   std::size_t row_ = 0;

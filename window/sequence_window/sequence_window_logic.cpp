@@ -81,6 +81,7 @@ bool SequenceWindow::SetCell(std::size_t row, int column, const std::string& tex
   Audit(AuditAction::Modified, RowItem(row) + " " + ColumnName(column), RowFieldText(rows_[row], column),
         RowFieldText(edited, column));
   rows_[row] = std::move(edited);
+  Told({TableChange::Cells, row, row});
   modified_ = true;
   Changed();
   return true;
@@ -98,6 +99,7 @@ std::size_t SequenceWindow::Add(std::size_t after) {
     at = from + 1;
   }
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  Told({TableChange::Insert, at, at});
   Audit(AuditAction::Created, RowItem(at), std::nullopt, RowValue(row));
   modified_ = true;
   Changed();
@@ -108,6 +110,7 @@ void SequenceWindow::Remove(std::size_t row) {
   if (!editable() || row >= rows_.size()) return;
   Audit(AuditAction::Deleted, RowItem(row), RowValue(rows_[row]), std::nullopt);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  Told({TableChange::Remove, row, row});
   modified_ = true;
   Changed();
 }
@@ -117,6 +120,7 @@ bool SequenceWindow::MoveUp(std::size_t row) {
   Audit(AuditAction::Modified, RowItem(row) + " moved up", RowItem(row) + ": " + RowValue(rows_[row]),
         RowItem(row - 1) + ": " + RowValue(rows_[row]));
   std::swap(rows_[row - 1], rows_[row]);
+  Told({TableChange::Cells, row - 1, row});
   modified_ = true;
   Changed();
   return true;
@@ -139,6 +143,7 @@ bool SequenceWindow::Open() {
     return false;
   }
   rows_ = std::move(load.sequence);
+  Told({TableChange::Reset});
   path_ = choice->path;
   modified_ = false;
   Changed();
@@ -193,6 +198,7 @@ void SequenceWindow::DropEdits() {
     rows_.clear();
     path_.clear();
   }
+  Told({TableChange::Reset});
   modified_ = false;
   Changed();
 }
@@ -255,6 +261,7 @@ void SequenceWindow::Start(std::size_t first) {
   SequenceCalibrationSettings settings;
   settings.analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
   if (!runner_.Start(rows_, FolderOf(path_), first, settings)) return;
+  ++resultsVersion_;  // those of the last sequence are gone, or these are made already
   if (runner_.active() && !stateFolder_.empty()) {
     // A note of the running sequence for the next start, should the program not survive,
     // in the state folder beside the journals: the user's alone. A note that cannot be
@@ -294,6 +301,7 @@ bool SequenceWindow::OfferResume() {
     return false;
   }
   rows_ = load.sequence;
+  Told({TableChange::Reset});
   path_ = file;
   modified_ = false;
   Start(found.first);
@@ -342,6 +350,7 @@ void SequenceWindow::StatusChanged() { Changed(); }
 void SequenceWindow::Finished(SequenceEnd end, const std::string& message) {
   std::error_code ec;
   if (!stateFolder_.empty()) std::filesystem::remove(stateFolder_ / kRunningSequenceNote, ec);
+  ++resultsVersion_;
   Changed();
   Box(message, MB_OK | (end == SequenceEnd::Completed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }

@@ -12,11 +12,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "sequence_window/table_change.h"
 #include "sequences/sequence_runner.h"
 #include "workspace/dialog_fields.h"
 
@@ -55,6 +58,9 @@ class SequenceWindow final : public SequenceListener {
   std::string CellText(std::size_t row, int column) const;
   // Takes an edit of one cell; a text that cannot be taken is told and changes nothing.
   bool SetCell(std::size_t row, int column, const std::string& text);
+  // What the rows' edits (cells, Add, Remove, moves, Open, edits let go) changed since the
+  // last call: what the table's view must be told, and no more.
+  TableChange TakeTableChange() { return std::exchange(tableChange_, TableChange{}); }
   // A new row after row (at the end for npos), a copy of it with the next position, or a
   // sample at position 1 in an empty table. Returns its index.
   std::size_t Add(std::size_t after);
@@ -95,6 +101,9 @@ class SequenceWindow final : public SequenceListener {
   // The same as the window shows them: the lines above and the table; nothing before a
   // sequence ends.
   std::optional<ResultsView> ResultsShown() const;
+  // Counts the changes of the results (a sequence ended, or one started and cleared them),
+  // so that the window builds what it shows of them again only when they changed.
+  std::uint64_t resultsVersion() const { return resultsVersion_; }
   void Print();
 
   // Hooks: the window redraws on change; the journal hears of each saved run; Print.
@@ -119,6 +128,7 @@ class SequenceWindow final : public SequenceListener {
   void Finished(SequenceEnd end, const std::string& message) override;
 
  private:
+  void Told(const TableChange& change) { tableChange_ = Then(tableChange_, change); }
   bool SaveTo(const std::filesystem::path& path);
   void DropEdits();
   void Start(std::size_t first);
@@ -137,6 +147,8 @@ class SequenceWindow final : public SequenceListener {
   std::function<void()> changed_, dataSaved_;
   std::function<void(const SequencePrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
+  std::uint64_t resultsVersion_ = 0;
+  TableChange tableChange_;  // since the view last took it
 
  public:
   // What the window shows of its buttons, as the run stands now.
