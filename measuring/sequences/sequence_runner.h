@@ -67,6 +67,10 @@ inline constexpr const char* kSequenceCaption = "Sequence";
 // put the solution in place by hand (or, with nobody to ask, ends).
 inline constexpr double kChangerWaitMs = 120000.0;
 
+// Where a sequence's results are: "/lab/river: results.csv, results.animl,
+// calibration.cal", the folder and the files of them that were written.
+std::string ResultFilesText(const std::filesystem::path& folder, const std::vector<std::string>& files);
+
 // "Put NAME (position P) in place, then OK": the prompt without a sample changer.
 std::string PlaceSolutionPrompt(const SequenceRow& row);
 // The question when the changer has not arrived after kChangerWaitMs: OK goes on with the
@@ -118,6 +122,9 @@ class SequenceRunner {
   // Every file of those results was written: calibration.cal (when there is a fit),
   // results.csv and results.animl.
   bool resultsWritten() const { return resultsWritten_; }
+  // The files of those results that were written, in the order a LIMS takes them up:
+  // results.csv, results.animl, calibration.cal.
+  const std::vector<std::string>& resultFiles() const { return resultFiles_; }
 
  private:
   void BeginRow();
@@ -168,6 +175,7 @@ class SequenceRunner {
 
   std::optional<SequenceResults> results_;
   bool resultsWritten_ = false;
+  std::vector<std::string> resultFiles_;
   AuditTrail* audit_ = nullptr;
   std::vector<SequenceAuditEntry> audited_;  // this sequence's entries, for its results document
 };

@@ -321,7 +321,8 @@ class QtSequenceWindowTest : public QObject {
                     {"sample", "River", "", "6"},
                     {"sample", "Well", "", "7"}});
     t.RunToTheEnd(dialog);
-    QCOMPARE(win.boxes.back().text, std::string("The sequence is measured."));
+    QCOMPARE(win.boxes.back().text, "The sequence is measured. Its results are in " + (folder / "river").string() +
+                                        ": results.csv, results.animl, calibration.cal.");
     const QString results = dialog.results()->toPlainText();
     QVERIFY(results.startsWith("Results of the sequence (7 rows)"));
     QVERIFY(results.contains("\nSlope check\t"));
@@ -345,6 +346,17 @@ class QtSequenceWindowTest : public QObject {
       QVERIFY(table->columnWidth(c) >= metrics.horizontalAdvance(table->horizontalHeaderItem(c)->text()));
     QVERIFY(dialog.button("b_print")->isEnabled());
     QVERIFY(std::filesystem::exists(folder / "river" / "results.animl"));
+    // Print hands on the heading, the results as shown and the calibration to plot.
+    std::optional<SequencePrintRequest> printed;
+    logic.SetPrinter([&](const SequencePrintRequest& request) { printed = request; });
+    Click(dialog, "b_print");
+    QVERIFY(printed.has_value());
+    QCOMPARE(printed->title, std::string("Results of the sequence: river.csv"));
+    QVERIFY(printed->heading.starts_with("Sequence: river.csv\nPrinted: "));
+    QVERIFY(printed->heading.ends_with("\nResults in " + (folder / "river").string() +
+                                       ": results.csv, results.animl, calibration.cal\n"));
+    QVERIFY(printed->results.table.rows == cells);
+    QCOMPARE(printed->calibration, &logic.runner().results()->calibration);
     if (const char* pictures = std::getenv("MARVANE_GUIDE_PICTURES")) {
       dialog.resize(900, 640);
       dialog.show();

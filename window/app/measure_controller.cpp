@@ -44,7 +44,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard() && sequence_.window().CanClose(); });
   sequence_.window().SetDataSaved([this] { journalLink_.DataSaved(); });
   sequence_.window().SetPrinter(
-      [this](const SequencePrintRequest& request) { print_.PrintText(request.title, request.text); });
+      [this](const SequencePrintRequest& request) { print_.PrintDocument(request.title, SequenceDocument(request)); });
   calibration_.SetPrinter([this](const CalibrationPrintRequest& request) {
     print_.PrintDocument(request.title, CalibrationDocument(request));
   });

@@ -6,6 +6,7 @@
 #include "analysis/peak_heights.h"
 #include "common/atomic_file.h"
 #include "journal/journal_files.h"
+#include "units/value_text.h"
 #include "workspace/notices.h"
 
 namespace marvane {
@@ -323,19 +324,25 @@ std::string SequenceWindow::StatusText() const {
   return std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
 }
 
-std::string SequenceWindow::ResultsTable() const {
-  return runner_.results() ? ResultsText(*runner_.results()) : std::string();
-}
-
 std::optional<ResultsView> SequenceWindow::ResultsShown() const {
   if (!runner_.results()) return std::nullopt;
   return ViewOfResults(*runner_.results());
 }
 
+std::string SequenceWindow::ResultsPlace() const {
+  if (!runner_.results() || runner_.resultFiles().empty()) return "";
+  return ResultFilesText(runner_.folder(), runner_.resultFiles());
+}
+
 void SequenceWindow::Print() {
-  const std::string text = ResultsTable();
-  if (text.empty() || !print_) return;
-  print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), text});
+  const std::optional<SequenceResults>& results = runner_.results();
+  if (!results || !print_) return;
+  const CalendarTime now = LocalNow();
+  std::string heading = "Sequence: " + (path_.empty() ? std::string("not saved") : path_.filename().string()) + "\n";
+  heading += "Printed: " + CurrentDateText(now) + " " + CurrentTimeText(now) + "\n";
+  if (const std::string place = ResultsPlace(); !place.empty()) heading += "Results in " + place + "\n";
+  print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), heading,
+          ViewOfResults(*results), results->fit.ok ? &results->calibration : nullptr, &results->fit});
 }
 
 void SequenceWindow::RowStarted(std::size_t) { Changed(); }

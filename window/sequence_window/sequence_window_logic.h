@@ -43,9 +43,17 @@ struct SequenceButtons {
   friend bool operator==(const SequenceButtons&, const SequenceButtons&) = default;
 };
 
+// What Print hands on: the job's title; the printout's heading (the sequence's file, when
+// it was printed, where its results are), lines ended by LF; the results as the window
+// shows them (the lines of the fit and its tests, and the table); and what the
+// calibration's plot is drawn from (none without a fit). The pointers are valid during
+// the call.
 struct SequencePrintRequest {
   std::string title;
-  std::string text;
+  std::string heading;
+  ResultsView results;
+  const Calibration* calibration = nullptr;
+  const CalibrationResult* result = nullptr;
 };
 
 class SequenceWindow final : public SequenceListener {
@@ -95,15 +103,17 @@ class SequenceWindow final : public SequenceListener {
   std::optional<std::size_t> markedRow() const;
   std::string caption() const;
   std::string StatusText() const;
-  // The results of the last sequence, as ResultsText (as they are printed); empty before
-  // one ends.
-  std::string ResultsTable() const;
-  // The same as the window shows them: the lines above and the table; nothing before a
-  // sequence ends.
+  // The results of the last sequence as the window shows them: the lines above and the
+  // table; nothing before a sequence ends.
   std::optional<ResultsView> ResultsShown() const;
+  // Where they are, "/lab/river: results.csv, results.animl, calibration.cal"
+  // (ResultFilesText); empty before a sequence ends or when none of them was written.
+  std::string ResultsPlace() const;
   // Counts the changes of the results (a sequence ended, or one started and cleared them),
   // so that the window builds what it shows of them again only when they changed.
   std::uint64_t resultsVersion() const { return resultsVersion_; }
+  // Hands the results to the printer set, as a printout in measured columns; nothing
+  // before a sequence ends.
   void Print();
 
   // Hooks: the window redraws on change; the journal hears of each saved run; Print.
