@@ -5,18 +5,42 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "qt_text.h"
 #include "result_table_widget.h"
+#include "sequence_window/window_place.h"
 
 namespace marvane {
 
 namespace {
 
 constexpr int kPollMs = 200;
+// The smallest the main window is made to give the sequence window room.
+constexpr int kMainLeastWidth = 600, kMainLeastHeight = 400;
+
+Rect FrameOf(const QWidget& window) {
+  const QRect r = window.frameGeometry();
+  return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// The window frame's margins around the window's own area (none without a window manager).
+QMargins FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry(), inner = window.geometry();
+  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                  frame.bottom() - inner.bottom());
+}
+
+// The window's frame put at r: move() places the frame, resize() the area inside it.
+void MoveFrame(QWidget& window, const Rect& r) {
+  const QMargins m = FrameMargins(window);
+  window.move(r.left, r.top);
+  window.resize(r.width() - m.left() - m.right(), r.height() - m.top() - m.bottom());
+}
 
 }  // namespace
 
@@ -121,6 +145,20 @@ void SequenceWindowDialog::ShowState() {
   setWindowTitle(QtText(logic_.caption()));
   // The model tells the view only the rows that changed: nothing on most polls.
   model_->Refresh();
+  const bool running = logic_.runner().active();
+  if (running && !running_) {
+    // A sequence starts: no row of the edits stays highlighted, and the window moves off
+    // the main window should it cover it.
+    table_->clearSelection();
+    if (QWidget* main = parentWidget(); main && isVisible() && Overlap(FrameOf(*this), FrameOf(*main)))
+      PlaceBesideMainWindow();
+  }
+  running_ = running;
+  // The row being measured kept in view.
+  if (model_->marked() != shownMarked_) {
+    shownMarked_ = model_->marked();
+    if (shownMarked_) table_->scrollTo(model_->index(static_cast<int>(*shownMarked_), 0));
+  }
   const SequenceButtons buttons = logic_.Buttons();
   for (const auto& [widget, shows] : buttons_) {
     widget->setEnabled((buttons.*shows).enabled);
@@ -136,6 +174,11 @@ void SequenceWindowDialog::ShowState() {
       for (const std::string& line : shown->heading) lines += QtText(line) + '\n';
     ShowTabbedLines(results_, lines);
     FillResultTableWidget(resultsTable_, shown ? shown->table : ResultTable{});
+    // Until a sequence has results, the rows have the window's room; the window grown by
+    // them is kept on the screen.
+    results_->setVisible(shown.has_value());
+    resultsTable_->setVisible(shown.has_value());
+    if (shown && isVisible()) KeepOnScreen();
   }
 }
 
@@ -147,9 +190,43 @@ void SequenceWindowDialog::reject() {
   QDialog::reject();
 }
 
-void RunSequenceWindowDialog(QWidget* parent, SequenceWindow& logic) {
-  SequenceWindowDialog dialog(logic, parent);
-  dialog.exec();
+void SequenceWindowDialog::PlaceBesideMainWindow() {
+  QWidget* main = parentWidget();
+  if (!main) return;
+  const QScreen* screen = main->screen();
+  const QRect free = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 900);
+  // Before it is first shown the window has no frame of its own: the main window's margins.
+  const QMargins frame = isVisible() ? FrameMargins(*this) : FrameMargins(*main);
+  const QSize least = minimumSizeHint().grownBy(frame);
+  const QSize wanted = size().grownBy(frame);
+  const WindowPlaces places = marvane::PlaceBesideMainWindow(
+      Rect{free.left(), free.top(), free.right() + 1, free.bottom() + 1}, FrameOf(*main),
+      WindowSize{wanted.width(), wanted.height()}, WindowSize{least.width(), least.height()},
+      WindowSize{kMainLeastWidth, kMainLeastHeight});
+  if (places.main != FrameOf(*main)) MoveFrame(*main, places.main);
+  MoveFrame(*this, places.sequence);
+}
+
+void SequenceWindowDialog::KeepOnScreen() {
+  layout()->activate();  // grown now to its new least size where it was smaller
+  const QScreen* shownOn = screen();
+  if (!shownOn) return;
+  const QRect free = shownOn->availableGeometry();
+  const QRect frame = frameGeometry();
+  if (frame.bottom() > free.bottom()) move(frame.left(), std::max(free.top(), free.bottom() + 1 - frame.height()));
+}
+
+SequenceWindowDialog& ShowSequenceWindow(QWidget* main, SequenceWindow& logic) {
+  auto* window = main->findChild<SequenceWindowDialog*>("SEQUENCE_WINDOW", Qt::FindDirectChildrenOnly);
+  if (!window) window = new SequenceWindowDialog(logic, main);
+  if (!window->isVisible()) {
+    window->setModal(false);
+    window->PlaceBesideMainWindow();
+    window->show();
+  }
+  window->raise();
+  window->activateWindow();
+  return *window;
 }
 
 }  // namespace marvane

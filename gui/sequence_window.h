@@ -6,6 +6,11 @@
 // titles); the table is a SequenceTableModel over it, which tells the view only the rows
 // that changed; this class moves texts between the logic and the controls, and its timer
 // moves the sequence on while it is open (a running sequence keeps the window open).
+//
+// The window is not modal: it stands beside the main window (PlaceBesideMainWindow), so
+// that the live curve stays in view and the graph answers while a sequence runs; it is
+// placed so when it is shown, and again when a sequence starts while it covers the main
+// window. The row being measured is marked and kept in view.
 
 #include <QDialog>
 #include <QTimer>
@@ -42,8 +47,13 @@ class SequenceWindowDialog : public QDialog {
   // Shows the logic's state again: caption, table, marked row, buttons, status, results.
   void ShowState();
   void reject() override;
+  // Moves the window beside the main window, which is made smaller only where the screen
+  // holds both no other way.
+  void PlaceBesideMainWindow();
 
  private:
+  // Moved up where its bottom, grown by what it shows, would leave the screen.
+  void KeepOnScreen();
   int SelectedRow() const;
   void SelectRow(std::size_t row);
 
@@ -56,10 +66,13 @@ class SequenceWindowDialog : public QDialog {
   // Each button with what of the logic's SequenceButtons it shows.
   std::vector<std::pair<QPushButton*, SequenceButton SequenceButtons::*>> buttons_;
   std::optional<std::uint64_t> shownResults_;  // the logic's resultsVersion the panes show
+  std::optional<std::size_t> shownMarked_;     // the row last scrolled into view
+  bool running_ = false;                       // a sequence ran when the state was shown last
   QTimer poll_;
 };
 
-// Runs the window modally; the sequence stays with the logic when it closes.
-void RunSequenceWindowDialog(QWidget* parent, SequenceWindow& logic);
+// Shows the sequence window of main, beside it, made the first time; it stays open
+// beside the main window (Close hides it) and keeps the sequence with the logic.
+SequenceWindowDialog& ShowSequenceWindow(QWidget* main, SequenceWindow& logic);
 
 }  // namespace marvane

@@ -3,6 +3,7 @@
 // told only of the rows that changed, and a run on a system without a sample changer,
 // which asks for each solution to be put in place.
 
+#include <QApplication>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <vector>
 
+#include "data/data_file.h"
 #include "drivers/simulated/simulated_device.h"
 #include "fake_clock.h"
 #include "fake_reading_loops.h"
@@ -262,6 +264,76 @@ class QtSequenceWindowTest : public QObject {
     QVERIFY(!status.isEmpty());
   }
 
+  // The window is not modal: it stands beside the main window on a screen with room for
+  // both (the tests' screen is 1920 x 1080), and Work > Sequence... shows the same window
+  // again.
+  void theWindowStandsBesideTheMainWindowAndIsNotModal() {
+    QTemporaryDir temp;
+    Rig r(std::filesystem::path(temp.path().toStdString()));
+    QWidget main;
+    main.setGeometry(40, 30, 900, 620);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    SequenceWindowDialog& window = ShowSequenceWindow(&main, r.logic);
+    QVERIFY(window.isVisible());
+    QVERIFY(!window.isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!window.frameGeometry().intersects(main.frameGeometry()));
+    QCOMPARE(window.frameGeometry().left(), main.frameGeometry().right() + 1);
+    QCOMPARE(window.frameGeometry().top(), main.frameGeometry().top());
+    QCOMPARE(main.geometry(), QRect(40, 30, 900, 620));  // the main window as it was
+    // Moved over the main window, it moves off again when a sequence starts.
+    window.move(main.pos());
+    Click(window, "b_add");
+    r.rig.win.fileChoices.push_back(FileChoice{std::filesystem::path(temp.path().toStdString()) / "s.csv", 1});
+    Click(window, "b_run");
+    QVERIFY(r.logic.runner().active());
+    QVERIFY(!window.frameGeometry().intersects(main.frameGeometry()));
+    window.hide();
+    QCOMPARE(&ShowSequenceWindow(&main, r.logic), &window);
+    QVERIFY(window.isVisible());
+    r.logic.Abort();
+  }
+
+  // The row being measured is marked and scrolled into view, and no row of the edits stays
+  // selected: here the sequence goes on at row 301 of 500.
+  void theRowMeasuredIsMarkedAndInView() {
+    QTemporaryDir temp;
+    const std::filesystem::path folder(temp.path().toStdString());
+    Sequence rows;
+    for (int i = 1; i <= 500; ++i) rows.push_back({SequenceRole::Sample, "S" + std::to_string(i), {}, 3, i % 255 + 1});
+    QVERIFY(SaveSequence(folder / "long.csv", rows));
+    // Rows 1 to 300 measured before.
+    std::filesystem::create_directories(folder / "long");
+    QVERIFY(SaveSequence(folder / "long" / kSequenceCopyName, rows));
+    PointSeries run;
+    run.Append(DataPoint::Make(0, 0.1));
+    const std::vector<std::uint8_t> bytes = EncodeDataFile(run, DefaultMethodRecord());
+    for (std::size_t i = 0; i < 300; ++i)
+      std::ofstream(folder / "long" / RowFileName(i, rows[i]), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    Rig r(folder);
+    SequenceWindowDialog dialog(r.logic);
+    dialog.resize(760, 560);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    r.rig.win.fileChoices.push_back(FileChoice{folder / "long.csv", 1});
+    Click(dialog, "b_open");
+    dialog.table()->selectRow(2);           // the row last edited
+    r.rig.win.boxAnswers.push_back(IDYES);  // go on from row 301
+    Click(dialog, "b_run");
+    QCOMPARE(r.rig.win.boxes.back().text.find(" holds rows 1 to 300 of this sequence. Go on from row 301?") !=
+                 std::string::npos,
+             true);
+    QCOMPARE(dialog.model()->marked(), std::optional<std::size_t>(300));
+    const QModelIndex current = dialog.model()->index(300, 0);
+    QVERIFY(dialog.table()->viewport()->rect().contains(dialog.table()->visualRect(current)));
+    QVERIFY(current.data(Qt::BackgroundRole).isValid());
+    QVERIFY(current.data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(dialog.table()->selectionModel()->selectedRows().isEmpty());
+    r.logic.Abort();
+  }
+
   void aSystemWithoutAChangerAsksForEachSolution() {
     QTemporaryDir temp;
     const std::filesystem::path folder(temp.path().toStdString());
@@ -323,6 +395,9 @@ class QtSequenceWindowTest : public QObject {
     t.RunToTheEnd(dialog);
     QCOMPARE(win.boxes.back().text, "The sequence is measured. Its results are in " + (folder / "river").string() +
                                         ": results.csv, results.animl, calibration.cal.");
+    // The status keeps saying where the results are.
+    QCOMPARE(dialog.status()->text(), QString::fromStdString("7 rows. Results in " + (folder / "river").string() +
+                                                             ": results.csv, results.animl, calibration.cal"));
     const QString results = dialog.results()->toPlainText();
     QVERIFY(results.startsWith("Results of the sequence (7 rows)"));
     QVERIFY(results.contains("\nSlope check\t"));

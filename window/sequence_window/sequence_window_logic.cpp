@@ -321,7 +321,9 @@ std::string SequenceWindow::caption() const {
 
 std::string SequenceWindow::StatusText() const {
   if (runner_.active()) return runner_.StatusText();
-  return std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
+  const std::string rows = std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
+  const std::string place = ResultsPlace();
+  return place.empty() ? rows : rows + ". Results in " + place;
 }
 
 std::optional<ResultsView> SequenceWindow::ResultsShown() const {

@@ -102,6 +102,9 @@ class SequenceWindow final : public SequenceListener {
   // The row being measured, when a sequence runs.
   std::optional<std::size_t> markedRow() const;
   std::string caption() const;
+  // The runner's while a sequence runs ("Row 3 of 7, 2:40 left"); else the rows, and
+  // after a sequence where its results are ("7 rows. Results in /lab/river: results.csv,
+  // results.animl, calibration.cal").
   std::string StatusText() const;
   // The results of the last sequence as the window shows them: the lines above and the
   // table; nothing before a sequence ends.
