@@ -52,9 +52,9 @@ struct Window {
   std::unique_ptr<SequenceWindowDialog> dialog;
 };
 
-// A name typed into the middle row and taken (the logic's rules, the audit trail's record,
-// the window shown again); goal: at most 2 x BM_StandardItemEdit at the same rows, and the
-// same at 500 rows as at 5.
+// A name typed into the middle row and taken (the cell's rules, the window shown again, the
+// view told of that row); goal: at 500 rows at most 1.2 x the same at 5 rows in the same
+// run, and at most 1 % of BM_RefillEveryCell at 500 rows.
 void BM_SequenceEdit(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)));
   SequenceTableModel& model = *w.dialog->model();
@@ -67,8 +67,8 @@ void BM_SequenceEdit(benchmark::State& state) {
 BENCHMARK(BM_SequenceEdit)->Arg(5)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 // A poll of a running sequence: the run control's state read, the status's time left
-// told, the window shown again (no row changed); goal: at most 2 x BM_StandardItemEdit at
-// the same rows, and the same at 500 rows as at 5.
+// told, the window shown again (no row changed); goal: at 500 rows at most 1.2 x the same
+// at 5 rows in the same run, and at most 1 % of BM_RefillEveryCell at 500 rows.
 void BM_SequencePoll(benchmark::State& state) {
   Window w(static_cast<int>(state.range(0)));
   if (!w.Run()) {
