@@ -5,6 +5,7 @@
 
 #include "common/atomic_file.h"
 #include "journal/journal_files.h"
+#include "units/value_text.h"
 #include "workspace/notices.h"
 
 namespace marvane {
@@ -84,6 +85,7 @@ bool SequenceWindow::SetCell(std::size_t row, int column, const std::string& tex
   Audit(AuditAction::Modified, RowItem(row) + " " + ColumnName(column), RowFieldText(rows_[row], column),
         RowFieldText(edited, column));
   rows_[row] = std::move(edited);
+  Told({TableChange::Cells, row, row});
   modified_ = true;
   Changed();
   return true;
@@ -101,6 +103,7 @@ std::size_t SequenceWindow::Add(std::size_t after) {
     at = from + 1;
   }
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  Told({TableChange::Insert, at, at});
   Audit(AuditAction::Created, RowItem(at), std::nullopt, RowValue(row));
   modified_ = true;
   Changed();
@@ -111,6 +114,7 @@ void SequenceWindow::Remove(std::size_t row) {
   if (!editable() || row >= rows_.size()) return;
   Audit(AuditAction::Deleted, RowItem(row), RowValue(rows_[row]), std::nullopt);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  Told({TableChange::Remove, row, row});
   modified_ = true;
   Changed();
 }
@@ -120,6 +124,7 @@ bool SequenceWindow::MoveUp(std::size_t row) {
   Audit(AuditAction::Modified, RowItem(row) + " moved up", RowItem(row) + ": " + RowValue(rows_[row]),
         RowItem(row - 1) + ": " + RowValue(rows_[row]));
   std::swap(rows_[row - 1], rows_[row]);
+  Told({TableChange::Cells, row - 1, row});
   modified_ = true;
   Changed();
   return true;
@@ -142,6 +147,7 @@ bool SequenceWindow::Open() {
     return false;
   }
   rows_ = std::move(load.sequence);
+  Told({TableChange::Reset});
   path_ = choice->path;
   modified_ = false;
   Changed();
@@ -196,6 +202,7 @@ void SequenceWindow::DropEdits() {
     rows_.clear();
     path_.clear();
   }
+  Told({TableChange::Reset});
   modified_ = false;
   Changed();
 }
@@ -265,6 +272,7 @@ void SequenceWindow::Start(std::size_t first) {
   }
   if (storeLink_) storeLink_->SequenceStarting(device_);
   if (!runner_.Start(rows_, FolderOf(path_), first, settings.settings)) return;
+  ++resultsVersion_;  // those of the last sequence are gone, or these are made already
   if (runner_.active() && !stateFolder_.empty()) {
     // A note of the running sequence for the next start, should the program not survive,
     // in the state folder beside the journals: the user's alone. A note that cannot be
@@ -304,6 +312,7 @@ bool SequenceWindow::OfferResume() {
     return false;
   }
   rows_ = load.sequence;
+  Told({TableChange::Reset});
   path_ = file;
   modified_ = false;
   Start(found.first);
@@ -322,11 +331,9 @@ std::string SequenceWindow::caption() const {
 
 std::string SequenceWindow::StatusText() const {
   if (runner_.active()) return runner_.StatusText();
-  return std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
-}
-
-std::string SequenceWindow::ResultsTable() const {
-  return runner_.results() ? ResultsText(*runner_.results()) : std::string();
+  const std::string rows = std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
+  const std::string place = ResultsPlace();
+  return place.empty() ? rows : rows + ". Results in " + place;
 }
 
 std::optional<ResultsView> SequenceWindow::ResultsShown() const {
@@ -334,10 +341,20 @@ std::optional<ResultsView> SequenceWindow::ResultsShown() const {
   return ViewOfResults(*runner_.results());
 }
 
+std::string SequenceWindow::ResultsPlace() const {
+  if (!runner_.results() || runner_.resultFiles().empty()) return "";
+  return ResultFilesText(runner_.folder(), runner_.resultFiles());
+}
+
 void SequenceWindow::Print() {
-  const std::string text = ResultsTable();
-  if (text.empty() || !print_) return;
-  print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), text});
+  const std::optional<SequenceResults>& results = runner_.results();
+  if (!results || !print_) return;
+  const CalendarTime now = LocalNow();
+  std::string heading = "Sequence: " + (path_.empty() ? std::string("not saved") : path_.filename().string()) + "\n";
+  heading += "Printed: " + CurrentDateText(now) + " " + CurrentTimeText(now) + "\n";
+  if (const std::string place = ResultsPlace(); !place.empty()) heading += "Results in " + place + "\n";
+  print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), heading,
+          ViewOfResults(*results), results->fit.ok ? &results->calibration : nullptr, &results->fit});
 }
 
 void SequenceWindow::RowStarted(std::size_t) { Changed(); }
@@ -354,6 +371,7 @@ void SequenceWindow::Finished(SequenceEnd end, const std::string& message) {
   if (!stateFolder_.empty()) std::filesystem::remove(stateFolder_ / kRunningSequenceNote, ec);
   // Queued before the message, so that results are on their way while the box is shown.
   if (storeLink_) storeLink_->SequenceEnded(runner_, end);
+  ++resultsVersion_;
   Changed();
   Box(message, MB_OK | (end == SequenceEnd::Completed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }

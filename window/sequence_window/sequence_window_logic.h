@@ -12,11 +12,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "sequence_window/table_change.h"
 #include "sequences/sequence_runner.h"
 #include "store_link/store_link.h"
 #include "workspace/dialog_fields.h"
@@ -41,9 +44,17 @@ struct SequenceButtons {
   friend bool operator==(const SequenceButtons&, const SequenceButtons&) = default;
 };
 
+// What Print hands on: the job's title; the printout's heading (the sequence's file, when
+// it was printed, where its results are), lines ended by LF; the results as the window
+// shows them (the lines of the fit and its tests, and the table); and what the
+// calibration's plot is drawn from (none without a fit). The pointers are valid during
+// the call.
 struct SequencePrintRequest {
   std::string title;
-  std::string text;
+  std::string heading;
+  ResultsView results;
+  const Calibration* calibration = nullptr;
+  const CalibrationResult* result = nullptr;
 };
 
 class SequenceWindow final : public SequenceListener {
@@ -56,6 +67,9 @@ class SequenceWindow final : public SequenceListener {
   std::string CellText(std::size_t row, int column) const;
   // Takes an edit of one cell; a text that cannot be taken is told and changes nothing.
   bool SetCell(std::size_t row, int column, const std::string& text);
+  // What the rows' edits (cells, Add, Remove, moves, Open, edits let go) changed since the
+  // last call: what the table's view must be told, and no more.
+  TableChange TakeTableChange() { return std::exchange(tableChange_, TableChange{}); }
   // A new row after row (at the end for npos), a copy of it with the next position, or a
   // sample at position 1 in an empty table. Returns its index.
   std::size_t Add(std::size_t after);
@@ -89,13 +103,21 @@ class SequenceWindow final : public SequenceListener {
   // The row being measured, when a sequence runs.
   std::optional<std::size_t> markedRow() const;
   std::string caption() const;
+  // The runner's while a sequence runs ("Row 3 of 7, 2:40 left"); else the rows, and
+  // after a sequence where its results are ("7 rows. Results in /lab/river: results.csv,
+  // results.animl, calibration.cal").
   std::string StatusText() const;
-  // The results of the last sequence, as ResultsText (as they are printed); empty before
-  // one ends.
-  std::string ResultsTable() const;
-  // The same as the window shows them: the lines above and the table; nothing before a
-  // sequence ends.
+  // The results of the last sequence as the window shows them: the lines above and the
+  // table; nothing before a sequence ends.
   std::optional<ResultsView> ResultsShown() const;
+  // Where they are, "/lab/river: results.csv, results.animl, calibration.cal"
+  // (ResultFilesText); empty before a sequence ends or when none of them was written.
+  std::string ResultsPlace() const;
+  // Counts the changes of the results (a sequence ended, or one started and cleared them),
+  // so that the window builds what it shows of them again only when they changed.
+  std::uint64_t resultsVersion() const { return resultsVersion_; }
+  // Hands the results to the printer set, as a printout in measured columns; nothing
+  // before a sequence ends.
   void Print();
 
   // Hooks: the window redraws on change; the journal hears of each saved run; Print.
@@ -123,6 +145,7 @@ class SequenceWindow final : public SequenceListener {
   void Finished(SequenceEnd end, const std::string& message) override;
 
  private:
+  void Told(const TableChange& change) { tableChange_ = Then(tableChange_, change); }
   bool SaveTo(const std::filesystem::path& path);
   void DropEdits();
   void Start(std::size_t first);
@@ -143,6 +166,8 @@ class SequenceWindow final : public SequenceListener {
   std::function<void(const SequencePrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
   StoreLink* storeLink_ = nullptr;
+  std::uint64_t resultsVersion_ = 0;
+  TableChange tableChange_;  // since the view last took it
 
  public:
   // What the window shows of its buttons, as the run stands now.
