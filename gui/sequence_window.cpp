@@ -112,11 +112,13 @@ SequenceWindowDialog::SequenceWindowDialog(SequenceWindow& logic, QWidget* paren
   edits->addStretch();
   add(edits, "b_open", &SequenceButtons::open, [this] { logic_.Open(); });
   add(edits, "b_save", &SequenceButtons::save, [this] { logic_.Save(); });
+  add(edits, "b_settings", &SequenceButtons::settings, [this] { logic_.EditSettings(); });
   add(runs, "b_run", &SequenceButtons::run, [this] { logic_.Run(); });
   add(runs, "b_pause", &SequenceButtons::pause, [this] { logic_.Pause(); });
   add(runs, "b_abort", &SequenceButtons::abort, [this] { logic_.Abort(); });
   runs->addStretch();
   add(runs, "b_print", &SequenceButtons::print, [this] { logic_.Print(); });
+  add(runs, "b_sign", &SequenceButtons::sign, [this] { logic_.Sign(); });
   add(runs, "b_close", &SequenceButtons::close, [this] { reject(); });
 
   connect(&poll_, &QTimer::timeout, this, [this] { logic_.Poll(); });

@@ -429,7 +429,7 @@ class QtSequenceWindowTest : public QObject {
     QCOMPARE(printed->title, std::string("Results of the sequence: river.csv"));
     QVERIFY(printed->heading.starts_with("Sequence: river.csv\nPrinted: "));
     QVERIFY(printed->heading.ends_with("\nResults in " + (folder / "river").string() +
-                                       ": results.csv, results.animl, calibration.cal\n"));
+                                       ": results.csv, results.animl, calibration.cal\nSignatures:\n  Not signed\n"));
     QVERIFY(printed->results.table.rows == cells);
     QCOMPARE(printed->calibration, &logic.runner().results()->calibration);
     if (const char* pictures = std::getenv("MARVANE_GUIDE_PICTURES")) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "calibration_settings/calibration_settings_dialog.h"
 #include "common/atomic_file.h"
 #include "journal/journal_files.h"
+#include "records/record_versions.h"
 #include "units/value_text.h"
 #include "workspace/notices.h"
 
@@ -150,14 +152,71 @@ bool SequenceWindow::Open() {
   Told({TableChange::Reset});
   path_ = choice->path;
   modified_ = false;
+  LoadSettingsOf(path_, true);
   Changed();
   return true;
+}
+
+void SequenceWindow::LoadSettingsOf(const std::filesystem::path& path, bool tell) {
+  SequenceSettingsLoad load = LoadSequenceSettings(SequenceSettingsFile(path));
+  settings_ = load ? std::move(load.settings) : DefaultSequenceSettings();
+  settingsProblem_ = load ? std::string() : load.error;
+  if (tell && !settingsProblem_.empty())
+    Box(settingsProblem_ +
+            ". The sequence does not run until its calibration settings are set (Calibration settings...) or the file "
+            "is mended or removed.",
+        MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool SequenceWindow::EditSettings() {
+  if (!editable()) return false;
+  Calibration edited = settings_;
+  if (!EditCalibrationSettings(ports_.dialogs, edited)) return false;
+  Audit(AuditAction::Modified, "calibration settings", SequenceSettingsText(settings_), SequenceSettingsText(edited));
+  settings_ = std::move(edited);
+  settingsProblem_.clear();
+  modified_ = true;
+  Changed();
+  return true;
+}
+
+bool SequenceWindow::Sign() {
+  if (!editable()) return false;
+  if (path_.empty()) {
+    Box("Save and measure the sequence first: its results are what is signed.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  const std::filesystem::path document = FolderOf(path_) / kResultsDocumentName;
+  std::error_code ec;
+  if (!std::filesystem::exists(document, ec)) {
+    Box("The sequence has no results to sign yet: " + document.string() + " is not there.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  const bool signedNow = SignRecordFile(ports_.dialogs, ports_.boxes, document, sign_).has_value();
+  Changed();
+  return signedNow;
 }
 
 bool SequenceWindow::SaveTo(const std::filesystem::path& path) {
   if (const FileResult written = SaveSequence(path, rows_); !written) {
     Box(written.error, MB_OK | MB_ICONEXCLAMATION);
     return false;
+  }
+  // The calibration settings go beside the file where they are not the defaults, or a file
+  // of them is there to be kept in step; one that could not be used stays as it is.
+  const std::filesystem::path settingsFile = SequenceSettingsFile(path);
+  std::error_code ec;
+  const bool settingsThere = std::filesystem::exists(settingsFile, ec);
+  if (settingsProblem_.empty() && (settingsThere || settings_ != DefaultSequenceSettings())) {
+    if (const FileResult written = SaveSequenceSettings(settingsFile, settings_); !written) {
+      Box(written.error + ". The sequence file is saved; its calibration settings are not.",
+          MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    if (audit_ != nullptr)
+      audit_->Record(AuditChange(settingsThere ? AuditAction::Modified : AuditAction::Created, AuditObject::File,
+                                 settingsFile.string(), "calibration settings of the sequence", std::nullopt,
+                                 AuditFileDigest(settingsFile.string())));
   }
   const bool replaced = path_ == path;
   path_ = path;
@@ -202,6 +261,7 @@ void SequenceWindow::DropEdits() {
     rows_.clear();
     path_.clear();
   }
+  LoadSettingsOf(path_, false);
   Told({TableChange::Reset});
   modified_ = false;
   Changed();
@@ -214,6 +274,11 @@ void SequenceWindow::Run() {
   }
   if (const std::string bad = CheckSequence(rows_); !bad.empty()) {
     Box(bad, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!settingsProblem_.empty()) {
+    Box(settingsProblem_ + ". Set the calibration settings (Calibration settings...) before the sequence runs.",
+        MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   // The runs go beside the sequence's file: it is saved first.
@@ -312,6 +377,7 @@ bool SequenceWindow::OfferResume() {
     return false;
   }
   rows_ = load.sequence;
+  LoadSettingsOf(file, false);
   Told({TableChange::Reset});
   path_ = file;
   modified_ = false;
@@ -353,6 +419,9 @@ void SequenceWindow::Print() {
   std::string heading = "Sequence: " + (path_.empty() ? std::string("not saved") : path_.filename().string()) + "\n";
   heading += "Printed: " + CurrentDateText(now) + " " + CurrentTimeText(now) + "\n";
   if (const std::string place = ResultsPlace(); !place.empty()) heading += "Results in " + place + "\n";
+  heading += "Signatures:\n";
+  for (const std::string& line : RecordSignatureLines(runner_.folder() / kResultsDocumentName))
+    heading += "  " + line + "\n";
   print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), heading,
           ViewOfResults(*results), results->fit.ok ? &results->calibration : nullptr, &results->fit});
 }
@@ -389,10 +458,12 @@ SequenceButtons SequenceWindow::Buttons() const {
   b.moveDown = {edit, "Move &down"};
   b.open = {edit, "&Open..."};
   b.save = {edit, "&Save"};
+  b.settings = {edit, "Calibration se&ttings..."};
   b.run = {edit || paused, paused ? "Resume se&quence" : "Run se&quence"};
   b.pause = {state == SequenceState::Measuring || state == SequenceState::Moving, "&Pause"};
   b.abort = {!edit, "A&bort"};
   b.print = {runner_.results().has_value(), "Pri&nt results"};
+  b.sign = {edit && !path_.empty(), "S&ign..."};
   b.close = {true, "&Close"};
   return b;
 }

@@ -21,6 +21,7 @@
 
 #include "sequence_window/table_change.h"
 #include "sequences/sequence_runner.h"
+#include "sign_dialog/sign_dialog_logic.h"
 #include "store_link/store_link.h"
 #include "workspace/dialog_fields.h"
 
@@ -39,8 +40,8 @@ struct SequenceButton {
 // The window's buttons: the table's edits and its file above the table, the run's and
 // the results' below it.
 struct SequenceButtons {
-  SequenceButton add, remove, moveUp, moveDown, open, save;
-  SequenceButton run, pause, abort, print, close;
+  SequenceButton add, remove, moveUp, moveDown, open, save, settings;
+  SequenceButton run, pause, abort, print, sign, close;
   friend bool operator==(const SequenceButtons&, const SequenceButtons&) = default;
 };
 
@@ -81,6 +82,15 @@ class SequenceWindow final : public SequenceListener {
   bool Open();
   bool Save();
   bool SaveAs();
+  // "Calibration settings...": the sequence's calibration settings in the dialog
+  // "CALIBRATION_SETTINGS"; what OK changes is an edit of the sequence, saved beside its
+  // file (NAME.cal) with it. True when something changed.
+  bool EditSettings();
+  const Calibration& settings() const { return settings_; }
+  // "Sign...": the results of the sequence's folder (results.animl) signed in "SIGN";
+  // false, with words, when there are none yet or nothing was signed.
+  bool Sign();
+
   // For closing: true when the table may be dropped (nothing unsaved, the operator's No,
   // or a save that wrote it) and no sequence runs (or the operator aborted it). No drops
   // the edits: the table goes back to what its file holds (empty when untitled).
@@ -127,6 +137,7 @@ class SequenceWindow final : public SequenceListener {
   // Where the table's edits, its saves and the sequences run are recorded.
   void SetAuditTrail(AuditTrail* trail) {
     audit_ = trail;
+    sign_.audit = trail;
     runner_.SetAuditTrail(trail);
   }
   // Where the results of finished sequences go; none by default. link must outlive the
@@ -148,6 +159,9 @@ class SequenceWindow final : public SequenceListener {
   void Told(const TableChange& change) { tableChange_ = Then(tableChange_, change); }
   bool SaveTo(const std::filesystem::path& path);
   void DropEdits();
+  // The settings beside path (the defaults where there are none); one that cannot be used
+  // is told and kept as settingsProblem_, which Run refuses until the settings are set.
+  void LoadSettingsOf(const std::filesystem::path& path, bool tell);
   void Start(std::size_t first);
   void Changed();
   void Audit(AuditAction action, std::string item, std::optional<std::string> oldValue,
@@ -162,6 +176,9 @@ class SequenceWindow final : public SequenceListener {
   Sequence rows_;
   std::filesystem::path path_;  // empty: untitled
   bool modified_ = false;
+  Calibration settings_ = DefaultSequenceSettings();
+  std::string settingsProblem_;  // why the settings file beside the sequence cannot be used
+  SignSession sign_;
   std::function<void()> changed_, dataSaved_;
   std::function<void(const SequencePrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;

@@ -56,6 +56,12 @@ struct SignSession {
 // Reviewed by, Approved by that none of its valid signatures has.
 SignatureMeaning NextMeaning(const Verification& verification);
 
+// The signatures of a record as its printouts and windows show them: a line each, checked
+// under the lab's settings (ListSignatures), or "Not signed" for a document that holds
+// none, or is not there yet; where a signed document cannot be checked (no CA of the lab
+// named, a document that does not read), why.
+std::vector<std::string> RecordSignatureLines(const std::filesystem::path& document);
+
 // Shows "SIGN" for document until it is signed or the operator cancels; the signature
 // added, or nothing. A document that cannot be signed at all (not read, a signature of it
 // not valid, no CA of the lab named) is told in a box and the dialog is not shown.
