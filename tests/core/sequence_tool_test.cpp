@@ -304,10 +304,14 @@ void GoOnAfterAKill(SequenceTool& t, const fs::path& outFolder, std::optional<st
   EXPECT_EQ(ResultRecords(test::ReadText(outFolder / "results.csv")).size(), 7u);
   EXPECT_TRUE(test::ReadText(outFolder / "results.animl").ends_with("</AnIML>\n"));
 
-  // An unbroken pass over the same runs: the rows alone in a folder of their own.
+  // An unbroken pass over the same runs: the rows alone in a folder of their own, each
+  // with its time of writing, which dates the results (the newest row's).
   const fs::path again = outFolder.string() + "-again";
   fs::create_directory(again);
-  for (const std::string& name : kRowFiles) fs::copy_file(outFolder / name, again / name);
+  for (const std::string& name : kRowFiles) {
+    fs::copy_file(outFolder / name, again / name);
+    fs::last_write_time(again / name, fs::last_write_time(outFolder / name));
+  }
   fs::copy_file(outFolder / "sequence.csv", again / "sequence.csv");
   const test::ToolRun regenerated = t.Run(t.Args({"--resume"}, again));
   EXPECT_EQ(regenerated.exitCode, resumed.exitCode) << regenerated.err;
