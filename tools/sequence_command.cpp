@@ -307,6 +307,13 @@ int RunSequenceCommand(int argc, char** argv) {
   marvane::SequenceRunner& runner = station.runner();
   ProgressLines progress(runner, station.journal());
   runner.SetListener(&progress);
+  // The sequence's audit entries (its start, each row's run and file, the results) are
+  // kept in the user's audit queue as they come and sent to the store once the sequence
+  // ends, so that a store that does not answer never holds up a row.
+  const std::unique_ptr<marvane::StoreAuditTrail> audit = marvane::UserAuditTrail(
+      args.store, false,
+      [](const std::string& message) { std::fprintf(stderr, "marvane-tool: %s\n", message.c_str()); });
+  runner.SetAuditTrail(audit.get());
   if (found.state != marvane::SequenceFolderState::New) KeepRowJournals(stateFolder, sequence, out);
 
   std::signal(SIGINT, OnInterrupt);
@@ -322,6 +329,8 @@ int RunSequenceCommand(int argc, char** argv) {
     station.Run([&runner] { return gInterrupted || runner.state() == marvane::SequenceState::Paused; });
   }
   station.Shutdown();
+  runner.SetAuditTrail(nullptr);
+  marvane::tool::ToolAuditTrail(args.store)->Send();
   if (storeLink.SequenceEnded(runner, progress.ended)) {
     courier.Finish();
     for (const marvane::Delivery& delivery : courier.TakeReports())

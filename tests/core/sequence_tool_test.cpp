@@ -245,6 +245,15 @@ struct KillCase {
 
 class SequenceToolKill : public SequenceTool, public ::testing::WithParamInterface<KillCase> {};
 
+// An AnIML document with its AuditTrailEntrySet taken out.
+std::string WithoutAuditTrail(std::string document) {
+  const std::size_t from = document.find("<AuditTrailEntrySet");
+  const std::string end = "</AuditTrailEntrySet>";
+  const std::size_t to = document.find(end, from);
+  if (from != std::string::npos && to != std::string::npos) document.erase(from, to + end.size() - from);
+  return document;
+}
+
 // After a kill of the tool measuring into outFolder: --resume goes on to the end with
 // every row measured once, no file torn, the points of a row that was cut short kept in
 // its interrupted file (checked for row cutRow when given), and the results those of an
@@ -315,8 +324,13 @@ void GoOnAfterAKill(SequenceTool& t, const fs::path& outFolder, std::optional<st
   fs::copy_file(outFolder / "sequence.csv", again / "sequence.csv");
   const test::ToolRun regenerated = t.Run(t.Args({"--resume"}, again));
   EXPECT_EQ(regenerated.exitCode, resumed.exitCode) << regenerated.err;
-  for (const char* file : {"results.csv", "results.animl", "calibration.cal"})
+  for (const char* file : {"results.csv", "calibration.cal"})
     EXPECT_EQ(test::ReadText(outFolder / file), test::ReadText(again / file)) << file;
+  // The results document too, but for its audit trail: each pass records its own
+  // entries (who wrote the results, and when), the resumed pass those of its rows.
+  const std::string resumedDocument = test::ReadText(outFolder / "results.animl");
+  EXPECT_EQ(WithoutAuditTrail(resumedDocument), WithoutAuditTrail(test::ReadText(again / "results.animl")));
+  EXPECT_NE(resumedDocument.find("results of the sequence"), std::string::npos);
 }
 
 // Killed at a moment of a row's run and resumed to the end.
@@ -467,6 +481,12 @@ TEST_F(SequenceTool, TheResultsGoToTheStoreOrWaitForIt) {
       test::RunTool(MARVANE_TOOL_PATH, {"results", "--store", store, "--role", "check"}, work.path());
   EXPECT_EQ(found.exitCode, 0) << found.err;
   EXPECT_NE(found.out.find("\r\nK,check,5,1,"), std::string::npos) << found.out;
+  // The sequence's audit entries waited in the audit queue and went with them.
+  const test::ToolRun trail =
+      test::RunTool(MARVANE_TOOL_PATH, {"audit", "--store", store, "--object", out().filename().string()}, work.path());
+  EXPECT_EQ(trail.exitCode, 0) << trail.err;
+  for (const char* item : {"4 rows, from row 1", "data file of row 4 of 4", "results of the sequence"})
+    EXPECT_NE(trail.out.find(item), std::string::npos) << item << "\n" << trail.out;
 }
 
 // A row whose file cannot be written ends the sequence with status 1; its run's journal
