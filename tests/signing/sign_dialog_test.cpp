@@ -125,6 +125,12 @@ TEST_F(SignDialogTest, MeasuredByOneAndReviewedByAnotherThroughTheDialog) {
   const Verification v = VerifyAnimlFile(document(), *test::Anchors("lab-ca.pem"), {});
   EXPECT_TRUE(v.AllValid());
   EXPECT_EQ(v.signatures.size(), 2u);
+  // What the printouts show of the record: both signatures.
+  const std::vector<std::string> lines = RecordSignatureLines(document());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], shown[2].signatures[0]);
+  EXPECT_TRUE(lines[1].starts_with("Reviewed by Rob Reviewer, 2025-03-")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(", valid")) << lines[1];
 }
 
 // Each refusal in words, the dialog back each time; Cancel at the end signs nothing.
