@@ -4,7 +4,8 @@
 # the window's logic killed at random moments, each taken up from the next start's offer.
 # Every trial must end with every row measured once, no file torn, the points of a row
 # that was cut short kept, and results byte-identical to an unbroken pass over the same
-# runs (the checks of sequence_tool_test and sequence_window_kill_test).
+# runs, the results document's audit trail apart, which records each pass's own entries
+# (the checks of sequence_tool_test and sequence_window_kill_test).
 #
 #   scripts/sequence_kill_trial.sh [BUILD_DIR]    (default build)
 #

@@ -292,7 +292,10 @@ std::string CalibrationResultLines(const CalibrationResult& result, int precisio
 }
 
 std::string CalibrationCsv(const Calibration& calibration, const CalibrationResult& result) {
+  // What the operator typed is written as a spreadsheet must be given it: a name, a file
+  // or a unit alone in its field that begins as a formula would does not run as one.
   const std::string& unit = calibration.concentrationUnit;
+  const std::string unitField = SpreadsheetText(unit);
   const bool nernst = result.model == CalibrationModel::Nernst;
   std::string out = CsvRow({"quantity", "value", "standard error", "unit"});
   out += CsvRow({"model", nernst ? "line" : "extended", "", ""});
@@ -302,11 +305,11 @@ std::string CalibrationCsv(const Calibration& calibration, const CalibrationResu
   }
   out += CsvRow({"slope", CsvNumber(result.slope), CsvNumber(result.slopeError), "mV/decade"});
   out += CsvRow({"intercept", CsvNumber(result.intercept), CsvNumber(result.interceptError), "mV"});
-  if (!nernst) out += CsvRow({"K", CsvNumber(result.k), CsvNumber(result.kError), unit});
+  if (!nernst) out += CsvRow({"K", CsvNumber(result.k), CsvNumber(result.kError), unitField});
   out += CsvRow({"r2", CsvNumber(result.rSquared), "", ""});
   out += CsvRow({"residual SD", CsvNumber(result.residualSd), "", "mV"});
   out += CsvRow({"points", std::to_string(result.points), "", ""});
-  out += CsvRow({"lod", CsvNumber(result.detectionLimit), "", unit});
+  out += CsvRow({"lod", CsvNumber(result.detectionLimit), "", unitField});
   out += "\r\n";
   out += CsvRow({"entry", "file", "role", "name", "concentration [" + unit + "]", "peaks", "mean height [mV]",
                  "fitted height [mV]", "residual [mV]", "found concentration [" + unit + "]", "SD [" + unit + "]",
@@ -315,29 +318,30 @@ std::string CalibrationCsv(const Calibration& calibration, const CalibrationResu
   for (std::size_t i = 0; i < calibration.entries.size(); ++i) {
     const CalibrationEntry& e = calibration.entries[i];
     const std::string entry = std::to_string(i + 1);
+    const std::string file = SpreadsheetText(e.filePath);
     for (const StandardRow& row : result.standards) {
       if (row.entry != i) continue;
-      out += CsvRow({entry, e.filePath, "standard", "", CsvNumber(row.concentration), std::to_string(row.peaks),
+      out += CsvRow({entry, file, "standard", "", CsvNumber(row.concentration), std::to_string(row.peaks),
                      CsvNumber(row.meanHeight), CsvNumber(row.fittedHeight), CsvNumber(row.residual), "", "", "", "",
                      "", ""});
     }
     for (const SampleRow& row : result.samples) {
       if (row.entry != i) continue;
-      out += CsvRow({entry, e.filePath, "sample", row.name, "", std::to_string(row.peaks), CsvNumber(row.meanHeight),
-                     "", "", CsvNumber(row.concentration), CsvNumber(row.sd), CsvNumber(row.rsdPercent),
-                     CsvNumber(row.low), CsvNumber(row.high), SampleNote(row)});
+      out += CsvRow({entry, file, "sample", SpreadsheetText(row.name), "", std::to_string(row.peaks),
+                     CsvNumber(row.meanHeight), "", "", CsvNumber(row.concentration), CsvNumber(row.sd),
+                     CsvNumber(row.rsdPercent), CsvNumber(row.low), CsvNumber(row.high), SampleNote(row)});
     }
     // A check: its known and found concentration, the recovery in the note.
     for (const CheckRow& row : result.checks) {
       if (row.entry != i) continue;
-      out += CsvRow({entry, e.filePath, "check", row.name, CsvNumber(row.concentration), std::to_string(row.peaks),
-                     CsvNumber(row.meanHeight), CsvNumber(row.meanHeight - row.deviation), CsvNumber(row.deviation),
-                     CsvNumber(row.found), "", "", "", "",
+      out += CsvRow({entry, file, "check", SpreadsheetText(row.name), CsvNumber(row.concentration),
+                     std::to_string(row.peaks), CsvNumber(row.meanHeight), CsvNumber(row.meanHeight - row.deviation),
+                     CsvNumber(row.deviation), CsvNumber(row.found), "", "", "", "",
                      "Recovery " + Format(row.recoveryPercent, std::chars_format::fixed, 2) +
                          " %: " + (row.pass ? "pass" : "fail")});
     }
     if (e.role == CalibrationRole::Blank) {
-      out += CsvRow({entry, e.filePath, "blank", "", "", std::to_string(e.heights.size()),
+      out += CsvRow({entry, file, "blank", "", "", std::to_string(e.heights.size()),
                      e.heights.empty() ? "" : CsvNumber(Mean(e.heights)), "", "", "", "", "", "", "", ""});
     }
   }

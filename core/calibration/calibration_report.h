@@ -76,7 +76,8 @@ std::string CalibrationResultLines(const CalibrationResult& result, int precisio
 // The results as CSV (RFC 4180: fields separated by commas, quoted where they hold a
 // comma, a quote or a line end, lines ended by CR LF): the fit's quantities with their
 // units, a blank line, then a table with a row per entry. Numbers in their shortest
-// exact form; a value that does not exist is an empty field.
+// exact form; a value that does not exist is an empty field. Names, files and the unit
+// alone in a field are written as SpreadsheetText.
 std::string CalibrationCsv(const Calibration& calibration, const CalibrationResult& result);
 
 }  // namespace marvane

@@ -17,6 +17,7 @@
 #include "data/data_file.h"
 #include "records/record_versions.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_folder.h"
 
 namespace marvane {
 
@@ -159,10 +160,10 @@ RecordBuild<SequenceRecord> BuildSequenceRecord(const fs::path& given, const Rec
   // The sequence: its copy in the folder where there is one, else the rows of the results.
   Sequence sequence;
   std::string sequenceDigest;
-  if (fs::exists(folder / kSequenceCopyFile, ec)) {
+  if (fs::exists(folder / kSequenceCopyName, ec)) {
     std::string text;
-    if (!ReadText(folder / kSequenceCopyFile, text, out.error)) return out;
-    SequenceLoad load = LoadSequence(folder / kSequenceCopyFile);
+    if (!ReadText(folder / kSequenceCopyName, text, out.error)) return out;
+    SequenceLoad load = LoadSequence(folder / kSequenceCopyName);
     if (!load) {
       out.error = load.error;
       return out;
@@ -278,7 +279,7 @@ RecordContext ContextOfFolder(const fs::path& folder, const InstrumentInfo& inst
   context.person = person;
   context.ended = FileTime(folder / kResultsCsvName);
   context.started = context.ended;
-  const SequenceLoad load = LoadSequence(folder / kSequenceCopyFile);
+  const SequenceLoad load = LoadSequence(folder / kSequenceCopyName);
   std::vector<ResultRow> rows;
   std::string text, error;
   Sequence sequence = load.sequence;

@@ -13,9 +13,6 @@
 
 namespace marvane {
 
-// The copy of the sequence that a sequence's folder holds.
-inline constexpr const char* kSequenceCopyFile = "sequence.csv";
-
 template <typename Record>
 struct RecordBuild {
   bool ok = false;

@@ -4,26 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "units/civil_date.h"
+
 namespace marvane {
 
 namespace {
-
-// Days from 1970-01-01 to the civil date (the proleptic Gregorian calendar).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-bool ValidDate(int year, int month, int day) {
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return !(month == 2 && day == 29 && !leap);
-}
 
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
   if (at + count > text.size()) return false;
@@ -50,21 +35,12 @@ std::string StoreTimeText(const StoreTime& time) {
     seconds += 86400;
     --days;
   }
-  // The civil date of days since the epoch.
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const long long y = static_cast<long long>(yoe + era * 400 + (m <= 2));
+  const CivilDate date = CivilFromDays(days);
   const int offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
   char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", y, m, d,
-                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
-                time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", static_cast<long long>(date.year),
+                date.month, date.day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60), time.offsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
   return text;
 }
 
@@ -78,7 +54,7 @@ StoreTime LocalStoreTime(std::int64_t utc) {
 std::optional<StoreTime> ParseStoreTime(std::string_view text, bool endOfDay) {
   int y = 0, mo = 0, d = 0;
   if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, mo) || text[7] != '-' ||
-      !Digits(text, 8, 2, d) || !ValidDate(y, mo, d))
+      !Digits(text, 8, 2, d) || !ValidCivilDate(y, mo, d))
     return std::nullopt;
   if (text.size() == 10) {
     std::tm local{};

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "units/civil_date.h"
+
 namespace marvane {
 
 namespace {
@@ -393,13 +395,6 @@ std::optional<std::array<std::string_view, 3>> ThreeParts(std::string_view text,
   return parts;
 }
 
-bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && LeapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 std::optional<CalendarTime> ParseDateTimeText(std::string_view date, std::string_view time) {
@@ -409,22 +404,13 @@ std::optional<CalendarTime> ParseDateTimeText(std::string_view date, std::string
   const std::optional<int> year = Digits((*d)[0], 4, 4), month = Digits((*d)[1], 2, 2), day = Digits((*d)[2], 2, 2);
   const std::optional<int> hour = Digits((*t)[0], 1, 2), minute = Digits((*t)[1], 2, 2), second = Digits((*t)[2], 2, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month)) return std::nullopt;
+  if (!ValidCivilDate(*year, *month, *day)) return std::nullopt;
   if (*hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
   return CalendarTime{*year, *month, *day, *hour, *minute, *second};
 }
 
 std::int64_t CalendarSeconds(const CalendarTime& time) {
-  // Days from 1970-01-01 to the date in the proleptic Gregorian calendar, counted in eras
-  // of 400 years that begin on March 1st.
-  const std::int64_t year = time.year - (time.month <= 2 ? 1 : 0);
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t month = time.month > 2 ? time.month - 3 : time.month + 9;
-  const std::int64_t dayOfYear = (153 * month + 2) / 5 + time.day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  const std::int64_t days = era * 146097 + dayOfEra - 719468;
-  return days * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
+  return DaysFromCivil(time.year, time.month, time.day) * 86400 + time.hour * 3600 + time.minute * 60 + time.second;
 }
 
 }  // namespace marvane

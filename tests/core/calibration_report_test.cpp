@@ -177,6 +177,15 @@ TEST(CalibrationCsv, ChecksAndBlanksHaveTheirRows) {
                      ",,,,,Recovery 103.98 %: pass\r\n5,b.wvd,blank,,,2,1.5,,,,,,,,\r\n"),
             std::string::npos)
       << csv;
+
+  // Names, a file and a unit that a spreadsheet would run as formulas are text.
+  c.entries[3].sampleName = "=HYPERLINK(\"http://x\")";
+  c.entries[4].filePath = "-b.wvd";
+  c.concentrationUnit = "@unit";
+  const std::string guarded = CalibrationCsv(c, FitCalibration(c));
+  for (const char* field : {"\r\n4,c.wvd,check,\"'=HYPERLINK(\"\"http://x\"\")\",", "\r\n5,'-b.wvd,blank,", "\r\nlod,",
+                            ",'@unit\r\n", "concentration [@unit]"})
+    EXPECT_NE(guarded.find(field), std::string::npos) << field << "\n" << guarded;
 }
 
 // The quality as tables. Blanks 1, 2, 3 mV; standards in pairs 40/42, 100/102, 158/160

@@ -58,9 +58,12 @@ TEST(Timestamp, ARunsStartFromItsMethodsDateAndTime) {
   const test::TimeZone zone(kCentralEurope);
   EXPECT_EQ(StampedMoment("2025.03.04", "9:05:07"), 1741075507);
   EXPECT_EQ(StampedMoment("2025.07.01", "23:59:59"), 1751407199);  // summer time
-  for (const auto& [date, time] : {std::pair{"", ""}, std::pair{"2025.03.04", ""}, std::pair{"2025-03-04", "9:05:07"},
-                                   std::pair{"2025.02.30", "9:05:07"}, std::pair{"2025.03.04", "9:5:07"},
-                                   std::pair{"2025.03.04", "25:05:07"}, std::pair{"2025.03.04", " 9:05:07"}}) {
+  // Read as the calibration reads a run's start for its drift: blanks around are no part.
+  EXPECT_EQ(StampedMoment("2025.03.04", " 9:05:07"), 1741075507);
+  for (const auto& [date, time] :
+       {std::pair{"", ""}, std::pair{"2025.03.04", ""}, std::pair{"2025-03-04", "9:05:07"},
+        std::pair{"2025.02.30", "9:05:07"}, std::pair{"2025.03.04", "9:5:07"}, std::pair{"2025.03.04", "25:05:07"},
+        std::pair{"2025.03.04", "9:05:07:01"}, std::pair{"0000.01.01", "9:05:07"}}) {
     EXPECT_EQ(StampedMoment(date, time), std::nullopt) << date << " " << time;
   }
 }

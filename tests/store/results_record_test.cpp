@@ -14,6 +14,7 @@
 #include "results/store_config.h"
 #include "results/store_queue.h"
 #include "results/store_time.h"
+#include "sequence/sequence_folder.h"
 #include "sequence_folder.h"
 #include "store/postgres_connection.h"
 #include "test_support.h"
@@ -352,7 +353,7 @@ TEST_F(SequenceRecordTest, TheKeyFollowsTheRunsAndNothingElse) {
 TEST_F(SequenceRecordTest, WithoutTheSequencesCopyTheCalibrationGivesTheConcentrations) {
   const fs::path a = folder.path() / "older";
   test::WriteSequenceFolder(a, test::DailyRows(1.0));
-  fs::remove(a / kSequenceCopyFile);
+  fs::remove(a / kSequenceCopyName);
   const RecordBuild<SequenceRecord> built = BuildSequenceRecord(a, context);
   ASSERT_TRUE(built) << built.error;
   EXPECT_EQ(built.record.results[1].knownConcentration, 1e-5);
