@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "audit/audit_text.h"
 #include "common/sha256.h"
@@ -81,6 +82,8 @@ struct TamperCase {
   std::int64_t entry;
   const char* says;
 };
+// Named in the test list by its name.
+void PrintTo(const TamperCase& c, std::ostream* os) { *os << c.name; }
 
 class AuditChainTamper : public ::testing::TestWithParam<TamperCase> {};
 
@@ -229,6 +232,8 @@ struct LineCase {
   const char* after;
   std::vector<LineChange> changes;
 };
+// Named in the test list by its name.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class TextLines : public ::testing::TestWithParam<LineCase> {};
 

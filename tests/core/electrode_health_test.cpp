@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct HealthCase {
   std::vector<std::string> warnings;
   double fall;
 };
+// Named in the test list by its name.
+void PrintTo(const HealthCase& c, std::ostream* os) { *os << c.name; }
 
 class ElectrodeHealthCases : public ::testing::TestWithParam<HealthCase> {};
 

@@ -242,6 +242,8 @@ struct KillCase {
   const char* name;
   KillAt at;
 };
+// Named in the test list by its name.
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 class SequenceToolKill : public SequenceTool, public ::testing::WithParamInterface<KillCase> {};
 
@@ -421,6 +423,8 @@ struct ExitCase {
   int exitCode;
   const char* said;  // what standard error says
 };
+// Named in the test list by its name.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class SequenceToolExit : public SequenceTool, public ::testing::WithParamInterface<ExitCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct WestgardCase {
   std::vector<std::string> verdicts;  // WestgardVerdictText of each point
   std::vector<bool> rejected;
 };
+// Named in the test list by its name.
+void PrintTo(const WestgardCase& c, std::ostream* os) { *os << c.name; }
 
 class WestgardRules : public ::testing::TestWithParam<WestgardCase> {};
 

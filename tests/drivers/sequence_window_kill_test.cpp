@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,8 @@ struct MomentCase {
   const char* name;
   Moment moment;
 };
+// Named in the test list by its name.
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.name; }
 
 class SequenceWindowKill : public ::testing::TestWithParam<MomentCase> {};
 

@@ -19,9 +19,10 @@ namespace marvane::test {
 
 enum class Engine { Sqlite, Postgres };
 
-inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
-  return info.param == Engine::Sqlite ? "Sqlite" : "Postgres";
-}
+inline const char* EngineText(Engine engine) { return engine == Engine::Sqlite ? "Sqlite" : "Postgres"; }
+inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) { return EngineText(info.param); }
+// Named in the test list as in the tests' names.
+inline void PrintTo(Engine engine, std::ostream* os) { *os << EngineText(engine); }
 
 class SetClock final : public StoreClock {
  public:
