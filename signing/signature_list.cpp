@@ -1,5 +1,7 @@
 #include "signing/signature_list.h"
 
+#include "records/record_versions.h"
+
 namespace marvane {
 
 std::vector<std::string> SignatureListing::Lines() const {
@@ -24,8 +26,16 @@ SignatureListing ListSignatures(const std::filesystem::path& document, const Tru
 
 SignatureListing ListSignatures(const std::filesystem::path& document, const SigningSetup& setup) {
   if (!setup) {
+    // That a record is not signed needs no CA to tell; its signatures cannot be checked
+    // without the lab's.
     SignatureListing out;
-    out.error = setup.error;
+    std::string error;
+    const std::optional<bool> isSigned = AnimlFileSigned(document, error);
+    if (isSigned && !*isSigned) {
+      out.read = true;
+      return out;
+    }
+    out.error = isSigned ? "The signatures are not checked: " + setup.error : error;
     return out;
   }
   return ListSignatures(document, *setup.anchors, setup.settings.rules);

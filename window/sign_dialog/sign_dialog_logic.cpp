@@ -31,6 +31,10 @@ SignatureMeaning NextMeaning(const Verification& verification) {
   return SignatureMeaning::ApprovedBy;
 }
 
+std::vector<std::string> RecordSignatureLines(const std::filesystem::path& document) {
+  return ListSignatures(document, LoadSigningSetup()).Lines();
+}
+
 std::optional<SignatureCheck> SignRecordFile(DialogService& dialogs, MessageBoxService& boxes,
                                              const std::filesystem::path& document, SignSession& session) {
   const auto tell = [&](const std::string& text) {
