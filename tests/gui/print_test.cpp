@@ -284,7 +284,7 @@ class PrintTest : public QObject {
     std::vector<ResultTable> tables{CalibrationFitTable(calibration, result)};
     for (const ResultTable& t : CalibrationAndQualityTables(calibration, result)) tables.push_back(t);
     const CalibrationPrintRequest request{
-        "Calibration", "", "Calibration: n.cal\n", "Peaks taken with ...\n", tables, &calibration, &result};
+        "Calibration", "", "Calibration: n.cal\n", "Peaks taken with ...\n", tables, &calibration, &result, {}};
     const PageDocument doc = CalibrationDocument(request);
     QCOMPARE(doc.blocks.size(), tables.size() + 2);
     const Rect frame{kLeft, kTop, kRight, kBottom};

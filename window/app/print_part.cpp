@@ -88,6 +88,7 @@ PageDocument CalibrationDocument(const CalibrationPrintRequest& request) {
                                         },
                                         0.6});
   }
+  if (!request.signatures.empty()) doc.blocks.emplace_back(PageLines{request.signatures});
   return doc;
 }
 

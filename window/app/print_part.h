@@ -61,13 +61,15 @@ struct PrintDocumentFields : DialogFields {
 };
 
 // The calibration's printout: the heading and the lines before the tables, the tables in
-// measured columns, the notes and quality lines, then the plot. The plot is drawn from
-// the calibration and result of the request, which must outlive the document.
+// measured columns, the notes and quality lines, the plot, then the record and its
+// signatures ("Not signed"). The plot is drawn from the calibration and result of the
+// request, which must outlive the document.
 PageDocument CalibrationDocument(const CalibrationPrintRequest& request);
 
-// The results window's printout: the heading, then the table in measured columns, or the
-// chart (or the electrode's history) and the lines under it. The document holds the
-// chart it draws.
+// The results window's printout: the heading, then the table in measured columns (the
+// results, or the audit trail's entries as a list), or the chart (or the electrode's
+// history), and the lines under it (the signatures of the results' records, the chart's
+// rules). The document holds the chart it draws.
 PageDocument ResultsDocument(const ResultsPrintRequest& request);
 
 // The fields of "PRINT_REPORT": the report page on the default printer.
