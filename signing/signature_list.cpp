@@ -1,7 +1,5 @@
 #include "signing/signature_list.h"
 
-#include "records/record_versions.h"
-
 namespace marvane {
 
 std::vector<std::string> SignatureListing::Lines() const {
@@ -26,16 +24,8 @@ SignatureListing ListSignatures(const std::filesystem::path& document, const Tru
 
 SignatureListing ListSignatures(const std::filesystem::path& document, const SigningSetup& setup) {
   if (!setup) {
-    // That a record is not signed needs no CA to tell; its signatures cannot be checked
-    // without the lab's.
     SignatureListing out;
-    std::string error;
-    const std::optional<bool> isSigned = AnimlFileSigned(document, error);
-    if (isSigned && !*isSigned) {
-      out.read = true;
-      return out;
-    }
-    out.error = isSigned ? "The signatures are not checked: " + setup.error : error;
+    out.error = setup.error;
     return out;
   }
   return ListSignatures(document, *setup.anchors, setup.settings.rules);

@@ -28,9 +28,7 @@ SignatureListing ListingOf(const Verification& verification);
 // Those of document, checked against anchors under rules.
 SignatureListing ListSignatures(const std::filesystem::path& document, const TrustAnchors& anchors,
                                 const SigningRules& rules);
-// Those of document under the lab's settings (LoadSigningSetup). Where the settings fail
-// (no CA of the lab named), a document without a signature is still "Not signed"; one
-// with signatures says that they are not checked, and why.
+// Those of document under the lab's settings (LoadSigningSetup).
 SignatureListing ListSignatures(const std::filesystem::path& document, const SigningSetup& setup);
 
 }  // namespace marvane

@@ -216,6 +216,10 @@ class ResultsStore {
   ResultsStore(std::unique_ptr<SqlConnection> connection, const StoreClock& clock);
   // The prepared statement of sql, prepared once per store.
   SqlStatement* Statement(const std::string& sql, SqlOutcome& outcome);
+  // " AND SEQUENCE_ID NOT IN (the superseded sequences)" where the store holds any, else
+  // nothing: most stores never hold one, and the test would cost every row of a query.
+  // Empty also when the store cannot be read (the query then tells it).
+  std::string CurrentVersionOnly(std::string_view sequenceId);
   StoreWrite Abandon(const SqlOutcome& outcome, const std::string& what);
   std::optional<std::int64_t> InstrumentId(const InstrumentInfo& instrument, SqlOutcome& outcome);
   SqlOutcome InsertCalibration(const CalibrationRecord& calibration, std::optional<std::int64_t> sequenceId,

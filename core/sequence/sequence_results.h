@@ -162,8 +162,9 @@ struct ResultsView {
 };
 ResultsView ViewOfResults(const SequenceResults& results);
 
-// The table as text, as it is printed: the heading lines, a blank line, then the titles
-// and a row per solution, the columns separated by tabs, LF line ends.
+// The results as plain text (for a log or a test's message; the printout lays them out in
+// measured columns): the heading lines, a blank line, then the titles and a row per
+// solution, the columns separated by tabs, LF line ends.
 std::string ResultsText(const SequenceResults& results);
 
 }  // namespace marvane

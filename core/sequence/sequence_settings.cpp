@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "calibration/calibration_file.h"
+#include "units/value_text.h"
 
 namespace marvane {
 
@@ -51,6 +52,23 @@ SequenceSettingsLoad SettingsToMeasure(const std::filesystem::path& settingsFile
     if (!started || started.found) return started;
   }
   return LoadSequenceSettings(settingsFile);
+}
+
+std::string SequenceSettingsText(const Calibration& s) {
+  const auto number = [](double v) { return ShortestNumberText(v); };
+  std::string text =
+      s.concentrationUnit + ", " + (s.model == CalibrationModel::Extended ? "extended" : "line") + ", " +
+      (s.analysis.calculatedHeight ? "calculated" : "maximum") + " above " +
+      (s.analysis.heights == HeightRule::Zero ? "zero" : std::string("the ") + HeightRuleName(s.analysis.heights));
+  text += s.analysis.thresholdMv > 0 ? ", threshold " + number(s.analysis.thresholdMv) + " mV"
+                                     : ", cut-off " + number(s.analysis.cutOffLevel) + " %";
+  text += ", width " + number(s.analysis.peakWidth) + " s";
+  text += ", " + number(s.temperature) + " degC, charge " + (s.charge > 0 ? "+" : "") + std::to_string(s.charge);
+  text += std::string(", drift ") + (s.drift == DriftCorrection::Checks ? "checks" : "none");
+  text += ", check " + number(s.checkLimitPercent) + " %, carry-over " + number(s.carryOverLimitPercent) +
+          " %, slope " + number(s.slopeLowPercent) + " to " + number(s.slopeHighPercent) + " %";
+  if (s.baselineHeight != 0) text += ", baseline " + number(s.baselineHeight) + " mV";
+  return text;
 }
 
 FileResult SaveSequenceSettings(const std::filesystem::path& file, const Calibration& settings) {

@@ -49,6 +49,11 @@ SequenceSettingsLoad LoadSequenceSettings(const std::filesystem::path& file);
 SequenceSettingsLoad SettingsToMeasure(const std::filesystem::path& settingsFile, const std::filesystem::path& folder,
                                        bool goingOn);
 
+// The settings in a line, as the audit trail records a change of them: "mol/L, extended,
+// maximum above the baseline, threshold 5 mV, 25 degC, charge +1, drift none, check 5 %,
+// carry-over 1 %, slope 95 to 105 %".
+std::string SequenceSettingsText(const Calibration& settings);
+
 // Writes the settings (their entries dropped) as a calibration file.
 FileResult SaveSequenceSettings(const std::filesystem::path& file, const Calibration& settings);
 

@@ -1,5 +1,6 @@
 #include "sequences/sequence_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <system_error>
@@ -23,6 +24,12 @@ std::string RowText(std::size_t row, std::size_t rows) {
 std::string Sentence(const std::string& text) { return text.ends_with('.') ? text : text + "."; }
 
 }  // namespace
+
+std::string ResultFilesText(const std::filesystem::path& folder, const std::vector<std::string>& files) {
+  std::string text = folder.string() + ":";
+  for (std::size_t i = 0; i < files.size(); ++i) text += (i == 0 ? " " : ", ") + files[i];
+  return text;
+}
 
 std::string PlaceSolutionPrompt(const SequenceRow& row) {
   return "Put " + row.name + " (position " + std::to_string(row.position) + ") in place, then OK";
@@ -73,11 +80,16 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
     return false;
   }
   sequence_ = sequence;
+  // The injections from each row to the last, so that the time left costs the same
+  // however many rows there are.
+  injectionsFrom_.assign(sequence.size() + 1, 0);
+  for (std::size_t i = sequence.size(); i-- > 0;) injectionsFrom_[i] = injectionsFrom_[i + 1] + sequence[i].injections;
   folder_ = folder;
   settings_ = CalibrationSettingsOf(settings);
   row_ = first;
   results_.reset();
   resultsWritten_ = false;
+  resultFiles_.clear();
   audited_.clear();
   Audit(AuditAction::Started, AuditObject::SequenceTable, folder,
         std::to_string(sequence.size()) + " rows, from row " + std::to_string(first + 1));
@@ -306,6 +318,7 @@ void SequenceRunner::Complete() {
           AuditFileDigest(*kept.kept));
   resultsWritten_ = true;
   std::string problems;
+  std::vector<std::string> written;
   // Each file written is recorded with its digest; the results document carries what the
   // sequence recorded up to it.
   const auto note = [&](const std::filesystem::path& file, const FileResult& r) {
@@ -314,6 +327,7 @@ void SequenceRunner::Complete() {
       resultsWritten_ = false;
       return;
     }
+    written.push_back(file.filename().string());
     Audit(AuditAction::Created, AuditObject::File, file, "results of the sequence", AuditFileDigest(file.string()));
   };
   const std::filesystem::path calibrationFile = folder_ / kSequenceCalibrationName;
@@ -330,10 +344,15 @@ void SequenceRunner::Complete() {
       ResultsTimeOfRows(sequence_, folder_).value_or(static_cast<std::int64_t>(std::time(nullptr)));
   note(folder_ / kResultsAnimlName,
        SaveResultsAnIML(folder_ / kResultsAnimlName, sequence_, folder_, *results_, AnimlContext{madeAt, audited_}));
+  // In the order a LIMS takes them up: the table, the document, then the calibration.
+  for (const char* name : {kResultsCsvName, kResultsAnimlName, kSequenceCalibrationName})
+    if (std::find(written.begin(), written.end(), name) != written.end()) resultFiles_.push_back(name);
   if (!results_->fit.ok)
     problems = "No calibration: " + Sentence(results_->fit.error) + (problems.empty() ? "" : " ") + problems;
+  const std::string where =
+      resultFiles_.empty() ? std::string() : " Its results are in " + ResultFilesText(folder_, resultFiles_) + ".";
   End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
-      problems.empty() ? "The sequence is measured." : problems);
+      (problems.empty() ? std::string("The sequence is measured.") : problems) + where);
 }
 
 void SequenceRunner::RestoreMethod() {
@@ -406,8 +425,7 @@ std::optional<double> SequenceRunner::MoveSeconds() const {
 double SequenceRunner::SecondsLeft() const {
   if (!active() || row_ >= sequence_.size()) return 0;
   const double cycle = ws_.valves.cycleTime;
-  double left = 0;
-  for (std::size_t i = row_; i < sequence_.size(); ++i) left += sequence_[i].injections * cycle;
+  double left = static_cast<double>(injectionsFrom_[row_]) * cycle;
   const bool rowBegun =
       (state_ == SequenceState::Measuring || state_ == SequenceState::Paused) && !pausedBeforeMeasuring_;
   if (rowBegun && !ws_.series.empty())

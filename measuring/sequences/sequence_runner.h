@@ -20,6 +20,7 @@
 // ends there instead (SequenceEnd::DeviceFault).
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ inline constexpr const char* kSequenceCaption = "Sequence";
 // How long the sequence waits for a move of the changer before it asks the operator to
 // put the solution in place by hand (or, with nobody to ask, ends).
 inline constexpr double kChangerWaitMs = 120000.0;
+
+// Where a sequence's results are: "/lab/river: results.csv, results.animl,
+// calibration.cal", the folder and the files of them that were written.
+std::string ResultFilesText(const std::filesystem::path& folder, const std::vector<std::string>& files);
 
 // "Put NAME (position P) in place, then OK": the prompt without a sample changer.
 std::string PlaceSolutionPrompt(const SequenceRow& row);
@@ -118,6 +123,9 @@ class SequenceRunner {
   // Every file of those results was written: calibration.cal (when there is a fit),
   // results.csv and results.animl.
   bool resultsWritten() const { return resultsWritten_; }
+  // The files of those results that were written, in the order a LIMS takes them up:
+  // results.csv, results.animl, calibration.cal.
+  const std::vector<std::string>& resultFiles() const { return resultFiles_; }
 
  private:
   void BeginRow();
@@ -147,6 +155,7 @@ class SequenceRunner {
   SequenceListener* listener_ = nullptr;
 
   Sequence sequence_;
+  std::vector<std::int64_t> injectionsFrom_;  // of the rows from i to the last, for each i
   std::filesystem::path folder_;
   Calibration settings_;  // the calibration's settings, without entries
   std::size_t row_ = 0;
@@ -167,6 +176,7 @@ class SequenceRunner {
 
   std::optional<SequenceResults> results_;
   bool resultsWritten_ = false;
+  std::vector<std::string> resultFiles_;
   AuditTrail* audit_ = nullptr;
   std::vector<SequenceAuditEntry> audited_;  // this sequence's entries, for its results document
 };

@@ -3,6 +3,8 @@
 // it works on and its resource name. The logic asks for a dialog by its typed key, so a
 // misspelt dialog does not compile and a record of the wrong type does not either; the Qt
 // window registers one runner a key, and a test holds it to having a runner for every key.
+// One window of the table is not modal: "SEQUENCE_WINDOW" is shown beside the main window
+// and stays open, its runner returning at once.
 
 #include <cstddef>
 #include <string_view>

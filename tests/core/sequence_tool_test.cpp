@@ -418,6 +418,13 @@ TEST_P(SequenceToolExit, TellsWhatHappened) {
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(".."), std::string::npos) << r.err;
+  // Where the results are, the files written named.
+  const std::string written = std::string(c.blocked) == "calibration.cal" ? "results.csv, results.animl"
+                              : *c.blocked == '\0' ? "results.csv, results.animl, calibration.cal"
+                                                   : "";
+  if (!written.empty()) {
+    EXPECT_NE(r.err.find("Its results are in " + out().string() + ": " + written + "."), std::string::npos) << r.err;
+  }
   for (const char* row : {"01-A.wvd", "02-B.wvd", "03-C.wvd", "04-K.wvd"})
     EXPECT_TRUE(ReadDataFile(out() / row)) << row;
   if (std::string(c.blocked) != "results.csv") {

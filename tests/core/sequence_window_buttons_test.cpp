@@ -18,9 +18,9 @@ namespace marvane {
 // A failing comparison names the buttons that can be pressed, and Run's text.
 void PrintTo(const SequenceButtons& b, std::ostream* os) {
   const std::pair<const char*, const SequenceButton*> all[] = {
-      {"add", &b.add},     {"remove", &b.remove}, {"up", &b.moveUp},  {"down", &b.moveDown},
-      {"open", &b.open},   {"save", &b.save},     {"run", &b.run},    {"pause", &b.pause},
-      {"abort", &b.abort}, {"print", &b.print},   {"close", &b.close}};
+      {"add", &b.add},     {"remove", &b.remove},     {"up", &b.moveUp},  {"down", &b.moveDown}, {"open", &b.open},
+      {"save", &b.save},   {"settings", &b.settings}, {"run", &b.run},    {"pause", &b.pause},   {"abort", &b.abort},
+      {"print", &b.print}, {"sign", &b.sign},         {"close", &b.close}};
   *os << "enabled:";
   for (const auto& [name, button] : all)
     if (button->enabled) *os << ' ' << name;
@@ -30,12 +30,23 @@ void PrintTo(const SequenceButtons& b, std::ostream* os) {
 namespace {
 
 // The buttons as they are when the table can be edited (editable), or a sequence runs,
-// with the enabled state of Run, Pause and Print and Run's text.
-SequenceButtons Expected(bool editable, bool run, bool pause, bool print, const char* runText = "Run se&quence") {
-  return SequenceButtons{
-      {editable, "&Add"},     {editable, "&Remove"},     {editable, "Move &up"}, {editable, "Move &down"},
-      {editable, "&Open..."}, {editable, "&Save"},       {run, runText},         {pause, "&Pause"},
-      {!editable, "A&bort"},  {print, "Pri&nt results"}, {true, "&Close"}};
+// with the enabled state of Run, Pause and Print and Run's text; Sign needs a table that
+// can be edited and has its file (signable).
+SequenceButtons Expected(bool editable, bool run, bool pause, bool print, const char* runText = "Run se&quence",
+                         bool signable = false) {
+  return SequenceButtons{{editable, "&Add"},
+                         {editable, "&Remove"},
+                         {editable, "Move &up"},
+                         {editable, "Move &down"},
+                         {editable, "&Open..."},
+                         {editable, "&Save"},
+                         {editable, "Calibration se&ttings..."},
+                         {run, runText},
+                         {pause, "&Pause"},
+                         {!editable, "A&bort"},
+                         {print, "Pri&nt results"},
+                         {signable, "S&ign..."},
+                         {true, "&Close"}};
 }
 
 // The window's logic on the fast method, with a sample changer that is in place until it
@@ -93,7 +104,7 @@ TEST(SequenceWindowButtons, FollowTheSequenceFromTheTableToItsResults) {
   r.RunToTheEnd();
   ASSERT_FALSE(r.window.runner().active());
   ASSERT_TRUE(r.window.runner().results());
-  EXPECT_EQ(r.window.Buttons(), Expected(true, true, false, true));
+  EXPECT_EQ(r.window.Buttons(), Expected(true, true, false, true, "Run se&quence", true));
 }
 
 TEST(SequenceWindowButtons, PauseAndAbortWhileTheChangerMoves) {
@@ -104,7 +115,8 @@ TEST(SequenceWindowButtons, PauseAndAbortWhileTheChangerMoves) {
   EXPECT_EQ(r.window.Buttons(), Expected(false, false, true, false));
   r.window.Abort();
   ASSERT_FALSE(r.window.runner().active());
-  EXPECT_EQ(r.window.Buttons(), Expected(true, true, false, false));  // an aborted sequence has no results
+  EXPECT_EQ(r.window.Buttons(),
+            Expected(true, true, false, false, "Run se&quence", true));  // no results after an abort
 }
 
 // The titles stand in the columns' order: each is its CSV header's field.

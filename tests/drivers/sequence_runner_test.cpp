@@ -102,7 +102,10 @@ TEST(SequenceRunner, MovesTheChangerMeasuresEachRowAndWritesTheResults) {
   ASSERT_EQ(b.listener.end, SequenceEnd::Completed) << b.listener.events.back();
   EXPECT_EQ(b.listener.events,
             (std::vector<std::string>{"start 1", "saved 01-A.wvd", "start 2", "saved 02-B.wvd", "start 3",
-                                      "saved 03-C.wvd", "start 4", "saved 04-S.wvd", "end The sequence is measured."}));
+                                      "saved 03-C.wvd", "start 4", "saved 04-S.wvd",
+                                      "end The sequence is measured. Its results are in " + b.out.path().string() +
+                                          ": results.csv, results.animl, calibration.cal."}));
+  EXPECT_EQ(b.runner.resultFiles(), (std::vector<std::string>{"results.csv", "results.animl", "calibration.cal"}));
   EXPECT_EQ(b.ws.method(), before);  // the working method as it was
   for (const char* file : {"sequence.csv", "calibration.cal", "results.csv", "results.animl"})
     EXPECT_TRUE(fs::exists(b.out.path() / file)) << file;

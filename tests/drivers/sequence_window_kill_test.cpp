@@ -184,7 +184,9 @@ int RunProgram(const Trial& t, bool resume, const Kill& kill, const fs::path& lo
   } else {
     controller.Command(CM_SEQUENCE);
   }
-  return !win.boxes.empty() && win.boxes.back().text == "The sequence is measured." ? kSequenceMeasured : kSequenceCut;
+  return !win.boxes.empty() && win.boxes.back().text.starts_with("The sequence is measured. Its results are in ")
+             ? kSequenceMeasured
+             : kSequenceCut;
 }
 
 // Runs RunProgram in a child; its exit status, or -signal when it was killed.

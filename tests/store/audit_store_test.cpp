@@ -142,7 +142,7 @@ TEST_P(AuditStoreTest, AnEntryChangedBehindTheStoresBackIsNamed) {
     } else {
       Exec(
           "DROP TABLE IF EXISTS audit_trail, audit_head, meta, checks, results, runs, calibrations, sequences,"
-          " instruments, chart_limits, signatures CASCADE");
+          " instruments, chart_limits, signatures, superseded CASCADE");
       Exec(
           "DROP FUNCTION IF EXISTS marvane_audit_text, marvane_audit_chain, marvane_audit_head,"
           " marvane_audit_refuse, marvane_audit_head_follows CASCADE");

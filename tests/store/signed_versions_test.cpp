@@ -137,6 +137,44 @@ TEST_P(SignedVersionsTest, ResultsWrittenAgainAfterASigningAreTheNextVersionBesi
   // The signed version's results are as they were; the new ones differ.
   EXPECT_EQ(Concentrations(1), signedResults);
   EXPECT_NE(Concentrations(2), signedResults);
+  // Only the newest version counts in what the store answers: its results, its check in
+  // the chart, its calibration in the electrode's history, once each.
+  const auto counted = [&] {
+    const StoreAnswer<std::int64_t> results = store->CountResults({});
+    const StoreAnswer<std::vector<StoredResult>> listed = store->Results({}, {}, 0, 100);
+    const StoreAnswer<std::vector<CheckPoint>> checks = store->CheckSeries("Check 1e-4", 1e-4);
+    const StoreAnswer<std::vector<CheckChartEntry>> charts = store->CheckCharts();
+    const StoreAnswer<std::vector<CalibrationPoint>> calibrations = store->CalibrationHistory();
+    EXPECT_TRUE(results && listed && checks && charts && calibrations);
+    EXPECT_EQ(static_cast<std::int64_t>(listed.value.size()), results.value);
+    EXPECT_EQ(charts.value.size(), 1u);
+    return std::vector<std::int64_t>{results.value, static_cast<std::int64_t>(checks.value.size()),
+                                     charts.value.empty() ? -1 : charts.value[0].points,
+                                     static_cast<std::int64_t>(calibrations.value.size())};
+  };
+  const std::int64_t rowCount = static_cast<std::int64_t>(rows.size());
+  EXPECT_EQ(counted(), (std::vector<std::int64_t>{rowCount, 1, 1, 1}));
+  std::vector<double> listed(rows.size());
+  for (const StoredResult& r : store->Results({}, {}, 0, 100).value)
+    listed.at(static_cast<std::size_t>(r.record.row - 1)) =
+        std::isnan(r.record.result.concentration) ? -1 : r.record.result.concentration;
+  EXPECT_EQ(listed, Concentrations(2));
+  const double firstSlope = store->CalibrationHistory().value.at(0).slopePercent;
+
+  // Version 2 signed and written again with a calibration of its own: that calibration
+  // stands for the one before in the electrode's history.
+  std::ofstream(document) << "<AnIML><SignatureSet><Signature Id=\"signature-1\"/></SignatureSet></AnIML>";
+  ASSERT_TRUE(KeepSignedResults(sequence));
+  Calibration warmer = DefaultSequenceSettings();
+  warmer.temperature = 35;  // the same slope is a smaller share of Nernst's
+  const SequenceResults third = CalibrateSequence(rows, sequence, warmer);
+  ASSERT_TRUE(SaveCalibration(sequence / kSequenceCalibrationName, third.calibration));
+  ASSERT_TRUE(WriteFileAtomically(sequence / kResultsCsvName, ResultsCsv(third)));
+  std::ofstream(document) << "<AnIML/>";
+  ASSERT_EQ(store->WriteSequence(Record()).status, WriteStatus::Written);
+  EXPECT_EQ(counted(), (std::vector<std::int64_t>{rowCount, 1, 1, 1}));
+  EXPECT_NE(store->CalibrationHistory().value.at(0).slopePercent, firstSlope);
+  EXPECT_EQ(store->CalibrationHistory().value.at(0).slopePercent, third.fit.slopePercent);
 
   // Version 2 is not signed until someone signs it; the signing sent twice is kept once.
   signatures = store->Signatures(sequence.string(), 2);

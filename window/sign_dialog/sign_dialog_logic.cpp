@@ -3,6 +3,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "records/record_versions.h"
 #include "records/signature_display.h"
 #include "signing/record_signing.h"
 #include "signing/signature_list.h"
@@ -32,6 +33,13 @@ SignatureMeaning NextMeaning(const Verification& verification) {
 }
 
 std::vector<std::string> RecordSignatureLines(const std::filesystem::path& document) {
+  std::error_code ec;
+  if (!std::filesystem::exists(document, ec) && !ec) return ShownSignatureLines({});
+  std::string error;
+  const std::optional<bool> isSigned = AnimlFileSigned(document, error);
+  // A record without signatures needs no CA to say so.
+  if (isSigned && !*isSigned) return ShownSignatureLines({});
+  if (!isSigned) return {Sentence(error)};
   return ListSignatures(document, LoadSigningSetup()).Lines();
 }
 

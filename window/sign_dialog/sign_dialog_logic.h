@@ -56,11 +56,10 @@ struct SignSession {
 // Reviewed by, Approved by that none of its valid signatures has.
 SignatureMeaning NextMeaning(const Verification& verification);
 
-// A record's signatures as its windows and printouts show them: ListSignatures under the
-// lab's settings of marvane.conf, a line a signature (printed name, meaning, date and
-// time, valid or why not) or "Not signed", then the record's problems; why they cannot be
-// shown where the document cannot be read. It reads and checks the whole document: a
-// window that must not wait for a large one calls it on another thread.
+// The signatures of a record as its printouts and windows show them: a line each, checked
+// under the lab's settings (ListSignatures), or "Not signed" for a document that holds
+// none, or is not there yet; where a signed document cannot be checked (no CA of the lab
+// named, a document that does not read), why.
 std::vector<std::string> RecordSignatureLines(const std::filesystem::path& document);
 
 // Shows "SIGN" for document until it is signed or the operator cancels; the signature
