@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <span>
 
 #include "qt_canvas.h"
 #include "qt_text.h"
@@ -31,6 +32,39 @@ constexpr std::pair<AuditScope, const char*> kAuditScopes[] = {{AuditScope::RowS
                                                                {AuditScope::Everything, "every entry"}};
 
 QString Number(double value) { return std::isfinite(value) ? QtText(FixedText(value, 0, 2)) : QString(); }
+
+// A control after its label in a row of the filter; the label's key moves to the control.
+void AddLabelled(QHBoxLayout* row, const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text, buddy->parentWidget());
+  label->setBuddy(buddy);
+  row->addWidget(label);
+  row->addWidget(buddy);
+}
+
+QLineEdit* NamedEdit(QWidget* page, const char* name, const QString& placeholder) {
+  auto* edit = new QLineEdit(page);
+  edit->setObjectName(name);
+  edit->setPlaceholderText(placeholder);
+  return edit;
+}
+
+// A read-only view of whole rows over model, one chosen at a time, with fixed row heights
+// and the column widths given: the view never asks every row to measure it.
+QTableView* RowsView(QWidget* page, const char* name, QAbstractItemModel* model, std::span<const int> widths) {
+  auto* view = new QTableView(page);
+  view->setObjectName(name);
+  view->setModel(model);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setWordWrap(false);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view->horizontalHeader()->setStretchLastSection(true);
+  for (std::size_t c = 0; c < widths.size(); ++c) view->setColumnWidth(static_cast<int>(c), widths[c]);
+  return view;
+}
 
 // A combo box's items set again, its text kept (an editable one's too).
 void FillCombo(QComboBox* combo, const std::vector<std::string>& items) {
@@ -188,27 +222,16 @@ QPushButton* ResultsWindowDialog::Button(QWidget* parent, const char* name, cons
 QWidget* ResultsWindowDialog::BuildTableTab() {
   auto* page = new QWidget(this);
   auto* filter = new QHBoxLayout;
-  const auto label = [&](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, page);
-    l->setBuddy(buddy);
-    filter->addWidget(l);
-    filter->addWidget(buddy);
-  };
-  name_ = new QLineEdit(page);
-  name_->setObjectName("nameEdit");
-  name_->setPlaceholderText("part of the name");
+  const auto label = [&](const QString& text, QWidget* buddy) { AddLabelled(filter, text, buddy); };
+  name_ = NamedEdit(page, "nameEdit", "part of the name");
   label("&Name", name_);
   role_ = new QComboBox(page);
   role_->setObjectName("roleCombo");
   for (const char* role : kRoles) role_->addItem(*role ? role : "every role", QString(role));
   label("&Role", role_);
-  from_ = new QLineEdit(page);
-  from_->setObjectName("fromEdit");
-  from_->setPlaceholderText("YYYY-MM-DD");
+  from_ = NamedEdit(page, "fromEdit", "YYYY-MM-DD");
   label("&From", from_);
-  to_ = new QLineEdit(page);
-  to_->setObjectName("toEdit");
-  to_->setPlaceholderText("YYYY-MM-DD");
+  to_ = NamedEdit(page, "toEdit", "YYYY-MM-DD");
   label("T&o", to_);
   flag_ = new QComboBox(page);
   flag_->setObjectName("flagCombo");
@@ -231,22 +254,10 @@ QWidget* ResultsWindowDialog::BuildTableTab() {
     connect(edit, &QLineEdit::returnPressed, this, &ResultsWindowDialog::Find);
   connect(role_, &QComboBox::activated, this, &ResultsWindowDialog::Find);
 
-  view_ = new QTableView(page);
-  view_->setObjectName("resultsView");
-  view_->setModel(&model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setWordWrap(false);
-  // Fixed row heights and column widths: the view never asks every row to measure it.
-  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
-  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  view_->horizontalHeader()->setStretchLastSection(true);
+  constexpr int widths[kResultsColumns] = {110, 65, 230, 110, 130, 80, 190};
+  view_ = RowsView(page, "resultsView", &model_, widths);
   view_->horizontalHeader()->setSortIndicatorShown(true);
   view_->horizontalHeader()->setSectionsClickable(true);
-  const int widths[kResultsColumns] = {110, 65, 230, 110, 130, 80, 190};
-  for (int c = 0; c < kResultsColumns; ++c) view_->setColumnWidth(c, widths[c]);
   connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     logic_.SortBy(column);
     ShowSortIndicator();
@@ -295,34 +306,21 @@ QWidget* ResultsWindowDialog::BuildTableTab() {
 QWidget* ResultsWindowDialog::BuildAuditTab() {
   auto* page = new QWidget(this);
   auto* filter = new QHBoxLayout;
-  const auto label = [&](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, page);
-    l->setBuddy(buddy);
-    filter->addWidget(l);
-    filter->addWidget(buddy);
-  };
+  const auto label = [&](const QString& text, QWidget* buddy) { AddLabelled(filter, text, buddy); };
   auditScope_ = new QComboBox(page);
   auditScope_->setObjectName("auditScope");
   for (const auto& [scope, text] : kAuditScopes) auditScope_->addItem(text, static_cast<int>(scope));
   label("&Of", auditScope_);
-  auditCalibration_ = new QLineEdit(page);
-  auditCalibration_->setObjectName("auditCalibration");
-  auditCalibration_->setPlaceholderText("calibration file (.cal)");
+  auditCalibration_ = NamedEdit(page, "auditCalibration", "calibration file (.cal)");
   auditCalibration_->setMinimumWidth(180);
   filter->addWidget(auditCalibration_, 1);
   auditBrowse_ = Button(page, "b_audit_browse", "&Browse...");
   filter->addWidget(auditBrowse_);
-  auditFrom_ = new QLineEdit(page);
-  auditFrom_->setObjectName("auditFrom");
-  auditFrom_->setPlaceholderText("YYYY-MM-DD");
+  auditFrom_ = NamedEdit(page, "auditFrom", "YYYY-MM-DD");
   label("&From", auditFrom_);
-  auditTo_ = new QLineEdit(page);
-  auditTo_->setObjectName("auditTo");
-  auditTo_->setPlaceholderText("YYYY-MM-DD");
+  auditTo_ = NamedEdit(page, "auditTo", "YYYY-MM-DD");
   label("T&o", auditTo_);
-  auditText_ = new QLineEdit(page);
-  auditText_->setObjectName("auditText");
-  auditText_->setPlaceholderText("object, file or item");
+  auditText_ = NamedEdit(page, "auditText", "object, file or item");
   label("Ob&ject", auditText_);
   QPushButton* show = Button(page, "b_audit_show", "&Show");
   QPushButton* print = Button(page, "b_print_audit", "&Print...");
@@ -350,20 +348,9 @@ QWidget* ResultsWindowDialog::BuildAuditTab() {
   auditShown_ = new QLabel(page);
   auditShown_->setObjectName("auditShown");
   auditShown_->setWordWrap(true);
-  auditView_ = new QTableView(page);
-  auditView_->setObjectName("auditView");
-  auditView_->setModel(&auditModel_);
-  auditView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  auditView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  auditView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  auditView_->setWordWrap(false);
+  constexpr int widths[kAuditColumns] = {50, 190, 70, 110, 70, 230, 230, 110, 110, 120};
+  auditView_ = RowsView(page, "auditView", &auditModel_, widths);
   auditView_->verticalHeader()->setVisible(false);
-  auditView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  auditView_->verticalHeader()->setDefaultSectionSize(auditView_->fontMetrics().height() + 6);
-  auditView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  auditView_->horizontalHeader()->setStretchLastSection(true);
-  const int widths[kAuditColumns] = {50, 190, 70, 110, 70, 230, 230, 110, 110, 120};
-  for (int c = 0; c < kAuditColumns; ++c) auditView_->setColumnWidth(c, widths[c]);
   connect(&auditModel_, &AuditTableModel::statusChanged, this, [this] {
     const AuditTable& audit = logic_.audit();
     auditShown_->setText(QtText(logic_.auditShownText().empty()
