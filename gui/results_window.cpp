@@ -312,7 +312,7 @@ QWidget* ResultsWindowDialog::BuildAuditTab() {
   for (const auto& [scope, text] : kAuditScopes) auditScope_->addItem(text, static_cast<int>(scope));
   label("&Of", auditScope_);
   auditCalibration_ = NamedEdit(page, "auditCalibration", "calibration file (.cal)");
-  auditCalibration_->setMinimumWidth(180);
+  auditCalibration_->setMinimumWidth(60);
   filter->addWidget(auditCalibration_, 1);
   auditBrowse_ = Button(page, "b_audit_browse", "&Browse...");
   filter->addWidget(auditBrowse_);
@@ -321,6 +321,11 @@ QWidget* ResultsWindowDialog::BuildAuditTab() {
   auditTo_ = NamedEdit(page, "auditTo", "YYYY-MM-DD");
   label("T&o", auditTo_);
   auditText_ = NamedEdit(page, "auditText", "object, file or item");
+  // Room for a whole date; the calibration file takes what is left.
+  const int dateWidth = auditFrom_->fontMetrics().horizontalAdvance("YYYY-MM-DD") + 16;
+  auditFrom_->setMinimumWidth(dateWidth);
+  auditTo_->setMinimumWidth(dateWidth);
+  auditText_->setMinimumWidth(dateWidth);
   label("Ob&ject", auditText_);
   QPushButton* show = Button(page, "b_audit_show", "&Show");
   QPushButton* print = Button(page, "b_print_audit", "&Print...");
