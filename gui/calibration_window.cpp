@@ -70,6 +70,12 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   curveRow->addWidget(ui_->results, 2);
   curveRow->addWidget(ui_->plot, 3);
   tabs->addTab(curve, "Curve");
+  // The record a lab signs, with its signatures as they stand.
+  record_ = new QPlainTextEdit(tabs);
+  record_->setObjectName("recordLines");
+  record_->setReadOnly(true);
+  record_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  tabs->addTab(record_, "Signatures");
   ui_->resultsRow->addWidget(tabs);
   // The plot is drawn in the size it has, which it takes only once its tab is shown.
   connect(tabs, &QTabWidget::currentChanged, this, [this] { DrawPlot(); });
@@ -93,6 +99,7 @@ CalibrationWindowDialog::CalibrationWindowDialog(CalibrationWindow& logic, QWidg
   });
   action(ui_->b_export, [this] { logic_.ExportCsv(); });
   action(ui_->b_print, [this] { logic_.Print(); });
+  action(ui_->b_sign, [this] { logic_.Sign(); });
   action(ui_->b_settings, [this] { logic_.EditSettings(); });
   connect(ui_->b_close, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui_->unitEdit, &QLineEdit::editingFinished, this, [this] {
@@ -124,6 +131,9 @@ void CalibrationWindowDialog::ShowState() {
   ShowTabbedLines(ui_->results, QtText(logic_.ResultsHeadText()));
   FitLinesWidth();
   FillResultTables();
+  QString record;
+  for (const std::string& line : logic_.RecordLines()) record += QtText(line) + '\n';
+  record_->setPlainText(record);
   DrawPlot();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "Calibration": the entries as an editable table, the results and the plot, with New,
-// Open, Save, Save as, Add file, Remove, Export CSV and Print; and "Add to calibration",
+// Open, Save, Save as, Add file, Remove, Export CSV, Print and Sign... (the record's
+// signatures on a tab of their own); and "Add to calibration",
 // the small dialog that says how a run joins it. The rules are the core's
 // CalibrationWindow; these classes move texts between it and the controls.
 
@@ -14,6 +15,7 @@
 #include "workspace/notices.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QRadioButton;
 class QVBoxLayout;
 class QTableWidget;
@@ -55,6 +57,7 @@ class CalibrationWindowDialog : public QDialog {
 
   CalibrationWindow& logic_;
   std::unique_ptr<Ui::CALIBRATION_WINDOW> ui_;
+  QPlainTextEdit* record_ = nullptr;
   QImage plot_;
   // The result tables' widgets by the tables' names ("standards" as "standardsTable"
   // under "standardsTitle"), each in the column of its tab's page.

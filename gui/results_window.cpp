@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <span>
 
 #include "qt_canvas.h"
 #include "qt_text.h"
@@ -23,8 +24,47 @@ namespace {
 
 constexpr int kPollMs = 500;
 constexpr const char* kRoles[] = {"", "sample", "check", "standard", "blank"};
+// The tabs, in order.
+enum Tab : int { kTableTab, kChartTab, kElectrodeTab, kAuditTab };
+// The audit trail's scopes as its combo box offers them.
+constexpr std::pair<AuditScope, const char*> kAuditScopes[] = {{AuditScope::RowSequence, "the selected row's sequence"},
+                                                               {AuditScope::CalibrationFile, "a calibration file"},
+                                                               {AuditScope::Everything, "every entry"}};
 
 QString Number(double value) { return std::isfinite(value) ? QtText(FixedText(value, 0, 2)) : QString(); }
+
+// A control after its label in a row of the filter; the label's key moves to the control.
+void AddLabelled(QHBoxLayout* row, const QString& text, QWidget* buddy) {
+  auto* label = new QLabel(text, buddy->parentWidget());
+  label->setBuddy(buddy);
+  row->addWidget(label);
+  row->addWidget(buddy);
+}
+
+QLineEdit* NamedEdit(QWidget* page, const char* name, const QString& placeholder) {
+  auto* edit = new QLineEdit(page);
+  edit->setObjectName(name);
+  edit->setPlaceholderText(placeholder);
+  return edit;
+}
+
+// A read-only view of whole rows over model, one chosen at a time, with fixed row heights
+// and the column widths given: the view never asks every row to measure it.
+QTableView* RowsView(QWidget* page, const char* name, QAbstractItemModel* model, std::span<const int> widths) {
+  auto* view = new QTableView(page);
+  view->setObjectName(name);
+  view->setModel(model);
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setWordWrap(false);
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  view->horizontalHeader()->setStretchLastSection(true);
+  for (std::size_t c = 0; c < widths.size(); ++c) view->setColumnWidth(static_cast<int>(c), widths[c]);
+  return view;
+}
 
 // A combo box's items set again, its text kept (an editable one's too).
 void FillCombo(QComboBox* combo, const std::vector<std::string>& items) {
@@ -82,8 +122,51 @@ void ResultsTableModel::Arrived(std::int64_t first, std::int64_t last) {
   emit dataChanged(index(static_cast<int>(first), 0), index(end, kResultsColumns - 1), {Qt::DisplayRole});
 }
 
+AuditTableModel::AuditTableModel(AuditTable& table, QObject* parent) : QAbstractTableModel(parent), table_(table) {
+  rows_ = static_cast<int>(std::min<std::int64_t>(table_.RowCount(), std::numeric_limits<int>::max()));
+  table_.SetView(this);
+}
+
+AuditTableModel::~AuditTableModel() { table_.SetView(nullptr); }
+
+int AuditTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+
+int AuditTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kAuditColumns; }
+
+QVariant AuditTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_ || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+  // The whole text on hover: an item or a value may be longer than its column.
+  return QtText(table_.Cell(index.row(), index.column()));
+}
+
+QVariant AuditTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  const auto titles = AuditColumnTitles();
+  return section >= 0 && section < kAuditColumns ? QtText(titles[static_cast<std::size_t>(section)]) : QVariant();
+}
+
+void AuditTableModel::TableReset() {
+  beginResetModel();
+  rows_ = static_cast<int>(std::min<std::int64_t>(table_.RowCount(), std::numeric_limits<int>::max()));
+  endResetModel();
+}
+
+void AuditTableModel::RowsArrived(std::int64_t first, std::int64_t last) {
+  // Entries come at the end only: those past the rows the view knows are inserted.
+  const auto known = static_cast<std::int64_t>(rows_);
+  const std::int64_t end = std::min<std::int64_t>(last, std::numeric_limits<int>::max() - 1);
+  if (end < known) {
+    if (first < known)
+      emit dataChanged(index(static_cast<int>(first), 0), index(static_cast<int>(end), kAuditColumns - 1));
+    return;
+  }
+  beginInsertRows(QModelIndex(), rows_, static_cast<int>(end));
+  rows_ = static_cast<int>(end) + 1;
+  endInsertRows();
+}
+
 ResultsWindowDialog::ResultsWindowDialog(ResultsWindow& logic, QWidget* parent)
-    : QDialog(parent), logic_(logic), model_(logic.table(), this) {
+    : QDialog(parent), logic_(logic), model_(logic.table(), this), auditModel_(logic.audit(), this) {
   setObjectName("RESULTS_WINDOW");
   setWindowTitle(kResultsCaption);
   resize(1000, 680);
@@ -92,6 +175,7 @@ ResultsWindowDialog::ResultsWindowDialog(ResultsWindow& logic, QWidget* parent)
   tabs_->addTab(BuildTableTab(), "&Table");
   tabs_->addTab(BuildChartTab(), "Control &charts");
   tabs_->addTab(BuildElectrodeTab(), "&Electrode");
+  tabs_->addTab(BuildAuditTab(), "A&udit trail");
   status_ = new QLabel(this);
   status_->setObjectName("status");
   status_->setWordWrap(true);
@@ -106,9 +190,10 @@ ResultsWindowDialog::ResultsWindowDialog(ResultsWindow& logic, QWidget* parent)
 
   // A tab shows what it is for the first time it is opened.
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
-    if (tab == 1 && !logic_.chartIndex() && !logic_.charts().empty()) logic_.ShowChart(0);
-    if (tab == 2 && !logic_.electrodeShown())
+    if (tab == kChartTab && !logic_.chartIndex() && !logic_.charts().empty()) logic_.ShowChart(0);
+    if (tab == kElectrodeTab && !logic_.electrodeShown())
       logic_.ShowElectrode(CoreText(electrodeInstrument_->currentText()), CoreText(slopeLimit_->text()));
+    if (tab == kAuditTab) logic_.AuditShown();
     DrawChart();
     DrawElectrode();
   });
@@ -122,6 +207,7 @@ ResultsWindowDialog::ResultsWindowDialog(ResultsWindow& logic, QWidget* parent)
   StatusChanged();
   ChartChanged();
   ElectrodeChanged();
+  RecordChanged();
 }
 
 ResultsWindowDialog::~ResultsWindowDialog() { logic_.SetView(nullptr); }
@@ -136,27 +222,16 @@ QPushButton* ResultsWindowDialog::Button(QWidget* parent, const char* name, cons
 QWidget* ResultsWindowDialog::BuildTableTab() {
   auto* page = new QWidget(this);
   auto* filter = new QHBoxLayout;
-  const auto label = [&](const QString& text, QWidget* buddy) {
-    auto* l = new QLabel(text, page);
-    l->setBuddy(buddy);
-    filter->addWidget(l);
-    filter->addWidget(buddy);
-  };
-  name_ = new QLineEdit(page);
-  name_->setObjectName("nameEdit");
-  name_->setPlaceholderText("part of the name");
+  const auto label = [&](const QString& text, QWidget* buddy) { AddLabelled(filter, text, buddy); };
+  name_ = NamedEdit(page, "nameEdit", "part of the name");
   label("&Name", name_);
   role_ = new QComboBox(page);
   role_->setObjectName("roleCombo");
   for (const char* role : kRoles) role_->addItem(*role ? role : "every role", QString(role));
   label("&Role", role_);
-  from_ = new QLineEdit(page);
-  from_->setObjectName("fromEdit");
-  from_->setPlaceholderText("YYYY-MM-DD");
+  from_ = NamedEdit(page, "fromEdit", "YYYY-MM-DD");
   label("&From", from_);
-  to_ = new QLineEdit(page);
-  to_->setObjectName("toEdit");
-  to_->setPlaceholderText("YYYY-MM-DD");
+  to_ = NamedEdit(page, "toEdit", "YYYY-MM-DD");
   label("T&o", to_);
   flag_ = new QComboBox(page);
   flag_->setObjectName("flagCombo");
@@ -179,27 +254,34 @@ QWidget* ResultsWindowDialog::BuildTableTab() {
     connect(edit, &QLineEdit::returnPressed, this, &ResultsWindowDialog::Find);
   connect(role_, &QComboBox::activated, this, &ResultsWindowDialog::Find);
 
-  view_ = new QTableView(page);
-  view_->setObjectName("resultsView");
-  view_->setModel(&model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setWordWrap(false);
-  // Fixed row heights and column widths: the view never asks every row to measure it.
-  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
-  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  view_->horizontalHeader()->setStretchLastSection(true);
+  constexpr int widths[kResultsColumns] = {110, 65, 230, 110, 130, 80, 190};
+  view_ = RowsView(page, "resultsView", &model_, widths);
   view_->horizontalHeader()->setSortIndicatorShown(true);
   view_->horizontalHeader()->setSectionsClickable(true);
-  const int widths[kResultsColumns] = {110, 65, 230, 110, 130, 80, 190};
-  for (int c = 0; c < kResultsColumns; ++c) view_->setColumnWidth(c, widths[c]);
   connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
     logic_.SortBy(column);
     ShowSortIndicator();
   });
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { OpenRun(); });
+  // The row chosen shows its sequence's record.
+  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (current.isValid()) logic_.SelectRow(current.row());
+  });
+
+  // The selected row's record: its document and signatures, and Sign....
+  auto* recordRow = new QHBoxLayout;
+  record_ = new QPlainTextEdit(page);
+  record_->setObjectName("recordLines");
+  record_->setReadOnly(true);
+  record_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  record_->setMaximumHeight(record_->fontMetrics().lineSpacing() * 5 + 12);
+  QPushButton* sign = Button(page, "b_sign", "Si&gn...");
+  connect(sign, &QPushButton::clicked, this, [this] { logic_.SignRecord(); });
+  auto* signColumn = new QVBoxLayout;
+  signColumn->addWidget(sign);
+  signColumn->addStretch();
+  recordRow->addWidget(record_, 1);
+  recordRow->addLayout(signColumn);
 
   auto* actions = new QHBoxLayout;
   QPushButton* open = Button(page, "b_open_run", "&Open run");
@@ -217,7 +299,99 @@ QWidget* ResultsWindowDialog::BuildTableTab() {
   layout->addLayout(filter);
   layout->addWidget(view_, 1);
   layout->addLayout(actions);
+  layout->addLayout(recordRow);
   return page;
+}
+
+QWidget* ResultsWindowDialog::BuildAuditTab() {
+  auto* page = new QWidget(this);
+  auto* filter = new QHBoxLayout;
+  const auto label = [&](const QString& text, QWidget* buddy) { AddLabelled(filter, text, buddy); };
+  auditScope_ = new QComboBox(page);
+  auditScope_->setObjectName("auditScope");
+  for (const auto& [scope, text] : kAuditScopes) auditScope_->addItem(text, static_cast<int>(scope));
+  label("&Of", auditScope_);
+  auditCalibration_ = NamedEdit(page, "auditCalibration", "calibration file (.cal)");
+  auditCalibration_->setMinimumWidth(60);
+  filter->addWidget(auditCalibration_, 1);
+  auditBrowse_ = Button(page, "b_audit_browse", "&Browse...");
+  filter->addWidget(auditBrowse_);
+  auditFrom_ = NamedEdit(page, "auditFrom", "YYYY-MM-DD");
+  label("&From", auditFrom_);
+  auditTo_ = NamedEdit(page, "auditTo", "YYYY-MM-DD");
+  label("T&o", auditTo_);
+  auditText_ = NamedEdit(page, "auditText", "object, file or item");
+  // Room for a whole date; the calibration file takes what is left.
+  const int dateWidth = auditFrom_->fontMetrics().horizontalAdvance("YYYY-MM-DD") + 16;
+  auditFrom_->setMinimumWidth(dateWidth);
+  auditTo_->setMinimumWidth(dateWidth);
+  auditText_->setMinimumWidth(dateWidth);
+  label("Ob&ject", auditText_);
+  QPushButton* show = Button(page, "b_audit_show", "&Show");
+  QPushButton* print = Button(page, "b_print_audit", "&Print...");
+  filter->addWidget(show);
+  filter->addWidget(print);
+  const auto showAudit = [this] { logic_.ShowAudit(ShownAuditFields()); };
+  connect(show, &QPushButton::clicked, this, showAudit);
+  for (QLineEdit* edit : {auditCalibration_, auditFrom_, auditTo_, auditText_})
+    connect(edit, &QLineEdit::returnPressed, this, showAudit);
+  connect(print, &QPushButton::clicked, this, [this] { logic_.PrintAudit(); });
+  connect(auditBrowse_, &QPushButton::clicked, this, [this] {
+    if (const std::optional<std::filesystem::path> chosen = logic_.ChooseCalibration()) {
+      auditCalibration_->setText(QtText(chosen->string()));
+      auditScope_->setCurrentIndex(auditScope_->findData(static_cast<int>(AuditScope::CalibrationFile)));
+      logic_.ShowAudit(ShownAuditFields());
+    }
+  });
+  // The calibration's file is typed only for a calibration's trail.
+  const auto scopeChanged = [this] {
+    const bool calibration = ShownAuditFields().scope == AuditScope::CalibrationFile;
+    auditCalibration_->setEnabled(calibration);
+  };
+  connect(auditScope_, &QComboBox::currentIndexChanged, this, scopeChanged);
+
+  auditShown_ = new QLabel(page);
+  auditShown_->setObjectName("auditShown");
+  auditShown_->setWordWrap(true);
+  constexpr int widths[kAuditColumns] = {50, 190, 70, 110, 70, 230, 230, 110, 110, 120};
+  auditView_ = RowsView(page, "auditView", &auditModel_, widths);
+  auditView_->verticalHeader()->setVisible(false);
+  connect(&auditModel_, &AuditTableModel::statusChanged, this, [this] {
+    const AuditTable& audit = logic_.audit();
+    auditShown_->setText(QtText(logic_.auditShownText().empty()
+                                    ? audit.Status()
+                                    : "Audit trail of " + logic_.auditShownText() + ": " + audit.Status()));
+  });
+  // The newest entry in view as entries come.
+  connect(&auditModel_, &QAbstractItemModel::rowsInserted, auditView_, [this] { auditView_->scrollToBottom(); });
+
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(filter);
+  layout->addWidget(auditShown_);
+  layout->addWidget(auditView_, 1);
+  ShowAuditFields(logic_.auditFields());
+  scopeChanged();
+  emit auditModel_.statusChanged();
+  return page;
+}
+
+AuditFilterFields ResultsWindowDialog::ShownAuditFields() const {
+  AuditFilterFields fields;
+  fields.scope = static_cast<AuditScope>(auditScope_->currentData().toInt());
+  fields.calibration = CoreText(auditCalibration_->text());
+  fields.from = CoreText(auditFrom_->text());
+  fields.to = CoreText(auditTo_->text());
+  fields.text = CoreText(auditText_->text());
+  return fields;
+}
+
+void ResultsWindowDialog::ShowAuditFields(const AuditFilterFields& fields) {
+  const int scope = auditScope_->findData(static_cast<int>(fields.scope));
+  auditScope_->setCurrentIndex(scope >= 0 ? scope : 0);
+  auditCalibration_->setText(QtText(fields.calibration));
+  auditFrom_->setText(QtText(fields.from));
+  auditTo_->setText(QtText(fields.to));
+  auditText_->setText(QtText(fields.text));
 }
 
 QWidget* ResultsWindowDialog::BuildChartTab() {
@@ -372,7 +546,7 @@ void ResultsWindowDialog::ListsChanged() {
   for (const CheckChartEntry& entry : logic_.charts()) chartChoice_->addItem(QtText(ResultsWindow::ChartName(entry)));
   if (logic_.chartIndex()) chartChoice_->setCurrentIndex(static_cast<int>(*logic_.chartIndex()));
   filling_ = false;
-  if (tabs_->currentIndex() == 1 && !logic_.chartIndex() && !logic_.charts().empty()) logic_.ShowChart(0);
+  if (tabs_->currentIndex() == kChartTab && !logic_.chartIndex() && !logic_.charts().empty()) logic_.ShowChart(0);
 }
 
 void ResultsWindowDialog::ChartChanged() {
@@ -384,6 +558,8 @@ void ResultsWindowDialog::ChartChanged() {
   ShowLines(chartLines_, logic_.ChartLines());
   DrawChart();
 }
+
+void ResultsWindowDialog::RecordChanged() { ShowLines(record_, logic_.RecordLines()); }
 
 void ResultsWindowDialog::ElectrodeChanged() {
   ShowLines(electrodeLines_, logic_.ElectrodeLines());

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kKeptPrefix = "results.v";
-constexpr std::string_view kKeptSuffix = ".animl";
+// A kept version's name: the document's stem, ".v", the version, the document's extension.
+constexpr std::string_view kVersionMark = ".v";
 constexpr std::size_t kScanPiece = std::size_t{1} << 20;
 
 bool EndsName(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
@@ -72,19 +72,50 @@ int RenameWithoutReplacing(const fs::path& from, const fs::path& to) {
   return 0;
 }
 
-}  // namespace
-
-std::string KeptResultsDocumentName(int version) {
-  return std::string(kKeptPrefix) + std::to_string(version) + std::string(kKeptSuffix);
+// The stem and the extension of a file name: "river.animl" is "river" and ".animl"; a
+// name without a dot past its first character has no extension.
+std::pair<std::string_view, std::string_view> StemAndExtension(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
 }
 
-std::optional<int> KeptResultsVersion(std::string_view fileName) {
-  if (!fileName.starts_with(kKeptPrefix) || !fileName.ends_with(kKeptSuffix)) return std::nullopt;
-  fileName.remove_prefix(kKeptPrefix.size());
-  fileName.remove_suffix(kKeptSuffix.size());
+}  // namespace
+
+std::string KeptDocumentName(std::string_view documentName, int version) {
+  const auto [stem, extension] = StemAndExtension(documentName);
+  return std::string(stem) + std::string(kVersionMark) + std::to_string(version) + std::string(extension);
+}
+
+std::optional<int> KeptDocumentVersion(std::string_view documentName, std::string_view fileName) {
+  const auto [stem, extension] = StemAndExtension(documentName);
+  if (fileName.size() <= stem.size() + kVersionMark.size() + extension.size() || !fileName.starts_with(stem) ||
+      !fileName.ends_with(extension))
+    return std::nullopt;
+  fileName.remove_prefix(stem.size());
+  fileName.remove_suffix(extension.size());
+  if (!fileName.starts_with(kVersionMark)) return std::nullopt;
+  fileName.remove_prefix(kVersionMark.size());
   const int version = ParseVersion(fileName);
   if (version < 1) return std::nullopt;
   return version;
+}
+
+fs::path CurrentDocumentOf(const fs::path& file) {
+  const std::string name = file.filename().string();
+  const auto [stem, extension] = StemAndExtension(name);
+  // river.v2.animl: the stem river.v2 ends in the version.
+  const std::size_t mark = stem.rfind(kVersionMark);
+  if (mark == std::string_view::npos || mark == 0) return file;
+  const std::string current = std::string(stem.substr(0, mark)) + std::string(extension);
+  if (KeptDocumentVersion(current, name)) return file.parent_path() / current;
+  return file;
+}
+
+std::string KeptResultsDocumentName(int version) { return KeptDocumentName(kResultsDocumentName, version); }
+
+std::optional<int> KeptResultsVersion(std::string_view fileName) {
+  return KeptDocumentVersion(kResultsDocumentName, fileName);
 }
 
 bool AnimlTextSigned(std::string_view text) {
@@ -127,21 +158,24 @@ std::optional<bool> AnimlFileSigned(const fs::path& file, std::string& error) {
   return scan.Signed();
 }
 
-int ResultsVersionOf(const fs::path& folder) {
+int DocumentVersionOf(const fs::path& document) {
+  const std::string name = document.filename().string();
   int highest = 0;
-  DIR* dir = ::opendir(folder.c_str());
+  const fs::path folder = document.parent_path();
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return 1;
   while (const dirent* entry = ::readdir(dir))
-    if (const std::optional<int> version = KeptResultsVersion(entry->d_name); version && *version > highest)
+    if (const std::optional<int> version = KeptDocumentVersion(name, entry->d_name); version && *version > highest)
       highest = *version;
   ::closedir(dir);
   return highest + 1;
 }
 
-KeptResults KeepSignedResults(const fs::path& folder) {
+int ResultsVersionOf(const fs::path& folder) { return DocumentVersionOf(folder / kResultsDocumentName); }
+
+KeptResults KeepSignedDocument(const fs::path& document) {
   KeptResults out;
-  out.version = ResultsVersionOf(folder);
-  const fs::path document = folder / kResultsDocumentName;
+  out.version = DocumentVersionOf(document);
   struct stat st {};
   // Nothing there (or a link to nothing): no document to keep. What is there but no
   // regular file (a folder in the way) holds no signature; the writer refuses it itself.
@@ -160,14 +194,17 @@ KeptResults KeepSignedResults(const fs::path& folder) {
     return out;
   }
   if (!*isSigned) return out;
-  const fs::path kept = folder / KeptResultsDocumentName(out.version);
+  const fs::path folder = document.parent_path();
+  const fs::path kept = folder / KeptDocumentName(document.filename().string(), out.version);
   if (const int err = RenameWithoutReplacing(document, kept); err != 0) {
     out.result = SystemFailure("cannot keep the signed " + document.string() + " as " + kept.filename().string(), err);
     return out;
   }
-  if (const int err = SyncFolder(folder); err != 0) {
-    // The rename is made but may not survive a power cut: the new results must wait.
-    out.result = SystemFailure("cannot make the move of the signed results to " + kept.string() + " durable", err);
+  if (const int err = SyncFolder(folder.empty() ? fs::path(".") : folder); err != 0) {
+    // The rename is made but may not survive a power cut: the new document must wait.
+    out.result = SystemFailure(
+        "cannot make the move of the signed " + document.filename().string() + " to " + kept.string() + " durable",
+        err);
     return out;
   }
   out.kept = kept.string();
@@ -176,17 +213,24 @@ KeptResults KeepSignedResults(const fs::path& folder) {
   return out;
 }
 
+KeptResults KeepSignedResults(const fs::path& folder) { return KeepSignedDocument(folder / kResultsDocumentName); }
+
+std::string KeptVersionItem(std::string_view what, const KeptResults& kept) {
+  const std::string named(what);
+  return "signed " + named + " version " + std::to_string(kept.keptVersion) + ", kept before " + named + " version " +
+         std::to_string(kept.version) + " is written";
+}
+
 std::string RecordOfDocument(const fs::path& document) {
   const std::string name = document.filename().string();
   if (name == kResultsDocumentName || KeptResultsVersion(name)) return document.parent_path().string();
-  return document.string();
+  return CurrentDocumentOf(document).string();
 }
 
 int VersionOfDocument(const fs::path& document) {
-  const std::string name = document.filename().string();
-  if (const std::optional<int> kept = KeptResultsVersion(name)) return *kept;
-  if (name == kResultsDocumentName) return ResultsVersionOf(document.parent_path());
-  return 1;
+  const fs::path current = CurrentDocumentOf(document);
+  if (current != document) return *KeptDocumentVersion(current.filename().string(), document.filename().string());
+  return DocumentVersionOf(document);
 }
 
 std::string SigningItem(int number, SignatureMeaning meaning, int version) {

@@ -245,6 +245,16 @@ AuditQuery QueryOf(const AuditFilter& filter) {
     q.texts.push_back(Contains(folder + "/", false));
     q.params.push_back(SqlParam(std::string_view(q.texts.back())));
   }
+  if (filter.afterSeq) {
+    q.sql += " AND seq > ?";
+    q.params.push_back(SqlParam(*filter.afterSeq));
+  }
+  if (!filter.files.empty()) {
+    q.sql += " AND file IN (?";
+    for (std::size_t i = 1; i < filter.files.size(); ++i) q.sql += ", ?";
+    q.sql += ")";
+    for (const std::string& file : filter.files) q.params.push_back(SqlParam(std::string_view(file)));
+  }
   q.sql += " ORDER BY seq";
   return q;
 }

@@ -29,7 +29,7 @@ std::string ContainsPattern(std::string_view text) {
 const char* kSelectResults =
     "SELECT r.id, r.row_number, r.name, r.role, r.position, r.injections, r.mean_height_mv, r.concentration, r.sd,"
     " r.rsd_percent, r.low, r.high, r.recovery_percent, r.flags, r.known_concentration, r.time_utc, r.time_offset,"
-    " s.name, s.seq_key, s.folder, i.host, ru.file"
+    " s.name, s.seq_key, s.folder, i.host, ru.file, s.version"
     " FROM results r JOIN sequences s ON s.id = r.sequence_id JOIN instruments i ON i.id = s.instrument_id"
     " LEFT JOIN runs ru ON ru.sequence_id = r.sequence_id AND ru.row_number = r.row_number";
 
@@ -416,6 +416,7 @@ StoreAnswer<std::vector<StoredResult>> ResultsStore::Results(const ResultFilter&
     out.folder = s->Text(19);
     out.instrument = s->Text(20);
     out.runFile = s->Text(21);
+    out.version = static_cast<int>(s->Int(22));
   }
   answer.outcome = s->Outcome();
   return answer;

@@ -72,6 +72,7 @@ struct StoredResult {
   std::string folder;   // the sequence's folder when it was recorded
   std::string runFile;  // the row's data file in it
   std::string instrument;
+  int version = 1;  // the version of the sequence's results it is one of (records/record_versions.h)
 };
 
 // One point of a check standard's control chart.
@@ -120,6 +121,11 @@ struct AuditFilter {
   // The entries of a sequence measured into this folder: of the folder, of the files in
   // it and of its sequence file beside it (FOLDER.csv).
   std::string folder;
+  // The entries of these files, exactly as named (a calibration file and its record's
+  // documents); an empty list takes every file.
+  std::vector<std::string> files;
+  // Only the entries numbered above this one (what a reader that has them up to it lacks).
+  std::optional<std::int64_t> afterSeq;
 };
 
 // What an append to the audit trail did.

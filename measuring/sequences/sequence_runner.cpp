@@ -314,9 +314,7 @@ void SequenceRunner::Complete() {
     return;
   }
   if (kept.kept)
-    Audit(AuditAction::Created, AuditObject::File, *kept.kept,
-          "signed results version " + std::to_string(kept.keptVersion) + ", kept before results version " +
-              std::to_string(kept.version) + " is written",
+    Audit(AuditAction::Created, AuditObject::File, *kept.kept, KeptVersionItem("results", kept),
           AuditFileDigest(*kept.kept));
   resultsWritten_ = true;
   std::string problems;

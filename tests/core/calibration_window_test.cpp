@@ -312,10 +312,13 @@ TEST_F(CalibrationWindowTest, ChangesAreRecordedAndThoseOfASavedCalibrationAskTh
 
   window.fileChoices.push_back(FileChoice{File("nitrate.cal"), 1});
   ASSERT_TRUE(logic.SaveAs());
-  ASSERT_EQ(audit.entries.size(), 5u);
+  // The file, then its record beside it.
+  ASSERT_EQ(audit.entries.size(), 6u);
   EXPECT_EQ(audit.entries[4].object, AuditObject::File);
   EXPECT_EQ(audit.entries[4].file, File("nitrate.cal").string());
   EXPECT_EQ(audit.entries[4].newValue->rfind("SHA-256 ", 0), 0u);
+  EXPECT_EQ(audit.entries[5].file, File("nitrate.animl").string());
+  EXPECT_EQ(audit.entries[5].item, "results of the calibration");
 
   const Calibration saved = logic.calibration();
   std::vector<std::string> asked;
@@ -325,17 +328,17 @@ TEST_F(CalibrationWindowTest, ChangesAreRecordedAndThoseOfASavedCalibrationAskTh
   EXPECT_FALSE(logic.RemoveEntry(0));
   EXPECT_EQ(logic.calibration(), saved);
   EXPECT_FALSE(logic.modified());
-  EXPECT_EQ(audit.entries.size(), 5u);
+  EXPECT_EQ(audit.entries.size(), 6u);
   ASSERT_EQ(asked.size(), 1u);  // the unit and the removal asked too, and were cancelled
   EXPECT_EQ(asked[0], "Change the calibration nitrate.cal: Entry 2 (mid.wvd) Concentration");
 
   test::AnswerReason(window, "weighed again", true, &asked);
   ASSERT_TRUE(logic.EditCell(1, kColumnConcentration, "3e-3"));
   EXPECT_EQ(logic.calibration().entries[1].concentration, 3e-3);
-  ASSERT_EQ(audit.entries.size(), 6u);
-  EXPECT_EQ(audit.entries[5].reason, "weighed again");
-  EXPECT_EQ(audit.entries[5].file, File("nitrate.cal").string());
-  EXPECT_EQ(audit.entries[5].oldValue, "0.002");
+  ASSERT_EQ(audit.entries.size(), 7u);
+  EXPECT_EQ(audit.entries[6].reason, "weighed again");
+  EXPECT_EQ(audit.entries[6].file, File("nitrate.cal").string());
+  EXPECT_EQ(audit.entries[6].oldValue, "0.002");
   test::AnswerReason(window, "bad run", true, &asked);
   ASSERT_TRUE(logic.RemoveEntry(2));
   EXPECT_EQ(audit.entries.back().action, AuditAction::Deleted);

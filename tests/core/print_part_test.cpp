@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "calibration/calibration_fit.h"
@@ -94,11 +95,16 @@ TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
   ASSERT_TRUE(result.ok) << result.error;
   std::vector<ResultTable> tables{CalibrationFitTable(calibration, result)};
   for (const ResultTable& t : CalibrationAndQualityTables(calibration, result)) tables.push_back(t);
-  CalibrationPrintRequest request{"Calibration", "all",  "Calibration: n.cal\n", "Peaks taken with ...\n", tables,
-                                  &calibration,  &result};
+  const std::vector<std::string> signatures{"Record: /lab/n.animl",
+                                            "Measured by Ann Analyst, 2025-03-04 10:05:07 +01:00, valid"};
+  CalibrationPrintRequest request{
+      "Calibration", "all",     "Calibration: n.cal\n", "Peaks taken with ...\n", tables, &calibration,
+      &result,       signatures};
   const PageDocument doc = CalibrationDocument(request);
-  // The heading and the head lines, a table per result table (the fit's among them), the plot.
-  ASSERT_EQ(doc.blocks.size(), 1 + request.tables.size() + 1);
+  // The heading and the head lines, a table per result table (the fit's among them), the
+  // plot, then the record's signatures.
+  ASSERT_EQ(doc.blocks.size(), 1 + request.tables.size() + 2);
+  EXPECT_EQ(std::get<PageLines>(doc.blocks.back()).lines, signatures);
   EXPECT_EQ(std::get<PageLines>(doc.blocks[0]).lines,
             (std::vector<std::string>{"Calibration: n.cal", "", "Peaks taken with ..."}));
   for (std::size_t t = 0; t < request.tables.size(); ++t) {
@@ -107,7 +113,7 @@ TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
     EXPECT_EQ(table.headings, request.tables[t].headings);
     EXPECT_EQ(table.rows, request.tables[t].rows);
   }
-  ASSERT_TRUE(std::holds_alternative<PagePicture>(doc.blocks.back()));
+  ASSERT_TRUE(std::holds_alternative<PagePicture>(doc.blocks[doc.blocks.size() - 2]));
 
   // On a 300 dpi page the plot is drawn at three times the screen's sizes, in its rectangle.
   test::FakePage page(2200, 3000);
@@ -117,7 +123,8 @@ TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
   const DocumentLayout layout = LayOutDocument(page, doc, frame);
   ASSERT_EQ(layout.pages, 1u);
   DrawDocumentPage(page, doc, layout, 0, frame, font);
-  const PlacedPiece& picture = layout.pieces.back();
+  const PlacedPiece& picture = *std::find_if(layout.pieces.begin(), layout.pieces.end(),
+                                             [](const PlacedPiece& p) { return p.kind == PlacedPiece::Picture; });
   ASSERT_EQ(picture.kind, PlacedPiece::Picture);
   const Rect area{frame.left, picture.top, frame.right, picture.top + picture.height};
   const CalibrationPlotLayout plot = LayOutCalibrationPlot(area, calibration, result, 3);

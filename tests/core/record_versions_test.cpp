@@ -1,8 +1,9 @@
 // Signed records stay signed: a signed results.animl is moved aside under its version
 // before results are written again, never replaced, and an unsigned one is left to be
-// replaced; a document's signatures are found in it however it is read; the signing's
-// item in the audit trail is written and read back by one rule; and a record's signatures
-// are shown as people read them, "Not signed" where there is none.
+// replaced, and a calibration's document likewise; a document's signatures are found in it
+// however it is read; the signing's item in the audit trail is written and read back by
+// one rule; which document is a sequence's or a calibration's record; and a record's
+// signatures are shown as people read them, "Not signed" where there is none.
 
 #include "records/record_versions.h"
 
@@ -14,6 +15,7 @@
 #include "records/signature_display.h"
 #include "results_fixture.h"
 #include "sequence/animl.h"
+#include "sequence/record_documents.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 
@@ -50,6 +52,104 @@ TEST(RecordVersions, KeptDocumentsAreNamedByTheirVersion) {
                {"results.v1x.animl", {}}, {"results.v1.csv", {}},    {"old.results.v1.animl", {}},
                {"results.v-1.animl", {}}};
   for (const auto& c : cases) EXPECT_EQ(KeptResultsVersion(c.name), c.version) << c.name;
+}
+
+// Any document's kept versions are named as the results' are: the stem, the version, the
+// extension.
+TEST(RecordVersions, AnyDocumentsKeptVersionsAreNamedByTheirVersion) {
+  EXPECT_EQ(KeptDocumentName("river.animl", 1), "river.v1.animl");
+  EXPECT_EQ(KeptDocumentName("river.2027.animl", 3), "river.2027.v3.animl");
+  EXPECT_EQ(KeptDocumentName("results.animl", 2), KeptResultsDocumentName(2));
+  const struct {
+    const char* document;
+    const char* name;
+    std::optional<int> version;
+  } cases[] = {{"river.animl", "river.v1.animl", 1},       {"river.animl", "river.v27.animl", 27},
+               {"river.animl", "river.animl", {}},         {"river.animl", "river.v0.animl", {}},
+               {"river.animl", "river.v01.animl", {}},     {"river.animl", "riverbank.v1.animl", {}},
+               {"river.animl", "old.river.v1.animl", {}},  {"river.animl", "river.v1.cal", {}},
+               {"river.animl", "river.x1.animl", {}},      {"river.2027.animl", "river.2027.v2.animl", 2},
+               {"river.2027.animl", "river.v2.animl", {}}, {"river.animl", "river.v.animl", {}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(KeptDocumentVersion(c.document, c.name), c.version) << c.document << " " << c.name;
+  const fs::path lab = "/lab/cal";
+  EXPECT_EQ(CurrentDocumentOf(lab / "river.v2.animl"), lab / "river.animl");
+  EXPECT_EQ(CurrentDocumentOf(lab / "river.animl"), lab / "river.animl");
+  EXPECT_EQ(CurrentDocumentOf(lab / "river.v02.animl"), lab / "river.v02.animl");
+  EXPECT_EQ(CurrentDocumentOf(lab / "notes.txt"), lab / "notes.txt");
+  EXPECT_EQ(CurrentDocumentOf(lab / ".v1.animl"), lab / ".v1.animl");
+}
+
+// A calibration's signed document is kept as its version before it is written again, and
+// every version is the one record's: the store marks that version of that record signed.
+TEST(RecordVersions, ASignedCalibrationDocumentIsKeptAsItsVersion) {
+  const test::TempFolder folder;
+  const fs::path current = folder.path() / "river.animl";
+  KeptResults kept = KeepSignedDocument(current);
+  ASSERT_TRUE(kept) << kept.result.error;
+  EXPECT_FALSE(kept.kept);
+  EXPECT_EQ(kept.version, 1);
+  const std::string first = Signed();
+  Write(current, first);
+  // Results documents beside it are another record's: they count for neither.
+  Write(folder.path() / "results.v4.animl", Signed());
+  kept = KeepSignedDocument(current);
+  ASSERT_TRUE(kept) << kept.result.error;
+  EXPECT_EQ(kept.kept, (folder.path() / "river.v1.animl").string());
+  EXPECT_EQ(kept.keptVersion, 1);
+  EXPECT_EQ(kept.version, 2);
+  EXPECT_EQ(test::ReadText(folder.path() / "river.v1.animl"), first);
+  EXPECT_FALSE(fs::exists(current));
+  EXPECT_EQ(KeptVersionItem("calibration results", kept),
+            "signed calibration results version 1, kept before calibration results version 2 is written");
+  EXPECT_EQ(DocumentVersionOf(current), 2);
+  EXPECT_EQ(ResultsVersionOf(folder.path()), 5);
+  EXPECT_EQ(VersionOfDocument(folder.path() / "river.v1.animl"), 1);
+  EXPECT_EQ(VersionOfDocument(current), 2);
+  EXPECT_EQ(RecordOfDocument(folder.path() / "river.v1.animl"), current.string());
+  EXPECT_EQ(RecordOfDocument(current), current.string());
+  // An unsigned one is left to be written over, and keeps its version.
+  Write(current, Unsigned());
+  kept = KeepSignedDocument(current);
+  ASSERT_TRUE(kept) << kept.result.error;
+  EXPECT_FALSE(kept.kept);
+  EXPECT_EQ(kept.version, 2);
+  EXPECT_TRUE(fs::exists(current));
+}
+
+// Which document is a record's: a version of a sequence's results, a calibration file's
+// document beside it, and a sequence's calibration.cal, whose record is the sequence's results.
+TEST(RecordDocuments, EachRecordHasItsDocument) {
+  const test::TempFolder lab;
+  const fs::path sequence = lab.path() / "river";
+  const fs::path loose = lab.path() / "loose";
+  fs::create_directories(sequence);
+  fs::create_directories(loose);
+  Write(sequence / "sequence.csv", "name,role\n");
+  Write(sequence / "results.v1.animl", Signed());
+  Write(sequence / "results.v2.animl", Signed());
+  const struct {
+    int version;
+    const char* document;
+  } versions[] = {{0, "results.animl"}, {1, "results.v1.animl"}, {2, "results.v2.animl"},
+                  {3, "results.animl"}, {4, "results.animl"},    {-1, "results.animl"}};
+  for (const auto& v : versions)
+    EXPECT_EQ(SequenceRecordDocument(sequence, v.version), sequence / v.document) << v.version;
+
+  const struct {
+    fs::path calibration;
+    CalibrationRecordFile record;
+  } cases[] = {
+      {lab.path() / "nitrate.cal", {lab.path() / "nitrate.animl", false}},
+      {lab.path() / "nitrate.2027.cal", {lab.path() / "nitrate.2027.animl", false}},
+      {sequence / "calibration.cal", {sequence / "results.animl", true}},
+      // A calibration.cal that no sequence's copy stands beside is a calibration like any other.
+      {loose / "calibration.cal", {loose / "calibration.animl", false}},
+      {sequence / "nitrate.cal", {sequence / "nitrate.animl", false}},
+      {sequence / "sequence.cal", {sequence / "sequence.animl", false}},
+      {fs::path(), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CalibrationRecordDocument(c.calibration), c.record) << c.calibration;
 }
 
 TEST(RecordVersions, ASignatureIsFoundInTheSignatureSetOnly) {

@@ -361,7 +361,7 @@ class PrintTest : public QObject {
     std::vector<ResultTable> tables{CalibrationFitTable(calibration, result)};
     for (const ResultTable& t : CalibrationAndQualityTables(calibration, result)) tables.push_back(t);
     const CalibrationPrintRequest request{
-        "Calibration", "", "Calibration: n.cal\n", "Peaks taken with ...\n", tables, &calibration, &result};
+        "Calibration", "", "Calibration: n.cal\n", "Peaks taken with ...\n", tables, &calibration, &result, {}};
     const PrintedDocument printed(CalibrationDocument(request));
     const PageDocument& doc = printed.doc;
     const DocumentLayout& layout = printed.layout;

@@ -1,7 +1,8 @@
 // The results window on the screen over a real SQLite store of a month's results (a few
 // thousand), through the real store thread: the table's model fetching pages, the filter's
 // controls, sorting by a header, a row's run opened by a double click, the control chart
-// with its rules and the electrode's history drawn. With MARVANE_GUIDE_PICTURES set to a
+// with its rules and the electrode's history drawn, the chosen row's record, and the audit
+// trail's tab taking new entries as rows inserted. With MARVANE_GUIDE_PICTURES set to a
 // folder the guide's pictures results-window.png, control-chart.png and electrode.png are
 // saved there.
 
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -193,6 +195,61 @@ class QtResultsWindowTest : public QObject {
     instrument->setEditText("fia-2");
     QTest::mouseClick(Control<QPushButton>(dialog, "b_show_electrode"), Qt::LeftButton);
     QTRY_COMPARE(rig.logic.electrode().calibrations.size(), std::size_t{test::kLabMonthDays / 2});
+  }
+
+  // The row chosen shows its sequence's record; the audit trail's tab shows that
+  // sequence's entries as soon as it opens, and an entry made since comes as a row
+  // inserted after the others, the rows shown kept.
+  void theAuditTabShowsTheRowsSequenceAndTakesNewEntriesAsRows() {
+    Rig rig;
+    {
+      StoreOpenResult opened = OpenResultsStore(rig.location, rig.clock);
+      QVERIFY(opened);
+      std::vector<AuditEntry> entries;
+      for (const char* file :
+           {"/lab/sequences/day28/01_Std.wvd", "/lab/sequences/day27/01_Std.wvd", "/lab/sequences/day28/results.csv"}) {
+        AuditEntry e = AuditChange(AuditAction::Created, AuditObject::File, file, "data file");
+        StampAuditEntry(e, AuditAuthor{"jdoe", "Jane Doe"}, rig.clock.Now());
+        entries.push_back(e);
+      }
+      QVERIFY(opened.store->AppendAudit(entries));
+    }
+    rig.logic.Refresh();
+    ResultsWindowDialog dialog(rig.logic);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTRY_COMPARE(dialog.model().data(dialog.model().index(0, kResultsSequence)).toString(), QString("Nitrate day 28"));
+    dialog.view()->setCurrentIndex(dialog.model().index(0, 0));
+    auto* record = Control<QPlainTextEdit>(dialog, "recordLines");
+    QTRY_COMPARE(
+        record->toPlainText(),
+        QString("Record: Nitrate day 28, results version 1: /lab/sequences/day28/results.animl\nNot signed\n"));
+
+    Control<QTabWidget>(dialog, "tabs")->setCurrentIndex(3);
+    QTRY_COMPARE(dialog.auditModel().rowCount(), 2);
+    QCOMPARE(dialog.auditModel().columnCount(), static_cast<int>(kAuditColumns));
+    QCOMPARE(dialog.auditModel().headerData(kAuditName, Qt::Horizontal).toString(), QString("Printed name"));
+    QCOMPARE(dialog.auditModel().data(dialog.auditModel().index(1, kAuditObject)).toString(),
+             QString("file /lab/sequences/day28/results.csv"));
+    QTRY_VERIFY(Control<QLabel>(dialog, "auditShown")->text().endsWith(": 2 entries"));
+
+    QSignalSpy inserted(&dialog.auditModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&dialog.auditModel(), &QAbstractItemModel::modelReset);
+    {
+      StoreOpenResult opened = OpenResultsStore(rig.location, rig.clock);
+      QVERIFY(opened);
+      AuditEntry e = AuditChange(AuditAction::Modified, AuditObject::SequenceTable, "/lab/sequences/day28.csv",
+                                 "row 3 Name", "River", "River-7");
+      StampAuditEntry(e, AuditAuthor{"jdoe", "Jane Doe"}, rig.clock.Now());
+      QVERIFY(opened.store->AppendAudit(std::vector<AuditEntry>{e}));
+    }
+    rig.logic.audit().Reload();
+    QTRY_COMPARE(dialog.auditModel().rowCount(), 3);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted[0][1].toInt(), 2);
+    QCOMPARE(inserted[0][2].toInt(), 2);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(dialog.auditModel().data(dialog.auditModel().index(2, kAuditNewValue)).toString(), QString("River-7"));
   }
 
   // The chart in the screen's own pixels (run also with QT_SCALE_FACTOR=2): an image of the

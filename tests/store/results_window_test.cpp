@@ -48,7 +48,8 @@ class RecordingView : public ResultsWindowView {
   void ListsChanged() override { ++lists; }
   void ChartChanged() override { ++charts; }
   void ElectrodeChanged() override { ++electrodes; }
-  int resets = 0, statuses = 0, lists = 0, charts = 0, electrodes = 0;
+  void RecordChanged() override { ++records; }
+  int resets = 0, statuses = 0, lists = 0, charts = 0, electrodes = 0, records = 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> arrived;
 };
 

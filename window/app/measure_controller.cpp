@@ -168,6 +168,7 @@ void MeasureController::SetAuditTrail(AuditTrail* trail) {
   hardware_.SetAuditTrail(trail);
   calibration_.window().SetAuditTrail(trail);
   sequence_.window().SetAuditTrail(trail);
+  results_.window().SetAuditTrail(trail);
   shell_.SetAuditTrail(trail);
 }
 

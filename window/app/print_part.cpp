@@ -119,6 +119,7 @@ PageDocument CalibrationDocument(const CalibrationPrintRequest& request) {
   doc.blocks.emplace_back(LinesOf(request.heading + "\n" + request.headText));
   for (const ResultTable& table : request.tables) AddTable(doc, table);
   AddCalibrationPlot(doc, request.calibration, request.result);
+  if (!request.signatures.empty()) doc.blocks.emplace_back(PageLines{request.signatures});
   return doc;
 }
 

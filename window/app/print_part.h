@@ -62,8 +62,9 @@ struct PrintDocumentFields : DialogFields {
 };
 
 // The calibration's printout: the heading and the lines before the tables, the tables in
-// measured columns, the notes and quality lines, then the plot. The plot is drawn from
-// the calibration and result of the request, which must outlive the document.
+// measured columns, the notes and quality lines, the plot, then the record and its
+// signatures ("Not signed"). The plot is drawn from the calibration and result of the
+// request, which must outlive the document.
 PageDocument CalibrationDocument(const CalibrationPrintRequest& request);
 // A sequence's printout, laid out as the calibration's: the heading, the results' lines
 // (those of a label and values with tabs, "Slope\t58.1 mV/decade\tr2\t0.9995", as a table
@@ -74,9 +75,10 @@ PageDocument CalibrationDocument(const CalibrationPrintRequest& request);
 // the document.
 PageDocument SequenceDocument(const SequencePrintRequest& request);
 
-// The results window's printout: the heading, then the table in measured columns, or the
-// chart (or the electrode's history) and the lines under it. The document holds the
-// chart it draws.
+// The results window's printout: the heading, then the table in measured columns (the
+// results, or the audit trail's entries as a list), or the chart (or the electrode's
+// history), and the lines under it (the signatures of the results' records, the chart's
+// rules). The document holds the chart it draws.
 PageDocument ResultsDocument(const ResultsPrintRequest& request);
 
 // The fields of "PRINT_REPORT": the report page on the default printer.

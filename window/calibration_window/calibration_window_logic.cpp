@@ -9,6 +9,8 @@
 #include "calibration_settings/calibration_settings_dialog.h"
 #include "calibration_window/calibration_plot.h"
 #include "common/atomic_file.h"
+#include "records/record_versions.h"
+#include "sequence/calibration_animl.h"
 #include "units/value_text.h"
 #include "workspace/audit_hook.h"
 
@@ -70,6 +72,7 @@ CalibrationWindow::CalibrationWindow(const Workspace& ws, WindowPorts& ports)
 void CalibrationWindow::Refresh() {
   entryErrors_ = TakePeakHeights(calibration_);
   Refit();
+  ListRecord();
 }
 
 bool CalibrationWindow::EditSettings() {
@@ -360,8 +363,81 @@ bool CalibrationWindow::Write(const std::filesystem::path& path) {
               AuditChange(replaced ? AuditAction::Modified : AuditAction::Created, AuditObject::File, path.string(),
                           "calibration file, " + std::to_string(calibration_.entries.size()) + " entries", std::nullopt,
                           AuditFileDigest(path.string())));
+  WriteRecord(path);
+  ListRecord();
   if (saved_) saved_(path);
   return true;
+}
+
+bool CalibrationWindow::WriteRecord(const std::filesystem::path& path) {
+  const CalibrationRecordFile record = CalibrationRecordDocument(path);
+  // A sequence's record is its results, which only the sequence writes.
+  if (record.ofSequence) return true;
+  const std::string unwritten = "The calibration is saved in " + path.string() + ", but its record " +
+                                record.document.string() + " is not written: ";
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(record.document, ec);
+  // A signed record is never written over: it stays as its version, beside the new one.
+  const KeptResults kept = KeepSignedDocument(record.document);
+  if (!kept) {
+    Refuse(unwritten + kept.result.error + ".");
+    return false;
+  }
+  if (kept.kept)
+    RecordAudit(audit_,
+                AuditChange(AuditAction::Created, AuditObject::File, *kept.kept,
+                            KeptVersionItem("calibration results", kept), std::nullopt, AuditFileDigest(*kept.kept)));
+  const FileResult written = SaveCalibrationAnIML(record.document, path, calibration_, result_);
+  if (!written) {
+    Refuse(unwritten + written.error + ".");
+    return false;
+  }
+  RecordAudit(audit_, AuditChange(existed && !kept.kept ? AuditAction::Modified : AuditAction::Created,
+                                  AuditObject::File, record.document.string(), "results of the calibration",
+                                  std::nullopt, AuditFileDigest(record.document.string())));
+  return true;
+}
+
+void CalibrationWindow::ListRecord() {
+  recordSignatures_.clear();
+  if (path_.empty()) return;
+  recordSignatures_ = RecordSignatureLines(Record().document);
+}
+
+std::vector<std::string> CalibrationWindow::RecordHead() const {
+  if (path_.empty()) return {"Record: none yet; Save writes the calibration's record beside its file."};
+  const CalibrationRecordFile record = Record();
+  return {"Record: " + record.document.string() + (record.ofSequence ? " (the sequence's results)" : "")};
+}
+
+std::vector<std::string> CalibrationWindow::RecordLines() const {
+  std::vector<std::string> lines = RecordHead();
+  if (path_.empty()) return lines;
+  lines.insert(lines.end(), recordSignatures_.begin(), recordSignatures_.end());
+  if (modified_)
+    lines.emplace_back(
+        "The calibration shown has changes that are not saved: the record and its signatures are of the file as "
+        "saved.");
+  return lines;
+}
+
+bool CalibrationWindow::Sign() {
+  if (path_.empty() || modified_) {
+    const std::string question =
+        path_.empty() ? "The calibration is not saved. Save it, so that its record is written and signed?"
+                      : "The calibration has changes that are not saved. Save them, so that the record "
+                        "signed is the calibration shown?";
+    if (ports_.boxes.MessageBox(question, kCalibrationCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (!Save()) return false;
+  }
+  const CalibrationRecordFile record = Record();
+  std::error_code ec;
+  // A calibration saved before it had a record gets it now, from the file as saved.
+  if (!record.ofSequence && !std::filesystem::exists(record.document, ec) && !WriteRecord(path_)) return false;
+  const std::optional<SignatureCheck> signature =
+      SignRecordFile(ports_.dialogs, ports_.boxes, record.document, session_);
+  ListRecord();
+  return signature.has_value();
 }
 
 bool CalibrationWindow::Audited(AuditAction action, const std::string& item, std::optional<std::string> oldValue,
@@ -409,8 +485,15 @@ void CalibrationWindow::Print() {
   // On paper the fit's lines are a table too, their values in one column.
   std::vector<ResultTable> tables{CalibrationFitTable(calibration_, result_)};
   for (ResultTable& table : ResultTables()) tables.push_back(std::move(table));
+  // The record's signatures as they stand at the printing.
+  std::vector<std::string> signatures = RecordHead();
+  if (!path_.empty()) {
+    for (std::string& line : RecordSignatureLines(Record().document)) signatures.push_back(std::move(line));
+    if (modified_)
+      signatures.emplace_back("The calibration printed has changes that are not saved in its file or its record.");
+  }
   print_({Caption(), heading + "\n" + ResultsText(), heading, AnalysisLines(), std::move(tables), &calibration_,
-          &result_});
+          &result_, std::move(signatures)});
 }
 
 std::string CalibrationWindow::PrintHeading(const CalendarTime& printedAt) const {

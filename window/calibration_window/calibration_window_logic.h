@@ -4,6 +4,12 @@
 // table, the results and the plot, and opens, saves and exports the calibration; the Qt
 // face only moves texts between its controls and this class.
 //
+// A saved calibration has a record a lab signs (CalibrationRecordDocument): Save writes the
+// calibration's results as AnIML beside its file (NAME.animl beside NAME.cal), a signed
+// one kept as its version first; "Sign..." signs it, and the window and its printout show
+// its signatures. A sequence's calibration.cal has the sequence's results as its record,
+// which the sequence writes.
+//
 // The calibration lives as long as the program: closing the window keeps it, and the
 // report dialog's "Add to calibration" adds to it while the window is closed. Its peak
 // heights are taken from the data files with the calibration's own analysis, the one its
@@ -26,6 +32,8 @@
 #include "calibration/calibration.h"
 #include "calibration/calibration_report.h"
 #include "draw/canvas.h"
+#include "sequence/record_documents.h"
+#include "sign_dialog/sign_dialog_logic.h"
 #include "units/value_text.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
@@ -88,6 +96,8 @@ struct CalibrationPrintRequest {
   std::vector<ResultTable> tables;
   const Calibration* calibration = nullptr;
   const CalibrationResult* result = nullptr;
+  // The record and its signatures (RecordLines), printed after the results.
+  std::vector<std::string> signatures;
 };
 
 class CalibrationWindow {
@@ -125,6 +135,11 @@ class CalibrationWindow {
   // message, and the calibration stays open without a fit until that is mended.
   bool New();
   bool Open();
+  // Save and Save as write the calibration file, then its record (NAME.animl beside it,
+  // unless the record is a sequence's): a signed record is first kept as its version
+  // (NAME.v1.animl, ...), never written over; each file written, and the version kept,
+  // is recorded in the audit trail. A record that cannot be written is told; the
+  // calibration file stays saved.
   bool Save();
   bool SaveAs();
   // Writes the results as CSV to a file chosen in the save dialog.
@@ -135,13 +150,30 @@ class CalibrationWindow {
   // Where every change of the settings and entries, and every save, is recorded; a change
   // of a calibration that has a file asks for the reason first where the lab requires
   // one, and Cancel leaves the calibration as it was.
-  void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
+  // The signings of its record are recorded there too.
+  void SetAuditTrail(AuditTrail* trail) {
+    audit_ = trail;
+    session_.audit = trail;
+  }
   // Hears of each calibration file written (the results store records it).
   void SetSaved(std::function<void(const std::filesystem::path&)> saved) { saved_ = std::move(saved); }
 
   // True when the calibration may be dropped: nothing unsaved, the operator's No, or a
   // save that wrote it.
   bool CanDiscard();
+
+  // The record of the calibration's file (nothing before it has one).
+  CalibrationRecordFile Record() const { return CalibrationRecordDocument(path_); }
+  // "Record: FILE", then its signatures as checked when the window opened, the file was
+  // opened or saved, or the record signed (a line each, or "Not signed"), and a note
+  // where the window shows changes not saved in it; what to do while it has no file.
+  std::vector<std::string> RecordLines() const;
+  // Sign...: the record signed through "SIGN" (SignRecordFile), the signing recorded in
+  // the audit trail. Changes not saved are saved first (asked), and a record that is not
+  // there yet is written, so that what is signed is the calibration shown. True when it
+  // was signed.
+  bool Sign();
+  SignSession& signSession() { return session_; }
 
   // "Calibration", or "Calibration - [name.cal]" once it has a file.
   std::string Caption() const;
@@ -170,6 +202,12 @@ class CalibrationWindow {
   std::string AnalysisLines() const;
   void Refit();
   bool Write(const std::filesystem::path& path);
+  // The record of the calibration file path, unless it is a sequence's: a signed one kept
+  // first; false, told, when it could not be written.
+  bool WriteRecord(const std::filesystem::path& path);
+  // The record's signatures checked again (RecordLines).
+  void ListRecord();
+  std::vector<std::string> RecordHead() const;
   // The change in the audit trail, with its reason; false when the operator cancelled.
   bool Audited(AuditAction action, const std::string& item, std::optional<std::string> oldValue,
                std::optional<std::string> newValue);
@@ -192,6 +230,8 @@ class CalibrationWindow {
   std::function<void(const CalibrationPrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
   std::function<void(const std::filesystem::path&)> saved_;
+  SignSession session_;
+  std::vector<std::string> recordSignatures_;
 };
 
 // The tabs the window shows ResultTables on, in order: the samples first (what the lab

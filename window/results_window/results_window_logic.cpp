@@ -1,13 +1,18 @@
 #include "results_window/results_window_logic.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <system_error>
 
+#include "calibration/calibration_file.h"
 #include "common/atomic_file.h"
+#include "records/record_versions.h"
 #include "results/judged_results.h"
 #include "results/store_time.h"
 #include "results_window/control_chart_plot.h"
 #include "results_window/store_thread.h"
+#include "sequence/record_documents.h"
 #include "sequence/sequence_results.h"
 
 namespace marvane {
@@ -66,20 +71,117 @@ struct Lists {
   std::vector<CheckChartEntry> charts;
 };
 
+// What a printout of the table holds: the results, and the signatures of their records.
+struct PrintedResults {
+  std::vector<StoredResult> results;
+  std::vector<std::string> signatures;
+};
+
+// "day3, results version 2: /lab/day3/results.animl"
+std::string RecordTitle(const StoredResult& r, const std::filesystem::path& document) {
+  return r.sequence + ", results version " + std::to_string(r.version) + ": " + document.string();
+}
+
+// The signatures of the record of each sequence version the results are of, in the order
+// they first appear; on the store's thread.
+std::vector<std::string> SignaturesOfRecords(const std::vector<StoredResult>& results) {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, int>> listed;
+  for (const StoredResult& r : results) {
+    const std::pair<std::string, int> record{r.folder, r.version};
+    if (std::find(listed.begin(), listed.end(), record) != listed.end()) continue;
+    listed.push_back(record);
+    const std::filesystem::path document = SequenceRecordDocument(r.folder, r.version);
+    if (lines.empty()) lines.emplace_back("Signatures of the records");
+    lines.push_back(RecordTitle(r, document));
+    for (const std::string& line : RecordSignatureLines(document)) lines.push_back("    " + line);
+  }
+  return lines;
+}
+
+// Text cut into lines of at most width characters, at a space where there is one, never
+// inside a character; a line end starts a line of its own.
+std::vector<std::string> WrappedLines(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  const auto isStart = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  for (;;) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    do {
+      // The bytes of the first width characters.
+      std::size_t cut = 0;
+      for (std::size_t chars = 0; cut < line.size(); ++cut)
+        if (isStart(line[cut]) && chars++ == width) break;
+      if (cut < line.size()) {
+        const std::size_t space = line.rfind(' ', cut);
+        if (space != std::string_view::npos && space > 0) cut = space;
+      }
+      std::string_view piece = line.substr(0, cut);
+      lines.emplace_back(piece);
+      line.remove_prefix(cut);
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    } while (!line.empty());
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The widest text of a printed audit entry's lines, in characters: a portrait page's
+// width in the print font beside the number.
+constexpr std::size_t kAuditPrintWidth = 76;
+
+// An entry as rows of a printout: its number beside its time, action and author, then
+// its object and item, its values and its reason, each line wrapped.
+void AddAuditPrintRows(const AuditEntry& e, std::vector<std::vector<std::string>>& rows) {
+  bool first = true;
+  const auto add = [&](const std::string& text) {
+    for (std::string& line : WrappedLines(text, kAuditPrintWidth)) {
+      rows.push_back({first ? std::to_string(e.seq) : std::string(), std::move(line)});
+      first = false;
+    }
+  };
+  add(StoreTimeText(e.time) + "  " + AuditActionName(e.action) + " by " + e.authorName + " (" + e.account +
+      (e.authorRole.empty() || e.authorRole == kOperatorRole ? std::string() : ", " + e.authorRole) + ")");
+  add(AuditCellText(e, kAuditObject) + (e.item.empty() ? std::string() : ": " + e.item));
+  if (e.oldValue) add("old value: " + AuditValueText(e.oldValue));
+  if (e.newValue) add("new value: " + AuditValueText(e.newValue));
+  if (!e.reason.empty()) add("reason: " + e.reason);
+}
+
+// A path as the store names a file: absolute, and with its links and dots resolved
+// where it exists.
+std::vector<std::string> NamesOf(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path given = std::filesystem::absolute(file, ec).lexically_normal();
+  std::vector<std::string> names{given.string()};
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(given, ec);
+  if (!ec && resolved != given) names.push_back(resolved.string());
+  return names;
+}
+
 }  // namespace
 
 std::span<const char* const> ResultFlagChoices() { return kFlagChoices; }
 
-bool ParseResultsFilter(const ResultsFilterFields& fields, ResultFilter& filter, std::string& error) {
-  ResultFilter parsed;
-  parsed.name = std::string(Trimmed(fields.name));
-  if (const std::string_view role = Trimmed(fields.role); !role.empty()) {
-    parsed.role = RoleOf(role);
-    if (!parsed.role) {
-      error = "The role must be blank, standard, check or sample, not " + Quoted(role) + ".";
-      return false;
-    }
-  }
+std::vector<std::string> CalibrationAuditFiles(const std::filesystem::path& calibrationFile) {
+  std::vector<std::string> files;
+  const auto add = [&](const std::filesystem::path& file) {
+    for (std::string& name : NamesOf(file))
+      if (std::find(files.begin(), files.end(), name) == files.end()) files.push_back(std::move(name));
+  };
+  add(calibrationFile);
+  const CalibrationRecordFile record = CalibrationRecordDocument(calibrationFile);
+  add(record.document);
+  const std::string documentName = record.document.filename().string();
+  for (int version = 1; version < DocumentVersionOf(record.document); ++version)
+    add(record.document.parent_path() / KeptDocumentName(documentName, version));
+  return files;
+}
+
+bool ParseDateRange(std::string_view from, std::string_view to, std::optional<std::int64_t>& fromUtc,
+                    std::optional<std::int64_t>& toUtc, std::string& error) {
+  std::optional<std::int64_t> first, last;
   const auto time = [&](std::string_view text, bool endOfDay, std::optional<std::int64_t>& out, const char* label) {
     text = Trimmed(text);
     if (text.empty()) return true;
@@ -92,11 +194,27 @@ bool ParseResultsFilter(const ResultsFilterFields& fields, ResultFilter& filter,
     out = read->utc;
     return true;
   };
-  if (!time(fields.from, false, parsed.fromUtc, "From") || !time(fields.to, true, parsed.toUtc, "To")) return false;
-  if (parsed.fromUtc && parsed.toUtc && *parsed.fromUtc > *parsed.toUtc) {
-    error = "From " + std::string(Trimmed(fields.from)) + " is after To " + std::string(Trimmed(fields.to)) + ".";
+  if (!time(from, false, first, "From") || !time(to, true, last, "To")) return false;
+  if (first && last && *first > *last) {
+    error = "From " + std::string(Trimmed(from)) + " is after To " + std::string(Trimmed(to)) + ".";
     return false;
   }
+  fromUtc = first;
+  toUtc = last;
+  return true;
+}
+
+bool ParseResultsFilter(const ResultsFilterFields& fields, ResultFilter& filter, std::string& error) {
+  ResultFilter parsed;
+  parsed.name = std::string(Trimmed(fields.name));
+  if (const std::string_view role = Trimmed(fields.role); !role.empty()) {
+    parsed.role = RoleOf(role);
+    if (!parsed.role) {
+      error = "The role must be blank, standard, check or sample, not " + Quoted(role) + ".";
+      return false;
+    }
+  }
+  if (!ParseDateRange(fields.from, fields.to, parsed.fromUtc, parsed.toUtc, error)) return false;
   const std::string_view flag = Trimmed(fields.flag);
   if (flag.find_first_of(" ;,\t") != std::string_view::npos) {
     error = "The flag is one word, as below_lod or qc_reject, not " + Quoted(flag) + ".";
@@ -127,6 +245,7 @@ ResultsWindow::ResultsWindow(const Workspace& ws, WindowPorts& ports, StoreServi
       table_(store),
       chart_(std::make_shared<ControlChart>()),
       electrode_(std::make_shared<ElectrodeHistory>()),
+      audit_(store),
       life_(std::make_shared<int>(0)) {
   // The newest results first.
   ResultOrder order;
@@ -276,12 +395,19 @@ void ResultsWindow::PrintTable() {
   std::weak_ptr<int> life = life_;
   const std::string heading = PrintHeading("Results: " + ResultsFilterText(fields_));
   Note("Reading the results to print...");
-  AskStore<std::vector<StoredResult>>(
+  AskStore<PrintedResults>(
       store_,
       [judged, filter = table_.filter(), order = table_.order()](ResultsStore& store) {
-        return AllResults(store, *judged, filter, order);
+        StoreAnswer<PrintedResults> answer;
+        auto all = AllResults(store, *judged, filter, order);
+        answer.outcome = all.outcome;
+        if (!all) return answer;
+        // The signatures are checked here too: a record's document may be large.
+        answer.value.signatures = SignaturesOfRecords(all.value);
+        answer.value.results = std::move(all.value);
+        return answer;
       },
-      [this, life, heading](StoreAnswer<std::vector<StoredResult>>& answer) {
+      [this, life, heading](StoreAnswer<PrintedResults>& answer) {
         if (life.expired()) return;
         Note("");
         if (!answer) {
@@ -292,7 +418,8 @@ void ResultsWindow::PrintTable() {
         request.title = kResultsCaption;
         const auto titles = ResultsColumnTitles();
         ResultTable table{"", {titles.begin(), titles.end()}, {}, "results"};
-        for (const StoredResult& r : answer.value) {
+        request.lines = std::move(answer.value.signatures);
+        for (const StoredResult& r : answer.value.results) {
           std::vector<std::string> cells;
           for (int c = 0; c < kResultsColumns; ++c) cells.push_back(ResultCellText(r, c));
           table.rows.push_back(std::move(cells));
@@ -301,6 +428,153 @@ void ResultsWindow::PrintTable() {
         request.table = std::move(table);
         print_(request);
       });
+}
+
+void ResultsWindow::SelectRow(std::int64_t row) {
+  const StoredResult* result = table_.Row(row);
+  if (result == nullptr) return;
+  if (selected_ && selected_->id == result->id) return;
+  const bool sameRecord = selected_ && selected_->folder == result->folder && selected_->version == result->version;
+  selected_ = *result;
+  if (sameRecord) return;
+  ListRecord();
+}
+
+std::filesystem::path ResultsWindow::RecordDocument() const {
+  if (!selected_) return {};
+  return SequenceRecordDocument(selected_->folder, selected_->version);
+}
+
+void ResultsWindow::ListRecord() {
+  const std::filesystem::path document = RecordDocument();
+  const std::uint64_t asked = ++recordAsked_;
+  recordSignatures_ = {"Reading the signatures..."};
+  if (view_) view_->RecordChanged();
+  std::weak_ptr<int> life = life_;
+  // The document is read and checked on the store's thread: a sequence's results may be
+  // large, and the window goes on meanwhile.
+  store_.Post([this, life, asked, document](const StoreAtHand&) {
+    std::vector<std::string> lines = RecordSignatureLines(document);
+    return StoreReply{[this, life, asked, lines = std::move(lines)]() mutable {
+                        if (life.expired() || asked != recordAsked_) return;
+                        recordSignatures_ = std::move(lines);
+                        if (view_) view_->RecordChanged();
+                      },
+                      false};
+  });
+}
+
+std::vector<std::string> ResultsWindow::RecordLines() const {
+  if (!selected_) return {"Choose a row of the table: its sequence's record and signatures are shown here."};
+  std::vector<std::string> lines{"Record: " + RecordTitle(*selected_, RecordDocument())};
+  lines.insert(lines.end(), recordSignatures_.begin(), recordSignatures_.end());
+  return lines;
+}
+
+bool ResultsWindow::SignRecord() {
+  if (!selected_) {
+    Refuse("Choose a row of the table first: its sequence's record is signed.");
+    return false;
+  }
+  const std::filesystem::path document = RecordDocument();
+  const std::optional<SignatureCheck> signature = SignRecordFile(ports_.dialogs, ports_.boxes, document, session_);
+  if (!signature) return false;
+  Note(document.filename().string() + " of " + selected_->sequence + " is signed \"" + signature->meaning + "\" by " +
+       signature->printedName + ".");
+  ListRecord();
+  // The signing reaches the store by the audit trail's own way; what came by now is shown.
+  audit_.Reload();
+  return true;
+}
+
+bool ResultsWindow::ShowAudit(const AuditFilterFields& fields) {
+  std::optional<std::int64_t> fromUtc, toUtc;
+  std::string error;
+  if (!ParseDateRange(fields.from, fields.to, fromUtc, toUtc, error)) {
+    Refuse(error + "\nThe audit trail shown stays as it was.");
+    return false;
+  }
+  const std::string text(Trimmed(fields.text));
+  std::string what;
+  std::string folder;
+  std::filesystem::path calibration;
+  switch (fields.scope) {
+    case AuditScope::RowSequence:
+      if (!selected_) {
+        Refuse("Choose a row of the results table first: the audit trail of its sequence is shown.");
+        return false;
+      }
+      folder = selected_->folder;
+      what = "the sequence " + selected_->sequence + " (" + folder + ")";
+      break;
+    case AuditScope::CalibrationFile: {
+      const std::string_view typed = Trimmed(fields.calibration);
+      if (typed.empty()) {
+        Refuse("Name the calibration file whose audit trail is shown (Browse... chooses one).");
+        return false;
+      }
+      calibration = std::filesystem::path(typed);
+      if (calibration.is_relative()) calibration = ws_.startDirectory / calibration;
+      calibration = calibration.lexically_normal();
+      what = "the calibration " + calibration.string();
+      break;
+    }
+    case AuditScope::Everything:
+      what = "every entry";
+      break;
+  }
+  if (!Trimmed(fields.from).empty()) what += ", from " + std::string(Trimmed(fields.from));
+  if (!Trimmed(fields.to).empty()) what += ", to " + std::string(Trimmed(fields.to));
+  if (!text.empty()) what += ", object, file or item holds \"" + text + "\"";
+  auditFields_ = fields;
+  auditText_ = what;
+  auditedFolder_ = folder;
+  audit_.Show([scope = fields.scope, folder, calibration, text, fromUtc, toUtc] {
+    AuditFilter filter;
+    filter.fromUtc = fromUtc;
+    filter.toUtc = toUtc;
+    filter.text = text;
+    if (scope == AuditScope::RowSequence) filter.folder = folder;
+    if (scope == AuditScope::CalibrationFile) filter.files = CalibrationAuditFiles(calibration);
+    return filter;
+  });
+  return true;
+}
+
+void ResultsWindow::AuditShown() {
+  if (auditFields_.scope != AuditScope::RowSequence || !selected_) return;
+  if (audit_.Shown() && auditedFolder_ == selected_->folder) return;
+  ShowAudit(auditFields_);
+}
+
+std::optional<std::filesystem::path> ResultsWindow::ChooseCalibration() {
+  FileDialogRequest request = OneTypeRequest(kCalibrationFileType, kCalibrationExtension, DialogFolder(), false);
+  const std::optional<FileChoice> choice = ports_.files.GetOpenFileName(request);
+  if (!choice) return std::nullopt;
+  folder_ = choice->path.parent_path();
+  return choice->path;
+}
+
+void ResultsWindow::PrintAudit() {
+  if (!print_) return;
+  if (!audit_.Shown()) {
+    Refuse("Show the audit trail first: its entries are printed as shown.");
+    return;
+  }
+  if (audit_.Waiting()) {
+    Refuse("The audit trail is still being read from the results store; print it once it is shown.");
+    return;
+  }
+  ResultsPrintRequest request;
+  request.title = "Audit trail";
+  request.heading = PrintHeading("Audit trail: " + auditText_) + CountText(audit_.RowCount()) +
+                    (audit_.RowCount() == 1 ? " entry\n" : " entries\n");
+  // A list of the entries: the trail's ten columns are too wide for a page side by side.
+  ResultTable table{"", {}, {}, "audit"};
+  for (const AuditEntry& e : audit_.entries()) AddAuditPrintRows(e, table.rows);
+  if (table.rows.empty()) table.rows.push_back({"", "No entries match."});
+  request.table = std::move(table);
+  print_(request);
 }
 
 std::string ResultsWindow::ChartName(const CheckChartEntry& entry) {

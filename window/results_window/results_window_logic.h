@@ -1,9 +1,11 @@
 #pragma once
 // The logic of the results window "RESULTS_WINDOW" (Work > Results...): the results store's
 // results in a table that the operator filters and sorts, a row's run opened in the main
-// window, the table printed and exported as CSV; the control chart of each check standard
-// with Westgard's verdicts and the limits the lab sets; the electrode's history. The Qt
-// face shows what this class holds and hands it the operator's actions.
+// window, the table printed (with the signatures of each sequence's record) and exported
+// as CSV; the selected row's record, its signatures and "Sign..."; the audit trail of a
+// sequence, a calibration or a time, filtered and printed; the control chart of each
+// check standard with Westgard's verdicts and the limits the lab sets; the electrode's
+// history. The Qt face shows what this class holds and hands it the operator's actions.
 //
 // Every question to the store goes to the store's thread (StoreService), so the window
 // never waits for it; what comes back is shown when it comes, and a store that does not
@@ -19,11 +21,14 @@
 #include <string_view>
 #include <vector>
 
+#include "audit/audit_trail.h"
 #include "calibration/calibration_report.h"
 #include "draw/canvas.h"
 #include "results/control_chart.h"
+#include "results_window/audit_table.h"
 #include "results_window/results_table.h"
 #include "results_window/store_service.h"
+#include "sign_dialog/sign_dialog_logic.h"
 #include "units/value_text.h"
 #include "workspace/ports.h"
 #include "workspace/workspace.h"
@@ -49,6 +54,32 @@ struct ResultsFilterFields {
 
 // The flags the filter offers: those a sequence writes, and qc_reject.
 std::span<const char* const> ResultFlagChoices();
+
+// A filter's From and To: a date (the lab's local day: From from its start, To to its end)
+// or a time with its offset, "" for no bound; false, bounds untouched, with what is wrong
+// in error.
+bool ParseDateRange(std::string_view from, std::string_view to, std::optional<std::int64_t>& fromUtc,
+                    std::optional<std::int64_t>& toUtc, std::string& error);
+
+// What the audit trail is shown of.
+enum class AuditScope {
+  RowSequence,      // the sequence of the row chosen in the results table: its folder's entries
+  CalibrationFile,  // a calibration file: its entries and those of its record (CalibrationRecordDocument)
+  Everything,       // every entry (with the dates, a time)
+};
+// The audit trail's filter as the window's fields hold it.
+struct AuditFilterFields {
+  AuditScope scope = AuditScope::RowSequence;
+  std::string calibration;  // the calibration file, for AuditScope::CalibrationFile
+  std::string from;         // as the results' From and To
+  std::string to;
+  std::string text;  // a part of the object, the file or the item
+  friend bool operator==(const AuditFilterFields&, const AuditFilterFields&) = default;
+};
+// The files whose entries are a calibration's: the calibration file and its record's
+// document with the versions of it kept beside it, each as named and with its links
+// resolved (as the store names a sequence's folder).
+std::vector<std::string> CalibrationAuditFiles(const std::filesystem::path& calibrationFile);
 
 // The filter of fields; false, filter untouched, with what is wrong in error.
 bool ParseResultsFilter(const ResultsFilterFields& fields, ResultFilter& filter, std::string& error);
@@ -76,6 +107,8 @@ class ResultsWindowView : public ResultsTableView {
   virtual void ListsChanged() = 0;
   virtual void ChartChanged() = 0;
   virtual void ElectrodeChanged() = 0;
+  // The selected row's record, or its signatures, are others (RecordLines).
+  virtual void RecordChanged() = 0;
 };
 
 class ResultsWindow {
@@ -109,8 +142,45 @@ class ResultsWindow {
   // The filtered table as CSV, to a file chosen in the save dialog: results.csv's header
   // with sequence,instrument,time after it (ListedResultsCsvHeader), written atomically.
   void ExportCsv();
-  // The filtered table printed: a heading, then the table.
+  // The filtered table printed: a heading, the table, then the signatures of the record
+  // of each sequence it holds results of (or "Not signed").
   void PrintTable();
+
+  // --- The selected row's record ---
+  // The row chosen in the table: its sequence's record, the document of its version of
+  // the results (SequenceRecordDocument), is shown with its signatures as ListSignatures
+  // gives them, checked on the store's thread. It stays chosen while the table changes.
+  void SelectRow(std::int64_t row);
+  const std::optional<StoredResult>& selected() const { return selected_; }
+  // The record's document; empty while no row is chosen.
+  std::filesystem::path RecordDocument() const;
+  // "Record: FILE (SEQUENCE, results version V)", then a line a signature or "Not signed";
+  // what to do while no row is chosen.
+  std::vector<std::string> RecordLines() const;
+  // Sign...: the record of the selected row signed through "SIGN" (SignRecordFile), the
+  // signing recorded in the audit trail; its signatures listed again. True when it was signed.
+  bool SignRecord();
+  // The program's audit trail, which the signings are recorded in.
+  void SetAuditTrail(AuditTrail* trail) { session_.audit = trail; }
+  SignSession& signSession() { return session_; }
+
+  // --- The audit trail ---
+  AuditTable& audit() { return audit_; }
+  const AuditFilterFields& auditFields() const { return auditFields_; }
+  // Show: the entries of the scope the fields name, filtered by their dates and text; a
+  // field that does not read, a sequence without a row chosen or a calibration without a
+  // file is refused with words, and the trail shown stays as it was.
+  bool ShowAudit(const AuditFilterFields& fields);
+  // The audit trail's tab is shown: a trail of the selected row's sequence follows the
+  // row chosen since, without a word where none is chosen.
+  void AuditShown();
+  // Browse...: a calibration file chosen in the open dialog.
+  std::optional<std::filesystem::path> ChooseCalibration();
+  // What the trail shows, in words: "the sequence day3 (/lab/day3), from 2027-01-01".
+  const std::string& auditShownText() const { return auditText_; }
+  // The trail shown printed: a heading, then each entry with its number, time, author,
+  // action, object and item, its old and new value and its reason.
+  void PrintAudit();
 
   // --- The lists ---
   const std::vector<std::string>& instruments() const { return instruments_; }
@@ -159,6 +229,7 @@ class ResultsWindow {
   // The heading of a printout: what it shows, when it was printed and from which store.
   std::string PrintHeading(const std::string& what) const;
   std::filesystem::path DialogFolder() const;
+  void ListRecord();
 
   const Workspace& ws_;
   WindowPorts& ports_;
@@ -184,6 +255,14 @@ class ResultsWindow {
   std::filesystem::path folder_;
   std::function<void(const ResultsPrintRequest&)> print_;
   std::function<bool(const std::filesystem::path&)> openRun_;
+  std::optional<StoredResult> selected_;
+  std::vector<std::string> recordSignatures_;
+  std::uint64_t recordAsked_ = 0;
+  SignSession session_;
+  AuditTable audit_;
+  AuditFilterFields auditFields_;
+  std::string auditText_;
+  std::string auditedFolder_;  // the sequence's folder the trail shows, for AuditScope::RowSequence
   std::shared_ptr<int> life_;
 };
 
