@@ -2,7 +2,7 @@
 // Which document is a record's: what a window lists the signatures of, signs with
 // "Sign..." and prints the signatures of. One rule for every window that shows a record:
 // the results window (a row's sequence), the calibration window (its calibration file)
-// and, later, the sequence window. docs/RECORDS.md.
+// and the sequence window (its folder). docs/RECORDS.md.
 
 #include <filesystem>
 

@@ -6,7 +6,7 @@
 #include "calibration_settings/calibration_settings_dialog.h"
 #include "common/atomic_file.h"
 #include "journal/journal_files.h"
-#include "records/record_versions.h"
+#include "sequence/record_documents.h"
 #include "units/value_text.h"
 #include "workspace/notices.h"
 
@@ -186,7 +186,7 @@ bool SequenceWindow::Sign() {
     Box("Save and measure the sequence first: its results are what is signed.", MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  const std::filesystem::path document = FolderOf(path_) / kResultsDocumentName;
+  const std::filesystem::path document = SequenceRecordDocument(FolderOf(path_));
   std::error_code ec;
   if (!std::filesystem::exists(document, ec)) {
     Box("The sequence has no results to sign yet: " + document.string() + " is not there.", MB_OK | MB_ICONEXCLAMATION);
@@ -420,7 +420,7 @@ void SequenceWindow::Print() {
   heading += "Printed: " + CurrentDateText(now) + " " + CurrentTimeText(now) + "\n";
   if (const std::string place = ResultsPlace(); !place.empty()) heading += "Results in " + place + "\n";
   heading += "Signatures:\n";
-  for (const std::string& line : RecordSignatureLines(runner_.folder() / kResultsDocumentName))
+  for (const std::string& line : RecordSignatureLines(SequenceRecordDocument(runner_.folder())))
     heading += "  " + line + "\n";
   print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), heading,
           ViewOfResults(*results), results->fit.ok ? &results->calibration : nullptr, &results->fit});
