@@ -13,7 +13,10 @@
 #include <functional>
 
 #include "data/data_file.h"
+#include "journal/journal_files.h"
+#include "journal/run_journal.h"
 #include "part_rig.h"
+#include "sequence/sequence_journals.h"
 #include "sequence/sequence_results.h"
 #include "sequence_window/sequence_window_logic.h"
 #include "test_support.h"
@@ -330,6 +333,34 @@ TEST(SequenceWindowOffer, AtStartUpOffersTheSequenceWhereItWasCutShortOrItsResul
         EXPECT_FALSE(fs::exists(w.state() / kRunningSequenceNote));
         break;
     }
+  }
+}
+
+// A row's run cut short left its journal under the row: its points are kept in the row's
+// interrupted file before the offer, which says so, whatever the answer.
+TEST(SequenceWindowOffer, KeepsTheRowsRunThatWasCutShortWhateverTheAnswer) {
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer);
+    WindowRig w;
+    ASSERT_TRUE(SaveSequence(w.runs() / kSequenceCopyName, kRows));
+    Measure(w.runs(), 2);
+    fs::create_directories(w.state());
+    {
+      RunJournal journal({w.state(), RowJournalOrigin(w.runs(), 2, kRows[2])}, DefaultMethodRecord(), 1700000000000);
+      for (int i = 0; i < 4; ++i) journal.AddPoint(DataPoint::Make(0.1 * (i + 1), 0.001 * i));
+      ASSERT_TRUE(journal.WaitUntilSynced(std::chrono::seconds(5)));
+    }  // closed as a kill leaves it: not retired
+    std::ofstream(w.state() / kRunningSequenceNote) << w.file().string();
+    w.rig.win.boxAnswers = {answer};
+    EXPECT_EQ(w.window.OfferResume(), answer == IDYES);
+    ASSERT_FALSE(w.rig.win.boxes.empty());
+    EXPECT_EQ(w.rig.win.boxes[0].text,
+              "The 4 points of the run of row 3 that was cut short are kept in 03-S.interrupted.wvd. The sequence "
+              "seq.csv ended at row 3 of 3. Go on from row 3?");
+    const ReadResult kept = ReadDataFile(w.runs() / InterruptedRowFileName(2, kRows[2]));
+    ASSERT_TRUE(kept) << kept.error;
+    EXPECT_EQ(kept.data.points.size(), 4u);
+    EXPECT_TRUE(ScanJournals(w.state(), RowJournalOrigin(w.runs(), 2, kRows[2])).journals.empty());
   }
 }
 

@@ -33,9 +33,11 @@
 #include "fake_store_service.h"
 #include "fake_window.h"
 #include "fast_line.h"
+#include "journal/journal_files.h"
 #include "kill_trials.h"
 #include "sequence/animl.h"
 #include "sequence/sequence_folder.h"
+#include "sequence/sequence_journals.h"
 #include "sequence_window/sequence_window_logic.h"
 #include "test_support.h"
 #include "workspace/commands.h"
@@ -97,14 +99,14 @@ int KillInsideWrite(WriteStep step) {
 }
 
 // A window that answers the start-up's questions as an operator who takes the sequence's
-// offer: the run's journal is kept for later (No, No), the sequence is gone on with.
+// offer: any other run's journal is kept for later (No, No), the sequence is gone on with.
 class Operator : public test::FakeWindow {
  public:
   explicit Operator(const fs::path& log) : log_(log, std::ios::app) {}
   int MessageBox(const std::string& text, const std::string& cap, std::uint16_t style) override {
     log_ << text << "\n" << std::flush;
     FakeWindow::MessageBox(text, cap, style);
-    if (text.starts_with("The sequence seq.csv ended")) return IDYES;
+    if (text.find("The sequence seq.csv ended") != std::string::npos) return IDYES;
     if (text.starts_with("A measurement that was not saved") || text.starts_with("Delete the measurement")) return IDNO;
     return (style & MB_BUTTONS) == MB_OK ? IDOK : IDCANCEL;
   }
@@ -236,6 +238,12 @@ void KillAndGoOn(const Kill& kill) {
                                                                                                 << Text(killedLog);
   const std::map<std::string, Written> before = CompleteRows(sequence, t.out());
   const SequenceFolder left = ReadSequenceFolder(sequence, t.out());
+  // Killed during a row's run: its journal, under the row, holds points.
+  bool killedMidRun = false;
+  if (left.state == SequenceFolderState::Started) {
+    const JournalScan scan = ScanJournals(t.state(), RowJournalOrigin(t.out(), left.first, sequence[left.first]));
+    killedMidRun = !scan.journals.empty() && !scan.journals.front().contents.points.empty();
+  }  // the scan's locks go with it
 
   const int resumed = InChild(t, true, {}, resumedLog);
   const std::string boxes = Text(resumedLog);
@@ -253,6 +261,18 @@ void KillAndGoOn(const Kill& kill) {
             : "The sequence seq.csv ended at row " + std::to_string(left.first + 1) + " of 7. Go on from row " +
                   std::to_string(left.first + 1) + "?";
     EXPECT_NE(boxes.find(offer), std::string::npos) << boxes;
+  }
+  // A row's run is journaled under the row: what a run cut short left is the row's, kept
+  // in its interrupted file as the offer says, never offered as a measurement of its own.
+  EXPECT_EQ(boxes.find("A measurement that was not saved"), std::string::npos) << boxes;
+  if (killedMidRun) {
+    const fs::path cut = t.out() / InterruptedRowFileName(left.first, sequence[left.first]);
+    const ReadResult kept = ReadDataFile(cut);
+    ASSERT_TRUE(kept) << cut << "\n" << boxes;
+    EXPECT_NE(boxes.find("points of the run of row " + std::to_string(left.first + 1) +
+                         " that was cut short are kept in " + cut.filename().string()),
+              std::string::npos)
+        << boxes;
   }
 
   // Every row measured once: what was measured before the kill is untouched.

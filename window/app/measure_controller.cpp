@@ -47,6 +47,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   store_.Register(table_);
   shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard() && sequence_.window().CanClose(); });
   sequence_.window().SetDataSaved([this] { journalLink_.DataSaved(); });
+  sequence_.window().SetRunOrigin([this](std::filesystem::path origin) { journal_.SetRunOrigin(std::move(origin)); });
   sequence_.window().SetPrinter(
       [this](const SequencePrintRequest& request) { print_.PrintDocument(request.title, SequenceDocument(request)); });
   calibration_.SetPrinter([this](const CalibrationPrintRequest& request) {

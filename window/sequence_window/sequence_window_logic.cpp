@@ -7,6 +7,7 @@
 #include "common/atomic_file.h"
 #include "journal/journal_files.h"
 #include "sequence/record_documents.h"
+#include "sequence/sequence_journals.h"
 #include "units/value_text.h"
 #include "workspace/notices.h"
 
@@ -362,6 +363,16 @@ bool SequenceWindow::OfferResume() {
   // The sequence as it was measured: its copy beside the runs.
   const SequenceLoad load = LoadSequence(FolderOf(file) / kSequenceCopyName);
   const SequenceFolder found = load ? ReadSequenceFolder(load.sequence, FolderOf(file)) : SequenceFolder{};
+  // What a row's run that was cut short left in its journal is kept before anything is
+  // asked, so that no answer loses it.
+  std::string kept;
+  if (load && found.state != SequenceFolderState::New) {
+    const RowJournalRecovery recovery = RecoverRowJournals(stateFolder_, load.sequence, FolderOf(file));
+    for (const KeptRowRun& run : recovery.kept)
+      kept += "The " + std::to_string(run.points) + " points of the run of row " + std::to_string(run.row + 1) +
+              " that was cut short are kept in " + run.file.filename().string() + ". ";
+    for (const std::string& problem : recovery.problems) Box(problem, MB_OK | MB_ICONEXCLAMATION);
+  }
   std::string question;
   if (found.state == SequenceFolderState::Started) {
     question = "The sequence " + file.filename().string() + " ended at row " + std::to_string(found.first + 1) +
@@ -372,7 +383,7 @@ bool SequenceWindow::OfferResume() {
                " ended after its last row, before its results were written. Write them from the measured rows?";
   }
   std::error_code ec;
-  if (question.empty() || Box(question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+  if (question.empty() || Box(kept + question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
     std::filesystem::remove(note, ec);
     return false;
   }
@@ -426,7 +437,10 @@ void SequenceWindow::Print() {
           ViewOfResults(*results), results->fit.ok ? &results->calibration : nullptr, &results->fit});
 }
 
-void SequenceWindow::RowStarted(std::size_t) { Changed(); }
+void SequenceWindow::RowStarted(std::size_t row) {
+  if (runOrigin_) runOrigin_(RowJournalOrigin(runner_.folder(), row, runner_.sequence()[row]));
+  Changed();
+}
 
 void SequenceWindow::RowSaved(std::size_t, const std::filesystem::path&) {
   if (dataSaved_) dataSaved_();
@@ -436,6 +450,7 @@ void SequenceWindow::RowSaved(std::size_t, const std::filesystem::path&) {
 void SequenceWindow::StatusChanged() { Changed(); }
 
 void SequenceWindow::Finished(SequenceEnd end, const std::string& message) {
+  if (runOrigin_) runOrigin_({});
   std::error_code ec;
   if (!stateFolder_.empty()) std::filesystem::remove(stateFolder_ / kRunningSequenceNote, ec);
   // Queued before the message, so that results are on their way while the box is shown.

@@ -105,7 +105,8 @@ class SequenceWindow final : public SequenceListener {
   // At start-up: a sequence the program did not survive is offered, from its first row
   // without a complete data file, or, when every row is measured and its results are
   // missing, to write them; true when the operator chose to go on with it (it then runs,
-  // or its results are written).
+  // or its results are written). The points of a row's run that was cut short are kept
+  // in the row's interrupted file first, whatever the answer, and the offer says so.
   bool OfferResume();
 
   bool editable() const { return !runner_.active(); }
@@ -130,9 +131,13 @@ class SequenceWindow final : public SequenceListener {
   // before a sequence ends.
   void Print();
 
-  // Hooks: the window redraws on change; the journal hears of each saved run; Print.
+  // Hooks: the window redraws on change; the journal hears of each saved run, and what
+  // each row's run is journaled under (the row's data file, RowJournalOrigin, so that the
+  // next start keeps a row's run that was cut short in its interrupted file; empty after
+  // the sequence, for the start-up folder again); Print.
   void SetChanged(std::function<void()> changed) { changed_ = std::move(changed); }
   void SetDataSaved(std::function<void()> saved) { dataSaved_ = std::move(saved); }
+  void SetRunOrigin(std::function<void(std::filesystem::path)> origin) { runOrigin_ = std::move(origin); }
   void SetPrinter(std::function<void(const SequencePrintRequest&)> print) { print_ = std::move(print); }
   // Where the table's edits, its saves and the sequences run are recorded.
   void SetAuditTrail(AuditTrail* trail) {
@@ -180,6 +185,7 @@ class SequenceWindow final : public SequenceListener {
   std::string settingsProblem_;  // why the settings file beside the sequence cannot be used
   SignSession sign_;
   std::function<void()> changed_, dataSaved_;
+  std::function<void(std::filesystem::path)> runOrigin_;
   std::function<void(const SequencePrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
   StoreLink* storeLink_ = nullptr;
