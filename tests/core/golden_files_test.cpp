@@ -40,6 +40,24 @@ void ExpectNearestReal48(const Real48& stored, double decimal) {
 
 // --- merkon.ini ---------------------------------------------------------------------
 
+// The default method of the versions that wrote the golden settings file (an axis of -1 to
+// 1 V, cycles of 20 s), byte for byte: its unused slots hold it, and a file keeps the
+// methods it holds.
+MethodRecord FormerDefaultMethodRecord() {
+  // Each text field in full, without the bytes today's text leaves after a shorter one.
+  const auto set = [](auto& field, const char* text) {
+    field = {};
+    field.set(text);
+  };
+  MethodRecord m = DefaultMethodRecord();
+  set(m.potentialMinText, "-1");
+  set(m.potentialMaxText, "1 V");
+  set(m.valveProgram.switchTimes[0], "0,5,5,10");
+  set(m.valveProgram.switchTimes[1], "5,5,10");
+  set(m.valveProgram.cycleTimeText, "20");
+  return m;
+}
+
 class GoldenSettings : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,11 +107,12 @@ TEST_F(GoldenSettings, MethodTable) {
   EXPECT_EQ(m3.valveProgram.cycleCountText.str(), "12");
   EXPECT_EQ(m3.valveProgram.switchTimes[0].str(), "");
 
-  EXPECT_EQ(t.records[4], DefaultMethodRecord());
+  ASSERT_NE(FormerDefaultMethodRecord(), DefaultMethodRecord());
+  EXPECT_EQ(t.records[4], FormerDefaultMethodRecord());
   EXPECT_EQ(t.records[5].timeMaxText.str(), "50 s");
   EXPECT_EQ(t.records[5].description[2].str(), "Sulfate");
   EXPECT_EQ(t.records[5].damping.get(), 10);
-  for (std::size_t i = 6; i < 10; ++i) EXPECT_EQ(t.records[i], DefaultMethodRecord()) << i;
+  for (std::size_t i = 6; i < 10; ++i) EXPECT_EQ(t.records[i], FormerDefaultMethodRecord()) << i;
 }
 
 TEST_F(GoldenSettings, WorkingMethodIsTheCurrentSlot) {
@@ -257,7 +276,8 @@ TEST_F(GoldenRun, TextExportEqualsTheGoldenText) {
 // --- The sample run -------------------------------------------------------------------
 
 // What a new user sees on opening resources/samples/sample-run.wvd: a baseline near 0 mV
-// and a peak of about 150 mV in every 20 s cycle, at least 60 s at a period of 1 s or less.
+// and a peak of about 150 mV in every 30 s cycle of the default valve program, at least
+// 60 s at a period of 1 s or less.
 TEST(SampleRun, IsARealLookingFiaRun) {
   const ReadResult read = ReadDataFile(kData / ".." / ".." / "resources" / "samples" / "sample-run.wvd");
   ASSERT_TRUE(read) << read.error;
@@ -267,11 +287,18 @@ TEST(SampleRun, IsARealLookingFiaRun) {
   EXPECT_LE(period, 1.0);
   EXPECT_GE(points.back().t(), 60.0);
   EXPECT_EQ(read.data.method.period.ToDouble(), period);
-  const int cycles = static_cast<int>((points.back().t() + period) / 20.0);
+  const ValveProgram& valves = read.data.method.valveProgram;
+  const ValveProgram defaults = DefaultValveProgram();
+  EXPECT_EQ(valves.switchTimes, defaults.switchTimes);
+  EXPECT_EQ(valves.cycleTimeText, defaults.cycleTimeText);
+  EXPECT_EQ(read.data.method.potentialMinText, DefaultMethodRecord().potentialMinText);
+  EXPECT_EQ(read.data.method.potentialMaxText, DefaultMethodRecord().potentialMaxText);
+  const int cycles = static_cast<int>((points.back().t() + period) / 30.0);
+  EXPECT_EQ(cycles, 4);
   for (int c = 0; c < cycles; ++c) {
     double low = 1, high = -1;
     for (const DataPoint& p : points) {
-      if (p.t() < 20.0 * c || p.t() >= 20.0 * (c + 1)) continue;
+      if (p.t() < 30.0 * c || p.t() >= 30.0 * (c + 1)) continue;
       low = std::min(low, p.v());
       high = std::max(high, p.v());
     }
