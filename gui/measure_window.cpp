@@ -35,6 +35,8 @@
 #include "results_window.h"
 #include "screen_image.h"
 #include "sequence_window.h"
+#include "sign_dialog.h"
+#include "sign_dialog/sign_dialog_logic.h"
 #include "store/open_store.h"
 #include "valves_dialog.h"
 #include "workspace/audit_hook.h"
@@ -123,6 +125,8 @@ MeasureWindow::MeasureWindow(const std::filesystem::path& startDirectory, std::u
 }
 
 MeasureWindow::~MeasureWindow() {
+  // The sequence window shows the controller's sequence: it goes before the controller.
+  delete findChild<SequenceWindowDialog*>("SEQUENCE_WINDOW", Qt::FindDirectChildrenOnly);
   // No reading comes back once the window is going; the library ends on its own thread.
   device_->StopTicks();
   device_->Shutdown();
@@ -418,8 +422,9 @@ void MeasureWindow::AddDialogs() {
   addParameterDialog(dialogs::kDamping);
   addParameterDialog(dialogs::kPeriod);
   addParameterDialog(dialogs::kDescription);
+  // The sequence window stays open beside the main window: shown, not run.
   AddDialog(dialogs::kSequenceWindow, [](QWidget* parent, SequenceWindowFields& fields) {
-    RunSequenceWindowDialog(parent, fields.window);
+    ShowSequenceWindow(parent, fields.window);
     return true;
   });
   AddDialog(dialogs::kCalibrationWindow, [](QWidget* parent, CalibrationWindowFields& fields) {
@@ -437,6 +442,7 @@ void MeasureWindow::AddDialogs() {
   AddDialog(dialogs::kCalibrationSettings, [this](QWidget* parent, CalibrationSettingsFields& fields) {
     return RunCalibrationSettingsDialog(parent, fields, *this);
   });
+  AddDialog(dialogs::kSign, RunSignDialog);
   AddDialog(dialogs::kAbout, [](QWidget* parent, DialogFields&) {
     AboutDialog dialog(parent);
     dialog.exec();

@@ -11,6 +11,8 @@
 #   report.png         the peak report of the sample run (File > Report)
 #   calibration-window.png  the calibration window with resources/samples/river's
 #                      calibration (Work > Calibration...)
+#   sequence-run.png   the sample day's sequence (resources/samples/river/sequence.csv)
+#                      running, its window beside the main window's live curve
 # and sequence-window.png, the sequence window after seven rows on the simulated tray,
 # which the sequence window's Qt test saves when MARVANE_GUIDE_PICTURES names a folder, as
 # the results window's Qt test saves results-window.png, control-chart.png and
@@ -67,6 +69,23 @@ keys() {
   xdotool windowfocus --sync "$id"
   xdotool key --clearmodifiers "$@"
 }
+# Work > the item of the key given; prints the id of the window titled $2 it opens.
+work_item() {
+  keys "$main" alt+w
+  sleep 0.3
+  xdotool key "$1"
+  window "$2"
+}
+# Open... of the window $1 (Alt+O) with the file $2 typed into the file dialog.
+open_file() {
+  keys "$1" alt+o
+  local dialog
+  dialog=$(window "Open")
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.5
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
 shot() {
   # Settled: a dialog draws its preview on a 500 ms timer.
   sleep 1.2
@@ -76,6 +95,12 @@ shot() {
 
 mkdir -p "$out"
 cd "$work"
+# Folders of its own for what the program keeps per user (the claim, the run journals,
+# the note of a running sequence, the audit trail's queue and the results store), so that
+# the pictures' runs and sequence reach none of the user's.
+for name in runtime state cache data config; do mkdir -m 700 "$work/.$name"; done
+export XDG_RUNTIME_DIR="$work/.runtime" XDG_STATE_HOME="$work/.state" XDG_CACHE_HOME="$work/.cache" \
+  XDG_DATA_HOME="$work/.data" XDG_CONFIG_HOME="$work/.config"
 QT_QPA_PLATFORM=xcb "$program" >"$work/marvane.log" 2>&1 &
 pids+=($!)
 main=$(window "Marvane")
@@ -117,24 +142,40 @@ keys "$report" Escape
 
 # Work > Calibration... with the sample day's calibration (resources/samples/river: seven
 # rows measured on the simulated tray), its samples' tab and then its quality tab.
-keys "$main" alt+w
-sleep 0.3
-xdotool key l
-calibration=$(window "Calibration")
-keys "$calibration" alt+o
-dialog=$(window "Open")
-xdotool windowfocus --sync "$dialog"
-sleep 0.5
-xdotool type --delay 20 "$here/resources/samples/river/calibration.cal"
-xdotool key Return
+calibration=$(work_item l "Calibration")
+open_file "$calibration" "$here/resources/samples/river/calibration.cal"
 window "Calibration - .*calibration.cal.*" >/dev/null
 shot "$calibration" calibration-window
 keys "$calibration" Escape
 
+# Work > Sequence... with the sample day's sequence, run for a while: the simulated line
+# has no tray here, so the program asks for the first solution (Enter is OK); then Abort.
+cp "$here/resources/samples/river/sequence.csv" "$work/river.csv"
+sequence=$(work_item q "Sequence - Untitled")
+open_file "$sequence" "$work/river.csv"
+sequence=$(window "Sequence - river.csv")
+keys "$sequence" alt+q
+prompt=$(window "Sequence")
+keys "$prompt" Return
+sleep 12
+# Both windows, as the screen shows them: the part of it they cover.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+right=$((X + WIDTH)) bottom=$((Y + HEIGHT)) left=$X top=$Y
+eval "$(xdotool getwindowgeometry --shell "$sequence")"
+right=$((X + WIDTH > right ? X + WIDTH : right)) bottom=$((Y + HEIGHT > bottom ? Y + HEIGHT : bottom))
+left=$((X < left ? X : left)) top=$((Y < top ? Y : top))
+import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage -strip \
+  -define png:exclude-chunks=date,time "$work/sequence-run.png"
+echo "  sequence-run.png"
+keys "$sequence" alt+b
+prompt=$(window "Sequence")
+keys "$prompt" Return
+
 cp "$work"/*.png "$out/"
 sequence_test="$(dirname "$program")/../tests/gui/qt_sequence_window_test"
 if [ -x "$sequence_test" ]; then
-  MARVANE_GUIDE_PICTURES="$out" QT_QPA_PLATFORM=offscreen "$sequence_test" >"$work/sequence.log" 2>&1
+  MARVANE_GUIDE_PICTURES="$out" QT_QPA_PLATFORM="offscreen:configfile=$here/tests/gui/offscreen_screen.json" \
+    "$sequence_test" aSequenceOnTheSimulatedTrayShowsItsResults >"$work/sequence.log" 2>&1
   echo "  sequence-window.png"
 fi
 results_test="$(dirname "$program")/../tests/gui/qt_results_window_test"

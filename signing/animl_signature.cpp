@@ -553,6 +553,16 @@ std::string FileText(const std::filesystem::path& file, std::string& error) {
 
 }  // namespace
 
+std::string RefusalToSignAgain(const Verification& v) {
+  if (!v.read) return v.error;
+  for (const SignatureCheck& s : v.signatures)
+    if (!s.valid)
+      return "Signature " + std::to_string(s.number) + " of the document is not valid (" + s.why +
+             "); it is not signed again.";
+  if (!v.problems.empty()) return v.problems.front() + " It is not signed again.";
+  return "";
+}
+
 bool Verification::AllValid() const {
   if (!read || signatures.empty() || !problems.empty()) return false;
   for (const SignatureCheck& s : signatures)
@@ -605,12 +615,7 @@ Signing SignAnimlText(std::string_view text, const SigningKey& key, const TrustA
 
   // A broken record is not signed again.
   const Checked before = CheckDocument(doc, anchors, request.rules);
-  for (const SignatureCheck& s : before.verification.signatures)
-    if (!s.valid)
-      return refuse("signature " + std::to_string(s.number) + " of the document is not valid (" + s.why +
-                    "); it is not signed again");
-  if (!before.verification.problems.empty())
-    return refuse(before.verification.problems.front() + " It is not signed again");
+  if (std::string broken = RefusalToSignAgain(before.verification); !broken.empty()) return refuse(broken);
 
   const Certificate& cert = key.certificate();
   const Signer signer{cert.Subject(), cert.PrintedName(), request.meaning};

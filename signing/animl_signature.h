@@ -59,6 +59,10 @@ struct Verification {
 Verification VerifyAnimlText(std::string_view text, const TrustAnchors& anchors, const SigningRules& rules);
 Verification VerifyAnimlFile(const std::filesystem::path& file, const TrustAnchors& anchors, const SigningRules& rules);
 
+// Why a document so checked is not signed again, in a sentence: it could not be read, a
+// signature of it is not valid, or it has a problem as a whole; "" when it may be signed.
+std::string RefusalToSignAgain(const Verification& verification);
+
 struct SignRequest {
   SignatureMeaning meaning = SignatureMeaning::MeasuredBy;
   std::string reason;       // "" for none

@@ -244,8 +244,10 @@ KeyLoad LoadSigningKey(const std::filesystem::path& file, const SecretText& pass
   Pkcs12Ptr p12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
   OPENSSL_cleanse(bytes.data(), bytes.size());
   if (!p12) return refuse(file.string() + " is not a PKCS#12 key file.");
-  if (PKCS12_verify_mac(p12.get(), passphrase.c_str(), static_cast<int>(passphrase.size())) != 1)
+  if (PKCS12_verify_mac(p12.get(), passphrase.c_str(), static_cast<int>(passphrase.size())) != 1) {
+    out.wrongPassphrase = true;
     return refuse("Wrong passphrase for " + file.string() + ".");
+  }
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
   STACK_OF(X509)* chain = nullptr;

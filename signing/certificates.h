@@ -80,6 +80,7 @@ class SigningKey {
 struct KeyLoad {
   bool ok = false;
   std::string error;
+  bool wrongPassphrase = false;  // the file is PKCS#12, but not of this passphrase
   std::unique_ptr<SigningKey> key;
   explicit operator bool() const { return ok; }
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/calibration_fit.h"
 #include "calibration/calibration_report.h"
+#include "sequence/calibration_animl.h"
 #include "tool_support.h"
 
 namespace {
@@ -17,7 +19,7 @@ constexpr int kExitFailed = marvane::tool::kExitFile;  // a file, or the fit, fa
 using marvane::tool::kExitUsage;
 
 constexpr const char* kCalibrateUsage =
-    "Usage: marvane-tool calibrate CALFILE [--model line|extended] [--precision N]\n"
+    "Usage: marvane-tool calibrate CALFILE [--model line|extended] [--precision N] [--animl OUT]\n"
     "\n"
     "Fits the calibration file CALFILE: the peak heights of its standards and samples are\n"
     "taken from their data files with the peak analysis the file records (by default a\n"
@@ -42,8 +44,15 @@ constexpr const char* kCalibrateUsage =
     "Numbers have N significant digits (--precision, 1 to 17, default 6). A value that\n"
     "does not exist (the spread of one peak) is written as -.\n"
     "\n"
-    "Exit status: 0 done, 1 the calibration or a data file is missing or damaged, or it\n"
-    "cannot be fitted, 2 wrong arguments.\n";
+    "With --animl OUT the calibration's results are also written to OUT as an AnIML\n"
+    "document (its entries with their data files' SHA-256, each run with every point, the\n"
+    "settings, the fit, the quality tests and each entry's result), which marvane-tool\n"
+    "sign signs and verify checks as a sequence's results.animl. A signed OUT is never\n"
+    "written over.\n"
+    "\n"
+    "Exit status: 0 done, 1 the calibration or a data file is missing or damaged, it\n"
+    "cannot be fitted, or OUT cannot be written, 2 wrong arguments (also an OUT that is\n"
+    "CALFILE itself).\n";
 
 int UsageError(const std::string& message) {
   return marvane::tool::UsageError("marvane-tool calibrate", message, kCalibrateUsage);
@@ -62,6 +71,7 @@ int RunCalibrateCommand(int argc, char** argv) {
   bool modelGiven = false;
   marvane::CalibrationModel model = marvane::CalibrationModel::Nernst;
   int precision = marvane::kDefaultResultPrecision;
+  std::string animlFile;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -91,11 +101,21 @@ int RunCalibrateCommand(int argc, char** argv) {
       }
       continue;
     }
+    if (arg == "--animl") {
+      if (i + 1 == args.size() || args[i + 1].empty()) return UsageError("--animl needs a file");
+      animlFile = args[++i];
+      continue;
+    }
     if (arg.starts_with("-") && arg != "-") return UsageError("unknown option '" + arg + "'");
     if (!calibrationFile.empty()) return UsageError("calibrate takes one CALFILE");
     calibrationFile = arg;
   }
   if (calibrationFile.empty()) return UsageError("calibrate takes one CALFILE");
+  if (!animlFile.empty()) {
+    std::error_code ec;
+    if (std::filesystem::weakly_canonical(animlFile, ec) == std::filesystem::weakly_canonical(calibrationFile, ec))
+      return UsageError("--animl would write over CALFILE itself");
+  }
 
   marvane::CalibrationLoad load = marvane::LoadCalibration(calibrationFile);
   if (!load) return Failed(load.error);
@@ -108,6 +128,11 @@ int RunCalibrateCommand(int argc, char** argv) {
 
   const marvane::CalibrationResult result = marvane::FitCalibration(calibration);
   if (!result.ok) return Failed(result.error);
+  if (!animlFile.empty())
+    if (const marvane::FileResult written =
+            marvane::SaveCalibrationAnIML(animlFile, calibrationFile, calibration, result);
+        !written)
+      return Failed(written.error);
   const std::string lines = marvane::CalibrationResultLines(result, precision);
   return marvane::tool::WriteStdout(lines) ? 0 : kExitFailed;
 }

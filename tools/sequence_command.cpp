@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "analysis/peak_heights.h"
 #include "config/settings.h"
 #include "device/clock.h"
 #include "drivers/loader/device_factory.h"
@@ -22,6 +21,7 @@
 #include "sequence/sequence.h"
 #include "sequence/sequence_folder.h"
 #include "sequence/sequence_journals.h"
+#include "sequence/sequence_settings.h"
 #include "store/open_store.h"
 #include "store_link/store_link.h"
 #include "store_support.h"
@@ -34,8 +34,8 @@ using marvane::tool::kExitUsage;
 
 constexpr const char* kSequenceUsage =
     "Usage: marvane-tool sequence SEQ.csv --out DIR [--settings FILE] [--method K]\n"
-    "                    [--device-library PATH] [--model line|extended] [--resume]\n"
-    "                    [--store URL]\n"
+    "                    [--device-library PATH] [--calibration FILE]\n"
+    "                    [--model line|extended] [--resume] [--store URL]\n"
     "\n"
     "Measures the sequence SEQ.csv (header role,name,concentration,injections,position)\n"
     "without a window: for each row the sample changer moves to the row's position (without\n"
@@ -51,7 +51,13 @@ constexpr const char* kSequenceUsage =
     "  --method K             the method slot 0 to 9 (default the current method)\n"
     "  --device-library PATH  a device driver; default the simulated line, whose\n"
     "                         rtqdev.ini is that of the current folder\n"
-    "  --model line|extended  the calibration's model (default extended)\n"
+    "  --calibration FILE     the calibration's settings: a calibration file whose\n"
+    "                         entries are empty (default SEQ.cal beside SEQ.csv, else\n"
+    "                         the extended model, heights above the baseline, a 5 mV\n"
+    "                         threshold, mol/L, 25 degrees Celsius, a charge of +1);\n"
+    "                         --resume goes on with the settings DIR/sequence.cal\n"
+    "                         holds, those the sequence started with\n"
+    "  --model line|extended  the calibration's model, over the settings' own\n"
     "  --store URL            the results store the results go to (default the one\n"
     "                         marvane.conf names, else the embedded one)\n"
     "  --resume               go on with the sequence DIR holds, from its first row\n"
@@ -153,9 +159,9 @@ int SequenceExitStatus(const marvane::SequenceRunner& runner, const marvane::Seq
 }
 
 struct Arguments {
-  std::string sequence, out, settings, library, store;
+  std::string sequence, out, settings, library, store, calibration;
   int slot = -1;
-  marvane::CalibrationModel model = marvane::CalibrationModel::Extended;
+  std::optional<marvane::CalibrationModel> model;
   bool resume = false;
 };
 
@@ -178,11 +184,14 @@ std::string ParseArguments(int argc, char** argv, Arguments& a) {
       problem = value(a.library);
     } else if (arg == "--store") {
       problem = value(a.store);
+    } else if (arg == "--calibration") {
+      problem = value(a.calibration);
     } else if (arg == "--method") {
       if (a.slot >= 0) return "--method given twice";
       if (i + 1 >= argc || !marvane::tool::ParseSlot(argv[i + 1], a.slot)) return "--method takes a slot number 0 to 9";
       ++i;
     } else if (arg == "--model") {
+      if (a.model) return "--model given twice";
       if (i + 1 >= argc) return "--model needs a value";
       const std::string model = argv[++i];
       if (model != "line" && model != "extended") return "--model takes line or extended, not '" + model + "'";
@@ -243,7 +252,20 @@ int RunSequenceCommand(int argc, char** argv) {
                         "; give another --out");
   }
 
+  // The calibration's settings, read before anything is measured: a file that cannot be
+  // read starts nothing.
   std::error_code ec;
+  if (!args.calibration.empty() && !std::filesystem::exists(args.calibration, ec))
+    return Failed("the calibration settings " + args.calibration + " do not exist");
+  const std::filesystem::path settingsFile =
+      args.calibration.empty() ? marvane::SequenceSettingsFile(args.sequence) : std::filesystem::path(args.calibration);
+  marvane::SequenceSettingsLoad calibration = marvane::SettingsToMeasure(settingsFile, out, first > 0);
+  if (!calibration) return Failed(calibration.error);
+  if (first > 0 && !args.calibration.empty() && std::filesystem::exists(out / marvane::kSequenceSettingsCopyName, ec))
+    std::fprintf(stderr, "going on with the calibration settings the sequence started with, %s\n",
+                 (out / marvane::kSequenceSettingsCopyName).c_str());
+  if (args.model) calibration.settings.model = *args.model;
+
   marvane::Workspace ws(std::filesystem::current_path(ec));
   if (!args.settings.empty()) {
     ws.settings.image = marvane::DefaultSettingsFile();
@@ -285,24 +307,30 @@ int RunSequenceCommand(int argc, char** argv) {
   marvane::SequenceRunner& runner = station.runner();
   ProgressLines progress(runner, station.journal());
   runner.SetListener(&progress);
+  // The sequence's audit entries (its start, each row's run and file, the results) are
+  // kept in the user's audit queue as they come and sent to the store once the sequence
+  // ends, so that a store that does not answer never holds up a row.
+  const std::unique_ptr<marvane::StoreAuditTrail> audit = marvane::UserAuditTrail(
+      args.store, false,
+      [](const std::string& message) { std::fprintf(stderr, "marvane-tool: %s\n", message.c_str()); });
+  runner.SetAuditTrail(audit.get());
   if (found.state != marvane::SequenceFolderState::New) KeepRowJournals(stateFolder, sequence, out);
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
-  marvane::SequenceCalibrationSettings settings;
-  settings.model = args.model;
-  settings.analysis = marvane::AnalysisOf(marvane::ReportParametersOf(ws.settings.display));
   if (first == sequence.size()) {
     std::fprintf(stderr, "every row is measured; writing the results\n");
   } else if (first > 0 || args.resume) {
     std::fprintf(stderr, "going on at row %zu of %zu\n", first + 1, sequence.size());
   }
   storeLink.SequenceStarting(station.device());
-  if (runner.Start(sequence, out, first, settings)) {
+  if (runner.Start(sequence, out, first, calibration.settings)) {
     // Nobody can resume a headless sequence: a prompt answered Cancel ends it too.
     station.Run([&runner] { return gInterrupted || runner.state() == marvane::SequenceState::Paused; });
   }
   station.Shutdown();
+  runner.SetAuditTrail(nullptr);
+  marvane::tool::ToolAuditTrail(args.store)->Send();
   if (storeLink.SequenceEnded(runner, progress.ended)) {
     courier.Finish();
     for (const marvane::Delivery& delivery : courier.TakeReports())

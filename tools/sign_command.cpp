@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "records/signature_rules.h"
-#include "signing/animl_signature.h"
-#include "signing/certificates.h"
+#include "signing/record_signing.h"
 #include "signing/secret_text.h"
+#include "store_support.h"
 #include "tool_support.h"
 
 namespace {
@@ -23,20 +23,23 @@ using marvane::tool::kExitFile;
 
 constexpr const char* kSignUsage =
     "Usage: marvane-tool sign FILE.animl --key FILE.p12 --meaning TEXT [--reason TEXT]\n"
-    "                         [--passphrase-fd N]\n"
+    "                         [--passphrase-fd N] [--store URL]\n"
     "\n"
-    "Signs the AnIML document FILE.animl (a sequence's results.animl) with the key and the\n"
-    "certificate of the PKCS#12 file FILE.p12, with the meaning TEXT: \"Measured by\",\n"
-    "\"Reviewed by\" or \"Approved by\", and the reason TEXT where one is given. The\n"
-    "passphrase of FILE.p12 is asked on the terminal, without showing it, at every\n"
-    "signing, or read as one line from the open file descriptor N (--passphrase-fd); it\n"
-    "is never kept. The key file must be readable by its owner alone; the certificate\n"
-    "must chain to the lab's CA ([signing] ca = FILE in marvane.conf), be valid now and be\n"
-    "for signing; its common name is the printed name. One person signs a record once\n"
-    "with one meaning, and the review is another person's than the measurement unless\n"
-    "marvane.conf says [signing] self_review = allowed. A document whose signatures do not\n"
-    "all verify is not signed again. Writes one line, fields separated by one tab: the\n"
-    "printed name, the meaning and the time of the signature.\n"
+    "Signs the AnIML document FILE.animl (a sequence's results.animl, a kept version\n"
+    "results.vN.animl or a calibration's document) with the key and the certificate of\n"
+    "the PKCS#12 file FILE.p12, with the meaning TEXT: \"Measured by\", \"Reviewed by\" or\n"
+    "\"Approved by\", and the reason TEXT where one is given. The passphrase of FILE.p12 is\n"
+    "asked on the terminal, without showing it, at every signing, or read as one line\n"
+    "from the open file descriptor N (--passphrase-fd); it is never kept. The key file\n"
+    "must be readable by its owner alone; the certificate must chain to the lab's CA\n"
+    "([signing] ca = FILE in marvane.conf), be valid now and be for signing; its common\n"
+    "name is the printed name. One person signs a record once with one meaning, and the\n"
+    "review is another person's than the measurement unless marvane.conf says [signing]\n"
+    "self_review = allowed. A document whose signatures do not all verify is not signed\n"
+    "again. The signing is recorded in the audit trail of the results store (--store URL,\n"
+    "else the one marvane.conf names), which marks that version of the record signed; a\n"
+    "store that does not answer gets it later from the queue. Writes one line, fields\n"
+    "separated by one tab: the printed name, the meaning and the time of the signature.\n"
     "\n"
     "marvane.conf is $XDG_CONFIG_HOME/marvane/marvane.conf (~/.config/marvane/marvane.conf)\n"
     "where it exists, else /etc/marvane/marvane.conf.\n"
@@ -58,6 +61,7 @@ struct Arguments {
   std::string key;
   std::optional<marvane::SignatureMeaning> meaning;
   std::string reason;
+  std::string store;
   int passphraseFd = -1;
 };
 
@@ -81,6 +85,8 @@ std::string ParseArguments(const std::vector<std::string>& args, Arguments& a) {
       meaningGiven = true;
     } else if (arg == "--reason") {
       if (!value(a.reason)) return "--reason needs a text";
+    } else if (arg == "--store") {
+      if (!value(a.store) || a.store.empty()) return "--store needs a value";
     } else if (arg == "--passphrase-fd") {
       std::string text;
       if (!value(text) || text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
@@ -150,34 +156,31 @@ int RunSignCommand(int argc, char** argv) {
   Arguments a;
   if (const std::string problem = ParseArguments(args, a); !problem.empty()) return UsageError(problem);
 
-  const marvane::SigningSettings settings = marvane::ReadSigningSettings();
-  if (!settings) return Failed(settings.error);
-  if (settings.ca.empty())
-    return Failed("no CA of the lab is named: set [signing] ca = FILE in " + marvane::UserConfFile().string() + " or " +
-                  marvane::kSystemConfFile);
-  const marvane::TrustLoad trust = marvane::LoadTrustAnchors(settings.ca);
-  if (!trust) return Failed(trust.error);
+  if (!a.store.empty()) {
+    marvane::StoreLocation location;
+    if (const int status = marvane::tool::StoreLocationOf(a.store, location)) return status;
+  }
 
   // What can be refused without the passphrase is refused before it is asked.
-  const marvane::Verification document = marvane::VerifyAnimlFile(a.file, *trust.anchors, settings.rules);
-  if (!document.read) return Failed(document.error);
-  if (const std::string refusal = marvane::KeyFileRefusal(a.key); !refusal.empty()) return Failed(refusal);
+  const marvane::SigningSetup setup = marvane::LoadSigningSetup();
+  if (!setup) return Failed(setup.error);
+  if (const std::string refusal = marvane::RefusalBeforePassphrase(a.file, a.key, setup); !refusal.empty())
+    return Failed(refusal);
 
   marvane::SecretText passphrase;
   const std::string asked =
       a.passphraseFd >= 0 ? marvane::ReadSecretLine(a.passphraseFd, passphrase) : AskPassphrase(a.key, passphrase);
   if (!asked.empty()) return Failed(a.passphraseFd >= 0 ? "the passphrase could not be read: " + asked : asked);
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  marvane::KeyLoad key = marvane::LoadSigningKey(a.key, passphrase, *trust.anchors, now);
-  passphrase.Clear();
-  if (!key) return Failed(key.error);
 
-  marvane::SignRequest request;
-  request.meaning = *a.meaning;
-  request.reason = a.reason;
-  request.moment = now;
-  request.rules = settings.rules;
-  const marvane::Signing signing = marvane::SignAnimlFile(a.file, *key.key, *trust.anchors, request);
+  marvane::SignOrder order;
+  order.document = a.file;
+  order.keyFile = a.key;
+  order.meaning = *a.meaning;
+  order.reason = a.reason;
+  order.moment = static_cast<std::int64_t>(std::time(nullptr));
+  const std::unique_ptr<marvane::StoreAuditTrail> trail = marvane::tool::ToolAuditTrail(a.store);
+  const marvane::RecordSigning signing = marvane::SignRecord(order, passphrase, setup, trail.get());
+  passphrase.Clear();
   if (!signing) return Failed(signing.error);
   const marvane::SignatureCheck& s = signing.signature;
   return marvane::tool::WriteStdout(s.printedName + "\t" + s.meaning + "\t" + s.time + "\n") ? 0 : kExitFile;

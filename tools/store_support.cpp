@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "common/user_folders.h"
+#include "results/audit_queue.h"
+#include "results/sequence_record.h"
 #include "results/store_queue.h"
 #include "store/open_store.h"
 #include "tool_support.h"
@@ -26,6 +28,22 @@ std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location) {
 }
 
 std::filesystem::path ToolQueueFile() { return StoreQueuePath(UserStateFolder()); }
+
+std::unique_ptr<StoreAuditTrail> ToolAuditTrail(const std::string& url) {
+  StoreAuditTrail::Options options;
+  options.queueFile = AuditQueuePath(UserStateFolder());
+  const OperatorInfo person = ThisOperator();
+  options.author = AuditAuthor{person.account, person.fullName, kOperatorRole};
+  options.told = [](const std::string& message) { std::fprintf(stderr, "marvane-tool: %s\n", message.c_str()); };
+  StoreLocation location;
+  std::string error;
+  if (ResolveStoreLocation(url, location, error)) {
+    options.open = StoreOpenerFor(location, SystemStoreClock());
+  } else {
+    options.told(error + "; the audit trail's entries are kept in " + options.queueFile.string());
+  }
+  return std::make_unique<StoreAuditTrail>(std::move(options));
+}
 
 bool TakeTimeOption(const std::string& option, const std::string& value, std::optional<std::int64_t>& from,
                     std::optional<std::int64_t>& to, std::string& error) {

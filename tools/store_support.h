@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "results/audit_recorder.h"
 #include "results/results_store.h"
 #include "results/store_config.h"
 
@@ -23,6 +24,11 @@ std::unique_ptr<ResultsStore> OpenToolStore(const StoreLocation& location);
 
 // The queue file of this user's results store.
 std::filesystem::path ToolQueueFile();
+
+// This user's audit trail for a command that records: each entry queued and sent at once
+// to the store of url (empty: the configuration's); what the store does not take waits
+// in the queue, said on standard error.
+std::unique_ptr<StoreAuditTrail> ToolAuditTrail(const std::string& url);
 
 // --from DATE or --to DATE (a day in local time, or an instant as
 // 2027-01-03T17:27:41+01:00) into from or to; false with the usage error's words.

@@ -7,6 +7,7 @@
 #include "records/signature_rules.h"
 #include "signing/animl_signature.h"
 #include "signing/certificates.h"
+#include "signing/signature_list.h"
 #include "tool_support.h"
 
 namespace {
@@ -70,11 +71,13 @@ int RunVerifyCommand(int argc, char** argv) {
 
   const marvane::Verification v = marvane::VerifyAnimlFile(file, *trust.anchors, settings.rules);
   if (!v.read) return Failed(v.error);
+  // The listing the printouts and windows show, in fields for scripts.
+  const marvane::SignatureListing listing = marvane::ListingOf(v);
   std::string out;
-  for (const marvane::SignatureCheck& s : v.signatures)
+  for (const marvane::ShownSignature& s : listing.signatures)
     out += s.printedName + "\t" + s.meaning + "\t" + s.time + "\t" + (s.valid ? "valid" : "not valid: " + s.why) + "\n";
-  for (const std::string& problem : v.problems) out += problem + "\n";
-  if (v.signatures.empty()) out += "Not signed\n";
+  for (const std::string& problem : listing.problems) out += problem + "\n";
+  if (listing.signatures.empty()) out += std::string(marvane::kNotSigned) + "\n";
   if (!marvane::tool::WriteStdout(out)) return kExitFile;
   return v.AllValid() ? 0 : kExitFile;
 }

@@ -14,13 +14,21 @@ namespace {
 constexpr int kTabChars = 10;
 constexpr int kColumnGapChars = 2;
 
-std::vector<std::int32_t> ColumnLefts(const PageCanvas& canvas, const PageTable& table, std::int32_t left,
-                                      std::int32_t gap) {
+// Each column's width: its widest text, heading or cell.
+std::vector<std::int32_t> ColumnWidths(const PageCanvas& canvas, const PageTable& table) {
   std::vector<std::int32_t> widths(TableColumns(table.headings, table.rows), 0);
   for (std::size_t c = 0; c < table.headings.size(); ++c) widths[c] = canvas.TextExtent(table.headings[c]);
   for (const std::vector<std::string>& row : table.rows)
     for (std::size_t c = 0; c < widths.size() && c < row.size(); ++c)
       widths[c] = std::max(widths[c], canvas.TextExtent(row[c]));
+  return widths;
+}
+
+std::int32_t ColumnGap(const PageCanvas& canvas) { return kColumnGapChars * canvas.GetTextMetrics().averageCharWidth; }
+
+std::vector<std::int32_t> ColumnLefts(const PageCanvas& canvas, const PageTable& table, std::int32_t left,
+                                      std::int32_t gap) {
+  const std::vector<std::int32_t> widths = ColumnWidths(canvas, table);
   std::vector<std::int32_t> lefts;
   std::int32_t x = left;
   for (std::int32_t w : widths) {
@@ -55,7 +63,7 @@ DocumentLayout Place(const PageCanvas& canvas, const PageDocument& doc, const Re
     if (const auto* lines = std::get_if<PageLines>(&block)) {
       for (std::size_t i = 0; i < lines->lines.size(); ++i) put({PlacedPiece::Line, b, i, 0, 0, line});
     } else if (const auto* table = std::get_if<PageTable>(&block)) {
-      layout.columns.back() = ColumnLefts(canvas, *table, frame.left, kColumnGapChars * m.averageCharWidth);
+      layout.columns.back() = ColumnLefts(canvas, *table, frame.left, ColumnGap(canvas));
       // The title and the headings stay with the first row.
       const bool headed = !table->headings.empty();
       const std::int32_t head = (table->title.empty() ? 0 : line) + (headed ? line : 0);
@@ -88,6 +96,42 @@ DocumentLayout Place(const PageCanvas& canvas, const PageDocument& doc, const Re
 std::int32_t LineHeight(const PageCanvas& canvas) { return std::max(canvas.GetTextMetrics().height, 1); }
 
 }  // namespace
+
+PageDocument SplitWideTables(const PageCanvas& canvas, const PageDocument& doc, const Rect& frame) {
+  const Rect r = frame.Normalized();
+  const std::int32_t gap = ColumnGap(canvas);
+  PageDocument out;
+  for (const PageBlock& block : doc.blocks) {
+    const auto* table = std::get_if<PageTable>(&block);
+    const std::vector<std::int32_t> widths =
+        table && table->headings.size() > 1 ? ColumnWidths(canvas, *table) : std::vector<std::int32_t>{};
+    std::int32_t whole = -gap;
+    for (std::int32_t w : widths) whole += w + gap;
+    if (widths.empty() || r.left + whole <= r.right) {
+      out.blocks.push_back(block);
+      continue;
+    }
+    // Parts of the first column and as many more as fit, at least one more each.
+    std::size_t next = 1;
+    while (next < widths.size()) {
+      std::vector<std::size_t> columns{0};
+      std::int32_t x = r.left + widths[0];
+      while (next < widths.size() && (columns.size() == 1 || x + gap + widths[next] <= r.right)) {
+        x += gap + widths[next];
+        columns.push_back(next++);
+      }
+      PageTable part;
+      part.title = columns[1] == 1 || table->title.empty() ? table->title : table->title + ", continued";
+      for (std::size_t c : columns) part.headings.push_back(table->headings[c]);
+      for (const std::vector<std::string>& row : table->rows) {
+        std::vector<std::string>& cells = part.rows.emplace_back();
+        for (std::size_t c : columns) cells.push_back(c < row.size() ? row[c] : std::string());
+      }
+      out.blocks.emplace_back(std::move(part));
+    }
+  }
+  return out;
+}
 
 std::string PageNumberText(std::size_t page, std::size_t pages) {
   return "Page " + std::to_string(page) + " of " + std::to_string(pages);
@@ -179,16 +223,20 @@ void PrintFramedPages(PrinterService& printers, PrintJobHost& host, std::string_
 
 void PrintDocumentPages(PrinterService& printers, PrintJobHost& host, std::string_view title, const PageDocument& doc,
                         const DisplaySettings& display) {
+  PageDocument fitted;
   DocumentLayout layout;
   bool laidOut = false;
   std::size_t next = 0;
   PrintFramedPages(printers, host, title, display,
                    [&](PrintJob& job, PageCanvas& page, const Rect& frame, const LOGFONT& font) {
                      page.SelectFont(font);
-                     if (!laidOut) layout = LayOutDocument(page, doc, frame);  // every page measures alike
+                     if (!laidOut) {  // every page measures alike
+                       fitted = SplitWideTables(page, doc, frame);
+                       layout = LayOutDocument(page, fitted, frame);
+                     }
                      laidOut = true;
                      if (!job.AbortProcedure()) return false;
-                     DrawDocumentPage(page, doc, layout, next, frame, font);
+                     DrawDocumentPage(page, fitted, layout, next, frame, font);
                      return ++next < layout.pages;
                    });
 }

@@ -9,6 +9,12 @@
 // A table without headings (a list of labels and their values) has no headings' line and
 // no rule, and its columns are as many as its longest row's cells.
 //
+// A table with headings wider than the frame is printed in parts, one below the other:
+// each part as many of the columns as fit, after the table's first column (the rows'
+// names), which every part repeats; the parts after the first are titled "TITLE,
+// continued". So no column is cut off at the frame's edge, and every value stands under
+// its own heading.
+//
 // A document of more than one page carries "Page n of N" centred on the last line of
 // each page's frame.
 
@@ -62,7 +68,12 @@ struct DocumentLayout {
   std::vector<std::vector<std::int32_t>> columns;
 };
 
-// Lays doc out in frame with the canvas's selected font's measures.
+// doc with each table with headings wider than frame (measured with the canvas's selected
+// font) made the parts that fit, as above; the other blocks as they are.
+PageDocument SplitWideTables(const PageCanvas& canvas, const PageDocument& doc, const Rect& frame);
+
+// Lays doc out in frame with the canvas's selected font's measures (its tables as they are:
+// SplitWideTables first for tables that must fit).
 DocumentLayout LayOutDocument(const PageCanvas& canvas, const PageDocument& doc, const Rect& frame);
 
 // "Page 2 of 3".
@@ -81,7 +92,8 @@ void PrintFramedPages(PrinterService& printers, PrintJobHost& host, std::string_
                       const DisplaySettings& display, const FramedPage& drawPage);
 
 // Prints doc as one job under title on the default printer, in the page frame and print
-// font of display, with the abort dialog and the printed status.
+// font of display, its wide tables split (SplitWideTables), with the abort dialog and the
+// printed status.
 void PrintDocumentPages(PrinterService& printers, PrintJobHost& host, std::string_view title, const PageDocument& doc,
                         const DisplaySettings& display);
 

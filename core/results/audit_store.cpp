@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "records/record_versions.h"
 #include "results/results_store.h"
 
 namespace marvane {
@@ -117,7 +118,43 @@ SqlOutcome ResultsStore::InsertAudit(const AuditEntry& entry, std::optional<Audi
   }
   while (insert->Step()) {
   }
-  return insert->Outcome();
+  if (outcome = insert->Outcome(); !outcome || !stored) return outcome;
+  return stored->action == AuditAction::Signed ? InsertSignature(*stored) : outcome;
+}
+
+SqlOutcome ResultsStore::InsertSignature(const AuditEntry& entry) {
+  const std::optional<SigningItemParts> parts = ParseSigningItem(entry.item);
+  // A signing the program did not word (none of its own) is in the trail alone.
+  if (!parts) return {};
+  SqlOutcome outcome;
+  SqlStatement* insert = Statement(
+      "INSERT INTO signatures (audit_seq, record, version, number, meaning, printed_name, account, time_utc,"
+      " time_offset, reason, document, document_sha256, head_seq, head_hash)"
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+      " ON CONFLICT (audit_seq) DO NOTHING",
+      outcome);
+  if (insert == nullptr) return outcome;
+  constexpr std::string_view kDigest = "SHA-256 ";
+  const std::string record = RecordOfDocument(entry.file);
+  const std::string meaning = MeaningText(parts->meaning);
+  const std::optional<std::string> digest = entry.newValue && entry.newValue->starts_with(kDigest)
+                                                ? std::optional<std::string>(entry.newValue->substr(kDigest.size()))
+                                                : std::nullopt;
+  const SqlParam params[] = {SqlParam(entry.seq),
+                             Text(record),
+                             SqlParam(std::int64_t{parts->version}),
+                             SqlParam(std::int64_t{parts->number}),
+                             Text(meaning),
+                             Text(entry.authorName),
+                             Text(entry.account),
+                             SqlParam(entry.time.utc),
+                             SqlParam(std::int64_t{entry.time.offsetMinutes}),
+                             Text(entry.reason),
+                             Text(entry.file),
+                             Value(digest),
+                             SqlParam(entry.seq - 1),
+                             Text(entry.previousHash)};
+  return insert->Run(params);
 }
 
 SqlOutcome ResultsStore::InsertAudit(std::span<const AuditEntry> entries) {
@@ -220,6 +257,34 @@ StoreAnswer<std::vector<AuditEntry>> ResultsStore::AuditEntries(const AuditFilte
   SqlStatement* s = Statement(q.sql, answer.outcome);
   if (s == nullptr || !(answer.outcome = s->Run(q.params))) return answer;
   while (s->Step()) EntryOf(*s, answer.value.emplace_back());
+  answer.outcome = s->Outcome();
+  return answer;
+}
+
+StoreAnswer<std::vector<StoredSignature>> ResultsStore::Signatures(const std::string& record, int version) {
+  StoreAnswer<std::vector<StoredSignature>> answer;
+  SqlStatement* s = Statement(
+      "SELECT record, version, number, meaning, printed_name, account, time_utc, time_offset, reason, document,"
+      " document_sha256, audit_seq, head_seq, head_hash FROM signatures WHERE record = ? AND (? = 0 OR version = ?)"
+      " ORDER BY audit_seq",
+      answer.outcome);
+  const SqlParam params[] = {Text(record), SqlParam(std::int64_t{version}), SqlParam(std::int64_t{version})};
+  if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;
+  while (s->Step()) {
+    StoredSignature& out = answer.value.emplace_back();
+    out.record = s->Text(0);
+    out.version = static_cast<int>(s->Int(1));
+    out.number = static_cast<int>(s->Int(2));
+    out.meaning = s->Text(3);
+    out.printedName = s->Text(4);
+    out.account = s->Text(5);
+    out.time = StoreTime{s->Int(6), static_cast<int>(s->Int(7))};
+    out.reason = s->Text(8);
+    out.document = s->Text(9);
+    out.documentSha256 = s->IsNull(10) ? "" : std::string(s->Text(10));
+    out.auditSeq = s->Int(11);
+    out.head = AuditHead{s->Int(12), std::string(s->Text(13))};
+  }
   answer.outcome = s->Outcome();
   return answer;
 }

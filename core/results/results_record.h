@@ -82,7 +82,10 @@ struct ResultRecord {
 };
 
 struct SequenceRecord {
-  std::string key;     // stable: the same folder always gives the same key
+  std::string key;  // stable: the same folder always gives the same key
+  // The version of its results (records/record_versions.h): 1, and one more for each
+  // signed version kept in the folder before the results were written again.
+  int version = 1;
   std::string name;    // the folder's name
   std::string folder;  // the folder's absolute path when it was recorded
   RecordContext context;

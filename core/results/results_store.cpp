@@ -44,10 +44,11 @@ std::string IdListText(const std::vector<std::int64_t>& ids, SqlDialect dialect)
   return text + (dialect == SqlDialect::Sqlite ? "]" : "}");
 }
 
-// The WHERE clause of filter, from fixed pieces only, and its values in order.
-std::string WhereOf(const ResultFilter& filter, SqlDialect dialect, std::vector<std::string>& texts,
-                    std::vector<SqlParam>& params) {
-  std::string where = " WHERE 1 = 1";
+// The WHERE clause of filter, from fixed pieces only, and its values in order; current:
+// the condition that leaves out superseded versions (CurrentVersionOnly).
+std::string WhereOf(const ResultFilter& filter, SqlDialect dialect, const std::string& current,
+                    std::vector<std::string>& texts, std::vector<SqlParam>& params) {
+  std::string where = " WHERE 1 = 1" + current;
   texts.reserve(5);
   if (filter.fromUtc) {
     where += " AND r.time_utc >= ?";
@@ -136,6 +137,16 @@ StoreOpenResult ResultsStore::Open(std::unique_ptr<SqlConnection> connection, co
   }
   out.store.reset(new ResultsStore(std::move(connection), clock));
   return out;
+}
+
+std::string ResultsStore::CurrentVersionOnly(std::string_view sequenceId) {
+  SqlOutcome outcome;
+  SqlStatement* any = Statement("SELECT 1 FROM superseded LIMIT 1", outcome);
+  if (any == nullptr || !any->Run({})) return {};
+  const bool some = any->Step();
+  while (any->Step()) {
+  }
+  return some ? " AND " + std::string(sequenceId) + " NOT IN (SELECT sequence_id FROM superseded)" : std::string();
 }
 
 SqlStatement* ResultsStore::Statement(const std::string& sql, SqlOutcome& outcome) {
@@ -231,11 +242,12 @@ StoreWrite ResultsStore::WriteSequence(const SequenceRecord& record, std::span<c
   SqlStatement* sequence = Statement(
       "INSERT INTO sequences (seq_key, version, name, folder, instrument_id, operator_account, operator_name, method,"
       " period, started_utc, started_offset, ended_utc, ended_offset, stored_utc)"
-      " VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (seq_key, version) DO NOTHING RETURNING id",
+      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (seq_key, version) DO NOTHING RETURNING id",
       outcome);
   if (sequence == nullptr) return Abandon(outcome, what);
   const RecordContext& context = record.context;
   const SqlParam sequenceParams[] = {Text(record.key),
+                                     Whole(record.version),
                                      Text(record.name),
                                      Text(record.folder),
                                      Whole(*instrument),
@@ -258,6 +270,21 @@ StoreWrite ResultsStore::WriteSequence(const SequenceRecord& record, std::span<c
   const std::int64_t sequenceId = sequence->Int(0);
   while (sequence->Step()) {
   }
+  // One version of a sequence counts: the older ones stand aside for the newest, whichever
+  // came to the store first.
+  SqlStatement* olderAside = Statement(
+      "INSERT INTO superseded (sequence_id) SELECT id FROM sequences WHERE seq_key = ? AND version < ?"
+      " ON CONFLICT (sequence_id) DO NOTHING",
+      outcome);
+  SqlStatement* thisAside = Statement(
+      "INSERT INTO superseded (sequence_id) SELECT CAST(? AS BIGINT) WHERE EXISTS"
+      " (SELECT 1 FROM sequences WHERE seq_key = ? AND version > ?) ON CONFLICT (sequence_id) DO NOTHING",
+      outcome);
+  if (olderAside == nullptr || thisAside == nullptr) return Abandon(outcome, what);
+  const SqlParam olderParams[] = {Text(record.key), Whole(record.version)};
+  const SqlParam thisParams[] = {Whole(sequenceId), Text(record.key), Whole(record.version)};
+  if (outcome = olderAside->Run(olderParams); !outcome) return Abandon(outcome, what);
+  if (outcome = thisAside->Run(thisParams); !outcome) return Abandon(outcome, what);
 
   SqlStatement* run = Statement(
       "INSERT INTO runs (sequence_id, row_number, file, sha256, method, period, points) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -357,7 +384,8 @@ StoreAnswer<std::vector<StoredResult>> ResultsStore::Results(const ResultFilter&
   std::vector<std::string> texts;
   std::vector<SqlParam> params;
   const char* direction = order.descending ? " DESC" : "";
-  const std::string sql = std::string(kSelectResults) + WhereOf(filter, connection_->Dialect(), texts, params) +
+  const std::string sql = std::string(kSelectResults) +
+                          WhereOf(filter, connection_->Dialect(), CurrentVersionOnly("r.sequence_id"), texts, params) +
                           " ORDER BY " + OrderColumn(order.column) + direction + ", r.id" + direction +
                           " LIMIT ? OFFSET ?";
   params.push_back(Whole(limit));
@@ -404,7 +432,7 @@ StoreAnswer<std::int64_t> ResultsStore::CountResults(const ResultFilter& filter)
       (filter.instrument.empty()
            ? ""
            : " JOIN sequences s ON s.id = r.sequence_id JOIN instruments i ON i.id = s.instrument_id") +
-      WhereOf(filter, connection_->Dialect(), texts, params);
+      WhereOf(filter, connection_->Dialect(), CurrentVersionOnly("r.sequence_id"), texts, params);
   SqlStatement* s = Statement(sql, answer.outcome);
   if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;
   if (s->Step()) answer.value = s->Int(0);
@@ -426,6 +454,7 @@ StoreAnswer<std::vector<CheckPoint>> ResultsStore::CheckSeries(const std::string
   const char* endSql[2] = {
       "SELECT MIN(known_concentration) FROM checks WHERE name = ? AND known_concentration BETWEEN ? AND ?",
       "SELECT MAX(known_concentration) FROM checks WHERE name = ? AND known_concentration BETWEEN ? AND ?"};
+  const std::string current = CurrentVersionOnly("c.sequence_id");
   for (int i = 0; i < 2; ++i) {
     SqlStatement* end = Statement(endSql[i], answer.outcome);
     if (end == nullptr || !(answer.outcome = end->Run(range))) return answer;
@@ -440,7 +469,7 @@ StoreAnswer<std::vector<CheckPoint>> ResultsStore::CheckSeries(const std::string
       "SELECT c.time_utc, c.time_offset, c.sequence_id, c.row_number, s.name, c.found, c.recovery_percent,"
       " c.result_id FROM checks c JOIN sequences s ON s.id = c.sequence_id WHERE c.name = ? AND ";
   SqlStatement* s = Statement(select + (one ? "c.known_concentration = ?" : "c.known_concentration BETWEEN ? AND ?") +
-                                  " ORDER BY c.time_utc, c.sequence_id, c.row_number",
+                                  current + " ORDER BY c.time_utc, c.sequence_id, c.row_number",
                               answer.outcome);
   const SqlParam exact[] = {Text(name), SqlParam(ends[0])};
   if (s == nullptr || !(answer.outcome = one ? s->Run(exact) : s->Run(range))) return answer;
@@ -460,10 +489,10 @@ StoreAnswer<std::vector<CheckPoint>> ResultsStore::CheckSeries(const std::string
 
 StoreAnswer<std::vector<CheckChartEntry>> ResultsStore::CheckCharts() {
   StoreAnswer<std::vector<CheckChartEntry>> answer;
-  SqlStatement* s = Statement(
-      "SELECT name, known_concentration, COUNT(*) FROM checks GROUP BY name, known_concentration"
-      " ORDER BY name, known_concentration",
-      answer.outcome);
+  SqlStatement* s = Statement("SELECT name, known_concentration, COUNT(*) FROM checks c WHERE 1 = 1" +
+                                  CurrentVersionOnly("c.sequence_id") +
+                                  " GROUP BY name, known_concentration ORDER BY name, known_concentration",
+                              answer.outcome);
   if (s == nullptr || !(answer.outcome = s->Run({}))) return answer;
   while (s->Step()) answer.value.push_back(CheckChartEntry{std::string(s->Text(0)), s->Real(1), s->Int(2)});
   answer.outcome = s->Outcome();
@@ -513,10 +542,16 @@ StoreAnswer<std::vector<std::string>> ResultsStore::InstrumentHosts() {
 
 StoreAnswer<std::vector<CalibrationPoint>> ResultsStore::CalibrationHistory(const std::string& instrument) {
   StoreAnswer<std::vector<CalibrationPoint>> answer;
+  // A calibration of a sequence that a newer version stands for is left out only where
+  // that version has a calibration of its own: results written again from the same
+  // calibration file keep the calibration the first version stored.
   SqlStatement* s = Statement(
       "SELECT c.time_utc, c.time_offset, i.host, c.fit_ok, c.slope_percent, c.lod, c.baseline_mv, c.unit"
       " FROM calibrations c JOIN instruments i ON i.id = c.instrument_id"
-      " WHERE ? = '' OR i.host = ? ORDER BY c.time_utc, c.id",
+      " WHERE (? = '' OR i.host = ?) AND (c.sequence_id IS NULL OR c.sequence_id NOT IN"
+      " (SELECT aside.sequence_id FROM superseded aside JOIN sequences old ON old.id = aside.sequence_id"
+      " JOIN sequences newer ON newer.seq_key = old.seq_key AND newer.version > old.version"
+      " JOIN calibrations own ON own.sequence_id = newer.id)) ORDER BY c.time_utc, c.id",
       answer.outcome);
   const SqlParam params[] = {Text(instrument), Text(instrument)};
   if (s == nullptr || !(answer.outcome = s->Run(params))) return answer;

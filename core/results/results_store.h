@@ -133,6 +133,25 @@ struct AuditWrite {
   explicit operator bool() const { return ok; }
 };
 
+// A signing of a record as the store keeps it, from the signing's audit entry (its item
+// SigningItem, records/record_versions.h): a version of a sequence's results, or of
+// another signed document, marked signed.
+struct StoredSignature {
+  std::string record;   // the sequence's folder, or the document itself (RecordOfDocument)
+  int version = 1;      // of the record's results
+  int number = 0;       // the signature's place in the document, from 1
+  std::string meaning;  // "Measured by", ...
+  std::string printedName;
+  std::string account;  // the account it was signed under
+  StoreTime time;
+  std::string reason;
+  std::string document;        // the document signed, as it was named then
+  std::string documentSha256;  // of the document as signed; empty where it was not read back
+  std::int64_t auditSeq = 0;   // the signing's entry in the audit trail
+  AuditHead head;              // the trail's head it was signed at: the entry before the signing's
+  friend bool operator==(const StoredSignature&, const StoredSignature&) = default;
+};
+
 template <typename T>
 struct StoreAnswer {
   SqlOutcome outcome;
@@ -163,6 +182,10 @@ class ResultsStore {
   StoreAnswer<AuditHead> ReadAuditHead();
   // The entries that pass filter, in the order of their numbers.
   StoreAnswer<std::vector<AuditEntry>> AuditEntries(const AuditFilter& filter = {});
+  // The signings of record (a sequence's folder, or a signed document), of one version of
+  // its results or, with 0, of all, in the order they reached the trail. A signing's audit
+  // entry is indexed here as it is appended, in the same transaction.
+  StoreAnswer<std::vector<StoredSignature>> Signatures(const std::string& record, int version = 0);
 
   // The results that pass filter in order, page by page: at most limit from offset.
   StoreAnswer<std::vector<StoredResult>> Results(const ResultFilter& filter, const ResultOrder& order,
@@ -187,6 +210,10 @@ class ResultsStore {
   ResultsStore(std::unique_ptr<SqlConnection> connection, const StoreClock& clock);
   // The prepared statement of sql, prepared once per store.
   SqlStatement* Statement(const std::string& sql, SqlOutcome& outcome);
+  // " AND SEQUENCE_ID NOT IN (the superseded sequences)" where the store holds any, else
+  // nothing: most stores never hold one, and the test would cost every row of a query.
+  // Empty also when the store cannot be read (the query then tells it).
+  std::string CurrentVersionOnly(std::string_view sequenceId);
   StoreWrite Abandon(const SqlOutcome& outcome, const std::string& what);
   std::optional<std::int64_t> InstrumentId(const InstrumentInfo& instrument, SqlOutcome& outcome);
   SqlOutcome InsertCalibration(const CalibrationRecord& calibration, std::optional<std::int64_t> sequenceId,
@@ -195,6 +222,8 @@ class ResultsStore {
   // nothing when the trail held its key.
   SqlOutcome InsertAudit(const AuditEntry& entry, std::optional<AuditEntry>& stored);
   SqlOutcome InsertAudit(std::span<const AuditEntry> entries);
+  // The signing of entry, as appended, into signatures.
+  SqlOutcome InsertSignature(const AuditEntry& entry);
 
   std::unique_ptr<SqlConnection> connection_;
   const StoreClock& clock_;

@@ -164,6 +164,24 @@ std::vector<std::string> VersionTwo(SqlDialect dialect) {
   return out;
 }
 
+// The signings (results/audit_store.cpp): each the signing's audit entry as the store
+// indexes it, by record (a sequence's folder, or the signed document) and version, with
+// the head of the trail it was signed at (the entry before the signing's). And the
+// sequences a newer version of the same sequence stands for (its results written again
+// after a signing): kept, never changed, but left out of the results, the charts and the
+// electrode's history, so that no result counts twice. Insert-only, as everything the
+// lab's role writes.
+std::vector<std::string> VersionThree() {
+  return {
+      "CREATE TABLE superseded (sequence_id BIGINT PRIMARY KEY REFERENCES sequences (id))",
+      "CREATE TABLE signatures (audit_seq BIGINT PRIMARY KEY, record TEXT NOT NULL,"
+      " version INTEGER NOT NULL, number INTEGER NOT NULL, meaning TEXT NOT NULL, printed_name TEXT NOT NULL,"
+      " account TEXT NOT NULL, time_utc BIGINT NOT NULL, time_offset INTEGER NOT NULL, reason TEXT NOT NULL,"
+      " document TEXT NOT NULL, document_sha256 TEXT, head_seq BIGINT NOT NULL, head_hash TEXT NOT NULL)",
+      "CREATE INDEX signatures_record ON signatures (record, version)",
+  };
+}
+
 SchemaOutcome Failed(const SqlOutcome& outcome, const std::string& what) {
   SchemaOutcome out;
   out.unreachable = outcome.unreachable;
@@ -176,6 +194,7 @@ SchemaOutcome Failed(const SqlOutcome& outcome, const std::string& what) {
 std::vector<std::string> SchemaMigration(int version, SqlDialect dialect) {
   if (version == 1) return VersionOne(dialect);
   if (version == 2) return VersionTwo(dialect);
+  if (version == 3) return VersionThree();
   return {};
 }
 

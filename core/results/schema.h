@@ -7,11 +7,15 @@
 // Version 1: instruments, sequences, runs, calibrations, results, checks, chart_limits.
 // Every sequence and calibration has a stable key (seq_key, cal_key) that one record
 // always gives, and results are unique by sequence and row, so that sending twice never
-// makes two copies. A sequence's rows carry a version (1 for now), so that results
-// recalculated after they were signed can be kept beside the signed ones.
+// makes two copies. A sequence's rows carry the version of its results, so that results
+// written again after they were signed are kept beside the signed ones.
 //
 // Version 2: the audit trail (audit_trail, audit_head): append-only, chained entry by
 // entry (audit/audit_chain.h); triggers refuse every change and keep the chain.
+//
+// Version 3: signatures, the signings of the records, one row each, written with the
+// signing's audit entry: which version of which record is signed, by whom and with which
+// meaning.
 
 #include <string>
 #include <vector>
@@ -20,7 +24,7 @@
 
 namespace marvane {
 
-inline constexpr int kStoreSchemaVersion = 2;
+inline constexpr int kStoreSchemaVersion = 3;
 
 // The statements that take a store from version - 1 to version, for the engine's dialect.
 std::vector<std::string> SchemaMigration(int version, SqlDialect dialect);

@@ -15,6 +15,7 @@
 #include "common/atomic_file.h"
 #include "common/sha256.h"
 #include "data/data_file.h"
+#include "records/record_versions.h"
 #include "sequence/sequence.h"
 
 namespace marvane {
@@ -216,6 +217,7 @@ RecordBuild<SequenceRecord> BuildSequenceRecord(const fs::path& given, const Rec
     result.knownConcentration = known[i].value_or(kNaN);
   }
   record.key = key.FinishHex();
+  record.version = ResultsVersionOf(folder);
   if (!record.runs.empty()) {
     record.method = record.runs.front().method;
     record.period = record.runs.front().period;

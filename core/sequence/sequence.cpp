@@ -76,7 +76,10 @@ std::string RowFieldText(const SequenceRow& row, int column) {
   }
 }
 
-bool SetRowField(SequenceRow& row, int column, std::string_view text, std::string& error) {
+namespace {
+
+// Takes one field's text into row as it parses, without the field's rules.
+bool ParseRowField(SequenceRow& row, int column, std::string_view text, std::string& error) {
   const std::string field(text);
   switch (column) {
     case kRoleColumn: {
@@ -121,26 +124,59 @@ bool SetRowField(SequenceRow& row, int column, std::string_view text, std::strin
   }
 }
 
+bool TakesConcentration(SequenceRole role) { return role == SequenceRole::Standard || role == SequenceRole::Check; }
+
+}  // namespace
+
+bool SetRowField(SequenceRow& row, int column, std::string_view text, std::string& error) {
+  SequenceRow edited = row;
+  if (!ParseRowField(edited, column, text, error)) return false;
+  if (std::string bad = CheckRowField(edited, column); !bad.empty()) {
+    error = std::move(bad);
+    return false;
+  }
+  row = std::move(edited);
+  return true;
+}
+
+std::string CheckRowField(const SequenceRow& row, int column) {
+  switch (column) {
+    case kNameColumn:
+      if (row.name.empty()) return "the name is empty";
+      if (!IsValidUtf8(row.name)) return "the name is not UTF-8 text";
+      if (row.name.size() > kMaxSequenceNameBytes)
+        return "the name is longer than " + std::to_string(kMaxSequenceNameBytes) + " bytes";
+      for (char c : row.name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "the name holds a control character";
+      if (const std::optional<char32_t> c = FirstNonXmlCharacter(row.name))
+        return "the name holds " + CodePointText(*c) + ", which an XML document such as results.animl cannot hold";
+      return "";
+    case kConcentrationColumn:
+      if (!row.concentration) return "";
+      if (!TakesConcentration(row.role))
+        return std::string("a ") + RoleName(row.role) + " has no concentration; leave the field empty";
+      if (!(*row.concentration > 0 && std::isfinite(*row.concentration)))
+        return "the concentration must be a number above 0";
+      return "";
+    case kInjectionsColumn:
+      if (row.injections < 1 || row.injections > kMaxInjections)
+        return "injections must be a whole number from 1 to " + std::to_string(kMaxInjections);
+      return "";
+    case kPositionColumn:
+      if (row.position < 1 || row.position > kMaxPosition)
+        return "position must be a whole number from 1 to " + std::to_string(kMaxPosition);
+      return "";
+    default:
+      return "";
+  }
+}
+
 std::string CheckSequenceRow(const SequenceRow& row) {
-  if (row.name.empty()) return "the name is empty";
-  if (!IsValidUtf8(row.name)) return "the name is not UTF-8 text";
-  if (row.name.size() > kMaxSequenceNameBytes)
-    return "the name is longer than " + std::to_string(kMaxSequenceNameBytes) + " bytes";
-  for (char c : row.name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "the name holds a control character";
-  if (const std::optional<char32_t> c = FirstNonXmlCharacter(row.name))
-    return "the name holds " + CodePointText(*c) + ", which an XML document such as results.animl cannot hold";
-  const bool takesConcentration = row.role == SequenceRole::Standard || row.role == SequenceRole::Check;
-  if (takesConcentration && !row.concentration)
+  if (std::string bad = CheckRowField(row, kNameColumn); !bad.empty()) return bad;
+  if (TakesConcentration(row.role) && !row.concentration)
     return std::string("a ") + RoleName(row.role) + " needs a concentration";
-  if (takesConcentration && !(*row.concentration > 0 && std::isfinite(*row.concentration)))
-    return "the concentration must be a number above 0";
-  if (!takesConcentration && row.concentration)
-    return std::string("a ") + RoleName(row.role) + " has no concentration; leave the field empty";
-  if (row.injections < 1 || row.injections > kMaxInjections)
-    return "injections must be a whole number from 1 to " + std::to_string(kMaxInjections);
-  if (row.position < 1 || row.position > kMaxPosition)
-    return "position must be a whole number from 1 to " + std::to_string(kMaxPosition);
+  for (int column : {kConcentrationColumn, kInjectionsColumn, kPositionColumn})
+    if (std::string bad = CheckRowField(row, column); !bad.empty()) return bad;
   return "";
 }
 

@@ -51,14 +51,20 @@ inline constexpr int kSequenceColumns = 5;
 // The text of one field, as the CSV holds it (before quoting).
 std::string RowFieldText(const SequenceRow& row, int column);
 // Takes one field's text into row. Refuses, with row untouched and error saying why, a
-// role that is none of the four, a number that does not parse; what the field's value
-// means for the whole row (a standard without a concentration) is CheckSequenceRow's.
+// text that does not parse (a role that is none of the four, a number that is not one)
+// and a value the field cannot hold by its own rules (CheckRowField), so that the window's
+// table refuses a bad cell when it is typed. What the row as a whole still lacks (a
+// standard without a concentration) is CheckSequenceRow's.
 bool SetRowField(SequenceRow& row, int column, std::string_view text, std::string& error);
 
-// Why the row cannot stand in a sequence (a name that is empty, too long, has control
-// characters or a character XML 1.0 does not allow, U+FFFE and U+FFFF, so that the
-// results' AnIML stays readable; a concentration missing, not above 0 or given where the role takes none;
-// injections or position out of range); empty when it can.
+// Why the field of column cannot hold what row has there: a name that is empty, too long,
+// has control characters or a character XML 1.0 does not allow (U+FFFE, U+FFFF, so that
+// the results' AnIML stays readable); a concentration not above 0, or given where the
+// row's role takes none; injections or position out of range. Empty when it can.
+std::string CheckRowField(const SequenceRow& row, int column);
+
+// Why the row cannot stand in a sequence: a field that cannot hold its value
+// (CheckRowField), or a standard or check without a concentration; empty when it can.
 std::string CheckSequenceRow(const SequenceRow& row);
 
 // Parses the CSV text. On refusal out is left as it was and error says

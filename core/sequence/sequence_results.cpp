@@ -101,14 +101,9 @@ std::string ResultText(const ResultRow& r, ResultField field) {
 }
 
 SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesystem::path& folder,
-                                  const SequenceCalibrationSettings& settings) {
+                                  const Calibration& settings) {
   SequenceResults out;
-  Calibration all = NewCalibration();
-  all.concentrationUnit = settings.unit;
-  all.model = settings.model;
-  all.analysis.thresholdMv = settings.analysis.thresholdMv;  // the rest is the calibration's own, not the display's
-  all.analysis.heights = HeightRule::Baseline;
-  if (!(all.analysis.thresholdMv > 0)) all.analysis.thresholdMv = kSequenceThresholdMv;
+  Calibration all = CalibrationSettingsOf(settings);
   for (std::size_t i = 0; i < sequence.size(); ++i) {
     const SequenceRow& row = sequence[i];
     CalibrationEntry entry;

@@ -2,9 +2,9 @@
 // What a measured sequence gives: its calibration, built from the rows and their data
 // files in the sequence's folder, and the results table a LIMS imports (results.csv).
 //
-// CalibrateSequence is the one place a sequence becomes a calibration: a new calibration
-// (heights above the carrier's baseline before each peak) whose entries are the rows in the
-// order measured, each with the role it has in the sequence, so that the calibration's own
+// CalibrateSequence is the one place a sequence becomes a calibration: a calibration with
+// the sequence's settings (sequence_settings.h) whose entries are the rows in the order
+// measured, each with the role it has in the sequence, so that the calibration's own
 // tests give the results: checks' recoveries against its limits, the slope check, the
 // lack-of-fit test, the blanks' limit of detection, carry-over and the injection warnings.
 
@@ -16,30 +16,19 @@
 
 #include "calibration/calibration.h"
 #include "calibration/calibration_report.h"
+#include "records/record_versions.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_settings.h"
 
 namespace marvane {
 
 inline constexpr const char* kResultsHeader =
     "name,role,position,injections,mean_height_mv,concentration,sd,rsd_percent,low,high,recovery_percent,flags";
 inline constexpr const char* kResultsCsvName = "results.csv";
-inline constexpr const char* kResultsAnimlName = "results.animl";
+// The current version of the results; a signed earlier one is kept beside it
+// (records/record_versions.h).
+inline constexpr const char* kResultsAnimlName = kResultsDocumentName;
 inline constexpr const char* kSequenceCalibrationName = "calibration.cal";
-// A peak of a sequence's run is a rise of more than this many mV above the carrier's
-// baseline, unless the settings give another threshold: a percentage of the potential
-// axis misses small peaks on a wide axis and merges peaks on a carrier that sits high.
-inline constexpr double kSequenceThresholdMv = 5.0;
-
-// Of analysis CalibrateSequence takes only thresholdMv (0: kSequenceThresholdMv); the
-// height rule, width and cut-off are a new calibration's own (the maximum above the
-// baseline), never the display's. The checks' and the slope's limits, the temperature and
-// the charge are a new calibration's defaults.
-struct SequenceCalibrationSettings {
-  std::string unit = "mol/L";
-  CalibrationModel model = CalibrationModel::Extended;
-  PeakHeightAnalysis analysis;
-};
-
 // One row of the results table. Values that do not exist are NaN.
 struct ResultRow {
   std::string name;
@@ -146,9 +135,10 @@ struct SequenceResults {
 };
 
 // The calibration of the sequence's rows from their data files in folder (RowFileName),
-// its fit and the results table.
+// with every setting of settings (a calibration's settings, its entries unused; see
+// sequence_settings.h), its fit and the results table.
 SequenceResults CalibrateSequence(const Sequence& sequence, const std::filesystem::path& folder,
-                                  const SequenceCalibrationSettings& settings);
+                                  const Calibration& settings);
 
 // results.csv: kResultsHeader, then a record a row, CR LF line ends, numbers in their
 // shortest exact form, a value that does not exist as an empty field, a name that a
@@ -172,8 +162,9 @@ struct ResultsView {
 };
 ResultsView ViewOfResults(const SequenceResults& results);
 
-// The table as text, as it is printed: the heading lines, a blank line, then the titles
-// and a row per solution, the columns separated by tabs, LF line ends.
+// The results as plain text (for a log or a test's message; the printout lays them out in
+// measured columns): the heading lines, a blank line, then the titles and a row per
+// solution, the columns separated by tabs, LF line ends.
 std::string ResultsText(const SequenceResults& results);
 
 }  // namespace marvane

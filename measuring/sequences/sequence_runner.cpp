@@ -1,5 +1,6 @@
 #include "sequences/sequence_runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <system_error>
@@ -23,6 +24,12 @@ std::string RowText(std::size_t row, std::size_t rows) {
 std::string Sentence(const std::string& text) { return text.ends_with('.') ? text : text + "."; }
 
 }  // namespace
+
+std::string ResultFilesText(const std::filesystem::path& folder, const std::vector<std::string>& files) {
+  std::string text = folder.string() + ":";
+  for (std::size_t i = 0; i < files.size(); ++i) text += (i == 0 ? " " : ", ") + files[i];
+  return text;
+}
 
 std::string PlaceSolutionPrompt(const SequenceRow& row) {
   return "Put " + row.name + " (position " + std::to_string(row.position) + ") in place, then OK";
@@ -49,7 +56,7 @@ void SequenceRunner::Notify() {
 }
 
 bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path& folder, std::size_t first,
-                           const SequenceCalibrationSettings& settings) {
+                           const Calibration& settings) {
   if (active()) return false;
   if (const std::string bad = CheckSequence(sequence); !bad.empty()) {
     Box(bad, MB_OK | MB_ICONEXCLAMATION);
@@ -65,16 +72,24 @@ bool SequenceRunner::Start(const Sequence& sequence, const std::filesystem::path
     Box("Cannot make the folder " + folder.string() + ": " + ec.message(), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
-  if (const FileResult written = SaveSequence(folder / kSequenceCopyName, sequence); !written) {
+  // The sequence and its calibration settings as they start, for a later start to go on with.
+  FileResult written = SaveSequence(folder / kSequenceCopyName, sequence);
+  if (written) written = SaveSequenceSettings(folder / kSequenceSettingsCopyName, settings);
+  if (!written) {
     Box(written.error, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   sequence_ = sequence;
+  // The injections from each row to the last, so that the time left costs the same
+  // however many rows there are.
+  injectionsFrom_.assign(sequence.size() + 1, 0);
+  for (std::size_t i = sequence.size(); i-- > 0;) injectionsFrom_[i] = injectionsFrom_[i + 1] + sequence[i].injections;
   folder_ = folder;
-  settings_ = settings;
+  settings_ = CalibrationSettingsOf(settings);
   row_ = first;
   results_.reset();
   resultsWritten_ = false;
+  resultFiles_.clear();
   audited_.clear();
   Audit(AuditAction::Started, AuditObject::SequenceTable, folder,
         std::to_string(sequence.size()) + " rows, from row " + std::to_string(first + 1));
@@ -290,8 +305,22 @@ bool SequenceRunner::KeepInterruptedPoints(std::string& message) {
 
 void SequenceRunner::Complete() {
   results_ = CalibrateSequence(sequence_, folder_, settings_);
+  // Signed results are never written over: they go aside as their version first, and
+  // where they cannot, no result file is written.
+  const KeptResults kept = KeepSignedResults(folder_);
+  if (!kept) {
+    resultsWritten_ = false;
+    End(SequenceEnd::Failed, Sentence(kept.result.error) + " The results are not written.");
+    return;
+  }
+  if (kept.kept)
+    Audit(AuditAction::Created, AuditObject::File, *kept.kept,
+          "signed results version " + std::to_string(kept.keptVersion) + ", kept before results version " +
+              std::to_string(kept.version) + " is written",
+          AuditFileDigest(*kept.kept));
   resultsWritten_ = true;
   std::string problems;
+  std::vector<std::string> written;
   // Each file written is recorded with its digest; the results document carries what the
   // sequence recorded up to it.
   const auto note = [&](const std::filesystem::path& file, const FileResult& r) {
@@ -300,6 +329,7 @@ void SequenceRunner::Complete() {
       resultsWritten_ = false;
       return;
     }
+    written.push_back(file.filename().string());
     Audit(AuditAction::Created, AuditObject::File, file, "results of the sequence", AuditFileDigest(file.string()));
   };
   const std::filesystem::path calibrationFile = folder_ / kSequenceCalibrationName;
@@ -316,10 +346,15 @@ void SequenceRunner::Complete() {
       ResultsTimeOfRows(sequence_, folder_).value_or(static_cast<std::int64_t>(std::time(nullptr)));
   note(folder_ / kResultsAnimlName,
        SaveResultsAnIML(folder_ / kResultsAnimlName, sequence_, folder_, *results_, AnimlContext{madeAt, audited_}));
+  // In the order a LIMS takes them up: the table, the document, then the calibration.
+  for (const char* name : {kResultsCsvName, kResultsAnimlName, kSequenceCalibrationName})
+    if (std::find(written.begin(), written.end(), name) != written.end()) resultFiles_.push_back(name);
   if (!results_->fit.ok)
     problems = "No calibration: " + Sentence(results_->fit.error) + (problems.empty() ? "" : " ") + problems;
+  const std::string where =
+      resultFiles_.empty() ? std::string() : " Its results are in " + ResultFilesText(folder_, resultFiles_) + ".";
   End(problems.empty() ? SequenceEnd::Completed : SequenceEnd::Failed,
-      problems.empty() ? "The sequence is measured." : problems);
+      (problems.empty() ? std::string("The sequence is measured.") : problems) + where);
 }
 
 void SequenceRunner::RestoreMethod() {
@@ -392,8 +427,7 @@ std::optional<double> SequenceRunner::MoveSeconds() const {
 double SequenceRunner::SecondsLeft() const {
   if (!active() || row_ >= sequence_.size()) return 0;
   const double cycle = ws_.valves.cycleTime;
-  double left = 0;
-  for (std::size_t i = row_; i < sequence_.size(); ++i) left += sequence_[i].injections * cycle;
+  double left = static_cast<double>(injectionsFrom_[row_]) * cycle;
   const bool rowBegun =
       (state_ == SequenceState::Measuring || state_ == SequenceState::Paused) && !pausedBeforeMeasuring_;
   if (rowBegun && !ws_.series.empty())

@@ -20,6 +20,7 @@
 // ends there instead (SequenceEnd::DeviceFault).
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,6 +67,10 @@ inline constexpr const char* kSequenceCaption = "Sequence";
 // put the solution in place by hand (or, with nobody to ask, ends).
 inline constexpr double kChangerWaitMs = 120000.0;
 
+// Where a sequence's results are: "/lab/river: results.csv, results.animl,
+// calibration.cal", the folder and the files of them that were written.
+std::string ResultFilesText(const std::filesystem::path& folder, const std::vector<std::string>& files);
+
 // "Put NAME (position P) in place, then OK": the prompt without a sample changer.
 std::string PlaceSolutionPrompt(const SequenceRow& row);
 // The question when the changer has not arrived after kChangerWaitMs: OK goes on with the
@@ -86,11 +91,12 @@ class SequenceRunner {
   void SetAuditTrail(AuditTrail* trail) { audit_ = trail; }
 
   // Starts the sequence in folder (created when missing) at row first, 0-based (a
-  // sequence that was cut short goes on at FirstRowToMeasure). False, with a message box
-  // that says why, when it cannot start: a bad sequence, a run in progress, a folder
-  // that cannot be written.
+  // sequence that was cut short goes on at FirstRowToMeasure), to be calibrated with the
+  // calibration settings settings (sequence_settings.h); the sequence and its settings
+  // are copied into the folder first. False, with a message box that says why, when it
+  // cannot start: a bad sequence, a run in progress, a folder that cannot be written.
   bool Start(const Sequence& sequence, const std::filesystem::path& folder, std::size_t first,
-             const SequenceCalibrationSettings& settings);
+             const Calibration& settings);
   // Moves the sequence on: a move that ended, a row whose injections are done.
   void Poll();
   void Pause();
@@ -117,6 +123,9 @@ class SequenceRunner {
   // Every file of those results was written: calibration.cal (when there is a fit),
   // results.csv and results.animl.
   bool resultsWritten() const { return resultsWritten_; }
+  // The files of those results that were written, in the order a LIMS takes them up:
+  // results.csv, results.animl, calibration.cal.
+  const std::vector<std::string>& resultFiles() const { return resultFiles_; }
 
  private:
   void BeginRow();
@@ -146,8 +155,9 @@ class SequenceRunner {
   SequenceListener* listener_ = nullptr;
 
   Sequence sequence_;
+  std::vector<std::int64_t> injectionsFrom_;  // of the rows from i to the last, for each i
   std::filesystem::path folder_;
-  SequenceCalibrationSettings settings_;
+  Calibration settings_;  // the calibration's settings, without entries
   std::size_t row_ = 0;
   SequenceState state_ = SequenceState::Idle;
   bool pausedBeforeMeasuring_ = false;  // a pause that came before the row's run began
@@ -166,6 +176,7 @@ class SequenceRunner {
 
   std::optional<SequenceResults> results_;
   bool resultsWritten_ = false;
+  std::vector<std::string> resultFiles_;
   AuditTrail* audit_ = nullptr;
   std::vector<SequenceAuditEntry> audited_;  // this sequence's entries, for its results document
 };

@@ -4,8 +4,9 @@
 
 namespace marvane {
 
-std::optional<std::string> TakeAuditReason(const std::string& typed, std::string& refusal) {
+std::optional<std::string> TakeAuditReason(const std::string& typed, std::string& refusal, bool required) {
   const std::size_t first = typed.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos && !required) return std::string();
   if (first == std::string::npos) {
     refusal = "A reason is required for this change. Type a short text, or Cancel to leave it unchanged.";
     return std::nullopt;

@@ -25,8 +25,9 @@ struct AuditReasonFields : DialogFields {
 };
 
 // The reason as it is kept: spaces and line ends around it taken off; nothing for a text
-// that is empty then or longer than kAuditReasonMax (why in refusal).
-std::optional<std::string> TakeAuditReason(const std::string& typed, std::string& refusal);
+// longer than kAuditReasonMax, or empty then where a reason is required (why in refusal).
+// An empty reason where none is required (a signature's) is "".
+std::optional<std::string> TakeAuditReason(const std::string& typed, std::string& refusal, bool required = true);
 
 // The reason for change: asked where trail requires one, again with the text kept until
 // it is taken; empty where none is required. Nothing when the operator cancelled: the

@@ -3,6 +3,8 @@
 // it works on and its resource name. The logic asks for a dialog by its typed key, so a
 // misspelt dialog does not compile and a record of the wrong type does not either; the Qt
 // window registers one runner a key, and a test holds it to having a runner for every key.
+// One window of the table is not modal: "SEQUENCE_WINDOW" is shown beside the main window
+// and stays open, its runner returning at once.
 
 #include <cstddef>
 #include <string_view>
@@ -34,6 +36,7 @@ struct ReportFields;
 struct ResultsWindowFields;
 struct SequenceWindowFields;
 struct ShiftFields;
+struct SignFields;
 struct ValvesFields;
 
 enum class Dialog : std::size_t {
@@ -62,6 +65,7 @@ enum class Dialog : std::size_t {
   SequenceWindow,
   AuditReason,
   ResultsWindow,
+  Sign,
   About,
 };
 
@@ -122,6 +126,8 @@ constexpr std::string_view DialogResource(Dialog dialog) {
       return "AUDIT_REASON";
     case Dialog::ResultsWindow:
       return "RESULTS_WINDOW";
+    case Dialog::Sign:
+      return "SIGN";
     case Dialog::About:
       return "ABOUT";
   }
@@ -160,6 +166,8 @@ inline constexpr DialogKey<CalibrationSettingsFields> kCalibrationSettings{Dialo
 inline constexpr DialogKey<SequenceWindowFields> kSequenceWindow{Dialog::SequenceWindow};
 inline constexpr DialogKey<AuditReasonFields> kAuditReason{Dialog::AuditReason};
 inline constexpr DialogKey<ResultsWindowFields> kResultsWindow{Dialog::ResultsWindow};
+// window/sign_dialog: a record signed from a window.
+inline constexpr DialogKey<SignFields> kSign{Dialog::Sign};
 // The About box shows no fields.
 inline constexpr DialogKey<DialogFields> kAbout{Dialog::About};
 }  // namespace dialogs

@@ -304,6 +304,110 @@ TEST_F(ControllerTest, AfterExitNothingMoreIsDone) {
   EXPECT_TRUE(controller.Close());
 }
 
+// While a sequence runs the main window stays usable, but each of its commands that would
+// change the sequence's method or its run is refused with words and changes nothing; the
+// others run, and once the sequence has ended the refused ones run again.
+TEST_F(ControllerTest, ASequenceRefusesTheCommandsThatWouldChangeItsMethodOrItsRun) {
+  Start();
+  SequenceWindow* sequence = nullptr;
+  host.dialogScripts[Dialog::SequenceWindow].push_back([&](DialogFields& f) {
+    sequence = &dynamic_cast<SequenceWindowFields&>(f).window;
+    sequence->Add(std::string::npos);
+    host.fileChoices.push_back(FileChoice{Path("river.csv"), 1});
+    sequence->Run();
+    return true;
+  });
+  controller.Command(CM_SEQUENCE);
+  ASSERT_TRUE(sequence && sequence->runner().active());
+  sequence->Poll();  // the changer is in place: the row's run begins
+  ASSERT_EQ(controller.workspace().runState, RunState::Measuring);
+  const MethodRecord method = controller.workspace().method();
+  const std::size_t dialogs = host.dialogsRun.size();
+  const auto refused = [&](int command) {
+    const std::size_t boxes = host.boxes.size();
+    controller.Command(command);
+    EXPECT_EQ(host.boxes.size(), boxes + 1) << command;
+    return host.boxes.size() > boxes ? host.boxes.back().text : std::string();
+  };
+  for (int command : std::initializer_list<int>{CM_NEW,
+                                                CM_OPEN,
+                                                CM_CONFIG_WRITE,
+                                                CM_RUN,
+                                                CM_PAUSE,
+                                                CM_STOP,
+                                                CM_MEASUREMENT,
+                                                CM_VALVES,
+                                                CM_DESCRIPTION,
+                                                CM_X_AXIS,
+                                                CM_Y_AXIS,
+                                                CM_POTENTIAL_SHIFT,
+                                                CM_DAMPING,
+                                                CM_PERIOD,
+                                                CM_STOP_IF_MAX_TIME,
+                                                CM_USING_VALVES,
+                                                CM_INSERT_METHOD,
+                                                CM_DELETE_METHOD,
+                                                519,
+                                                515,
+                                                CM_DEVICE_SETTINGS,
+                                                CM_VALVE_BOX_1,
+                                                CM_VALVE_BOX_4}) {
+    const std::string text = refused(command);
+    EXPECT_NE(text.find(" is refused while a sequence runs (Row 1 of 1, "), std::string::npos) << text;
+    EXPECT_TRUE(
+        text.ends_with("): it would change the sequence's method or its run. Pause and Abort are in the "
+                       "Sequence window."))
+        << text;
+    EXPECT_EQ(host.boxes.back().caption, "Sequence");
+  }
+  EXPECT_TRUE(refused(CM_MEASUREMENT).starts_with("\"Measurement\" is refused"));
+  EXPECT_TRUE(refused(CM_STOP).starts_with("\"Stop\" is"));
+  EXPECT_TRUE(refused(CM_DEVICE_SETTINGS).starts_with("\"Hardware calibration\" is"));
+  EXPECT_TRUE(refused(CM_VALVE_BOX_1 + 1).starts_with("\"Valve 2\" is"));
+  EXPECT_TRUE(refused(518).starts_with("Selecting a method is"));
+  // Nothing of them ran: no dialog, the run goes on, the method and options as they were,
+  // no settings file written.
+  EXPECT_EQ(host.dialogsRun.size(), dialogs);
+  EXPECT_EQ(controller.workspace().runState, RunState::Measuring);
+  EXPECT_EQ(controller.workspace().method(), method);
+  EXPECT_EQ(controller.workspace().settings.display.usingValves, 1);
+  EXPECT_FALSE(std::filesystem::exists(Path("merkon.ini")));
+
+  // The graph's zero level (Shift and the left button) and a double click beside an axis
+  // are refused as their commands are.
+  const Rect plot = controller.workspace().graph.plotRect();
+  const Point inside{(plot.left + plot.right) / 2, (plot.top + plot.bottom) / 2};
+  std::size_t boxes = host.boxes.size();
+  controller.OnMouse(MouseEvent{.kind = MouseEvent::LeftDown, .pos = inside, .shift = true});
+  controller.OnMouse(MouseEvent{.kind = MouseEvent::LeftUp, .pos = inside, .shift = true});
+  ASSERT_EQ(host.boxes.size(), boxes + 1);
+  EXPECT_TRUE(host.boxes.back().text.starts_with("\"Potential shift\" is refused")) << host.boxes.back().text;
+  EXPECT_EQ(controller.workspace().method(), method);
+  controller.OnMouse(MouseEvent{.kind = MouseEvent::LeftDoubleClick, .pos = {inside.x, plot.bottom + 5}});
+  ASSERT_EQ(host.boxes.size(), boxes + 2);
+  EXPECT_TRUE(host.boxes.back().text.starts_with("\"X axis\" is refused")) << host.boxes.back().text;
+  EXPECT_EQ(host.dialogsRun.size(), dialogs);
+
+  // What changes neither runs: graph setup, the report, page setup, module info, help.
+  boxes = host.boxes.size();
+  for (int command :
+       std::initializer_list<int>{CM_GRAPH_SETUP, CM_REPORT, CM_PAGE_SETUP, CM_MODULE_INFO, CM_HELP_INDEX, CM_SEQUENCE})
+    controller.Command(command);
+  EXPECT_EQ(host.boxes.size(), boxes);
+  EXPECT_EQ(std::vector<Dialog>(host.dialogsRun.begin() + static_cast<std::ptrdiff_t>(dialogs), host.dialogsRun.end()),
+            (std::vector<Dialog>{Dialog::GraphSetup, Dialog::Report, Dialog::PageSetup, Dialog::Modules,
+                                 Dialog::SequenceWindow}));
+  EXPECT_EQ(host.helpShown, 1);
+  EXPECT_EQ(controller.workspace().runState, RunState::Measuring);
+
+  // Once the sequence has ended, they run again.
+  sequence->Abort();
+  boxes = host.boxes.size();
+  controller.Command(CM_MEASUREMENT);
+  EXPECT_EQ(host.boxes.size(), boxes);
+  EXPECT_EQ(host.dialogsRun.back(), Dialog::Parameters);
+}
+
 // A reload the driver takes long over: after two seconds the status row says so, and the
 // driver is told silent only after a minute. Once its complaint is back the text goes and
 // five seconds are the limit again.

@@ -178,6 +178,56 @@ TEST(PageDocument, APictureTakesTheFrameWidthAndMovesWholeToTheNextPage) {
   EXPECT_EQ(second.At("Page 2 of 2").y, kBottom - kLine);
 }
 
+// Eleven columns of 9 characters after the names: with gaps of two, nine fit in the frame
+// of 105 characters beside the names' 5, the other two go into a second part below.
+PageTable WideTable() {
+  PageTable table{"Results", {"Name"}, {}};
+  for (int c = 1; c <= 11; ++c)
+    table.headings.push_back("Column " + std::string(c < 10 ? "0" : "") + std::to_string(c));
+  for (const char* name : {"River", "Well"}) {
+    std::vector<std::string>& row = table.rows.emplace_back(std::vector<std::string>{name});
+    for (int c = 1; c <= 11; ++c) row.push_back(std::string(1, name[0]) + std::to_string(c));
+  }
+  return table;
+}
+
+TEST(PageDocument, ATableWiderThanTheFrameIsPrintedInPartsThatRepeatItsNames) {
+  PageDocument doc;
+  doc.blocks.emplace_back(PageLines{{"Sequence: river.csv"}});
+  doc.blocks.emplace_back(WideTable());
+  FakePage page(2200, 3000);
+  page.SelectFont(Font());
+  const PageDocument fitted = SplitWideTables(page, doc, kFrame);
+  ASSERT_EQ(fitted.blocks.size(), 3u);
+  EXPECT_EQ(std::get<PageLines>(fitted.blocks[0]).lines, std::get<PageLines>(doc.blocks[0]).lines);
+  const auto& first = std::get<PageTable>(fitted.blocks[1]);
+  const auto& second = std::get<PageTable>(fitted.blocks[2]);
+  EXPECT_EQ(first.title, "Results");
+  EXPECT_EQ(second.title, "Results, continued");
+  ASSERT_EQ(first.headings.size(), 10u);
+  EXPECT_EQ(first.headings.back(), "Column 09");
+  EXPECT_EQ(second.headings, (std::vector<std::string>{"Name", "Column 10", "Column 11"}));
+  EXPECT_EQ(first.rows[1], (std::vector<std::string>{"Well", "W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9"}));
+  EXPECT_EQ(second.rows[0], (std::vector<std::string>{"River", "R10", "R11"}));
+
+  // On the page every text ends within the frame, each value under its own heading.
+  Printed p(fitted);
+  for (const test::TextCall& t : p.page.texts())
+    EXPECT_LE(t.at.x + static_cast<int>(t.text.size()) * kChar, kRight) << t.text;
+  EXPECT_EQ(p.At("R9").x, p.At("Column 09").x);
+  EXPECT_EQ(p.At("R10").x, p.At("Column 10").x);
+  EXPECT_GT(p.At("R10").y, p.At("W9").y);
+
+  // A table that fits, and a list of labels and values however wide, stay as they are.
+  PageDocument fits;
+  fits.blocks.emplace_back(Standards());
+  fits.blocks.emplace_back(PageTable{"", {}, {{"Note:", std::string(120, 'x')}}});
+  const PageDocument kept = SplitWideTables(page, fits, kFrame);
+  ASSERT_EQ(kept.blocks.size(), 2u);
+  EXPECT_EQ(std::get<PageTable>(kept.blocks[0]).headings, Standards().headings);
+  EXPECT_EQ(std::get<PageTable>(kept.blocks[1]).rows, std::get<PageTable>(fits.blocks[1]).rows);
+}
+
 TEST(PageDocument, PageNumberText) {
   EXPECT_EQ(PageNumberText(1, 1), "Page 1 of 1");
   EXPECT_EQ(PageNumberText(2, 12), "Page 2 of 12");

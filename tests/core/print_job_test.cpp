@@ -437,6 +437,31 @@ TEST(DocumentPrintout, PagesWithTheirNumbersOnTheDefaultPrinter) {
   for (const auto& t : printers.pages[1]->texts()) EXPECT_EQ(t.font.lfHeight.get(), 36);
 }
 
+// A table wider than the frame reaches the paper in parts, each under its own headings.
+TEST(DocumentPrintout, AWideTableIsPrintedInParts) {
+  PageTable wide{"Results", {"Name"}, {{"River"}}};
+  for (int c = 1; c <= 12; ++c) {
+    wide.headings.push_back("Heading " + std::to_string(c));
+    wide.rows[0].push_back(std::to_string(c * 11));
+  }
+  PageDocument doc;
+  doc.blocks.emplace_back(wide);
+  FakePrinters printers;
+  FakeHost host;
+  PrintDocumentPages(printers, host, "Sequence", doc, DefaultDisplaySettings());
+  ASSERT_EQ(printers.pages.size(), 1u);
+  const std::vector<std::string> lines = printers.pages[0]->TextLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "Results");
+  EXPECT_EQ(lines[1].rfind("NameHeading 1Heading 2", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[3], "Results, continued");
+  EXPECT_EQ(lines[4].rfind("Name", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4].find("Heading 1H"), std::string::npos) << lines[4];
+  EXPECT_NE(lines[4].find("Heading 12"), std::string::npos) << lines[4];
+  EXPECT_EQ(lines[5].rfind("River", 0), 0u);
+  EXPECT_NE(lines[5].find("132"), std::string::npos);
+}
+
 TEST(DocumentPrintout, CancelHaltsTheJobBeforeAnythingIsDrawn) {
   FakePrinters printers;
   FakeHost host;

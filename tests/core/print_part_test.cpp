@@ -128,6 +128,53 @@ TEST_F(PrintPartTest, TheCalibrationPrintsAsADocumentWithItsTablesAndPlot) {
   EXPECT_EQ(page.raster().PixelAt(standard.x, standard.y), kPlotStandardColor);
 }
 
+// The sequence's printout is made as the calibration's: the heading, the results' lines
+// with a label and values as a table without headings and the others as lines, the
+// results' table with its headings, the calibration's plot.
+TEST_F(PrintPartTest, TheSequencePrintsAsADocumentLikeTheCalibration) {
+  Calibration calibration = NewCalibration();
+  for (const auto& [c, h] : {std::pair{1e-5, 100.0}, {1e-4, 159.0}, {1e-3, 218.2}}) {
+    CalibrationEntry entry;
+    entry.filePath = "std.wvd";
+    entry.concentration = c;
+    entry.heights = {h, h + 0.4};
+    calibration.entries.push_back(entry);
+  }
+  const CalibrationResult result = FitCalibration(calibration);
+  ASSERT_TRUE(result.ok) << result.error;
+  ResultsView view;
+  view.heading = {"Results of the sequence (3 rows)",
+                  "Slope\t59.1 mV/decade\tr2\t0.9999",
+                  "Slope check\t99.9 % of 59.16 mV/decade\tpass (95 to 105 %)",
+                  "Checks pass within +/- 5 %",
+                  "Warning: a word",
+                  "Lack of fit\tF 0.5\tp 0.6"};
+  view.table = {
+      "Results", {"Name", "Role", "Flags"}, {{"Std 1", "standard", "-"}, {"River", "sample", "below_lod"}}, ""};
+  const PageDocument doc =
+      SequenceDocument({"Results of the sequence", "Sequence: river.csv\nPrinted: now\n", view, &calibration, &result});
+  ASSERT_EQ(doc.blocks.size(), 7u);
+  EXPECT_EQ(std::get<PageLines>(doc.blocks[0]).lines,
+            (std::vector<std::string>{"Sequence: river.csv", "Printed: now"}));
+  EXPECT_EQ(std::get<PageLines>(doc.blocks[1]).lines, (std::vector<std::string>{"Results of the sequence (3 rows)"}));
+  const auto& fit = std::get<PageTable>(doc.blocks[2]);
+  EXPECT_TRUE(fit.headings.empty());
+  EXPECT_EQ(fit.rows, (std::vector<std::vector<std::string>>{
+                          {"Slope", "59.1 mV/decade", "r2", "0.9999"},
+                          {"Slope check", "99.9 % of 59.16 mV/decade", "pass (95 to 105 %)"}}));
+  EXPECT_EQ(std::get<PageLines>(doc.blocks[3]).lines,
+            (std::vector<std::string>{"Checks pass within +/- 5 %", "Warning: a word"}));
+  EXPECT_EQ(std::get<PageTable>(doc.blocks[4]).rows,
+            (std::vector<std::vector<std::string>>{{"Lack of fit", "F 0.5", "p 0.6"}}));
+  const auto& table = std::get<PageTable>(doc.blocks[5]);
+  EXPECT_EQ(table.title, "Results");
+  EXPECT_EQ(table.headings, view.table.headings);
+  EXPECT_EQ(table.rows, view.table.rows);
+  EXPECT_TRUE(std::holds_alternative<PagePicture>(doc.blocks[6]));
+  // Without a fit, no plot.
+  EXPECT_EQ(SequenceDocument({"t", "h\n", view, nullptr, nullptr}).blocks.size(), 6u);
+}
+
 // What a finished job printed stays in the status field for its while, then the field
 // shows the run's word again; "  Printing" and a failed job's empty field are left alone,
 // and so is a text that took the printed words' place meanwhile.

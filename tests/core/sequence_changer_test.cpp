@@ -86,6 +86,14 @@ const Sequence kThreeRows{{SequenceRole::Standard, "A", 1e-5, 1, 1},
                           {SequenceRole::Standard, "B", 1e-4, 1, 2},
                           {SequenceRole::Sample, "S", std::nullopt, 1, 3}};
 
+// The three rows measured to their end, the changer taking half a second a move.
+void MeasureThreeRows(ChangerRig& c) {
+  c.moveSeconds = {0.5, 0.5, 0.5};
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
+  c.RunFor(60, [&] { return !c.runner.active(); });
+  ASSERT_FALSE(c.runner.active());
+}
+
 TEST(SequenceChanger, TheTimeLeftCountsTheMovesStillToComeAtTheMeanOfThoseMeasured) {
   ChangerRig c;
   c.moveSeconds = {2.0, 4.0, 1.0};
@@ -258,10 +266,7 @@ TEST(SequenceAudit, TheSequencesCourseIsRecordedAndCarriedInItsResults) {
   ChangerRig c;
   test::FakeAuditTrail audit;
   c.runner.SetAuditTrail(&audit);
-  c.moveSeconds = {0.5, 0.5, 0.5};
-  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), 0, {}));
-  c.RunFor(60, [&] { return !c.runner.active(); });
-  ASSERT_FALSE(c.runner.active());
+  ASSERT_NO_FATAL_FAILURE(MeasureThreeRows(c));
   std::vector<std::tuple<AuditAction, AuditObject, std::string>> seen;
   for (const AuditEntry& e : audit.entries)
     seen.emplace_back(e.action, e.object, std::filesystem::path(e.file).filename().string());
@@ -309,6 +314,62 @@ TEST(SequenceAudit, AnAbortIsRecorded) {
   EXPECT_EQ(aborted[0].item.rfind("at row 1 of 3: ", 0), 0u) << aborted[0].item;
   // The row's points cut short are kept, and recorded as such.
   EXPECT_EQ(audit.entries[audit.entries.size() - 2].item, "points of row 1 of 3, cut short");
+}
+
+// Results written again over signed ones: the signed document goes aside as its version,
+// byte for byte, which is recorded; the new results are the next version, unsigned.
+TEST(SequenceAudit, SignedResultsAreKeptAsTheirVersionWhenTheResultsAreWrittenAgain) {
+  namespace fs = std::filesystem;
+  ChangerRig c;
+  test::FakeAuditTrail audit;
+  c.runner.SetAuditTrail(&audit);
+  ASSERT_NO_FATAL_FAILURE(MeasureThreeRows(c));
+  const fs::path document = c.out.path() / "results.animl";
+  std::string signedText = test::ReadText(document);
+  signedText.insert(signedText.rfind("</AnIML>"), "<SignatureSet><Signature Id=\"signature-1\"/></SignatureSet>");
+  std::ofstream(document, std::ios::binary) << signedText;
+
+  audit.entries.clear();
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), kThreeRows.size(), {}));  // the results alone, again
+  EXPECT_TRUE(c.runner.resultsWritten());
+  EXPECT_EQ(test::ReadText(c.out.path() / "results.v1.animl"), signedText);
+  const std::string again = test::ReadText(document);
+  EXPECT_EQ(again.find("<SignatureSet"), std::string::npos);
+  ASSERT_GE(audit.entries.size(), 2u);
+  const AuditEntry& keptEntry = audit.entries[1];  // after the start
+  EXPECT_EQ(keptEntry.action, AuditAction::Created);
+  EXPECT_EQ(keptEntry.file, (c.out.path() / "results.v1.animl").string());
+  EXPECT_EQ(keptEntry.item, "signed results version 1, kept before results version 2 is written");
+  std::string digest;
+  ASSERT_TRUE(Sha256OfFile(c.out.path() / "results.v1.animl", digest));
+  EXPECT_EQ(keptEntry.newValue, "SHA-256 " + digest);
+  // The new results carry the keeping in their own audit trail.
+  EXPECT_NE(again.find("signed results version 1, kept before results version 2 is written"), std::string::npos);
+
+  // Unsigned results written again replace their own file: no version is kept.
+  ASSERT_TRUE(c.runner.Start(kThreeRows, c.out.path(), kThreeRows.size(), {}));
+  EXPECT_FALSE(fs::exists(c.out.path() / "results.v2.animl"));
+}
+
+// Results that cannot be told signed or not are not written over, nor is any result file.
+TEST(SequenceAudit, ResultsThatCannotBeReadAreNotWrittenOver) {
+  namespace fs = std::filesystem;
+  ChangerRig c;
+  EndListener listener;
+  c.runner.SetListener(&listener);
+  const fs::path folder = c.out.path();
+  ASSERT_NO_FATAL_FAILURE(MeasureThreeRows(c));
+  const std::string csv = test::ReadText(folder / "results.csv");
+  fs::remove(folder / "results.animl");
+  fs::create_symlink("results.animl", folder / "results.animl");  // a link to itself: it cannot be read
+  std::ofstream(folder / "results.csv", std::ios::binary | std::ios::app) << "# edited\r\n";
+  ASSERT_TRUE(c.runner.Start(kThreeRows, folder, kThreeRows.size(), {}));
+  EXPECT_FALSE(c.runner.resultsWritten());
+  EXPECT_EQ(listener.end, SequenceEnd::Failed);
+  ASSERT_TRUE(listener.ended);
+  EXPECT_NE(listener.ended->find("is not replaced"), std::string::npos) << *listener.ended;
+  EXPECT_NE(listener.ended->find("The results are not written."), std::string::npos) << *listener.ended;
+  EXPECT_EQ(test::ReadText(folder / "results.csv"), csv + "# edited\r\n");
 }
 
 // The table's edits and its saves are recorded with their old and new values.

@@ -41,12 +41,6 @@ void WriteRun(const std::filesystem::path& file, const std::vector<double>& heig
 
 class SequenceResultsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The display's report parameters, which the sequence's calibration does not take.
-    settings.analysis.cutOffLevel = 2;
-    settings.analysis.peakWidth = 1;
-    settings.analysis.calculatedHeight = true;
-  }
   void Write(std::size_t row, double heightMv, int peaks) {
     WriteRun(folder.path() / RowFileName(row, sequence[row]),
              std::vector<double>(static_cast<std::size_t>(peaks), heightMv));
@@ -59,7 +53,7 @@ class SequenceResultsTest : public ::testing::Test {
                     {SequenceRole::Sample, "S, 1", std::nullopt, 2, 6},
                     {SequenceRole::Check, "Off", 1e-4, 2, 7}};
   test::TempFolder folder;
-  SequenceCalibrationSettings settings;
+  Calibration settings = DefaultSequenceSettings();
 };
 
 TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
@@ -78,12 +72,10 @@ TEST_F(SequenceResultsTest, CalibratesFromTheStandardsAndFlagsWhatTheRunsShow) {
   ASSERT_EQ(results.calibration.entries.size(), 7u);
   EXPECT_EQ(results.calibration.entries[0].role, CalibrationRole::Blank);
   EXPECT_EQ(results.calibration.entries[4].role, CalibrationRole::Check);
+  // A sequence's default settings: the maximum above the baseline, a 5 mV threshold.
+  EXPECT_EQ(CalibrationSettingsOf(results.calibration), DefaultSequenceSettings());
   EXPECT_EQ(results.calibration.analysis.heights, HeightRule::Baseline);
   EXPECT_EQ(results.calibration.analysis.thresholdMv, kSequenceThresholdMv);
-  // The calibration's own height rule, the maximum, whatever the display's report takes.
-  PeakHeightAnalysis own = NewCalibration().analysis;
-  own.thresholdMv = kSequenceThresholdMv;
-  EXPECT_EQ(results.calibration.analysis, own);
   EXPECT_FALSE(results.calibration.analysis.calculatedHeight);
   EXPECT_TRUE(results.fit.slopePass);
   ASSERT_EQ(results.fit.checks.size(), 2u);

@@ -162,8 +162,9 @@ TEST(SequenceCsv, RefusesABadFileNamingTheLineAndLeavesTheSequenceAlone) {
   }
 }
 
-// The characters next to those XML refuses are names like any other; a name typed into the
-// window's table with one it refuses is told when the sequence is saved or run.
+// The characters next to those XML refuses are names like any other; a name with one it
+// refuses is told when it is typed into the window's table (SetRowField) and when a row
+// that holds one is saved or run.
 TEST(SequenceCsv, TheCharactersXmlAllowsStandInAName) {
   // U+FFFD, U+E000, U+D7FF, U+10000, U+10FFFF
   const std::string name = "\xEF\xBF\xBD \xEE\x80\x80 \xED\x9F\xBF \xF0\x90\x80\x80 \xF4\x8F\xBF\xBF";
@@ -176,6 +177,78 @@ TEST(SequenceCsv, TheCharactersXmlAllowsStandInAName) {
   EXPECT_EQ(CheckSequence(rows),
             "Row 1: the name holds U+FFFF, which an XML document such as results.animl cannot hold.");
 }
+
+// A cell of the window's table refuses, when it is typed, every value its field cannot
+// hold, with the reason, and leaves the row as it was; what the row as a whole still lacks
+// (a standard without a concentration) waits for Save and Run.
+struct CellEdit {
+  SequenceRow row;
+  int column;
+  std::string text;
+  std::string error;  // empty: taken
+};
+
+// A failure names the edit, bytes outside printable ASCII as \xNN.
+void PrintTo(const CellEdit& c, std::ostream* os) {
+  *os << RoleName(c.row.role) << " row, column " << c.column << " := '";
+  for (const char ch : c.text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u >= 0x20 && u < 0x7f) {
+      *os << ch;
+    } else {
+      constexpr const char* kHex = "0123456789ABCDEF";
+      *os << "\\x" << kHex[u >> 4] << kHex[u & 15];
+    }
+  }
+  *os << "'";
+}
+
+class SequenceCell : public ::testing::TestWithParam<CellEdit> {};
+
+TEST_P(SequenceCell, ABadValueIsRefusedWhenTypedAndTheRowStaysAsItWas) {
+  const CellEdit& c = GetParam();
+  SequenceRow row = c.row;
+  std::string error;
+  const bool taken = SetRowField(row, c.column, c.text, error);
+  EXPECT_EQ(taken, c.error.empty());
+  if (c.error.empty()) {
+    EXPECT_EQ(RowFieldText(row, c.column), c.text);
+  } else {
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(row, c.row);
+  }
+}
+
+const SequenceRow kStandard{SequenceRole::Standard, "Std 1", 1e-4, 3, 2};
+const SequenceRow kSample{SequenceRole::Sample, "River", std::nullopt, 3, 7};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SequenceCell,
+    ::testing::Values(
+        CellEdit{kStandard, kInjectionsColumn, "0", "injections must be a whole number from 1 to 254"},
+        CellEdit{kStandard, kInjectionsColumn, "255", "injections must be a whole number from 1 to 254"},
+        CellEdit{kStandard, kInjectionsColumn, "-3", "injections must be a whole number from 1 to 254"},
+        CellEdit{kStandard, kInjectionsColumn, "254", ""}, CellEdit{kStandard, kInjectionsColumn, "1", ""},
+        CellEdit{kStandard, kPositionColumn, "256", "position must be a whole number from 1 to 255"},
+        CellEdit{kStandard, kPositionColumn, "0", "position must be a whole number from 1 to 255"},
+        CellEdit{kStandard, kPositionColumn, "255", ""},
+        CellEdit{kStandard, kConcentrationColumn, "-1e-05", "the concentration must be a number above 0"},
+        CellEdit{kStandard, kConcentrationColumn, "0", "the concentration must be a number above 0"},
+        CellEdit{kStandard, kConcentrationColumn, "1e-05", ""},
+        // Emptied, the row lacks what a standard needs: told at Save and Run, not here.
+        CellEdit{kStandard, kConcentrationColumn, "", ""},
+        CellEdit{kSample, kConcentrationColumn, "1e-05", "a sample has no concentration; leave the field empty"},
+        CellEdit{kStandard, kNameColumn, "", "the name is empty"},
+        CellEdit{kStandard, kNameColumn, std::string(65, 'x'), "the name is longer than 64 bytes"},
+        CellEdit{kStandard, kNameColumn, "a	b", "the name holds a control character"},
+        CellEdit{kStandard, kNameColumn, "x\xEF\xBF\xBE",
+                 "the name holds U+FFFE, which an XML document such as results.animl cannot hold"},
+        CellEdit{kStandard, kNameColumn, std::string(64, 'x'), ""},
+        // Parsed as before: a word or a misspelt role.
+        CellEdit{kStandard, kInjectionsColumn, "many", "injections 'many' is not a whole number"},
+        CellEdit{kStandard, kRoleColumn, "standart", "the role 'standart' is none of blank, standard, check, sample"},
+        // A role may change before the concentration does.
+        CellEdit{kSample, kRoleColumn, "standard", ""}, CellEdit{kStandard, kRoleColumn, "sample", ""}));
 
 TEST(SequenceCsv, AThousandthRowIsRefused) {
   std::string text = kHeader;

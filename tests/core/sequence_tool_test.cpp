@@ -25,12 +25,16 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/peak_heights.h"
 #include "calibration/calibration_file.h"
+#include "calibration/calibration_fit.h"
 #include "config/settings.h"
 #include "data/data_file.h"
 #include "fast_line.h"
 #include "kill_trials.h"
 #include "sequence/sequence.h"
+#include "sequence/sequence_results.h"
+#include "sequence/sequence_settings.h"
 #include "test_support.h"
 #include "tool_test_support.h"
 
@@ -241,6 +245,15 @@ struct KillCase {
 
 class SequenceToolKill : public SequenceTool, public ::testing::WithParamInterface<KillCase> {};
 
+// An AnIML document with its AuditTrailEntrySet taken out.
+std::string WithoutAuditTrail(std::string document) {
+  const std::size_t from = document.find("<AuditTrailEntrySet");
+  const std::string end = "</AuditTrailEntrySet>";
+  const std::size_t to = document.find(end, from);
+  if (from != std::string::npos && to != std::string::npos) document.erase(from, to + end.size() - from);
+  return document;
+}
+
 // After a kill of the tool measuring into outFolder: --resume goes on to the end with
 // every row measured once, no file torn, the points of a row that was cut short kept in
 // its interrupted file (checked for row cutRow when given), and the results those of an
@@ -300,15 +313,24 @@ void GoOnAfterAKill(SequenceTool& t, const fs::path& outFolder, std::optional<st
   EXPECT_EQ(ResultRecords(test::ReadText(outFolder / "results.csv")).size(), 7u);
   EXPECT_TRUE(test::ReadText(outFolder / "results.animl").ends_with("</AnIML>\n"));
 
-  // An unbroken pass over the same runs: the rows alone in a folder of their own.
+  // An unbroken pass over the same runs: the rows alone in a folder of their own, each
+  // with its time of writing, which dates the results (the newest row's).
   const fs::path again = outFolder.string() + "-again";
   fs::create_directory(again);
-  for (const std::string& name : kRowFiles) fs::copy_file(outFolder / name, again / name);
+  for (const std::string& name : kRowFiles) {
+    fs::copy_file(outFolder / name, again / name);
+    fs::last_write_time(again / name, fs::last_write_time(outFolder / name));
+  }
   fs::copy_file(outFolder / "sequence.csv", again / "sequence.csv");
   const test::ToolRun regenerated = t.Run(t.Args({"--resume"}, again));
   EXPECT_EQ(regenerated.exitCode, resumed.exitCode) << regenerated.err;
-  for (const char* file : {"results.csv", "results.animl", "calibration.cal"})
+  for (const char* file : {"results.csv", "calibration.cal"})
     EXPECT_EQ(test::ReadText(outFolder / file), test::ReadText(again / file)) << file;
+  // The results document too, but for its audit trail: each pass records its own
+  // entries (who wrote the results, and when), the resumed pass those of its rows.
+  const std::string resumedDocument = test::ReadText(outFolder / "results.animl");
+  EXPECT_EQ(WithoutAuditTrail(resumedDocument), WithoutAuditTrail(test::ReadText(again / "results.animl")));
+  EXPECT_NE(resumedDocument.find("results of the sequence"), std::string::npos);
 }
 
 // Killed at a moment of a row's run and resumed to the end.
@@ -414,6 +436,13 @@ TEST_P(SequenceToolExit, TellsWhatHappened) {
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
   EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(".."), std::string::npos) << r.err;
+  // Where the results are, the files written named.
+  const std::string written = std::string(c.blocked) == "calibration.cal" ? "results.csv, results.animl"
+                              : *c.blocked == '\0' ? "results.csv, results.animl, calibration.cal"
+                                                   : "";
+  if (!written.empty()) {
+    EXPECT_NE(r.err.find("Its results are in " + out().string() + ": " + written + "."), std::string::npos) << r.err;
+  }
   for (const char* row : {"01-A.wvd", "02-B.wvd", "03-C.wvd", "04-K.wvd"})
     EXPECT_TRUE(ReadDataFile(out() / row)) << row;
   if (std::string(c.blocked) != "results.csv") {
@@ -452,6 +481,12 @@ TEST_F(SequenceTool, TheResultsGoToTheStoreOrWaitForIt) {
       test::RunTool(MARVANE_TOOL_PATH, {"results", "--store", store, "--role", "check"}, work.path());
   EXPECT_EQ(found.exitCode, 0) << found.err;
   EXPECT_NE(found.out.find("\r\nK,check,5,1,"), std::string::npos) << found.out;
+  // The sequence's audit entries waited in the audit queue and went with them.
+  const test::ToolRun trail =
+      test::RunTool(MARVANE_TOOL_PATH, {"audit", "--store", store, "--object", out().filename().string()}, work.path());
+  EXPECT_EQ(trail.exitCode, 0) << trail.err;
+  for (const char* item : {"4 rows, from row 1", "data file of row 4 of 4", "results of the sequence"})
+    EXPECT_NE(trail.out.find(item), std::string::npos) << item << "\n" << trail.out;
 }
 
 // A row whose file cannot be written ends the sequence with status 1; its run's journal
@@ -480,6 +515,57 @@ TEST_F(SequenceTool, ARowThatCannotBeWrittenLosesNoPointAndGoesOnLater) {
   EXPECT_NE(resumed.err.find("going on at row 2 of 4"), std::string::npos) << resumed.err;
   EXPECT_TRUE(ReadDataFile(out() / "02-B.wvd"));
   EXPECT_FALSE(JournalOf(".mrj"));
+}
+
+// The sequence's calibration settings are the lab's: an anion at 35 degrees Celsius (its
+// carrier high on the axis, its peaks downwards), from --calibration or from seq.cal beside
+// seq.csv, gives Nernst's slope and the tray's samples; a settings file that holds
+// entries, or cannot be read, measures nothing.
+TEST_F(SequenceTool, AnAnionSequenceTakesItsCalibrationSettings) {
+  std::ofstream(work.path() / "rtqdev.ini") << test::kQuickLine << "charge = -1\ntemperature = 35\ne0 = -120\n"
+                                            << test::kTray;
+  Calibration settings = DefaultSequenceSettings();
+  settings.charge = -1;
+  settings.temperature = 35;
+  settings.concentrationUnit = "mol/kg";
+  settings.checkLimitPercent = 3;
+  ASSERT_TRUE(SaveSequenceSettings(work.path() / "anion.cal", settings));
+  for (const bool besideTheSequence : {false, true}) {
+    SCOPED_TRACE(besideTheSequence ? "seq.cal" : "--calibration");
+    const fs::path folder = work.path() / (besideTheSequence ? "beside" : "named");
+    if (besideTheSequence) fs::copy_file(work.path() / "anion.cal", work.path() / "seq.cal");
+    const test::ToolRun r = Run(
+        besideTheSequence ? Args({}, folder) : Args({"--calibration", (work.path() / "anion.cal").string()}, folder));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    CalibrationLoad written = LoadCalibration(folder / kSequenceCalibrationName);
+    ASSERT_TRUE(written) << written.error;
+    EXPECT_EQ(CalibrationSettingsOf(written.calibration), settings);
+    TakePeakHeights(written.calibration);
+    const CalibrationResult fit = FitCalibration(written.calibration);
+    ASSERT_TRUE(fit.ok) << fit.error;
+    EXPECT_GE(fit.slopePercent, 99.0);
+    EXPECT_LE(fit.slopePercent, 101.0);
+    const auto records = ResultRecords(test::ReadText(folder / "results.csv"));
+    EXPECT_NEAR(std::stod(records.at("River, upstream")[5]) / 3e-5, 1.0, 0.01);
+    EXPECT_NEAR(std::stod(records.at("Well")[5]) / 3e-4, 1.0, 0.01);
+    EXPECT_NE(test::ReadText(folder / "results.animl").find("mol/kg"), std::string::npos);
+  }
+
+  // Settings with entries, or that do not read: nothing is measured.
+  Calibration withEntries = settings;
+  CalibrationEntry entry;
+  entry.filePath = (work.path() / "x.wvd").string();
+  entry.concentration = 1e-4;
+  withEntries.entries.push_back(entry);
+  ASSERT_TRUE(SaveCalibration(work.path() / "day.cal", withEntries));
+  std::ofstream(work.path() / "broken.cal") << "{\"version\": 1, \"charge\": -1, \"entries\": []";
+  for (const char* file : {"day.cal", "broken.cal", "missing.cal"}) {
+    const fs::path folder = work.path() / file;
+    const test::ToolRun r = Run(Args({"--calibration", (work.path() / file).string()}, folder.string() + ".run"));
+    EXPECT_EQ(r.exitCode, 1) << file << r.err;
+    EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(folder.string() + ".run")) << file;
+  }
 }
 
 TEST_F(SequenceTool, WrongArgumentsAndABadSequenceChangeNothing) {

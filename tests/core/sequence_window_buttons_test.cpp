@@ -8,19 +8,17 @@
 #include <sstream>
 #include <string>
 
-#include "fast_line.h"
-#include "part_rig.h"
 #include "sequence_window/sequence_window_logic.h"
-#include "test_support.h"
+#include "sequence_window_rig.h"
 
 namespace marvane {
 
 // A failing comparison names the buttons that can be pressed, and Run's text.
 void PrintTo(const SequenceButtons& b, std::ostream* os) {
   const std::pair<const char*, const SequenceButton*> all[] = {
-      {"add", &b.add},     {"remove", &b.remove}, {"up", &b.moveUp},  {"down", &b.moveDown},
-      {"open", &b.open},   {"save", &b.save},     {"run", &b.run},    {"pause", &b.pause},
-      {"abort", &b.abort}, {"print", &b.print},   {"close", &b.close}};
+      {"add", &b.add},     {"remove", &b.remove},     {"up", &b.moveUp},  {"down", &b.moveDown}, {"open", &b.open},
+      {"save", &b.save},   {"settings", &b.settings}, {"run", &b.run},    {"pause", &b.pause},   {"abort", &b.abort},
+      {"print", &b.print}, {"sign", &b.sign},         {"close", &b.close}};
   *os << "enabled:";
   for (const auto& [name, button] : all)
     if (button->enabled) *os << ' ' << name;
@@ -30,47 +28,27 @@ void PrintTo(const SequenceButtons& b, std::ostream* os) {
 namespace {
 
 // The buttons as they are when the table can be edited (editable), or a sequence runs,
-// with the enabled state of Run, Pause and Print and Run's text.
-SequenceButtons Expected(bool editable, bool run, bool pause, bool print, const char* runText = "Run se&quence") {
-  return SequenceButtons{
-      {editable, "&Add"},     {editable, "&Remove"},     {editable, "Move &up"}, {editable, "Move &down"},
-      {editable, "&Open..."}, {editable, "&Save"},       {run, runText},         {pause, "&Pause"},
-      {!editable, "A&bort"},  {print, "Pri&nt results"}, {true, "&Close"}};
+// with the enabled state of Run, Pause and Print and Run's text; Sign needs a table that
+// can be edited and has its file (signable).
+SequenceButtons Expected(bool editable, bool run, bool pause, bool print, const char* runText = "Run se&quence",
+                         bool signable = false) {
+  return SequenceButtons{{editable, "&Add"},
+                         {editable, "&Remove"},
+                         {editable, "Move &up"},
+                         {editable, "Move &down"},
+                         {editable, "&Open..."},
+                         {editable, "&Save"},
+                         {editable, "Calibration se&ttings..."},
+                         {run, runText},
+                         {pause, "&Pause"},
+                         {!editable, "A&bort"},
+                         {print, "Pri&nt results"},
+                         {signable, "S&ign..."},
+                         {true, "&Close"}};
 }
 
-// The window's logic on the fast method, with a sample changer that is in place until it
-// is sent and then never arrives, or with none (the operator is asked to put each solution
-// in place).
-struct WindowRig {
-  explicit WindowRig(bool changer) {
-    test::UseFastMethod(rig.ws.settings);
-    Rebuild(rig.ws);
-    rig.device.clock = &rig.clock;
-    rig.device.queryAnswers[SampleChangerModule] = changer ? kReadyAnswer : 0.0;
-    rig.device.onWrite = [this](std::uint16_t module, std::uint8_t) {
-      if (module == SampleChangerModule) rig.device.queryAnswers[SampleChangerModule] = 0.0;
-    };
-    window.Add(std::string::npos);
-    window.SetCell(0, kInjectionsColumn, "1");
-    rig.win.fileChoices.push_back(FileChoice{folder.path() / "river.csv", 1});
-  }
-  // The clock on by steps of 0.1 s, each tick run and the sequence moved on, until it ends.
-  void RunToTheEnd() {
-    for (int step = 0; step < 400 && window.runner().active(); ++step) {
-      rig.clock.Set(rig.win.timerMs > 0 ? rig.win.NextDeadline(rig.clock.NowMs()) : rig.clock.NowMs() + 100.0);
-      if (rig.win.timerMs > 0) rig.run.OnTimer(rig.win.DueTick(rig.clock));
-      while (!rig.loops.loops.empty()) rig.loops.Read(rig.device, rig.clock);
-      window.Poll();
-    }
-  }
-
-  test::TempFolder folder;
-  test::PartRig rig{folder.path()};
-  SequenceWindow window{rig.ws, rig.ports, rig.ops, rig.device, rig.clock, folder.path() / "state"};
-};
-
 TEST(SequenceWindowButtons, FollowTheSequenceFromTheTableToItsResults) {
-  WindowRig r(false);
+  test::SequenceWindowRig r(false);
   EXPECT_EQ(r.window.Buttons(), Expected(true, true, false, false));
 
   // Not yet in place: paused before its first run, Run goes on with it.
@@ -93,18 +71,19 @@ TEST(SequenceWindowButtons, FollowTheSequenceFromTheTableToItsResults) {
   r.RunToTheEnd();
   ASSERT_FALSE(r.window.runner().active());
   ASSERT_TRUE(r.window.runner().results());
-  EXPECT_EQ(r.window.Buttons(), Expected(true, true, false, true));
+  EXPECT_EQ(r.window.Buttons(), Expected(true, true, false, true, "Run se&quence", true));
 }
 
 TEST(SequenceWindowButtons, PauseAndAbortWhileTheChangerMoves) {
-  WindowRig r(true);
+  test::SequenceWindowRig r(true);
   r.window.Add(0);  // a second row, at the next position: the changer is sent
   r.window.Run();
   ASSERT_EQ(r.window.runner().state(), SequenceState::Moving) << r.window.StatusText();
   EXPECT_EQ(r.window.Buttons(), Expected(false, false, true, false));
   r.window.Abort();
   ASSERT_FALSE(r.window.runner().active());
-  EXPECT_EQ(r.window.Buttons(), Expected(true, true, false, false));  // an aborted sequence has no results
+  EXPECT_EQ(r.window.Buttons(),
+            Expected(true, true, false, false, "Run se&quence", true));  // no results after an abort
 }
 
 // The titles stand in the columns' order: each is its CSV header's field.

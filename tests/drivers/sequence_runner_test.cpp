@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "calibration/calibration_file.h"
 #include "data/data_file.h"
 #include "drivers/simulated/simulated_device.h"
 #include "fake_clock.h"
@@ -70,7 +71,7 @@ struct Bench : Folders, test::TrayLineRig {
 
   SequenceRunner runner;
   Listener listener;
-  SequenceCalibrationSettings settings;
+  Calibration settings = DefaultSequenceSettings();
 };
 
 const Sequence kThreeStandardsAndASample{{SequenceRole::Standard, "A", 1e-5, 2, 1},
@@ -101,7 +102,10 @@ TEST(SequenceRunner, MovesTheChangerMeasuresEachRowAndWritesTheResults) {
   ASSERT_EQ(b.listener.end, SequenceEnd::Completed) << b.listener.events.back();
   EXPECT_EQ(b.listener.events,
             (std::vector<std::string>{"start 1", "saved 01-A.wvd", "start 2", "saved 02-B.wvd", "start 3",
-                                      "saved 03-C.wvd", "start 4", "saved 04-S.wvd", "end The sequence is measured."}));
+                                      "saved 03-C.wvd", "start 4", "saved 04-S.wvd",
+                                      "end The sequence is measured. Its results are in " + b.out.path().string() +
+                                          ": results.csv, results.animl, calibration.cal."}));
+  EXPECT_EQ(b.runner.resultFiles(), (std::vector<std::string>{"results.csv", "results.animl", "calibration.cal"}));
   EXPECT_EQ(b.ws.method(), before);  // the working method as it was
   for (const char* file : {"sequence.csv", "calibration.cal", "results.csv", "results.animl"})
     EXPECT_TRUE(fs::exists(b.out.path() / file)) << file;
@@ -114,6 +118,24 @@ TEST(SequenceRunner, MovesTheChangerMeasuresEachRowAndWritesTheResults) {
   // carries the 1e-3 standard before it, and its second stands on the first one's tail.
   EXPECT_EQ(sample.flags, "carry_over;on_tail;slope_fail") << ResultsText(*b.runner.results());
   EXPECT_LT(b.runner.results()->fit.slopePercent, 95.0);
+}
+
+// The settings the sequence starts with are copied beside its runs, for a later start
+// to go on with, and its calibration is theirs.
+TEST(SequenceRunner, KeepsTheSettingsItStartedWith) {
+  Bench b;
+  b.settings.checkLimitPercent = 2.5;
+  b.settings.concentrationUnit = "mmol/L";
+  ASSERT_TRUE(b.runner.Start(kThreeStandardsAndASample, b.out.path(), 0, b.settings));
+  const SequenceSettingsLoad copied = LoadSequenceSettings(b.out.path() / kSequenceSettingsCopyName);
+  ASSERT_TRUE(copied.ok && copied.found) << copied.error;
+  EXPECT_EQ(copied.settings, b.settings);
+  b.RunFor(200, [&] { return !b.runner.active(); });
+  ASSERT_TRUE(b.runner.results());
+  EXPECT_EQ(CalibrationSettingsOf(b.runner.results()->calibration), b.settings);
+  CalibrationLoad kept = LoadCalibration(b.out.path() / kSequenceCalibrationName);
+  ASSERT_TRUE(kept) << kept.error;
+  EXPECT_EQ(CalibrationSettingsOf(kept.calibration), b.settings);
 }
 
 TEST(SequenceRunner, APauseHoldsTheRowAndResumeGoesOn) {

@@ -184,7 +184,9 @@ int RunProgram(const Trial& t, bool resume, const Kill& kill, const fs::path& lo
   } else {
     controller.Command(CM_SEQUENCE);
   }
-  return !win.boxes.empty() && win.boxes.back().text == "The sequence is measured." ? kSequenceMeasured : kSequenceCut;
+  return !win.boxes.empty() && win.boxes.back().text.starts_with("The sequence is measured. Its results are in ")
+             ? kSequenceMeasured
+             : kSequenceCut;
 }
 
 // Runs RunProgram in a child; its exit status, or -signal when it was killed.
@@ -270,9 +272,7 @@ void KillAndGoOn(const Kill& kill) {
   // The results of an unbroken pass over the same runs, byte for byte.
   Settings settings;
   ASSERT_NE(LoadSettings(t.work(), settings).outcome, LoadOutcome::Failed);
-  SequenceCalibrationSettings calibration;
-  calibration.analysis = AnalysisOf(ReportParametersOf(settings.display));
-  const SequenceResults results = CalibrateSequence(sequence, t.out(), calibration);
+  const SequenceResults results = CalibrateSequence(sequence, t.out(), DefaultSequenceSettings());
   ASSERT_TRUE(results.fit.ok) << results.fit.error;
   std::vector<std::optional<LoadedData>> runs;
   for (std::size_t i = 0; i < sequence.size(); ++i)

@@ -30,6 +30,7 @@
 #include "fake_window.h"
 #include "measure/run_control.h"
 #include "sequence/sequence_results.h"
+#include "sequence/sequence_settings.h"
 #include "sequences/sequence_runner.h"
 #include "test_support.h"
 #include "tool_test_support.h"
@@ -566,7 +567,7 @@ TEST(SimulatedCalibration, TheSampleDayOnTheDefaultLineAndMethodPassesItsChecks)
     test::TrayLineRig rig(work.path(), c.line, tray, 7, UseDefaultSettings);
     ASSERT_FALSE(rig.device.SettingsFault()) << rig.device.SettingsFault()->reason;
     SequenceRunner runner(rig.ws, rig.ports, rig.ops, rig.device, rig.clock);
-    ASSERT_TRUE(runner.Start(day, work.path() / "river", 0, SequenceCalibrationSettings{}));
+    ASSERT_TRUE(runner.Start(day, work.path() / "river", 0, DefaultSequenceSettings()));
     // The clock goes from tick to tick while the timer runs, in steps of 0.1 s while the
     // changer moves.
     for (int step = 0; step < 100000 && runner.active(); ++step) {

@@ -28,6 +28,7 @@
 #include "measure/hardware_part.h"
 #include "print/print_job.h"
 #include "qt_text.h"
+#include "sequence_window.h"
 #include "workspace/commands.h"
 
 using namespace marvane;
@@ -345,6 +346,30 @@ class MeasureWindowTest : public QObject {
     QCOMPARE(Text(ST_COUNT), QString("12"));
     // Alt with a letter belongs to the menus; the buttons' underlined letters take no Alt key.
     QVERIFY(qobject_cast<QPushButton*>(window_->control(CM_RUN))->shortcut().isEmpty());
+  }
+
+  // Work > Sequence... opens the sequence window, not modal (where it stands is
+  // qt_sequence_window_test's): the main window answers its keys meanwhile, and while the
+  // sequence runs (here paused before its first row, the solution not yet in place) a
+  // command that would change its method is refused with words. The window goes with the
+  // main window.
+  void theSequenceWindowIsNotModalAndTheMainWindowAnswers() {
+    window_->menuAction(CM_SEQUENCE)->trigger();
+    auto* sequence = window_->findChild<SequenceWindowDialog*>("SEQUENCE_WINDOW");
+    QVERIFY(sequence && sequence->isVisible());
+    QVERIFY(!sequence->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QTest::mouseClick(sequence->button("b_add"), Qt::LeftButton);
+    files_ = {FileChoice{Path("river.csv"), 1}};
+    QTest::mouseClick(sequence->button("b_run"), Qt::LeftButton);  // the prompt: Cancel
+    QCOMPARE(boxes_.back().text, std::string("Put Sample 1 (position 1) in place, then OK"));
+    QCOMPARE(sequence->status()->text(), QString("Paused at row 1 of 1"));
+    window_->activateWindow();
+    QTest::keyClick(window_.get(), Qt::Key_M);
+    QVERIFY(boxes_.back().text.starts_with("\"Measurement\" is refused while a sequence runs (Paused at row 1 of 1)"));
+    QTest::keyClick(window_.get(), Qt::Key_F1);  // help is no change
+    QVERIFY(window_->helpWindow() && window_->helpWindow()->isVisible());
+    QCOMPARE(State().runState, RunState::Idle);
   }
 
   void theCloseBoxRunsTheCloseRoutine() {

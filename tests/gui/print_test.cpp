@@ -83,6 +83,83 @@ int InkRows(const QImage& image, int x0, int x1, int y0, int y1) {
   return rows;
 }
 
+// A document on A4 pages at 300 dpi in the default print font, in the default frame, its
+// wide tables split as PrintDocumentPages splits them; where the cells of its tables end.
+struct PrintedDocument {
+  explicit PrintedDocument(const PageDocument& source) {
+    QImage measure = A4At300();
+    QPainter painter(&measure);
+    PainterPageCanvas canvas(painter);
+    const LOGFONT font = PrinterFont(DefaultDisplaySettings().printFont, 300);
+    canvas.SelectFont(font);
+    const Rect frame{kLeft, kTop, kRight, kBottom};
+    doc = SplitWideTables(canvas, source, frame);
+    layout = LayOutDocument(canvas, doc, frame);
+    for (std::size_t b = 0; b < doc.blocks.size(); ++b) {
+      const auto* table = std::get_if<PageTable>(&doc.blocks[b]);
+      if (!table) continue;
+      const auto cellEnds = [&](const std::vector<std::string>& cells) {
+        std::vector<std::int32_t> out;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+          out.push_back(layout.columns[b][c] + canvas.TextExtent(cells[c]));
+        return out;
+      };
+      ends[{b, kHeadings}] = cellEnds(table->headings);
+      for (std::size_t r = 0; r < table->rows.size(); ++r) ends[{b, r}] = cellEnds(table->rows[r]);
+    }
+    for (std::size_t page = 0; page < layout.pages; ++page) {
+      pages.push_back(A4At300());
+      QPainter pagePainter(&pages.back());
+      PainterPageCanvas pageCanvas(pagePainter);
+      DrawDocumentPage(pageCanvas, doc, layout, page, frame, font);
+    }
+  }
+
+  // Each cell's ink from its column's left, and a gap of white after the cell before: the
+  // headings of every table, the rows of the tables without headings, and with everyRow
+  // the rows of the others too. Empty when all stand so, else the first that does not.
+  QString ColumnsFault(bool everyRow) const {
+    const auto standsOver = [&](const PlacedPiece& piece, const std::vector<std::int32_t>& cellEnds) {
+      const std::vector<int> ink =
+          InkColumns(pages[piece.page], kLeft, kRight, piece.top, piece.top + piece.height - 2);
+      const std::vector<std::int32_t>& lefts = layout.columns[piece.block];
+      for (std::size_t c = 0; c + 1 < cellEnds.size(); ++c) {
+        const auto first = std::find_if(ink.begin(), ink.end(), [&](int x) { return x >= lefts[c + 1]; });
+        if (first == ink.end() || *first >= lefts[c + 1] + 20 || first == ink.begin())
+          return QString("block %1: column %2 has no ink at its left %3").arg(piece.block).arg(c + 1).arg(lefts[c + 1]);
+        const int before = *(first - 1);  // the last ink of the cell before
+        if (before > cellEnds[c] + 2 || before >= lefts[c + 1] - 10)
+          return QString("block %1: cell %2 ends at %3, next column at %4")
+              .arg(piece.block)
+              .arg(c)
+              .arg(before)
+              .arg(lefts[c + 1]);
+      }
+      return QString();
+    };
+    for (const PlacedPiece& piece : layout.pieces) {
+      QString fault;
+      if (piece.kind == PlacedPiece::TableHeadings) {
+        fault = standsOver(piece, ends.at({piece.block, kHeadings}));
+      } else if (piece.kind == PlacedPiece::TableRow &&
+                 (everyRow || std::get<PageTable>(doc.blocks[piece.block]).headings.empty())) {
+        // An empty cell has no ink to be found at its column: its row is passed over.
+        const auto& cells = std::get<PageTable>(doc.blocks[piece.block]).rows[piece.index];
+        if (std::find(cells.begin(), cells.end(), std::string()) == cells.end())
+          fault = standsOver(piece, ends.at({piece.block, piece.index}));
+      }
+      if (!fault.isEmpty()) return fault;
+    }
+    return QString();
+  }
+
+  static constexpr std::size_t kHeadings = std::size_t(-1);
+  PageDocument doc;
+  DocumentLayout layout;
+  std::vector<QImage> pages;
+  std::map<std::pair<std::size_t, std::size_t>, std::vector<std::int32_t>> ends;  // (block, row or kHeadings)
+};
+
 // The content streams of a PDF file, uncompressed, and its page count.
 struct Pdf {
   explicit Pdf(const QString& path) {
@@ -285,74 +362,16 @@ class PrintTest : public QObject {
     for (const ResultTable& t : CalibrationAndQualityTables(calibration, result)) tables.push_back(t);
     const CalibrationPrintRequest request{
         "Calibration", "", "Calibration: n.cal\n", "Peaks taken with ...\n", tables, &calibration, &result};
-    const PageDocument doc = CalibrationDocument(request);
+    const PrintedDocument printed(CalibrationDocument(request));
+    const PageDocument& doc = printed.doc;
+    const DocumentLayout& layout = printed.layout;
     QCOMPARE(doc.blocks.size(), tables.size() + 2);
-    const Rect frame{kLeft, kTop, kRight, kBottom};
-    DocumentLayout layout;
-    std::vector<QImage> pages;
-    // Per block, where each heading or the cells of each row end, measured.
-    std::map<std::pair<std::size_t, std::size_t>, std::vector<std::int32_t>> ends;  // (block, row or -1)
-    const std::size_t headingsRow = std::size_t(-1);
-    {
-      QImage measure = A4At300();
-      QPainter painter(&measure);
-      PainterPageCanvas canvas(painter);
-      const LOGFONT font = PrinterFont(DefaultDisplaySettings().printFont, 300);
-      canvas.SelectFont(font);
-      layout = LayOutDocument(canvas, doc, frame);
-      for (std::size_t b = 0; b < doc.blocks.size(); ++b) {
-        const auto* table = std::get_if<PageTable>(&doc.blocks[b]);
-        if (!table) continue;
-        const auto cellEnds = [&](const std::vector<std::string>& cells) {
-          std::vector<std::int32_t> out;
-          for (std::size_t c = 0; c < cells.size(); ++c)
-            out.push_back(layout.columns[b][c] + canvas.TextExtent(cells[c]));
-          return out;
-        };
-        ends[{b, headingsRow}] = cellEnds(table->headings);
-        for (std::size_t r = 0; r < table->rows.size(); ++r) ends[{b, r}] = cellEnds(table->rows[r]);
-      }
-      for (std::size_t page = 0; page < layout.pages; ++page) {
-        pages.push_back(A4At300());
-        QPainter pagePainter(&pages.back());
-        PainterPageCanvas pageCanvas(pagePainter);
-        DrawDocumentPage(pageCanvas, doc, layout, page, frame, font);
-      }
-    }
-    if (const char* keep = std::getenv("MARVANE_KEEP_PAGE")) pages[0].save(keep);
-
-    // Each cell's ink from its column's left, and a gap of white after the cell before:
-    // the headings of every table, and the values of the fit's and the quality's lines
-    // without headings each in one column.
-    const auto standsOver = [&](const PlacedPiece& piece, const std::vector<std::int32_t>& cellEnds) {
-      const std::vector<int> ink =
-          InkColumns(pages[piece.page], kLeft, kRight, piece.top, piece.top + piece.height - 2);
-      const std::vector<std::int32_t>& lefts = layout.columns[piece.block];
-      for (std::size_t c = 0; c + 1 < cellEnds.size(); ++c) {
-        const auto first = std::find_if(ink.begin(), ink.end(), [&](int x) { return x >= lefts[c + 1]; });
-        if (first == ink.end() || *first >= lefts[c + 1] + 20 || first == ink.begin())
-          return QString("block %1: column %2 has no ink at its left %3").arg(piece.block).arg(c + 1).arg(lefts[c + 1]);
-        const int before = *(first - 1);  // the last ink of the cell before
-        if (before > cellEnds[c] + 2 || before >= lefts[c + 1] - 10)
-          return QString("block %1: cell %2 ends at %3, next column at %4")
-              .arg(piece.block)
-              .arg(c)
-              .arg(before)
-              .arg(lefts[c + 1]);
-      }
-      return QString();
-    };
+    if (const char* keep = std::getenv("MARVANE_KEEP_PAGE")) printed.pages[0].save(keep);
     std::vector<std::size_t> headed;
-    for (const PlacedPiece& piece : layout.pieces) {
-      if (piece.kind == PlacedPiece::TableHeadings) {
-        headed.push_back(piece.block);
-        const QString fault = standsOver(piece, ends[{piece.block, headingsRow}]);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-      } else if (piece.kind == PlacedPiece::TableRow && std::get<PageTable>(doc.blocks[piece.block]).headings.empty()) {
-        const QString fault = standsOver(piece, ends[{piece.block, piece.index}]);
-        QVERIFY2(fault.isEmpty(), qPrintable(fault));
-      }
-    }
+    for (const PlacedPiece& piece : layout.pieces)
+      if (piece.kind == PlacedPiece::TableHeadings) headed.push_back(piece.block);
+    const QString fault = printed.ColumnsFault(false);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     // The fit has no headings; the standards, samples, slope check, lack of fit, checks and
     // carry-over have, the quality's settings not.
     QCOMPARE(std::get<PageTable>(doc.blocks[1]).rows.size(), std::size_t{5});
@@ -362,8 +381,72 @@ class PrintTest : public QObject {
     // The plot after the tables: ink of its frame's left edge.
     const PlacedPiece& plot = layout.pieces.back();
     QCOMPARE(plot.kind, PlacedPiece::Picture);
-    QVERIFY(InkRows(pages[plot.page], kLeft + 3 * 56, kLeft + 3 * 56 + 1, plot.top, plot.top + plot.height) >
+    QVERIFY(InkRows(printed.pages[plot.page], kLeft + 3 * 56, kLeft + 3 * 56 + 1, plot.top, plot.top + plot.height) >
             plot.height / 2);
+  }
+
+  void sequenceResultsPrintInMeasuredColumnsWithinTheFrame() {
+    // Seven rows with every column of results.csv, the numbers as long as they come and
+    // flags that make their column wide: the twelve columns are wider than the frame.
+    Calibration calibration = NewCalibration();
+    for (const auto& [c, h] : {std::pair{1e-5, 100.0}, {1e-4, 159.0}, {1e-3, 218.2}, {1e-2, 276.9}}) {
+      CalibrationEntry entry;
+      entry.filePath = "std.wvd";
+      entry.concentration = c;
+      entry.heights = {h, h + 0.4};
+      calibration.entries.push_back(entry);
+    }
+    const CalibrationResult fit = FitCalibration(calibration);
+    QVERIFY(fit.ok);
+    ResultsView results;
+    results.heading = {"Results of the sequence (7 rows)",
+                       "Slope\t58.973 mV/decade\tr2\t0.99998\tLOD\t1.2346e-06 mol/L",
+                       "Slope check\t99.682 % of 59.16 mV/decade\tpass (95 to 105 %)",
+                       "Lack of fit\tF 0.51234\tp 0.60123",
+                       "Checks pass within +/- 5 %",
+                       "Warning: peaks 2-3 of Std 4 differ from the first by more than 2 %"};
+    results.table.title = "Results";
+    for (const SequenceResultColumn& column : kSequenceResultColumns)
+      results.table.headings.push_back(ResultColumnTitle(column, "mol/L"));
+    const char* const names[] = {"Std 1", "Std 2", "Std 3", "Std 4", "Check", "River, upstream", "Well"};
+    for (int r = 0; r < 7; ++r)
+      results.table.rows.push_back({names[r],
+                                    r < 4    ? "standard"
+                                    : r == 4 ? "check"
+                                             : "sample",
+                                    std::to_string(r + 1), "3", "159.37", "1.0013e-05", r > 4 ? "2.1234e-07" : "-",
+                                    r > 4 ? "0.71234" : "-", r > 4 ? "2.9876e-05" : "-", r > 4 ? "3.0123e-05" : "-",
+                                    r == 4 ? "101.23" : "-", r == 3 ? "peaks_differ;carry_over;slope_fail" : "-"});
+    const SequencePrintRequest request{"Results of the sequence", "Sequence: river.csv\nPrinted: 2027.01.03 9:05:07\n",
+                                       results, &calibration, &fit};
+    const PrintedDocument printed(SequenceDocument(request));
+    if (const char* keep = std::getenv("MARVANE_KEEP_PAGE")) printed.pages[0].save(keep);
+    const QString fault = printed.ColumnsFault(true);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    // The results table went on paper in parts, each beginning with the names.
+    std::vector<const PageTable*> parts;
+    for (const PageBlock& block : printed.doc.blocks)
+      if (const auto* table = std::get_if<PageTable>(&block); table && !table->headings.empty()) parts.push_back(table);
+    QVERIFY(parts.size() >= 2);
+    std::size_t columns = 0;
+    for (const PageTable* part : parts) {
+      QCOMPARE(part->headings.front(), std::string("Name"));
+      QCOMPARE(part->rows[5].front(), std::string("River, upstream"));
+      columns += part->headings.size() - 1;
+    }
+    QCOMPARE(columns + 1, kSequenceResultColumns.size());
+    QCOMPARE(parts.back()->headings.back(), std::string("Flags"));
+    QCOMPARE(parts.back()->rows[3].back(), std::string("peaks_differ;carry_over;slope_fail"));
+    // The fit's lines: their values in measured columns, a table without headings.
+    const auto* fitLines = std::get_if<PageTable>(&printed.doc.blocks[2]);
+    QVERIFY(fitLines && fitLines->headings.empty());
+    QCOMPARE(fitLines->rows[0],
+             (std::vector<std::string>{"Slope", "58.973 mV/decade", "r2", "0.99998", "LOD", "1.2346e-06 mol/L"}));
+    // Nothing reaches past the frame's right edge on any page.
+    for (std::size_t page = 0; page < printed.pages.size(); ++page)
+      QVERIFY(InkColumns(printed.pages[page], kRight, printed.pages[page].width(), 0, printed.pages[page].height())
+                  .empty());
+    QCOMPARE(printed.layout.pieces.back().kind, PlacedPiece::Picture);
   }
 
   void painterCanvasKeepsTheCanvasPixelRules() {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,36 @@ inline std::string CanonicalDigest(const std::string& text) {
   const int written = EVP_EncodeBlock(base64, hash, static_cast<int>(length));
   return std::string(reinterpret_cast<char*>(base64), static_cast<std::size_t>(written));
 }
+
+// A user of the lab for a test, while it lives: marvane.conf naming the lab's CA in
+// configFolder (XDG_CONFIG_HOME), and state and data folders of its own (XDG_STATE_HOME,
+// XDG_DATA_HOME: the audit queue and the results store), so that the signings a test makes
+// reach its own store and never the home folder of whoever runs the tests.
+class LabUser {
+ public:
+  explicit LabUser(std::filesystem::path configFolder) : config_(std::move(configFolder)) {
+    std::filesystem::create_directories(config_ / "marvane");
+    Conf("[signing]\nca = " + LabKeys::Get()("lab-ca.pem").string() + "\n");
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"})
+      if (const char* value = std::getenv(variable)) saved_.emplace_back(variable, value);
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home_.path() / "state").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
+  }
+  ~LabUser() {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"}) ::unsetenv(variable);
+    for (const auto& [variable, value] : saved_) ::setenv(variable.c_str(), value.c_str(), 1);
+  }
+  LabUser(const LabUser&) = delete;
+  LabUser& operator=(const LabUser&) = delete;
+  // marvane.conf's text.
+  void Conf(const std::string& text) const { std::ofstream(config_ / "marvane" / "marvane.conf") << text; }
+
+ private:
+  std::filesystem::path config_;
+  TempFolder home_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
 
 // 2025-03-04T09:05:07Z and a day later: moments the lab's keys are valid at.
 inline constexpr std::int64_t kMonday = 1741079107;

@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "common/sha256.h"
 #include "lab_keys.h"
 #include "measured_sequence.h"
+#include "outside_verifier.h"
 #include "tool_test_support.h"
 
 namespace marvane {
@@ -22,31 +24,19 @@ using test::LabKeys;
 using test::RunTool;
 using test::ToolRun;
 
-#ifndef MARVANE_SCHEMA_FOLDER
-#define MARVANE_SCHEMA_FOLDER ""
-#endif
-
-constexpr const char* kDsig = "http://www.w3.org/2000/09/xmldsig#";
-
-bool Installed(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null").c_str()) == 0;
-}
+using test::Installed;
 
 class SignVerifyTool : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test::ToolBuilt()) GTEST_SKIP() << "marvane-tool was not built";
     ASSERT_TRUE(LabKeys::Get().ok()) << "openssl could not make the lab's keys";
-    fs::create_directories(work.path() / "config" / "marvane");
-    WriteConf("[signing]\nca = " + LabKeys::Get()("lab-ca.pem").string() + "\n");
-    ::setenv("XDG_CONFIG_HOME", (work.path() / "config").c_str(), 1);
+    user = std::make_unique<test::LabUser>(work.path() / "config");
     std::ofstream(results(), std::ios::binary) << test::ResultsDocument();
   }
-  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  void TearDown() override { user.reset(); }
 
-  void WriteConf(const std::string& text) {
-    std::ofstream(work.path() / "config" / "marvane" / "marvane.conf") << text;
-  }
+  void WriteConf(const std::string& text) { user->Conf(text); }
   fs::path results() const { return work.path() / "results.animl"; }
 
   // marvane-tool sign with the passphrase on descriptor 3.
@@ -68,28 +58,12 @@ class SignVerifyTool : public ::testing::Test {
     return RunTool(MARVANE_TOOL_PATH, args, work.path());
   }
 
-  // xmlsec1's verdict on signature k of file, stored under AnIML's name: it is given the
-  // XML-DSig name in a copy, and the earlier signatures' Ids are made known.
   ToolRun Xmlsec1(const fs::path& file, int k, const std::string& ca) {
-    std::string text = test::ReadText(file);
-    const std::string open =
-        "<Signature xmlns:ds=\"" + std::string(kDsig) + "\" Id=\"signature-" + std::to_string(k) + "\">";
-    const std::size_t at = text.find(open);
-    EXPECT_NE(at, std::string::npos);
-    if (at == std::string::npos) return {};
-    text.replace(at, 10, "<ds:Signature");
-    const std::size_t close = text.find("</Signature>", at);
-    text.replace(close, 12, "</ds:Signature>");
-    const fs::path copy = work.path() / ("outside-" + std::to_string(k) + ".xml");
-    std::ofstream(copy, std::ios::binary) << text;
-    return RunTool("xmlsec1",
-                   {"--verify", "--trusted-pem", LabKeys::Get()(ca).string(), "--id-attr:Id",
-                    std::string(kDsig) + ":SignatureValue", "--id-attr:Id", std::string(kDsig) + ":SignatureProperties",
-                    copy.string()},
-                   work.path());
+    return test::Xmlsec1(file, k, ca, work.path());
   }
 
   test::TempFolder work;
+  std::unique_ptr<test::LabUser> user;
 };
 
 TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigitFailsBoth) {
@@ -113,12 +87,7 @@ TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigit
             ann.out.substr(0, ann.out.size() - 1) + "\tvalid\n" + rob.out.substr(0, rob.out.size() - 1) + "\tvalid\n")
       << tab;
 
-  const fs::path schema = fs::path(MARVANE_SCHEMA_FOLDER) / "animl-core.xsd";
-  if (Installed("xmllint") && fs::exists(schema)) {
-    const ToolRun valid =
-        RunTool("xmllint", {"--nonet", "--noout", "--schema", schema.string(), results().string()}, work.path());
-    EXPECT_EQ(valid.exitCode, 0) << valid.err;
-  }
+  test::ExpectValidAnIML(results(), work.path());
   if (!Installed("xmlsec1")) GTEST_SKIP() << "SKIPPED: xmlsec1 is not installed (scripts/deps.sh installs it)";
   for (int k : {1, 2}) {
     SCOPED_TRACE(k);
@@ -157,6 +126,50 @@ TEST_F(SignVerifyTool, MeasuredAndReviewedVerifyHereAndInXmlsec1AndAChangedDigit
             std::string::npos);
   EXPECT_NE(Xmlsec1(meaning, 1, "lab-ca.pem").exitCode, 0);
   EXPECT_NE(Xmlsec1(meaning, 2, "lab-ca.pem").exitCode, 0);
+}
+
+// Each signing is recorded in the results store's audit trail, apart from the file: who,
+// with which meaning, of which version, the file's digest before and after; a store that
+// does not answer gets it from the queue later, and the file is signed meanwhile.
+TEST_F(SignVerifyTool, EachSigningIsRecordedInTheAuditTrailOfTheStore) {
+  const std::string before = Sha256Hex(test::ReadText(results()));
+  ASSERT_EQ(Sign("ann", "ann-secret", "Measured by", {"--reason", "Run of the day"}).exitCode, 0);
+  const std::string afterAnn = Sha256Hex(test::ReadText(results()));
+  // Rob signs while the store named cannot be made (its folder would be in a file).
+  const ToolRun rob =
+      Sign("rob", "rob-secret", "Reviewed by", {"--store", "sqlite:" + (results() / "store.sqlite").string()});
+  ASSERT_EQ(rob.exitCode, 0) << rob.err;
+  EXPECT_NE(rob.err.find("The results store does not answer"), std::string::npos) << rob.err;
+  EXPECT_EQ(Verify(results()).exitCode, 0);
+
+  ToolRun audit = RunTool(MARVANE_TOOL_PATH, {"audit", "--object", "results.animl"}, work.path());
+  ASSERT_EQ(audit.exitCode, 0) << audit.err;
+  const std::string file = results().string();
+  EXPECT_NE(audit.out.find(",Ann Analyst,analyst,"), std::string::npos) << audit.out;
+  EXPECT_NE(
+      audit.out.find(",signed,file," + file + ",\"signature 1 \"\"Measured by\"\" of results version 1\",SHA-256 " +
+                     before + ",SHA-256 " + afterAnn + ",Run of the day,"),
+      std::string::npos)
+      << audit.out;
+  // Rob's entry waits in the queue; the next sending takes it.
+  EXPECT_EQ(audit.out.find("Rob Reviewer"), std::string::npos) << audit.out;
+  ASSERT_EQ(RunTool(MARVANE_TOOL_PATH, {"store", "send"}, work.path()).exitCode, 0);
+  audit = RunTool(MARVANE_TOOL_PATH, {"audit", "--object", "results.animl"}, work.path());
+  EXPECT_NE(audit.out.find(",Rob Reviewer,reviewer,"), std::string::npos) << audit.out;
+  EXPECT_NE(audit.out.find("\"signature 2 \"\"Reviewed by\"\" of results version 1\",SHA-256 " + afterAnn +
+                           ",SHA-256 " + Sha256Hex(test::ReadText(results())) + ","),
+            std::string::npos)
+      << audit.out;
+  const ToolRun whole = RunTool(MARVANE_TOOL_PATH, {"audit", "verify"}, work.path());
+  EXPECT_EQ(whole.exitCode, 0) << whole.out << whole.err;
+
+  // A refused signing records nothing.
+  EXPECT_EQ(Sign("ann", "ann-secret", "Measured by").exitCode, 1);
+  audit = RunTool(MARVANE_TOOL_PATH, {"audit", "--object", "results.animl"}, work.path());
+  std::size_t signings = 0;
+  for (std::size_t at = audit.out.find(",signed,"); at != std::string::npos; at = audit.out.find(",signed,", at + 1))
+    ++signings;
+  EXPECT_EQ(signings, 2u) << audit.out;
 }
 
 // Checked against a CA of the lab's name that is not the lab's: not trusted, in words.

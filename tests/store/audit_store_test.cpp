@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "records/record_versions.h"
 #include "results/audit_queue.h"
 #include "results/audit_recorder.h"
 #include "results/schema.h"
@@ -141,7 +142,7 @@ TEST_P(AuditStoreTest, AnEntryChangedBehindTheStoresBackIsNamed) {
     } else {
       Exec(
           "DROP TABLE IF EXISTS audit_trail, audit_head, meta, checks, results, runs, calibrations, sequences,"
-          " instruments, chart_limits CASCADE");
+          " instruments, chart_limits, signatures, superseded CASCADE");
       Exec(
           "DROP FUNCTION IF EXISTS marvane_audit_text, marvane_audit_chain, marvane_audit_head,"
           " marvane_audit_refuse, marvane_audit_head_follows CASCADE");
@@ -390,7 +391,7 @@ TEST_P(AuditStoreTest, AStoreOfTheVersionBeforeGetsItsTrail) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM meta WHERE value = '1'"), 1);
   auto store = Open();
   ASSERT_TRUE(store);
-  EXPECT_EQ(Scalar("SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'schema_version'"), 2);
+  EXPECT_EQ(Scalar("SELECT CAST(value AS INTEGER) FROM meta WHERE name = 'schema_version'"), kStoreSchemaVersion);
   EXPECT_EQ(Scalar("SELECT seq FROM audit_head"), 0);
   ASSERT_TRUE(store->AppendAudit(Entries(1, 1)));
   EXPECT_TRUE(Verdict(*store).whole());
@@ -458,8 +459,16 @@ TEST_P(DocumentedRoles, TheLabsRolesAddEntriesAndCannotChangeTheTrail) {
   StoreOpenResult other = open("fia2");
   ASSERT_TRUE(other) << other.error;
   ASSERT_TRUE(other.store->AppendAudit(Entries(4, 4)));
+  // A signing goes in with its index row in signatures, which the roles cannot change.
+  AuditEntry signing = AuditChange(AuditAction::Signed, AuditObject::File, "/lab/monday/results.animl",
+                                   SigningItem(1, SignatureMeaning::MeasuredBy, 1));
+  StampAuditEntry(signing, AuditAuthor{"fia1", "Ann Analyst"}, clock.now);
+  const AuditWrite signed_ = lab.store->AppendAudit(std::vector<AuditEntry>{signing});
+  ASSERT_TRUE(signed_) << signed_.error;
+  EXPECT_EQ(lab.store->Signatures("/lab/monday", 1).value.size(), 1u);
   for (const char* change :
-       {"UPDATE audit_trail SET reason = ''", "DELETE FROM audit_trail", "TRUNCATE audit_trail",
+       {"UPDATE signatures SET meaning = 'Approved by'", "DELETE FROM signatures", "TRUNCATE signatures",
+        "UPDATE audit_trail SET reason = ''", "DELETE FROM audit_trail", "TRUNCATE audit_trail",
         "UPDATE audit_head SET seq = 0", "INSERT INTO audit_head (id, seq, hash) VALUES (1, 0, '')",
         "ALTER TABLE audit_trail DISABLE TRIGGER USER", "DROP TRIGGER audit_trail_chain ON audit_trail"}) {
     const SqlOutcome refused = lab.store->Connection().Execute(change);
@@ -470,11 +479,11 @@ TEST_P(DocumentedRoles, TheLabsRolesAddEntriesAndCannotChangeTheTrail) {
   }
   const AuditVerdict verdict = Verdict(*lab.store);
   EXPECT_TRUE(verdict.whole()) << verdict.message;
-  EXPECT_EQ(verdict.entries, 4);
+  EXPECT_EQ(verdict.entries, 5);
   // The owner, too, meets the trail's own refusal.
   StoreOpenResult owner = open("marvane_owner");
   ASSERT_TRUE(owner);
-  const SqlOutcome refused = owner.store->Connection().Execute("DELETE FROM audit_trail WHERE seq = 4");
+  const SqlOutcome refused = owner.store->Connection().Execute("DELETE FROM audit_trail WHERE seq = 5");
   EXPECT_NE(refused.error.find("the audit trail is append-only"), std::string::npos) << refused.error;
 }
 

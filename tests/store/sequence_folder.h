@@ -73,7 +73,7 @@ inline void WriteSequenceFolder(const std::filesystem::path& folder, const std::
   for (std::size_t i = 0; i < rows.size(); ++i)
     WriteFolderRun(folder / RowFileName(i, sequence[i]), ElectrodeHeight(rows[i].trueConcentration, slope),
                    rows[i].row.injections, method);
-  SequenceCalibrationSettings settings;
+  Calibration settings = DefaultSequenceSettings();
   settings.analysis.cutOffLevel = 2;
   settings.analysis.peakWidth = 1;
   const SequenceResults results = CalibrateSequence(sequence, folder, settings);

@@ -9,24 +9,24 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
                                      std::filesystem::path journalFolder, StoreService& store)
     : ports_(ports),
       ws_(std::move(startDirectory)),
-      journal_(ws_, ports_, *this, journalFolder),
+      journal_(ws_, ports_, partOps_, journalFolder),
       journalLink_(journal_),
       auditLink_(ws_, journalLink_),
-      document_(ws_, ports_, *this),
+      document_(ws_, ports_, partOps_),
       graph_(ws_, ports_),
-      methods_(ws_, ports_, *this),
-      valves_(ws_, ports_, *this, device),
-      run_(ws_, ports_, *this, valves_, device, loops, clock),
-      parameters_(ws_, ports_, *this, run_),
-      range_(ws_, ports_, *this, run_),
-      report_(ws_, ports_, *this),
-      print_(ws_, ports_, *this, clock),
-      hardware_(ws_, ports_, *this, device, loops, clock),
-      calibration_(ws_, ports_, *this, report_),
-      sequence_(ws_, ports_, *this, device, clock, std::move(journalFolder)),
-      results_(ws_, ports_, *this, store),
+      methods_(ws_, ports_, partOps_),
+      valves_(ws_, ports_, partOps_, device),
+      run_(ws_, ports_, partOps_, valves_, device, loops, clock),
+      parameters_(ws_, ports_, partOps_, run_),
+      range_(ws_, ports_, partOps_, run_),
+      report_(ws_, ports_, partOps_),
+      print_(ws_, ports_, partOps_, clock),
+      hardware_(ws_, ports_, partOps_, device, loops, clock),
+      calibration_(ws_, ports_, partOps_, report_),
+      sequence_(ws_, ports_, partOps_, device, clock, std::move(journalFolder)),
+      results_(ws_, ports_, partOps_, store),
       store_(ports_, device, clock, sequence_.window(), calibration_.window()),
-      shell_(ws_, ports_, *this, document_) {
+      shell_(ws_, ports_, partOps_, document_) {
   document_.Register(table_);
   document_.SetEvents(&auditLink_);
   run_.SetListener(&auditLink_);
@@ -48,7 +48,7 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   shell_.AlsoAskBeforeClosing([this] { return calibration_.CanDiscard() && sequence_.window().CanClose(); });
   sequence_.window().SetDataSaved([this] { journalLink_.DataSaved(); });
   sequence_.window().SetPrinter(
-      [this](const SequencePrintRequest& request) { print_.PrintText(request.title, request.text); });
+      [this](const SequencePrintRequest& request) { print_.PrintDocument(request.title, SequenceDocument(request)); });
   calibration_.SetPrinter([this](const CalibrationPrintRequest& request) {
     print_.PrintDocument(request.title, CalibrationDocument(request));
   });
@@ -58,6 +58,8 @@ MeasureController::MeasureController(const WindowPorts& ports, std::filesystem::
   results_.window().SetRunOpener(
       [this](const std::filesystem::path& file) { return document_.CanDiscard() && document_.LoadDataFile(file); });
   graph_.SetAxisDialogs([this](AxisDialog which) {
+    // A double click beside an axis is that axis's command.
+    if (RefusedDuringSequence(which == AxisDialog::Time ? CM_X_AXIS : CM_Y_AXIS)) return;
     if (which == AxisDialog::Time)
       range_.RunTimeAxisDialog(false);
     else
@@ -112,8 +114,19 @@ void MeasureController::SetUp() {
 
 void MeasureController::Command(int id) {
   // After the window is gone, nothing more is done.
-  if (shell_.closed()) return;
+  if (shell_.closed() || RefusedDuringSequence(id)) return;
   table_.Run(id);
+}
+
+void MeasureController::PartOperations::Command(int id) {
+  if (!c_.shell_.closed()) c_.table_.Run(id);
+}
+
+bool MeasureController::RefusedDuringSequence(int command) {
+  const std::string refusal = sequence_.Refusal(command);
+  if (refusal.empty()) return false;
+  ports_.boxes.MessageBox(refusal, kSequenceCaption, MB_OK | MB_ICONEXCLAMATION);
+  return true;
 }
 
 void MeasureController::RepaintGraph() { graph_.RepaintGraph(); }
@@ -131,8 +144,17 @@ void MeasureController::OnPaint() { graph_.RepaintGraph(); }
 void MeasureController::OnActivate(bool byClick) { graph_.OnActivate(byClick); }
 
 void MeasureController::OnMouse(const MouseEvent& event) {
+  if (shell_.closed()) return;
+  // With Shift the left button sets the zero level, the method's potential shift: while a
+  // sequence runs its line is not drawn and its setting refused as the command's is.
+  const bool zeroLevel = event.shift && (event.kind == MouseEvent::LeftDown || event.kind == MouseEvent::LeftUp ||
+                                         (event.kind == MouseEvent::Move && event.leftButton));
+  if (zeroLevel && !sequence_.Refusal(CM_POTENTIAL_SHIFT).empty()) {
+    if (event.kind == MouseEvent::LeftUp) RefusedDuringSequence(CM_POTENTIAL_SHIFT);
+    return;
+  }
   // Undoing the zoom changes the potential axis, which the meter's range follows.
-  if (!shell_.closed() && graph_.OnMouse(event)) run_.PotentialRangeChanged();
+  if (graph_.OnMouse(event)) run_.PotentialRangeChanged();
 }
 
 void MeasureController::OfferRecovery() {

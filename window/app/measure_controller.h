@@ -54,7 +54,11 @@ class MeasureController : public WindowOperations {
   // At start-up, after SetUp: tells what the measuring system cannot use in its settings.
   void CheckDeviceSettings() { hardware_.CheckDeviceSettings(); }
 
-  // One entry for every command number; numbers no part serves do nothing.
+  // One entry for every command the operator gives (menu items, keys, buttons, valve
+  // boxes); numbers no part serves do nothing. While a sequence runs, a command that would
+  // change its method or its run is refused with words (SequencePart::Refusal). The parts'
+  // own commands (the run control's Pause after the last cycle, the sequence's Run and
+  // Stop) go to the command table directly.
   void Command(int id) override;
   void RepaintGraph() override;
   bool CanDiscard() override;
@@ -93,10 +97,25 @@ class MeasureController : public WindowOperations {
   ResultsPart& results() { return results_; }
 
  private:
+  // What the parts ask of the whole: their commands straight to the table.
+  class PartOperations final : public WindowOperations {
+   public:
+    explicit PartOperations(MeasureController& c) : c_(c) {}
+    void Command(int id) override;
+    void RepaintGraph() override { c_.RepaintGraph(); }
+    bool CanDiscard() override { return c_.CanDiscard(); }
+
+   private:
+    MeasureController& c_;
+  };
+  // The operator's command refused while a sequence runs: told, true.
+  bool RefusedDuringSequence(int command);
+
   WindowPorts ports_;
   Workspace ws_;
   std::vector<std::string> replacedSettings_;  // told at the set-up
   CommandTable table_;
+  PartOperations partOps_{*this};
   JournalPart journal_;
   JournalLink journalLink_;
   AuditLink auditLink_;

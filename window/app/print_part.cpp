@@ -71,23 +71,65 @@ PageLines LinesOf(const std::string& text) {
   return block;
 }
 
+// Lines of a label and values separated by tabs as rows of a table without headings, each
+// run of them one table; the other lines as lines.
+void AddTabbedLines(PageDocument& doc, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const bool tabbed = line.find('\t') != std::string::npos;
+    if (!tabbed) {
+      if (doc.blocks.empty() || !std::holds_alternative<PageLines>(doc.blocks.back()))
+        doc.blocks.emplace_back(PageLines{});
+      std::get<PageLines>(doc.blocks.back()).lines.push_back(line);
+      continue;
+    }
+    auto* table = doc.blocks.empty() ? nullptr : std::get_if<PageTable>(&doc.blocks.back());
+    if (!table || !table->headings.empty() || !table->title.empty()) {
+      doc.blocks.emplace_back(PageTable{});
+      table = &std::get<PageTable>(doc.blocks.back());
+    }
+    std::vector<std::string>& cells = table->rows.emplace_back();
+    for (std::size_t from = 0;;) {
+      const std::size_t tab = line.find('\t', from);
+      cells.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+  }
+}
+
+void AddTable(PageDocument& doc, const ResultTable& table) {
+  doc.blocks.emplace_back(PageTable{table.title, table.headings, table.rows});
+}
+
+// The calibration's plot, which the caller's calibration and result must outlive.
+void AddCalibrationPlot(PageDocument& doc, const Calibration* calibration, const CalibrationResult* result) {
+  if (!calibration || !result) return;
+  doc.blocks.emplace_back(PagePicture{[calibration, result](PageCanvas& page, const Rect& area) {
+                                        // The screen's plot sizes are for about 96 dots per inch.
+                                        const int scale = std::max(1, (page.PixelsPerInchY() + 48) / 96);
+                                        DrawCalibrationPlot(page, area, *calibration, *result, scale);
+                                      },
+                                      0.6});
+}
+
 }  // namespace
 
 PageDocument CalibrationDocument(const CalibrationPrintRequest& request) {
   PageDocument doc;
   doc.blocks.emplace_back(LinesOf(request.heading + "\n" + request.headText));
-  for (const ResultTable& table : request.tables)
-    doc.blocks.emplace_back(PageTable{table.title, table.headings, table.rows});
-  if (request.calibration && request.result) {
-    const Calibration* calibration = request.calibration;
-    const CalibrationResult* result = request.result;
-    doc.blocks.emplace_back(PagePicture{[calibration, result](PageCanvas& page, const Rect& area) {
-                                          // The screen's plot sizes are for about 96 dots per inch.
-                                          const int scale = std::max(1, (page.PixelsPerInchY() + 48) / 96);
-                                          DrawCalibrationPlot(page, area, *calibration, *result, scale);
-                                        },
-                                        0.6});
-  }
+  for (const ResultTable& table : request.tables) AddTable(doc, table);
+  AddCalibrationPlot(doc, request.calibration, request.result);
+  return doc;
+}
+
+PageDocument SequenceDocument(const SequencePrintRequest& request) {
+  PageDocument doc;
+  doc.blocks.emplace_back(LinesOf(request.heading));
+  PageDocument lines;
+  AddTabbedLines(lines, request.results.heading);
+  for (PageBlock& block : lines.blocks) doc.blocks.push_back(std::move(block));
+  AddTable(doc, request.results.table);
+  AddCalibrationPlot(doc, request.calibration, request.result);
   return doc;
 }
 

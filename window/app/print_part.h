@@ -16,6 +16,7 @@
 #include "print/report_page.h"
 #include "report/report_part.h"
 #include "results_window/results_window_logic.h"
+#include "sequence_window/sequence_window_logic.h"
 #include "workspace/command_table.h"
 #include "workspace/dialog_fields.h"
 #include "workspace/ports.h"
@@ -64,6 +65,14 @@ struct PrintDocumentFields : DialogFields {
 // measured columns, the notes and quality lines, then the plot. The plot is drawn from
 // the calibration and result of the request, which must outlive the document.
 PageDocument CalibrationDocument(const CalibrationPrintRequest& request);
+// A sequence's printout, laid out as the calibration's: the heading, the results' lines
+// (those of a label and values with tabs, "Slope\t58.1 mV/decade\tr2\t0.9995", as a table
+// without headings, so that the values stand in measured columns; the others as lines),
+// the results' table with its headings in measured columns (printed in parts repeating
+// the names where it is wider than the page: SplitWideTables), then the calibration's
+// plot. The plot is drawn from the request's calibration and result, which must outlive
+// the document.
+PageDocument SequenceDocument(const SequencePrintRequest& request);
 
 // The results window's printout: the heading, then the table in measured columns, or the
 // chart (or the electrode's history) and the lines under it. The document holds the

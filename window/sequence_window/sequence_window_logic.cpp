@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "analysis/peak_heights.h"
+#include "calibration_settings/calibration_settings_dialog.h"
 #include "common/atomic_file.h"
 #include "journal/journal_files.h"
+#include "records/record_versions.h"
+#include "units/value_text.h"
 #include "workspace/notices.h"
 
 namespace marvane {
@@ -85,6 +87,7 @@ bool SequenceWindow::SetCell(std::size_t row, int column, const std::string& tex
   Audit(AuditAction::Modified, RowItem(row) + " " + ColumnName(column), RowFieldText(rows_[row], column),
         RowFieldText(edited, column));
   rows_[row] = std::move(edited);
+  Told({TableChange::Cells, row, row});
   modified_ = true;
   Changed();
   return true;
@@ -102,6 +105,7 @@ std::size_t SequenceWindow::Add(std::size_t after) {
     at = from + 1;
   }
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  Told({TableChange::Insert, at, at});
   Audit(AuditAction::Created, RowItem(at), std::nullopt, RowValue(row));
   modified_ = true;
   Changed();
@@ -112,6 +116,7 @@ void SequenceWindow::Remove(std::size_t row) {
   if (!editable() || row >= rows_.size()) return;
   Audit(AuditAction::Deleted, RowItem(row), RowValue(rows_[row]), std::nullopt);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+  Told({TableChange::Remove, row, row});
   modified_ = true;
   Changed();
 }
@@ -121,6 +126,7 @@ bool SequenceWindow::MoveUp(std::size_t row) {
   Audit(AuditAction::Modified, RowItem(row) + " moved up", RowItem(row) + ": " + RowValue(rows_[row]),
         RowItem(row - 1) + ": " + RowValue(rows_[row]));
   std::swap(rows_[row - 1], rows_[row]);
+  Told({TableChange::Cells, row - 1, row});
   modified_ = true;
   Changed();
   return true;
@@ -143,16 +149,74 @@ bool SequenceWindow::Open() {
     return false;
   }
   rows_ = std::move(load.sequence);
+  Told({TableChange::Reset});
   path_ = choice->path;
   modified_ = false;
+  LoadSettingsOf(path_, true);
   Changed();
   return true;
+}
+
+void SequenceWindow::LoadSettingsOf(const std::filesystem::path& path, bool tell) {
+  SequenceSettingsLoad load = LoadSequenceSettings(SequenceSettingsFile(path));
+  settings_ = load ? std::move(load.settings) : DefaultSequenceSettings();
+  settingsProblem_ = load ? std::string() : load.error;
+  if (tell && !settingsProblem_.empty())
+    Box(settingsProblem_ +
+            ". The sequence does not run until its calibration settings are set (Calibration settings...) or the file "
+            "is mended or removed.",
+        MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool SequenceWindow::EditSettings() {
+  if (!editable()) return false;
+  Calibration edited = settings_;
+  if (!EditCalibrationSettings(ports_.dialogs, edited)) return false;
+  Audit(AuditAction::Modified, "calibration settings", SequenceSettingsText(settings_), SequenceSettingsText(edited));
+  settings_ = std::move(edited);
+  settingsProblem_.clear();
+  modified_ = true;
+  Changed();
+  return true;
+}
+
+bool SequenceWindow::Sign() {
+  if (!editable()) return false;
+  if (path_.empty()) {
+    Box("Save and measure the sequence first: its results are what is signed.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  const std::filesystem::path document = FolderOf(path_) / kResultsDocumentName;
+  std::error_code ec;
+  if (!std::filesystem::exists(document, ec)) {
+    Box("The sequence has no results to sign yet: " + document.string() + " is not there.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  const bool signedNow = SignRecordFile(ports_.dialogs, ports_.boxes, document, sign_).has_value();
+  Changed();
+  return signedNow;
 }
 
 bool SequenceWindow::SaveTo(const std::filesystem::path& path) {
   if (const FileResult written = SaveSequence(path, rows_); !written) {
     Box(written.error, MB_OK | MB_ICONEXCLAMATION);
     return false;
+  }
+  // The calibration settings go beside the file where they are not the defaults, or a file
+  // of them is there to be kept in step; one that could not be used stays as it is.
+  const std::filesystem::path settingsFile = SequenceSettingsFile(path);
+  std::error_code ec;
+  const bool settingsThere = std::filesystem::exists(settingsFile, ec);
+  if (settingsProblem_.empty() && (settingsThere || settings_ != DefaultSequenceSettings())) {
+    if (const FileResult written = SaveSequenceSettings(settingsFile, settings_); !written) {
+      Box(written.error + ". The sequence file is saved; its calibration settings are not.",
+          MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    if (audit_ != nullptr)
+      audit_->Record(AuditChange(settingsThere ? AuditAction::Modified : AuditAction::Created, AuditObject::File,
+                                 settingsFile.string(), "calibration settings of the sequence", std::nullopt,
+                                 AuditFileDigest(settingsFile.string())));
   }
   const bool replaced = path_ == path;
   path_ = path;
@@ -197,6 +261,8 @@ void SequenceWindow::DropEdits() {
     rows_.clear();
     path_.clear();
   }
+  LoadSettingsOf(path_, false);
+  Told({TableChange::Reset});
   modified_ = false;
   Changed();
 }
@@ -208,6 +274,11 @@ void SequenceWindow::Run() {
   }
   if (const std::string bad = CheckSequence(rows_); !bad.empty()) {
     Box(bad, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  if (!settingsProblem_.empty()) {
+    Box(settingsProblem_ + ". Set the calibration settings (Calibration settings...) before the sequence runs.",
+        MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   // The runs go beside the sequence's file: it is saved first.
@@ -256,10 +327,17 @@ void SequenceWindow::Run() {
 }
 
 void SequenceWindow::Start(std::size_t first) {
-  SequenceCalibrationSettings settings;
-  settings.analysis = AnalysisOf(ReportParametersOf(ws_.settings.display));
+  // The calibration settings beside the sequence's file, or those it started with when it
+  // goes on; settings that cannot be read start nothing.
+  const SequenceSettingsLoad settings = SettingsToMeasure(SequenceSettingsFile(path_), FolderOf(path_), first > 0);
+  if (!settings) {
+    Box(settings.error + ". The sequence is not started; mend the file or remove it to take the default settings.",
+        MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   if (storeLink_) storeLink_->SequenceStarting(device_);
-  if (!runner_.Start(rows_, FolderOf(path_), first, settings)) return;
+  if (!runner_.Start(rows_, FolderOf(path_), first, settings.settings)) return;
+  ++resultsVersion_;  // those of the last sequence are gone, or these are made already
   if (runner_.active() && !stateFolder_.empty()) {
     // A note of the running sequence for the next start, should the program not survive,
     // in the state folder beside the journals: the user's alone. A note that cannot be
@@ -299,6 +377,8 @@ bool SequenceWindow::OfferResume() {
     return false;
   }
   rows_ = load.sequence;
+  LoadSettingsOf(file, false);
+  Told({TableChange::Reset});
   path_ = file;
   modified_ = false;
   Start(found.first);
@@ -317,11 +397,9 @@ std::string SequenceWindow::caption() const {
 
 std::string SequenceWindow::StatusText() const {
   if (runner_.active()) return runner_.StatusText();
-  return std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
-}
-
-std::string SequenceWindow::ResultsTable() const {
-  return runner_.results() ? ResultsText(*runner_.results()) : std::string();
+  const std::string rows = std::to_string(rows_.size()) + (rows_.size() == 1 ? " row" : " rows");
+  const std::string place = ResultsPlace();
+  return place.empty() ? rows : rows + ". Results in " + place;
 }
 
 std::optional<ResultsView> SequenceWindow::ResultsShown() const {
@@ -329,10 +407,23 @@ std::optional<ResultsView> SequenceWindow::ResultsShown() const {
   return ViewOfResults(*runner_.results());
 }
 
+std::string SequenceWindow::ResultsPlace() const {
+  if (!runner_.results() || runner_.resultFiles().empty()) return "";
+  return ResultFilesText(runner_.folder(), runner_.resultFiles());
+}
+
 void SequenceWindow::Print() {
-  const std::string text = ResultsTable();
-  if (text.empty() || !print_) return;
-  print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), text});
+  const std::optional<SequenceResults>& results = runner_.results();
+  if (!results || !print_) return;
+  const CalendarTime now = LocalNow();
+  std::string heading = "Sequence: " + (path_.empty() ? std::string("not saved") : path_.filename().string()) + "\n";
+  heading += "Printed: " + CurrentDateText(now) + " " + CurrentTimeText(now) + "\n";
+  if (const std::string place = ResultsPlace(); !place.empty()) heading += "Results in " + place + "\n";
+  heading += "Signatures:\n";
+  for (const std::string& line : RecordSignatureLines(runner_.folder() / kResultsDocumentName))
+    heading += "  " + line + "\n";
+  print_({kResultsTitle + (path_.empty() ? std::string() : ": " + path_.filename().string()), heading,
+          ViewOfResults(*results), results->fit.ok ? &results->calibration : nullptr, &results->fit});
 }
 
 void SequenceWindow::RowStarted(std::size_t) { Changed(); }
@@ -349,6 +440,7 @@ void SequenceWindow::Finished(SequenceEnd end, const std::string& message) {
   if (!stateFolder_.empty()) std::filesystem::remove(stateFolder_ / kRunningSequenceNote, ec);
   // Queued before the message, so that results are on their way while the box is shown.
   if (storeLink_) storeLink_->SequenceEnded(runner_, end);
+  ++resultsVersion_;
   Changed();
   Box(message, MB_OK | (end == SequenceEnd::Completed ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
@@ -366,10 +458,12 @@ SequenceButtons SequenceWindow::Buttons() const {
   b.moveDown = {edit, "Move &down"};
   b.open = {edit, "&Open..."};
   b.save = {edit, "&Save"};
+  b.settings = {edit, "Calibration se&ttings..."};
   b.run = {edit || paused, paused ? "Resume se&quence" : "Run se&quence"};
   b.pause = {state == SequenceState::Measuring || state == SequenceState::Moving, "&Pause"};
   b.abort = {!edit, "A&bort"};
   b.print = {runner_.results().has_value(), "Pri&nt results"};
+  b.sign = {edit && !path_.empty(), "S&ign..."};
   b.close = {true, "&Close"};
   return b;
 }

@@ -12,12 +12,16 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "sequence_window/table_change.h"
 #include "sequences/sequence_runner.h"
+#include "sign_dialog/sign_dialog_logic.h"
 #include "store_link/store_link.h"
 #include "workspace/dialog_fields.h"
 
@@ -36,14 +40,22 @@ struct SequenceButton {
 // The window's buttons: the table's edits and its file above the table, the run's and
 // the results' below it.
 struct SequenceButtons {
-  SequenceButton add, remove, moveUp, moveDown, open, save;
-  SequenceButton run, pause, abort, print, close;
+  SequenceButton add, remove, moveUp, moveDown, open, save, settings;
+  SequenceButton run, pause, abort, print, sign, close;
   friend bool operator==(const SequenceButtons&, const SequenceButtons&) = default;
 };
 
+// What Print hands on: the job's title; the printout's heading (the sequence's file, when
+// it was printed, where its results are), lines ended by LF; the results as the window
+// shows them (the lines of the fit and its tests, and the table); and what the
+// calibration's plot is drawn from (none without a fit). The pointers are valid during
+// the call.
 struct SequencePrintRequest {
   std::string title;
-  std::string text;
+  std::string heading;
+  ResultsView results;
+  const Calibration* calibration = nullptr;
+  const CalibrationResult* result = nullptr;
 };
 
 class SequenceWindow final : public SequenceListener {
@@ -56,6 +68,9 @@ class SequenceWindow final : public SequenceListener {
   std::string CellText(std::size_t row, int column) const;
   // Takes an edit of one cell; a text that cannot be taken is told and changes nothing.
   bool SetCell(std::size_t row, int column, const std::string& text);
+  // What the rows' edits (cells, Add, Remove, moves, Open, edits let go) changed since the
+  // last call: what the table's view must be told, and no more.
+  TableChange TakeTableChange() { return std::exchange(tableChange_, TableChange{}); }
   // A new row after row (at the end for npos), a copy of it with the next position, or a
   // sample at position 1 in an empty table. Returns its index.
   std::size_t Add(std::size_t after);
@@ -67,6 +82,15 @@ class SequenceWindow final : public SequenceListener {
   bool Open();
   bool Save();
   bool SaveAs();
+  // "Calibration settings...": the sequence's calibration settings in the dialog
+  // "CALIBRATION_SETTINGS"; what OK changes is an edit of the sequence, saved beside its
+  // file (NAME.cal) with it. True when something changed.
+  bool EditSettings();
+  const Calibration& settings() const { return settings_; }
+  // "Sign...": the results of the sequence's folder (results.animl) signed in "SIGN";
+  // false, with words, when there are none yet or nothing was signed.
+  bool Sign();
+
   // For closing: true when the table may be dropped (nothing unsaved, the operator's No,
   // or a save that wrote it) and no sequence runs (or the operator aborted it). No drops
   // the edits: the table goes back to what its file holds (empty when untitled).
@@ -89,13 +113,21 @@ class SequenceWindow final : public SequenceListener {
   // The row being measured, when a sequence runs.
   std::optional<std::size_t> markedRow() const;
   std::string caption() const;
+  // The runner's while a sequence runs ("Row 3 of 7, 2:40 left"); else the rows, and
+  // after a sequence where its results are ("7 rows. Results in /lab/river: results.csv,
+  // results.animl, calibration.cal").
   std::string StatusText() const;
-  // The results of the last sequence, as ResultsText (as they are printed); empty before
-  // one ends.
-  std::string ResultsTable() const;
-  // The same as the window shows them: the lines above and the table; nothing before a
-  // sequence ends.
+  // The results of the last sequence as the window shows them: the lines above and the
+  // table; nothing before a sequence ends.
   std::optional<ResultsView> ResultsShown() const;
+  // Where they are, "/lab/river: results.csv, results.animl, calibration.cal"
+  // (ResultFilesText); empty before a sequence ends or when none of them was written.
+  std::string ResultsPlace() const;
+  // Counts the changes of the results (a sequence ended, or one started and cleared them),
+  // so that the window builds what it shows of them again only when they changed.
+  std::uint64_t resultsVersion() const { return resultsVersion_; }
+  // Hands the results to the printer set, as a printout in measured columns; nothing
+  // before a sequence ends.
   void Print();
 
   // Hooks: the window redraws on change; the journal hears of each saved run; Print.
@@ -105,6 +137,7 @@ class SequenceWindow final : public SequenceListener {
   // Where the table's edits, its saves and the sequences run are recorded.
   void SetAuditTrail(AuditTrail* trail) {
     audit_ = trail;
+    sign_.audit = trail;
     runner_.SetAuditTrail(trail);
   }
   // Where the results of finished sequences go; none by default. link must outlive the
@@ -123,8 +156,12 @@ class SequenceWindow final : public SequenceListener {
   void Finished(SequenceEnd end, const std::string& message) override;
 
  private:
+  void Told(const TableChange& change) { tableChange_ = Then(tableChange_, change); }
   bool SaveTo(const std::filesystem::path& path);
   void DropEdits();
+  // The settings beside path (the defaults where there are none); one that cannot be used
+  // is told and kept as settingsProblem_, which Run refuses until the settings are set.
+  void LoadSettingsOf(const std::filesystem::path& path, bool tell);
   void Start(std::size_t first);
   void Changed();
   void Audit(AuditAction action, std::string item, std::optional<std::string> oldValue,
@@ -139,10 +176,15 @@ class SequenceWindow final : public SequenceListener {
   Sequence rows_;
   std::filesystem::path path_;  // empty: untitled
   bool modified_ = false;
+  Calibration settings_ = DefaultSequenceSettings();
+  std::string settingsProblem_;  // why the settings file beside the sequence cannot be used
+  SignSession sign_;
   std::function<void()> changed_, dataSaved_;
   std::function<void(const SequencePrintRequest&)> print_;
   AuditTrail* audit_ = nullptr;
   StoreLink* storeLink_ = nullptr;
+  std::uint64_t resultsVersion_ = 0;
+  TableChange tableChange_;  // since the view last took it
 
  public:
   // What the window shows of its buttons, as the run stands now.
