@@ -4,8 +4,7 @@ namespace marvane {
 
 MethodAxes DefaultAxes() {
   MethodAxes axes;
-  ParseTimeRange("0", "100 s", axes.time);
-  ParsePotentialRange("-1", "1 V", axes.potential);
+  ParseMethodAxes(DefaultMethodRecord(), axes);
   return axes;
 }
 

@@ -14,7 +14,8 @@ struct MethodAxes {
   AxisRange potential;
 };
 
-// The ranges of the default axis texts, "0" / "100 s" and "-1" / "1 V".
+// The ranges of the default method's axis texts (DefaultMethodRecord), "0" / "100 s" and
+// "-100" / "300 mV".
 MethodAxes DefaultAxes();
 
 struct AxesParsed {

@@ -25,12 +25,15 @@ T FromBytes(const std::uint8_t* bytes) {
 
 }  // namespace
 
+// One run of the default valve program (three cycles of 30 s) on the time axis; the
+// potential axis holds a 1e-2 mol/L standard's peak of some 235 mV above a carrier near
+// 0 mV, and at the report's cut-off of 10 % finds peaks above 36 mV (a 5e-6 mol/L one).
 MethodRecord DefaultMethodRecord() {
   MethodRecord m{};
   m.timeMinText.set("0");
   m.timeMaxText.set("100 s");
-  m.potentialMinText.set("-1");
-  m.potentialMaxText.set("1 V");
+  m.potentialMinText.set("-100");
+  m.potentialMaxText.set("300 mV");
   m.potentialShift = Real48{};
   m.damping.set(0);
   m.period = R48(1.0);

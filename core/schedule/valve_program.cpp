@@ -2,13 +2,17 @@
 
 namespace marvane {
 
+// Three injections of 5 s (the sample valve, 2, open from 5 to 10 s), the carrier (valve 1)
+// flowing the rest of each cycle. The cycle of 30 s lets the tail of the strongest
+// standard (1e-2 mol/L) die away below 0.001 mV on the simulated line before the next
+// injection rises; at 20 s the electrode's logarithmic tail still stood some 18 mV high.
 ValveProgram DefaultValveProgram() {
   ValveProgram p{};
   p.stopOpen[0].set(1);
   p.pauseOpen[0].set(1);
-  p.switchTimes[0].set("0,5,5,10");
-  p.switchTimes[1].set("5,5,10");
-  p.cycleTimeText.set("20");
+  p.switchTimes[0].set("0,5,5,20");
+  p.switchTimes[1].set("5,5,20");
+  p.cycleTimeText.set("30");
   p.cycleCountText.set("3");
   return p;
 }

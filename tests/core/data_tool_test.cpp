@@ -91,7 +91,7 @@ TEST_F(ToolTest, InfoShowsTheStoredMethod) {
   const ToolRun r = Tool({"info", SampleFile().string()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   for (const char* part : {"50 (capacity 16350", "0 s to 73.5 s", "\"120 min\"", "\"500 mV\"", "0.01 V", "River \\xE9",
-                           "\"0,5,5,10\"", "\"20\""}) {
+                           "\"0,5,5,20\"", "\"30\""}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   }
 }

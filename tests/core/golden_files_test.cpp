@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "data/data_file.h"
 #include "data/text_export.h"
+#include "sequence/sequence_results.h"
 #include "test_support.h"
 
 namespace marvane {
@@ -39,6 +40,24 @@ void ExpectNearestReal48(const Real48& stored, double decimal) {
 }
 
 // --- merkon.ini ---------------------------------------------------------------------
+
+// The default method of the versions that wrote the golden settings file (an axis of -1 to
+// 1 V, cycles of 20 s), byte for byte: its unused slots hold it, and a file keeps the
+// methods it holds.
+MethodRecord FormerDefaultMethodRecord() {
+  // Each text field in full, without the bytes today's text leaves after a shorter one.
+  const auto set = [](auto& field, const char* text) {
+    field = {};
+    field.set(text);
+  };
+  MethodRecord m = DefaultMethodRecord();
+  set(m.potentialMinText, "-1");
+  set(m.potentialMaxText, "1 V");
+  set(m.valveProgram.switchTimes[0], "0,5,5,10");
+  set(m.valveProgram.switchTimes[1], "5,5,10");
+  set(m.valveProgram.cycleTimeText, "20");
+  return m;
+}
 
 class GoldenSettings : public ::testing::Test {
  protected:
@@ -89,11 +108,12 @@ TEST_F(GoldenSettings, MethodTable) {
   EXPECT_EQ(m3.valveProgram.cycleCountText.str(), "12");
   EXPECT_EQ(m3.valveProgram.switchTimes[0].str(), "");
 
-  EXPECT_EQ(t.records[4], DefaultMethodRecord());
+  ASSERT_NE(FormerDefaultMethodRecord(), DefaultMethodRecord());
+  EXPECT_EQ(t.records[4], FormerDefaultMethodRecord());
   EXPECT_EQ(t.records[5].timeMaxText.str(), "50 s");
   EXPECT_EQ(t.records[5].description[2].str(), "Sulfate");
   EXPECT_EQ(t.records[5].damping.get(), 10);
-  for (std::size_t i = 6; i < 10; ++i) EXPECT_EQ(t.records[i], DefaultMethodRecord()) << i;
+  for (std::size_t i = 6; i < 10; ++i) EXPECT_EQ(t.records[i], FormerDefaultMethodRecord()) << i;
 }
 
 TEST_F(GoldenSettings, WorkingMethodIsTheCurrentSlot) {
@@ -257,7 +277,8 @@ TEST_F(GoldenRun, TextExportEqualsTheGoldenText) {
 // --- The sample run -------------------------------------------------------------------
 
 // What a new user sees on opening resources/samples/sample-run.wvd: a baseline near 0 mV
-// and a peak of about 150 mV in every 20 s cycle, at least 60 s at a period of 1 s or less.
+// and a peak of about 150 mV in every 30 s cycle of the default valve program, at least
+// 60 s at a period of 1 s or less.
 TEST(SampleRun, IsARealLookingFiaRun) {
   const ReadResult read = ReadDataFile(kData / ".." / ".." / "resources" / "samples" / "sample-run.wvd");
   ASSERT_TRUE(read) << read.error;
@@ -267,11 +288,18 @@ TEST(SampleRun, IsARealLookingFiaRun) {
   EXPECT_LE(period, 1.0);
   EXPECT_GE(points.back().t(), 60.0);
   EXPECT_EQ(read.data.method.period.ToDouble(), period);
-  const int cycles = static_cast<int>((points.back().t() + period) / 20.0);
+  const ValveProgram& valves = read.data.method.valveProgram;
+  const ValveProgram defaults = DefaultValveProgram();
+  EXPECT_EQ(valves.switchTimes, defaults.switchTimes);
+  EXPECT_EQ(valves.cycleTimeText, defaults.cycleTimeText);
+  EXPECT_EQ(read.data.method.potentialMinText, DefaultMethodRecord().potentialMinText);
+  EXPECT_EQ(read.data.method.potentialMaxText, DefaultMethodRecord().potentialMaxText);
+  const int cycles = static_cast<int>((points.back().t() + period) / 30.0);
+  EXPECT_EQ(cycles, 4);
   for (int c = 0; c < cycles; ++c) {
     double low = 1, high = -1;
     for (const DataPoint& p : points) {
-      if (p.t() < 20.0 * c || p.t() >= 20.0 * (c + 1)) continue;
+      if (p.t() < 30.0 * c || p.t() >= 30.0 * (c + 1)) continue;
       low = std::min(low, p.v());
       high = std::max(high, p.v());
     }
@@ -287,42 +315,51 @@ TEST(SampleRun, IsARealLookingFiaRun) {
 
 // --- The sample day ----------------------------------------------------------------------
 
-// resources/samples/river: seven rows measured in the window on the simulated tray (four
-// standards, a check of 1e-4 and samples of 3e-5 and 3e-4 mol/L) at the default method's
-// 20 s cycles, as the guide tells it. Every injection gives its own height, also the
-// 1e-2 standard's three, which stand on the tail of the one before: the file takes its
-// heights in the activity scale, which takes the tails off, so that the samples come out
-// near their concentrations, the check and the slope pass and nothing is told.
+// resources/samples/river: seven rows measured as a sequence on the simulated tray with
+// the default line and method (four standards, a check of 1e-4 and samples of 3e-5 and
+// 3e-4 mol/L), as the guide tells it. At the default method's 30 s cycles every
+// injection's peak, the 1e-2 standard's three too, comes back to the carrier before the
+// next one rises: with heights above the baseline before each peak, the default rule,
+// every injection gives its own height, none stands on a tail, the samples come out near
+// their concentrations, the check and the slope pass and nothing is told; results.csv
+// holds what the calibration file gives.
 TEST(SampleDay, CalibratesAsTheGuideSays) {
-  CalibrationLoad load = LoadCalibration(kData / ".." / ".." / "resources" / "samples" / "river" / "calibration.cal");
+  const std::filesystem::path river = kData / ".." / ".." / "resources" / "samples" / "river";
+  CalibrationLoad load = LoadCalibration(river / "calibration.cal");
   ASSERT_TRUE(load) << load.error;
   Calibration& c = load.calibration;
-  EXPECT_EQ(c.analysis.heights, HeightRule::Activity);
+  EXPECT_EQ(c.analysis.heights, HeightRule::Baseline);
   for (const std::string& error : TakePeakHeights(c)) EXPECT_EQ(error, "");
-  for (const CalibrationEntry& e : c.entries) EXPECT_EQ(e.heights.size(), 3u) << e.filePath;
+  for (const CalibrationEntry& e : c.entries) {
+    ASSERT_EQ(e.heights.size(), 3u) << e.filePath;
+    ASSERT_EQ(e.places.size(), 3u) << e.filePath;
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(e.places[k].injection, static_cast<int>(k) + 1) << e.filePath;
+  }
   const CalibrationResult r = FitCalibration(c);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.samples.size(), 2u);
-  // The later injections of a run are measured from the run's carrier, whose wander over
-  // the run's minute they take in: River B comes out 1.0 % high.
   EXPECT_NEAR(r.samples[0].concentration / 3e-5, 1.0, 0.01) << r.samples[0].name;
-  EXPECT_NEAR(r.samples[1].concentration / 3e-4, 1.0, 0.015) << r.samples[1].name;
+  EXPECT_NEAR(r.samples[1].concentration / 3e-4, 1.0, 0.01) << r.samples[1].name;
   ASSERT_EQ(r.checks.size(), 1u);
   EXPECT_TRUE(r.checks[0].pass) << r.checks[0].recoveryPercent;
-  EXPECT_NEAR(r.slopePercent, 99.9, 0.1);
+  EXPECT_NEAR(r.slopePercent, 100.0, 0.5);
   EXPECT_TRUE(r.slopePass);
   EXPECT_FALSE(r.lackOfFit.flagged) << r.lackOfFit.p << " " << r.lackOfFit.sizePercent;
+  EXPECT_TRUE(r.tails.empty());
+  for (const CarryOverRow& carry : r.carryOver) EXPECT_FALSE(carry.flagged) << carry.name;
   EXPECT_EQ(r.warnings, std::vector<std::string>{});
-  // With heights above the baseline before each peak, the peaks on the strong standards'
-  // tails are told.
-  c.analysis.heights = HeightRule::Baseline;
-  TakePeakHeights(c);
-  const CalibrationResult baseline = FitCalibration(c);
-  ASSERT_TRUE(baseline.ok) << baseline.error;
-  ASSERT_FALSE(baseline.warnings.empty());
-  EXPECT_EQ(baseline.warnings.back(),
-            "peaks 2\xE2\x80\x93"
-            "3 of Entry 4 (04-Std 1e-2.wvd) start 18.3 mV above the carrier: lengthen the cycle");
+
+  std::vector<ResultRow> rows;
+  std::string error;
+  const std::vector<std::uint8_t> csv = ReadAll(river / kResultsCsvName);
+  ASSERT_TRUE(ParseResultsCsv(std::string(csv.begin(), csv.end()), rows, error)) << error;
+  ASSERT_EQ(rows.size(), c.entries.size());
+  for (const ResultRow& row : rows) EXPECT_EQ(row.flags, "") << row.name;
+  EXPECT_EQ(rows[5].name, r.samples[0].name);
+  EXPECT_DOUBLE_EQ(rows[5].concentration, r.samples[0].concentration);
+  EXPECT_EQ(rows[6].name, r.samples[1].name);
+  EXPECT_DOUBLE_EQ(rows[6].concentration, r.samples[1].concentration);
+  EXPECT_DOUBLE_EQ(rows[4].recoveryPercent, r.checks[0].recoveryPercent);
 }
 
 }  // namespace

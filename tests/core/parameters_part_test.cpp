@@ -47,13 +47,19 @@ TEST_F(ParametersPartTest, OpensOnTheWorkingValues) {
   ops.Command(CM_MEASUREMENT);
   EXPECT_EQ(opened.timeMin, "0");
   EXPECT_EQ(opened.timeMax, "100 s");
-  EXPECT_EQ(opened.potentialMin, "-1");
-  EXPECT_EQ(opened.potentialMax, "1 V");
-  EXPECT_EQ(opened.shift, "0.000 V");  // 3 decimals on a -1 .. 1 V axis
+  EXPECT_EQ(opened.potentialMin, "-100");
+  EXPECT_EQ(opened.potentialMax, "300 mV");
+  EXPECT_EQ(opened.shift, "0.0 mV");  // 1 decimal on a -100 .. 300 mV axis
   EXPECT_EQ(opened.damping, "0");
   EXPECT_EQ(opened.period, "1.00");
   EXPECT_EQ(opened.stopIfMaxTime, "yes");
   EXPECT_EQ(opened.usingValves, "yes");
+
+  // 3 decimals on a -1 .. 1 V axis.
+  PotentialAxisTexts("-1", "1 V");
+  Capture(Dialog::Parameters, opened);
+  ops.Command(CM_MEASUREMENT);
+  EXPECT_EQ(opened.shift, "0.000 V");
 
   // 5 mV on a -500 .. 500 mV axis (1 decimal), damping 35, period 0.25, one option off.
   PotentialAxisTexts("-500", "500 mV");
@@ -223,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "Invalid value of potential",
                   [](const Workspace& ws) {
-                    EXPECT_EQ(ws.method().potentialMaxText.str(), "1 V");
-                    EXPECT_EQ(ws.potentialAxis.maxValue, 1.0);
+                    EXPECT_EQ(ws.method().potentialMaxText.str(), "300 mV");
+                    EXPECT_NEAR(ws.potentialAxis.maxValue, 0.3, 1e-12);
                     EXPECT_EQ(ws.method().period.ToDouble(), 2.0);
                   }}),
     [](const ::testing::TestParamInfo<ValueCase>& param) { return std::string(param.param.name); });
@@ -295,7 +301,7 @@ TEST_F(ParametersPartTest, ShiftDialogRefusesWhatIsNoNumber) {
   ws.settings.image.table.records[0].damping.set(9);  // shows whether the method was stored
   for (const char* typed : {"", "5 mV", "1,5", "abc"}) Shift(typed);
   EXPECT_EQ(win.boxes.size(), 4u);
-  EXPECT_EQ(LastBox(), "Invalid value of potential shift: a bare number in V, such as 5 | Marvane");
+  EXPECT_EQ(LastBox(), "Invalid value of potential shift: a bare number in mV, such as 5 | Marvane");
   EXPECT_TRUE(ws.method().potentialShift.IsZero());
   EXPECT_EQ(ws.settings.image.table.records[0].damping.get(), 9);
   EXPECT_EQ(ops.repaints, 4);  // each refusal still repaints

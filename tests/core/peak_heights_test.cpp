@@ -334,10 +334,11 @@ TEST(CalibrationPeakHeights, FromZeroTheCarrierMergesThePeaks) {
 }
 
 TEST(RunInjections, TheCyclesBegunUpToTheCount) {
-  const MethodRecord method = DefaultMethodRecord();  // three cycles of 20 s
+  const MethodRecord method = DefaultMethodRecord();  // three cycles of 30 s
   EXPECT_EQ(RunInjections(method, 0), 1);
-  EXPECT_EQ(RunInjections(method, 19.9), 1);
-  EXPECT_EQ(RunInjections(method, 45), 3);
+  EXPECT_EQ(RunInjections(method, 29.9), 1);
+  EXPECT_EQ(RunInjections(method, 30), 2);
+  EXPECT_EQ(RunInjections(method, 65), 3);
   EXPECT_EQ(RunInjections(method, 100), 3);
   EXPECT_EQ(RunInjections(method, -1), 0);
 }

@@ -65,8 +65,8 @@ TEST_F(RangePartTest, TimeAxisTakesTheTextsAndTheRange) {
 TEST_F(RangePartTest, PotentialAxisTakesTheTextsAndTheRange) {
   const AxisFields opened = Opened(CM_Y_AXIS, Dialog::PotentialAxis);
   EXPECT_EQ(opened.axis, Axis::Potential);
-  EXPECT_EQ(opened.minText, "-1");
-  EXPECT_EQ(opened.maxText, "1 V");
+  EXPECT_EQ(opened.minText, "-100");
+  EXPECT_EQ(opened.maxText, "300 mV");
 
   SetAxis(CM_Y_AXIS, Dialog::PotentialAxis, "-500", "500 mV");
   EXPECT_EQ(ws.method().potentialMaxText.str(), "500 mV");
@@ -124,7 +124,8 @@ TEST_F(RangePartTest, TheGraphsDoubleClickRunsTheAxisStepsWithoutTheRepaint) {
   MarkSlot();
   part.RunPotentialAxisDialog(false);  // Cancel
   EXPECT_TRUE(SlotStored());
-  EXPECT_EQ(run.magnitudes, std::vector<double>{1.0});
+  ASSERT_EQ(run.magnitudes.size(), 1u);
+  EXPECT_NEAR(run.magnitudes[0], 0.3, 1e-12);  // the axis as it was: -100 to 300 mV
   EXPECT_EQ(ops.repaints, 0);
 }
 

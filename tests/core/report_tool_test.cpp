@@ -90,16 +90,16 @@ TEST_F(ReportToolTest, DefaultsAreTenSecondsTenPercentAndTheMaximum) {
 
 // The stored axis texts are parsed as loading the file does: minutes with 2 decimals for
 // "0" / "20 min", and for potential texts that do not parse ("500" has no unit) the
-// default range of -1 .. 1 V: Hi 0.12 V, Lo 0.08 V, the same two peaks, heights with 3
-// decimals and areas in V s.
+// default method's range of -100 .. 300 mV: the same two peaks, heights in mV with 1
+// decimal and areas in mV s.
 TEST_F(ReportToolTest, AxisTextsAsTheProgramParsesThem) {
   method.timeMaxText.set("20 min");
   method.potentialMaxText.set("500");
   const test::ToolRun r = Tool({"report", File(kShifted), "--width", "4"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
-            "Peak\tTime\tHeight\tArea\r\nnumber\t[min]\t[V]\t[Vs]\r\n---------\t---------\t---------\t---------\r\n"
-            "1\t0.03\t0.250\t0.4375\r\n2\t0.10\t-0.375\t-0.8125\r\n");
+            "Peak\tTime\tHeight\tArea\r\nnumber\t[min]\t[mV]\t[mVs]\r\n---------\t---------\t---------\t---------\r\n"
+            "1\t0.03\t250.0\t437.5\r\n2\t0.10\t-375.0\t-812.5\r\n");
   EXPECT_NE(r.err.find("potential axis"), std::string::npos) << r.err;
 }
 

@@ -59,9 +59,9 @@ TEST_F(RunTest, RunClaimsConfiguresAndStartsTheTimer) {
   EXPECT_EQ(head,
             (std::vector<std::string>{"DevQuery(24,5)", "DevQuery(20,5)", "DevGetInfo(2,0)", "DevSetInfo(2,Marvane)"}));
   EXPECT_EQ(CallsLike("DevSetParameter"),
-            (std::vector<std::string>{"DevSetParameter(40,20)", "DevSetParameter(45,1.5)"}));
-  EXPECT_EQ(CallsLike("DevWriteValue(25"), std::vector<std::string>{"DevWriteValue(25,1)"});  // entry 1: valve 1
-  EXPECT_EQ(ws.method().description[0].str().size(), 10u);                                    // the run's date
+            (std::vector<std::string>{"DevSetParameter(40,20)", "DevSetParameter(45,0.45)"}));  // 1.5 * 300 mV
+  EXPECT_EQ(CallsLike("DevWriteValue(25"), std::vector<std::string>{"DevWriteValue(25,1)"});    // entry 1: valve 1
+  EXPECT_EQ(ws.method().description[0].str().size(), 10u);                                      // the run's date
   EXPECT_EQ(rig.ops.discardQuestions, 1);
 }
 
@@ -108,17 +108,17 @@ TEST_F(RunTest, TicksRecordPointsWithTheDampingFilter) {
   EXPECT_DOUBLE_EQ(ws.series.points()[1].t(), 2.0);
   EXPECT_EQ(win.texts[ST_COUNT], "3");
   EXPECT_EQ(win.texts[ST_TIME], "3.0 s");
-  EXPECT_EQ(win.texts[ST_POTENTIAL], "0.875 V");
+  EXPECT_EQ(win.texts[ST_POTENTIAL], "875.0 mV");  // in the unit of the -100 .. 300 mV axis
 }
 
 TEST_F(RunTest, TheDefaultProgramSwitchesTheValvesAndPausesAfterThreeCycles) {
   Command(CM_RUN);
-  for (int second = 1; second <= 61 && ws.runState == RunState::Measuring; ++second) {
+  for (int second = 1; second <= 91 && ws.runState == RunState::Measuring; ++second) {
     Wait(1);
     Tick();
   }
   EXPECT_EQ(ws.runState, RunState::Paused);
-  EXPECT_EQ(ws.series.size(), 60u);  // paused at the tick where the fourth cycle would begin
+  EXPECT_EQ(ws.series.size(), 90u);  // paused at the tick where the fourth cycle of 30 s would begin
   // Valve 1 at the start, valve 2 at 5 s, valve 1 at 10 s; three cycles, then the pause state.
   const std::vector<std::string> cycle = {"DevWriteValue(25,1)", "DevWriteValue(25,2)", "DevWriteValue(25,1)"};
   std::vector<std::string> want;
@@ -539,11 +539,12 @@ TEST_F(RunTest, TheStatusRowShowsTheCycleAndTheTimeLeft) {
     int ticks;
     const char* want;
   };
-  for (const Case c : {Case{true, true, "100 s", 1, "Cycle 1 of 3, 59 s left"},
-                       Case{true, true, "100 s", 21, "Cycle 2 of 3, 39 s left"},
-                       Case{true, true, "50 s", 21, "Cycle 2 of 3, 29 s left"},
-                       Case{true, false, "10 min", 59, "Cycle 3 of 3, 1 s left"},
-                       Case{true, false, "10 min", 60, ""},  // paused after its cycles
+  // The default program: three cycles of 30 s.
+  for (const Case c : {Case{true, true, "100 s", 1, "Cycle 1 of 3, 1:29 left"},
+                       Case{true, true, "100 s", 31, "Cycle 2 of 3, 59 s left"},
+                       Case{true, true, "50 s", 31, "Cycle 2 of 3, 19 s left"},
+                       Case{true, false, "10 min", 89, "Cycle 3 of 3, 1 s left"},
+                       Case{true, false, "10 min", 90, ""},  // paused after its cycles
                        Case{false, true, "10 min", 5, "9:55 left"}, Case{false, false, "10 min", 5, ""}}) {
     SCOPED_TRACE(c.want);
     test::PartRig r;
@@ -570,6 +571,7 @@ TEST_F(RunTest, ThePotentialRangeFollowsTheAxisWhileTheSystemIsHeld) {
   rig.run.PotentialRangeChanged();
   EXPECT_TRUE(CallsLike("DevSetParameter(45").empty());
   Command(CM_PAUSE);
+  ws.method().potentialMinText.set("-1");
   ws.method().potentialMaxText.set("2 V");
   Rebuild(ws);
   rig.run.PotentialRangeChanged();

@@ -52,13 +52,13 @@ class ScheduleToolTest : public ::testing::Test {
 };
 
 constexpr const char* kDefaultSchedule =
-    "cycle time\t20\n"
+    "cycle time\t30\n"
     "cycles\t3\n"
     "0\t0\t01\n"
     "1\t0\t01\n"
     "2\t5\t02\n"
     "3\t10\t01\n"
-    "4\t20\t00\n"
+    "4\t30\t00\n"
     "100\t0\t01\n";
 
 constexpr const char* kShortCycleSchedule =

@@ -45,8 +45,8 @@ TEST(Settings, DefaultFileBytes) {
     const std::size_t m = 1620u * slot;
     EXPECT_EQ(At(b, m + 0), "0");
     EXPECT_EQ(At(b, m + 21), "100 s");
-    EXPECT_EQ(At(b, m + 42), "-1");
-    EXPECT_EQ(At(b, m + 63), "1 V");
+    EXPECT_EQ(At(b, m + 42), "-100");
+    EXPECT_EQ(At(b, m + 63), "300 mV");
     for (int i = 84; i < 92; ++i) EXPECT_EQ(b[m + i], 0) << i;  // shift 0, damping 0
     const std::uint8_t one[6] = {0x81, 0, 0, 0, 0, 0};
     EXPECT_EQ(std::memcmp(&b[m + 92], one, 6), 0);
@@ -54,9 +54,9 @@ TEST(Settings, DefaultFileBytes) {
     const std::size_t v = m + 738;
     EXPECT_EQ(b[v + 0], 1);   // stopOpen[0]
     EXPECT_EQ(b[v + 16], 1);  // pauseOpen[0]
-    EXPECT_EQ(At(b, v + 32), "0,5,5,10");
-    EXPECT_EQ(At(b, v + 133), "5,5,10");
-    EXPECT_EQ(At(b, v + 840), "20");
+    EXPECT_EQ(At(b, v + 32), "0,5,5,20");
+    EXPECT_EQ(At(b, v + 133), "5,5,20");
+    EXPECT_EQ(At(b, v + 840), "30");
     EXPECT_EQ(At(b, v + 861), "3");
   }
   EXPECT_EQ(At(b, 16200), "Standard");

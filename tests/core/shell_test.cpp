@@ -210,7 +210,7 @@ TEST(SettingsChanges, MethodsAreKnownByTheirNames) {
   EXPECT_EQ(SettingsChanges(before, after),
             (std::vector<SettingChange>{
                 {SettingChange::Kind::MethodCreated, "method \"Chloride\"", std::nullopt, "Chloride"},
-                {SettingChange::Kind::MethodModified, "method \"Nitrate\" valve 2 switch times", "5,5,10", "5,10"},
+                {SettingChange::Kind::MethodModified, "method \"Nitrate\" valve 2 switch times", "5,5,20", "5,10"},
                 {SettingChange::Kind::MethodDeleted, "method \"Standard\"", "Standard", std::nullopt},
                 {SettingChange::Kind::Setting, "current method", "method \"Nitrate\"", "method \"Chloride\""},
             }));

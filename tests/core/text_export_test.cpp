@@ -214,22 +214,23 @@ TEST(TextExport, MethodAxesKeepTheRangeOfATextThatDoesNotParse) {
   EXPECT_EQ(defaults.time.unitName, "s");
   EXPECT_EQ(defaults.time.decimals, 1);
   EXPECT_EQ(defaults.time.maxValue, 100);
-  EXPECT_EQ(defaults.potential.unitName, "V");
-  EXPECT_EQ(defaults.potential.decimals, 3);
-  EXPECT_EQ(defaults.potential.minValue, -1);
+  EXPECT_EQ(defaults.potential.unitName, "mV");
+  EXPECT_EQ(defaults.potential.decimals, 1);
+  EXPECT_NEAR(defaults.potential.minValue, -0.1, 1e-12);
 
   MethodRecord m = DefaultMethodRecord();
   m.timeMaxText.set("100");  // the max text needs a unit
-  m.potentialMinText.set("-500");
-  m.potentialMaxText.set("500 mV");
+  m.potentialMinText.set("-1");
+  m.potentialMaxText.set("1 V");
   MethodAxes axes = defaults;
   const AxesParsed parsed = ParseMethodAxes(m, axes);
   EXPECT_FALSE(parsed.time);
   EXPECT_TRUE(parsed.potential);
   EXPECT_EQ(axes.time.unitName, "s");
   EXPECT_EQ(axes.time.maxValue, 100);
-  EXPECT_EQ(axes.potential.unitName, "mV");
-  EXPECT_EQ(axes.potential.decimals, 1);
+  EXPECT_EQ(axes.potential.unitName, "V");
+  EXPECT_EQ(axes.potential.decimals, 3);
+  EXPECT_EQ(axes.potential.minValue, -1);
 }
 
 }  // namespace

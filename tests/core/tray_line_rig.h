@@ -1,7 +1,8 @@
 #pragma once
 // The window's run parts over the simulated fast line with a sample changer, on a fake
 // clock that starts at 0: where the sequence tests measure whole sequences. The folder's
-// rtqdev.ini gets kFastLine and the tray's lines ("move = 1", "1 = 1e-5", ...).
+// rtqdev.ini gets kFastLine and the tray's lines ("move = 1", "1 = 1e-5", ...); the
+// fuller constructor takes another line's text and the settings to measure with.
 
 #include <cstdint>
 #include <filesystem>
@@ -21,9 +22,13 @@ namespace marvane::test {
 
 struct TrayLineRig {
   TrayLineRig(const std::filesystem::path& folder, const std::string& tray, std::uint64_t noiseSeed)
-      : device(folder, Written(folder, tray, claims.path(), clock, noiseSeed)), ws(folder) {
+      : TrayLineRig(folder, kFastLine, tray, noiseSeed, UseFastMethod) {}
+  // rtqdev.ini holds line, then "[tray]" and tray; use sets the settings measured with.
+  TrayLineRig(const std::filesystem::path& folder, const std::string& line, const std::string& tray,
+              std::uint64_t noiseSeed, void (*use)(Settings&))
+      : device(folder, Written(folder, line, tray, claims.path(), clock, noiseSeed)), ws(folder) {
     loops.device = &device;
-    UseFastMethod(ws.settings);
+    use(ws.settings);
     Rebuild(ws);
     valves.Register(ops.table);
     run.Register(ops.table);
@@ -31,9 +36,10 @@ struct TrayLineRig {
   TrayLineRig(const TrayLineRig&) = delete;
   TrayLineRig& operator=(const TrayLineRig&) = delete;
 
-  static SimulatedDeviceOptions Written(const std::filesystem::path& folder, const std::string& tray,
-                                        const std::filesystem::path& claimFolder, FakeClock& c, std::uint64_t seed) {
-    std::ofstream(folder / "rtqdev.ini") << kFastLine << "[tray]\n" << tray;
+  static SimulatedDeviceOptions Written(const std::filesystem::path& folder, const std::string& line,
+                                        const std::string& tray, const std::filesystem::path& claimFolder, FakeClock& c,
+                                        std::uint64_t seed) {
+    std::ofstream(folder / "rtqdev.ini") << line << "[tray]\n" << tray;
     return SimulatedDeviceOptions{&c, claimFolder, {}, seed};
   }
 

@@ -84,17 +84,17 @@ TEST(ValveDiagram, ScaleAndLevels) {
   EXPECT_EQ(ValveDiagramY(3, true), 126);
 }
 
-// Valve 1 high from 290 to 335 and from 380 to 470, valve 2 from 335 to 380.
+// A cycle of 30 s: valve 1 high from 290 to 320 and from 350 to 470, valve 2 from 320 to 350.
 TEST(ValveDiagram, DefaultProgram) {
   RasterCanvas c(492, 238);
   DrawValveDiagram(c, Compiled(DefaultValveProgram()));
   PixelSet wave;
-  Row(wave, 48, 290, 334);  // valve 1: open (48) until 5 s
-  Column(wave, 335, 48, 59);
-  Row(wave, 60, 335, 379);
-  Column(wave, 380, 49, 60);
-  Row(wave, 48, 380, 469);
-  Pulse(wave, 86, 335, 380);  // valve 2: closed (86) until 5 s, open (74) until 10 s
+  Row(wave, 48, 290, 319);  // valve 1: open (48) until 5 s
+  Column(wave, 320, 48, 59);
+  Row(wave, 60, 320, 349);
+  Column(wave, 350, 49, 60);
+  Row(wave, 48, 350, 469);
+  Pulse(wave, 86, 320, 350);  // valve 2: closed (86) until 5 s, open (74) until 10 s
   ClosedRows3And4(wave);
   ExpectDiagram(c, wave);
 }

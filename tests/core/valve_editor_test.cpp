@@ -45,8 +45,8 @@ TEST(ValveEditor, FieldsOfEveryValve) {
   const ValveEditorFields f = ValveEditor(p).OpeningFields();
   EXPECT_EQ(f.stopOpen, (std::array<bool, 8>{true, false, false, false, false, false, true, false}));
   EXPECT_EQ(f.pauseOpen, (std::array<bool, 8>{true, false, false, false, false, false, false, true}));
-  EXPECT_EQ(f.switchTimes, (std::array<std::string, 8>{"0,5,5,10", "5,5,10", "", "", "", "1,2", "", ""}));
-  EXPECT_EQ(f.cycleTimeText, "20");
+  EXPECT_EQ(f.switchTimes, (std::array<std::string, 8>{"0,5,5,20", "5,5,20", "", "", "", "1,2", "", ""}));
+  EXPECT_EQ(f.cycleTimeText, "30");
   EXPECT_EQ(f.cycleCountText, "3");
 }
 
@@ -72,13 +72,13 @@ TEST(ValveEditor, PreviewFollowsTheEditsAndFreezesWhenInvalid) {
   ASSERT_TRUE(editor.Tick(f, c));
   EXPECT_TRUE(editor.hasDiagram());
   EXPECT_EQ(c.PixelAt(300, 40), kLightCyan);
-  EXPECT_EQ(c.PixelAt(350, 48), kLightCyan);  // valve 1 closed from 5 to 10 s
-  EXPECT_EQ(c.PixelAt(350, 60), kBlue);
+  EXPECT_EQ(c.PixelAt(335, 48), kLightCyan);  // valve 1 closed from 5 to 10 s of 30 (x 320 to 350)
+  EXPECT_EQ(c.PixelAt(335, 60), kBlue);
 
-  f.switchTimes[0] = "0,10";  // open 0 .. 10 s: high up to x = 380
+  f.switchTimes[0] = "0,10";  // open 0 .. 10 s: high up to x = 350
   ASSERT_TRUE(editor.Tick(f, c));
-  EXPECT_EQ(c.PixelAt(350, 48), kBlue);
-  EXPECT_EQ(c.PixelAt(350, 60), kLightCyan);
+  EXPECT_EQ(c.PixelAt(335, 48), kBlue);
+  EXPECT_EQ(c.PixelAt(335, 60), kLightCyan);
   EXPECT_EQ(editor.program().switchTimes[0].str(), "0,10");
   const std::vector<std::uint32_t> shown = Pixels(c);
 
@@ -149,12 +149,12 @@ TEST(ValveEditor, OkCompilesTheCheckBoxesIntoTheWindowSchedule) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(window.schedule.entries[kStopEntry].openMask, 0x05);
   EXPECT_EQ(window.schedule.entries[kPauseEntry].openMask, 0x10);
-  EXPECT_EQ(window.cycleTime, 20);
+  EXPECT_EQ(window.cycleTime, 30);
   EXPECT_EQ(window.cycleCount, 3);
   EXPECT_EQ(working.stopOpen[2].get(), 1);
   EXPECT_EQ(working.stopOpen[5].get(), 0);
   EXPECT_EQ(working.pauseOpen[0].get(), 0);
-  EXPECT_EQ(working.switchTimes[0].str(), "0,5,5,10");
+  EXPECT_EQ(working.switchTimes[0].str(), "0,5,5,20");
 }
 
 // The fields hold no more than the program does: 100 characters a list, 20 a cycle text.

@@ -20,16 +20,16 @@ using EventList = std::vector<std::pair<double, int>>;
 TEST(ValveProgram, DefaultsCompileToTheWorkedExample) {
   CompiledValves c;
   ASSERT_TRUE(CompileValveProgram(DefaultValveProgram(), c));
-  EXPECT_EQ(Events(c), (EventList{{0, 1}, {5, 2}, {10, 1}, {20, 0}}));
+  EXPECT_EQ(Events(c), (EventList{{0, 1}, {5, 2}, {10, 1}, {30, 0}}));
   EXPECT_EQ(c.schedule.entries[kStopEntry].openMask, 1);
   EXPECT_EQ(c.schedule.entries[kPauseEntry].openMask, 1);
-  EXPECT_EQ(c.cycleTime, 20.0);
+  EXPECT_EQ(c.cycleTime, 30.0);
   EXPECT_EQ(c.cycleCount, 3);
 
   ValveProgram p = DefaultValveProgram();
   p.switchTimes[2].set("2,5");
   ASSERT_TRUE(CompileValveProgram(p, c));
-  EXPECT_EQ(Events(c), (EventList{{0, 1}, {2, 5}, {5, 6}, {7, 2}, {10, 1}, {20, 0}}));
+  EXPECT_EQ(Events(c), (EventList{{0, 1}, {2, 5}, {5, 6}, {7, 2}, {10, 1}, {30, 0}}));
 }
 
 TEST(ValveProgram, ListsThatMeanTheSame) {

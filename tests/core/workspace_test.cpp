@@ -27,7 +27,7 @@ TEST(Workspace, RebuildTakesEverythingDerivedFromTheWorkingMethod) {
   EXPECT_EQ(ws.timeAxis.maxValue, 120.0);
   EXPECT_NEAR(ws.potentialAxis.maxValue, 0.5, 1e-12);
   EXPECT_EQ(ws.damping.dampingFactor, 0.5);
-  EXPECT_EQ(ws.valves.cycleTime, 20.0);  // the default program's cycle
+  EXPECT_EQ(ws.valves.cycleTime, 30.0);  // the default program's cycle
 }
 
 TEST(Workspace, ATextThatDoesNotParseKeepsWhatIsInForce) {
@@ -41,7 +41,7 @@ TEST(Workspace, ATextThatDoesNotParseKeepsWhatIsInForce) {
   ws.method().valveProgram.cycleTimeText.set("x");
   Rebuild(ws);
   EXPECT_EQ(ws.timeAxis.maxValue, 300.0);
-  EXPECT_EQ(ws.potentialAxis.maxValue, 1.0);
+  EXPECT_NEAR(ws.potentialAxis.maxValue, 0.3, 1e-12);  // the default's 300 mV
   EXPECT_EQ(ws.valves.cycleTime, cycle);
 }
 

@@ -106,7 +106,12 @@ def valve_program(stop_open=(), pause_open=(), switch_times=None, cycle_time=('2
     return out
 
 
-DEFAULT_VALVES = dict(stop_open=(1, ), pause_open=(1, ), switch_times={1: ('0,5,5,10', ), 2: ('5,5,10', )})
+# The default valve program: the sample valve (2) open from 5 to 10 s of each 30 s cycle.
+DEFAULT_VALVES = dict(stop_open=(1, ), pause_open=(1, ), switch_times={1: ('0,5,5,20', ), 2: ('5,5,20', )},
+                      cycle_time=('30', ))
+# The default valve program of the versions that wrote the golden settings file, with
+# cycles of 20 s: a file keeps the methods it was written with.
+FORMER_DEFAULT_VALVES = dict(stop_open=(1, ), pause_open=(1, ), switch_times={1: ('0,5,5,10', ), 2: ('5,5,10', )})
 
 
 def method_record(time_min, time_max, potential_min, potential_max, shift, damping, period, description,
@@ -126,8 +131,10 @@ def method_record(time_min, time_max, potential_min, potential_max, shift, dampi
     return out
 
 
-def default_method():
-    return method_record('0', '100 s', '-1', '1 V', 0, 0, 1, [()] * 10, valve_program(**DEFAULT_VALVES))
+def former_default_method():
+    """The default method of the versions that wrote the golden settings file: an axis of
+    -1 to 1 V and cycles of 20 s."""
+    return method_record('0', '100 s', '-1', '1 V', 0, 0, 1, [()] * 10, valve_program(**FORMER_DEFAULT_VALVES))
 
 
 def logfont(height, width, escapement, orientation, weight, italic, underline, strike_out, charset, out_precision,
@@ -297,7 +304,7 @@ def golden_run():
 def golden_settings():
     """Four methods (count 3), method 2 current, every display setting changed."""
     m0 = method_record('0', '100 s', '-1', '1 V', 0, 0, 1, [('2024.03.07', ), ('9:05:07', ), ('Tap water', ), ('Lab 1', )] +
-                       [()] * 6, valve_program(**DEFAULT_VALVES))
+                       [()] * 6, valve_program(**FORMER_DEFAULT_VALVES))
     m1 = method_record('0', ('1000 ms', '3 min'), '-50', '250 mV', '0.002', 25, Fraction(1, 2), [()] * 10,
                        NITRATE_VALVES)
     m2 = method_record(('0', '500 ms'), ('120 min and more', '2 min'), '-200', '200 mV', '-0.015', 40,
@@ -313,9 +320,9 @@ def golden_settings():
                        valve_program(cycle_time=('60', ), cycle_count=('12', )))
     # A method deleted earlier left its bytes in slot 5 and its name in slot 5.
     m5 = method_record('0', '50 s', '-0.5', '0.5 V', 0, 10, 2, [()] * 2 + [('Sulfate', )] + [()] * 7,
-                       valve_program(**DEFAULT_VALVES))
-    records = [m0, m1, m2, m3, default_method(), m5, default_method(), default_method(), default_method(),
-               default_method()]
+                       valve_program(**FORMER_DEFAULT_VALVES))
+    records = [m0, m1, m2, m3, former_default_method(), m5, former_default_method(), former_default_method(),
+               former_default_method(), former_default_method()]
     names = [('Standard', ), ('Standard method', 'Nitrate'), ('Chloride', ), ('Ammonium', ), (), ('Sulfate', ), (), (), (),
              ()]
     table = b''.join(records) + b''.join(text(21, *n) for n in names) + u8(3) + u8(2)
@@ -336,15 +343,16 @@ def golden_settings():
 
 
 def sample_run():
-    """120 s at 0.25 s of the default valve program: six cycles of 20 s, each with a
-    peak of about 150 mV over a baseline near 0 mV, shown on a "-100" / "300 mV" axis."""
+    """120 s at 0.25 s of the default valve program: four cycles of 30 s, each with a
+    peak of about 150 mV over a baseline near 0 mV, shown on the default "-100" / "300 mV"
+    axis."""
     period = Fraction(1, 4)
     times = [k * period for k in range(480)]
-    volts = [Fraction(str(v)) for v in fia_run(480, 0.25, seed=2024)]
+    volts = [Fraction(str(v)) for v in fia_run(480, 0.25, seed=2024, cycle=30.0)]
     description = [('2024.05.14', ), ('9:30:00', ), ('Sample run', ), ('Marvane', ),
-                   ('A simulated FIA run: six injections of one standard,', ),
+                   ('A simulated FIA run: four injections of one standard,', ),
                    ('5 s plug, about 150 mV above the carrier baseline.', ), (), (), (), ()]
-    valves = valve_program(**DEFAULT_VALVES, cycle_time=('20', ), cycle_count=('6', ))
+    valves = valve_program(**DEFAULT_VALVES, cycle_count=('4', ))
     method = method_record('0', '120 s', '-100', '300 mV', 0, 0, period, description, valves)
     return data_file(times, volts, method)
 

@@ -29,8 +29,12 @@
 #include "fake_reading_loops.h"
 #include "fake_window.h"
 #include "measure/run_control.h"
+#include "sequence/sequence_results.h"
+#include "sequence/sequence_settings.h"
+#include "sequences/sequence_runner.h"
 #include "test_support.h"
 #include "tool_test_support.h"
+#include "tray_line_rig.h"
 #include "units/nernst.h"
 #include "units/value_text.h"
 #include "valves/valves_part.h"
@@ -168,8 +172,8 @@ TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinO
   };
   Calibration calibration = NewCalibration();
   calibration.model = CalibrationModel::Extended;
-  // The default method's 20 s cycles leave each run's later peaks on the tail of the one
-  // before (told with heights above the baseline): the activity scale takes it off.
+  // Heights from the run's carrier in the activity scale, which would take the tails of
+  // shorter cycles off; the default method's peaks come back to the carrier before the next.
   calibration.analysis.heights = HeightRule::Activity;
   calibration.analysis.thresholdMv = 20;
   calibration.drift = DriftCorrection::Checks;
@@ -255,8 +259,7 @@ TEST(SimulatedCalibration, ADayWithDriftAndACarrierOffsetFindsEverySampleWithinO
 
 // The same kind of series taken from zero, as the report does: the offset and the drift go
 // into the heights, and the sample measured 20 minutes after the standards is found far
-// off; from the run's carrier, with the tails of the 20 s cycles taken off in the activity
-// scale, it is found within 1 %.
+// off; from the run's carrier in the activity scale it is found within 1 %.
 TEST(SimulatedCalibration, HeightsFromZeroCarryTheDriftIntoTheSamples) {
   SimulatedLine line("offset = 10\ndrift = 0.5\n");
   PeakHeightAnalysis zero;
@@ -290,15 +293,25 @@ TEST(SimulatedCalibration, HeightsFromZeroCarryTheDriftIntoTheSamples) {
   EXPECT_NEAR(kept.samples[0].concentration / 3e-4, 1.0, 0.01);
 }
 
-// A day on the default line and method (drift 0.2 mV per minute with its wander, noise,
-// the electrode's response; cycles of 20 s): standards from 1e-5 to 1e-2 mol/L, then 24
+// The default method with cycles of 20 s, as the program had them before: the sample valve
+// open from 5 to 10 s, three cycles.
+MethodRecord TwentySecondCycles() {
+  MethodRecord m = DefaultMethodRecord();
+  m.valveProgram.switchTimes[0].set("0,5,5,10");
+  m.valveProgram.switchTimes[1].set("5,5,10");
+  m.valveProgram.cycleTimeText.set("20");
+  return m;
+}
+
+// A day on the default line (drift 0.2 mV per minute with its wander, noise, the
+// electrode's response) at cycles of 20 s: standards from 1e-5 to 1e-2 mol/L, then 24
 // minutes later two samples of 3e-4, every injection's peak taken. At 20 s the tail of a
 // strong injection stands high above the carrier when the next one rises: from the
 // baseline before each peak the later peaks come out low, and the strong ones are told;
 // in the activity scale the tails are taken off and the samples are found within 0.5 %.
 TEST(SimulatedCalibration, TheDriftSeriesOnTheTailsOfTwentySecondCycles) {
   test::TempFolder day;
-  SimulatedLine line("drift = 0.2\n");
+  SimulatedLine line("drift = 0.2\n", TwentySecondCycles());
   Calibration calibration = NewCalibration();
   calibration.model = CalibrationModel::Extended;
   calibration.analysis.thresholdMv = 5;
@@ -344,18 +357,25 @@ TEST(SimulatedCalibration, TheDriftSeriesOnTheTailsOfTwentySecondCycles) {
   EXPECT_NEAR(activity.slopePercent, 100.0, 1.0);
 }
 
-// A blank of plain carrier on the simulated line, for a cation and an anion: measured
-// where the standards' peaks stand, it gives one value an injection and a limit of
-// detection well under the lowest standard.
+// A blank of plain carrier on the simulated line, for a cation and an anion, with heights
+// above the baseline and in the activity scale: measured where the standards' peaks stand,
+// it gives one value an injection and a limit of detection well under the lowest standard.
 TEST(SimulatedCalibration, ACarrierOnlyBlankGivesALimitOfDetectionForEitherCharge) {
-  for (int charge : {1, -1}) {
-    SCOPED_TRACE(charge);
+  struct Case {
+    int charge;
+    HeightRule heights;
+  };
+  for (const Case c : {Case{1, HeightRule::Baseline}, Case{-1, HeightRule::Baseline}, Case{1, HeightRule::Activity},
+                       Case{-1, HeightRule::Activity}}) {
+    const int charge = c.charge;
+    SCOPED_TRACE(testing::Message() << "charge " << charge << ", " << HeightRuleName(c.heights));
     test::TempFolder day;
-    SimulatedLine line("charge = " + std::to_string(charge) + "\n");
+    // e0 of the charge's sign keeps the carrier at 0 mV, on the default potential axis.
+    SimulatedLine line("charge = " + std::to_string(charge) + "\ne0 = " + std::to_string(charge * 354.96) + "\n");
     Calibration calibration = NewCalibration();
     calibration.model = CalibrationModel::Extended;
     calibration.charge = charge;
-    calibration.analysis.heights = HeightRule::Activity;  // the 1e-3 standard's tail off
+    calibration.analysis.heights = c.heights;
     calibration.analysis.thresholdMv = 5;
     const auto add = [&](const std::string& name, CalibrationRole role, double concentration) {
       line.Measure(concentration, day.path() / name);
@@ -385,14 +405,17 @@ TEST(SimulatedCalibration, ACarrierOnlyBlankGivesALimitOfDetectionForEitherCharg
 constexpr double kPlugSeconds = 2.0;
 
 // Points every 0.1 s and three cycles of 30 s, the sample valve (2) open from 5 s for
-// kPlugSeconds. The plug is short enough that dispersion keeps its peak well below the
-// sample's concentration, and the cycle long enough that each peak is back on the
-// carrier's level before the next plug comes.
+// kPlugSeconds, on a potential axis of -1 to 1 V, whose meter range of 1.5 V holds the
+// carriers of the table's lines (an anion's near +0.5 V). The plug is short enough that
+// dispersion keeps its peak well below the sample's concentration, and the cycle long
+// enough that each peak is back on the carrier's level before the next plug comes.
 MethodRecord ShortPlugMethod() {
   std::ostringstream sample, carrier;
   sample << "5," << kPlugSeconds << "," << 25.0 - kPlugSeconds;
   carrier << "0," << sample.str();
   MethodRecord m = DefaultMethodRecord();
+  m.potentialMinText.set("-1");
+  m.potentialMaxText.set("1 V");
   m.period = Real48::Saturating(0.1);
   m.valveProgram.switchTimes[0].set(carrier.str());
   m.valveProgram.switchTimes[1].set(sample.str());
@@ -448,8 +471,7 @@ double PeakFraction(const SimulationSettings& s, double plugSeconds) {
 // calibration takes them. What is left is the point grid's: a point is the mean of 80 ms
 // of readings every 0.1 s, so the highest one lies just under the top (1e-4 to 4e-4 of D
 // on these lines, and so of K; under 2e-4 of the heights). The default method's points
-// of 1 s fall about 1.5 % short of D, and its 20 s cycles leave each peak on the last one's
-// tail: 0.2 to 0.7 % of the heights, too coarse for this test.
+// of 1 s fall about 1.5 % short of D, too coarse for this test.
 TEST(SimulatedCalibration, ACleanLineFitsTheSlopeAndTheBackgroundOverThePeakDilution) {
   struct Case {
     const char* name;
@@ -509,6 +531,121 @@ TEST(SimulatedCalibration, ACleanLineFitsTheSlopeAndTheBackgroundOverThePeakDilu
       EXPECT_NEAR(row.fittedHeight / height(row.concentration), 1.0, 1e-3) << row.concentration;
     }
   }
+}
+
+// The sample day of the guide (resources/samples/river) on the default line and the
+// default method: four standards from 1e-5 to 1e-2 mol/L, a check of 1e-4 and two
+// samples, three injections a row, measured as a sequence on the simulated tray and
+// calibrated as a sequence is, with heights above the baseline before each peak. The
+// default cycle lets every injection's peak, the 1e-2 standard's too, come back to the
+// carrier before the next one rises, so the calibration passes its own checks without a
+// flag or a warning: one peak an injection, none on a tail, the slope within its limits,
+// no lack of fit, no carry-over. The samples and the check are found within 0.05 % on a
+// line without noise, drift or wander, within 1 % with the generated rtqdev.ini's.
+TEST(SimulatedCalibration, TheSampleDayOnTheDefaultLineAndMethodPassesItsChecks) {
+  struct Case {
+    const char* name;
+    std::string line;  // rtqdev.ini before its [tray]
+    double within;     // of each sample's and check's concentration
+    double tailMv;     // the most a peak's carrier may stand above the run's; NaN: not asked
+  };
+  const std::vector<Case> cases = {
+      {"a line without noise, drift or wander", "[electrode]\nnoise = 0\ndrift = 0\nwander = 0\n", 5e-4, 0.01},
+      {"the generated rtqdev.ini", std::string(DefaultSimulationSettingsText()), 0.01, std::nan("")},
+  };
+  const Sequence day = {
+      {SequenceRole::Standard, "Std 1e-5", 1e-5, 3, 1},     {SequenceRole::Standard, "Std 1e-4", 1e-4, 3, 2},
+      {SequenceRole::Standard, "Std 1e-3", 1e-3, 3, 3},     {SequenceRole::Standard, "Std 1e-2", 1e-2, 3, 4},
+      {SequenceRole::Check, "Check 1e-4", 1e-4, 3, 5},      {SequenceRole::Sample, "River A", std::nullopt, 3, 6},
+      {SequenceRole::Sample, "River B", std::nullopt, 3, 7}};
+  // The tray's solutions, position by position: what each row is found against.
+  const double onTray[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-4, 3e-5, 3e-4};
+  const std::string tray = "move = 2\n1 = 1e-5\n2 = 1e-4\n3 = 1e-3\n4 = 1e-2\n5 = 1e-4\n6 = 3e-5\n7 = 3e-4\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder work;
+    test::TrayLineRig rig(work.path(), c.line, tray, 7, UseDefaultSettings);
+    ASSERT_FALSE(rig.device.SettingsFault()) << rig.device.SettingsFault()->reason;
+    SequenceRunner runner(rig.ws, rig.ports, rig.ops, rig.device, rig.clock);
+    ASSERT_TRUE(runner.Start(day, work.path() / "river", 0, DefaultSequenceSettings()));
+    // The clock goes from tick to tick while the timer runs, in steps of 0.1 s while the
+    // changer moves.
+    for (int step = 0; step < 100000 && runner.active(); ++step) {
+      const double now = rig.clock.NowMs();
+      rig.clock.Set(rig.win.timerMs > 0 ? rig.win.NextDeadline(now) : now + 100.0);
+      if (rig.win.timerMs > 0) rig.run.OnTimer(rig.win.DueTick(rig.clock));
+      while (!rig.loops.loops.empty()) rig.loops.Read(rig.device, rig.clock);
+      runner.Poll();
+    }
+    ASSERT_FALSE(runner.active());
+    ASSERT_TRUE(runner.results());
+    const SequenceResults& r = *runner.results();
+    ASSERT_TRUE(r.fit.ok) << r.fit.error;
+    EXPECT_EQ(r.calibration.analysis.heights, HeightRule::Baseline);
+    ASSERT_EQ(r.rows.size(), day.size());
+    for (std::size_t i = 0; i < day.size(); ++i) {
+      const ResultRow& row = r.rows[i];
+      EXPECT_EQ(row.peaks, 3) << row.name;
+      EXPECT_EQ(row.flags, "") << row.name;
+      if (row.role != SequenceRole::Standard) {
+        EXPECT_NEAR(row.concentration / onTray[i], 1.0, c.within) << row.name;
+      }
+    }
+    EXPECT_EQ(r.fit.warnings, std::vector<std::string>{});
+    EXPECT_TRUE(r.fit.tails.empty());
+    EXPECT_TRUE(r.fit.slopePass);
+    EXPECT_NEAR(r.fit.slopePercent, 100.0, 1.0);
+    EXPECT_FALSE(r.fit.lackOfFit.flagged) << r.fit.lackOfFit.p << " " << r.fit.lackOfFit.sizePercent;
+    for (const CarryOverRow& carry : r.fit.carryOver) EXPECT_FALSE(carry.flagged) << carry.name;
+    ASSERT_EQ(r.calibration.entries.size(), day.size());
+    for (const CalibrationEntry& e : r.calibration.entries) {
+      ASSERT_EQ(e.places.size(), 3u) << e.sampleName;
+      for (std::size_t k = 0; k < e.places.size(); ++k) {
+        EXPECT_EQ(e.places[k].injection, static_cast<int>(k) + 1) << e.sampleName;
+        if (!std::isnan(c.tailMv)) {
+          EXPECT_LT(e.places[k].excess, c.tailMv) << e.sampleName << " peak " << k + 1;
+        }
+      }
+    }
+  }
+}
+
+// What the guide has a new user do on the simulated line: standards of 5e-6, 5e-5 and
+// 5e-4 mol/L and a sample of 2e-4, each a run of the default method on the default line,
+// added to a new calibration with its own analysis (heights above the baseline, peaks
+// above the cut-off's share of each run's potential axis) and the extended model. Every
+// run gives its three peaks, 5e-6's some 43 mV too, nothing is told, the slope is
+// Nernst's, K is the carrier's background over the plug's peak dilution, and the sample
+// comes out within 1 % of what was typed.
+TEST(SimulatedCalibration, TheGuidesSeriesOnTheDefaultLineCalibrates) {
+  test::TempFolder day;
+  SimulatedLine line("");
+  Calibration calibration = NewCalibration();
+  calibration.model = CalibrationModel::Extended;
+  const auto add = [&](const std::string& file, CalibrationRole role, double concentration) {
+    line.Measure(concentration, day.path() / file);
+    CalibrationEntry e;
+    e.filePath = (day.path() / file).string();
+    e.role = role;
+    e.concentration = role == CalibrationRole::Standard ? concentration : 0.0;
+    e.sampleName = role == CalibrationRole::Sample ? "sample" : "";
+    calibration.entries.push_back(e);
+  };
+  add("5e-6.wvd", CalibrationRole::Standard, 5e-6);
+  add("5e-5.wvd", CalibrationRole::Standard, 5e-5);
+  add("5e-4.wvd", CalibrationRole::Standard, 5e-4);
+  add("sample.wvd", CalibrationRole::Sample, 2e-4);
+  for (const std::string& error : TakePeakHeights(calibration)) ASSERT_EQ(error, "");
+  for (const CalibrationEntry& e : calibration.entries) EXPECT_EQ(e.heights.size(), 3u) << e.filePath;
+  const CalibrationResult fit = FitCalibration(calibration);
+  ASSERT_TRUE(fit.ok) << fit.error;
+  EXPECT_EQ(fit.warnings, std::vector<std::string>{});
+  EXPECT_TRUE(fit.slopePass);
+  EXPECT_NEAR(fit.slopePercent, 100.0, 1.0);
+  const SimulationSettings defaults;
+  EXPECT_NEAR(fit.k / (defaults.background / PeakFraction(defaults, 5.0)), 1.0, 0.05);
+  ASSERT_EQ(fit.samples.size(), 1u);
+  EXPECT_NEAR(fit.samples[0].concentration / 2e-4, 1.0, 0.01);
 }
 
 }  // namespace

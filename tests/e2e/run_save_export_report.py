@@ -50,7 +50,7 @@ slope = 59.16
 noise = 0.1
 drift = 0.2
 """
-PLATEAU_VOLTS = 0.1597
+PLATEAU_MV = 159.7
 
 
 class Failure(Exception):
@@ -341,14 +341,15 @@ def check_files(tool, work, data_path, text_path, shown, started, ended):
         run_start = datetime.datetime(*(int(g) for g in stamp.groups() + clock.groups()))
         check(started.replace(microsecond=0) <= run_start <= ended,
               f"the run's start {run_start} lies outside the test's {started} to {ended}", failures)
-    expected = ["Name: ", "Operator: ", "", "", "", "", "", "", "Potential shift: 0.000 V", "Damping:  0",
-                "Period:   0.1", "", "Time\tPotential", "[s]\t[V]"]
+    # The default method's potential axis, -100 to 300 mV, gives millivolts.
+    expected = ["Name: ", "Operator: ", "", "", "", "", "", "", "Potential shift: 0.0 mV", "Damping:  0",
+                "Period:   0.1", "", "Time\tPotential", "[s]\t[mV]"]
     check(header[3:] == expected, f"lines 4 to 17 are {header[3:]!r}, expected {expected!r}", failures)
 
-    # The points: seconds with 2 decimals in 7 places, volts with 3 decimals in 9.
+    # The points: seconds with 2 decimals in 7 places, millivolts with 1 decimal in 9.
     times, potentials = [], []
     for line in lines[17:]:
-        m = re.fullmatch(r"( *-?\d+\.\d\d)\t( *-?\d+\.\d{3})", line)
+        m = re.fullmatch(r"( *-?\d+\.\d\d)\t( *-?\d+\.\d)", line)
         if not m or len(m.group(1)) != 7 or len(m.group(2)) != 9:
             failures.append(f"point line {line!r} is not 7 and 9 places wide")
             break
@@ -361,7 +362,7 @@ def check_files(tool, work, data_path, text_path, shown, started, ended):
         check(abs(sum(steps) / len(steps) - 0.1) < 0.02, f"the mean step is {sum(steps) / len(steps):.3f} s", failures)
         # The sample valve is open in the stop state too, so the sample flows from the
         # program's start on and the electrode is at the sample's plateau by the run's end.
-        check(abs(max(potentials) - PLATEAU_VOLTS) <= 0.003, f"the highest potential is {max(potentials)} V",
+        check(abs(max(potentials) - PLATEAU_MV) <= 3, f"the highest potential is {max(potentials)} mV",
               failures)
 
     # The dialog's text box holds line feeds where the report has CR LF.
@@ -369,10 +370,10 @@ def check_files(tool, work, data_path, text_path, shown, started, ended):
     check(shown == report.replace("\r\n", "\n"),
           f"the Report dialog showed\n{shown}\nmarvane-tool report gives\n{report}", failures)
     rows = report.split("\r\n")
-    check(rows[:3] == ["Peak\tTime\tHeight\tArea", "number\t[s]\t[V]\t[Vs]", "\t".join(["-" * 9] * 4)],
+    check(rows[:3] == ["Peak\tTime\tHeight\tArea", "number\t[s]\t[mV]\t[mVs]", "\t".join(["-" * 9] * 4)],
           f"the report's header is {rows[:3]!r}", failures)
-    peak = re.fullmatch(r"1\t(\d+\.\d)\t(\d+\.\d{3})\t(-?\d+\.\d+)", rows[3] if len(rows) > 3 else "")
-    check(peak and abs(float(peak.group(2)) - PLATEAU_VOLTS) <= 0.003,
+    peak = re.fullmatch(r"1\t(\d+\.\d)\t(\d+\.\d)\t(-?\d+\.\d+)", rows[3] if len(rows) > 3 else "")
+    check(peak and abs(float(peak.group(2)) - PLATEAU_MV) <= 3,
           f"the report's first row {rows[3:4]!r} is not a peak at the sample's plateau", failures)
 
     # The settings file was written at Exit, after the operator's Yes: one whole record.

@@ -103,7 +103,8 @@ class MeasureWindowTest : public QObject {
     QMouseEvent e(type, QPointF(p), QPointF(Client()->mapToGlobal(p)), button, held, mods);
     QApplication::sendEvent(Client(), &e);
   }
-  // A flat curve at 0.5 V, one point per second over the whole time axis, opened from a file.
+  // A flat curve at 0.5 V, one point per second over the whole time axis, opened from a file
+  // with a method whose potential axis runs from -1 to 1 V.
   void FlatCurve(double potentialShift = 0) {
     // A plot height that 20 divides makes the rows of round potentials exact.
     const int extra = (20 - Plot().height() % 20) % 20;
@@ -114,6 +115,8 @@ class MeasureWindowTest : public QObject {
     PointSeries points;
     for (int i = 0; i <= 100; ++i) points.Append(DataPoint::Make(i, 0.5));
     MethodRecord method = DefaultMethodRecord();
+    method.potentialMinText.set("-1");
+    method.potentialMaxText.set("1 V");
     method.potentialShift = *Real48::FromDouble(potentialShift);
     OpenCurve(points, method);
   }

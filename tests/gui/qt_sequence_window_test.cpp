@@ -361,7 +361,7 @@ class QtSequenceWindowTest : public QObject {
     QCOMPARE(r.rig.ws.runState, RunState::Measuring);
     for (const std::string& call : r.rig.device.log->Calls())  // nothing was sent to a changer
       QVERIFY(!call.starts_with("DevWriteValue(26"));
-    QVERIFY(dialog.status()->text().startsWith("Row 1 of 1, 1:00 left"));
+    QVERIFY(dialog.status()->text().startsWith("Row 1 of 1, 1:30 left"));  // three cycles of 30 s
     QVERIFY(dialog.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
     QVERIFY(std::filesystem::exists(folder / "state" / kRunningSequenceNote));
 

@@ -46,11 +46,11 @@ class ValvesDialogTest : public QObject {
     QVERIFY(Box(dialog, 101)->isChecked());
     QVERIFY(Box(dialog, 109)->isChecked());
     QVERIFY(!Box(dialog, 102)->isChecked());
-    QCOMPARE(Edit(dialog, 117)->text(), QString("0,5,5,10"));
-    QCOMPARE(Edit(dialog, 118)->text(), QString("5,5,10"));
+    QCOMPARE(Edit(dialog, 117)->text(), QString("0,5,5,20"));
+    QCOMPARE(Edit(dialog, 118)->text(), QString("5,5,20"));
     QCOMPARE(Edit(dialog, 122)->text(), QString("1,2"));
     QVERIFY(Box(dialog, 107)->isChecked());
-    QCOMPARE(Edit(dialog, 125)->text(), QString("20"));
+    QCOMPARE(Edit(dialog, 125)->text(), QString("30"));
     QCOMPARE(Edit(dialog, 126)->text(), QString("3"));
     QCOMPARE(Edit(dialog, 117)->maxLength(), 100);
     QCOMPARE(Edit(dialog, 124)->maxLength(), 100);
@@ -80,12 +80,12 @@ class ValvesDialogTest : public QObject {
     QCOMPARE(At(img, 290, 38), kBlack);  // the box's frame
     QCOMPARE(At(img, 469, 144), kBlack);
     QCOMPARE(At(img, 300, 100), kLightCyan);
-    QCOMPARE(At(img, 300, 48), kBlue);  // valve 1 open until x = 335
-    QCOMPARE(At(img, 350, 60), kBlue);  // closed until 380
-    QCOMPARE(At(img, 350, 48), kLightCyan);
+    QCOMPARE(At(img, 300, 48), kBlue);  // valve 1 open until x = 320 (5 s of the 30 s cycle)
+    QCOMPARE(At(img, 335, 60), kBlue);  // closed until 350
+    QCOMPARE(At(img, 335, 48), kLightCyan);
     QCOMPARE(At(img, 400, 48), kBlue);  // open again to the end
-    QCOMPARE(At(img, 300, 86), kBlue);  // valve 2 closed, open from 335 to 380
-    QCOMPARE(At(img, 350, 74), kBlue);
+    QCOMPARE(At(img, 300, 86), kBlue);  // valve 2 closed, open from 320 to 350
+    QCOMPARE(At(img, 335, 74), kBlue);
     QCOMPARE(At(img, 400, 86), kBlue);
     QCOMPARE(At(img, 400, 112), kBlue);  // valves 3 and 4 closed
     QCOMPARE(At(img, 400, 138), kBlue);
@@ -159,10 +159,10 @@ class ValvesDialogTest : public QObject {
       dialog.show();
       QVERIFY(QTest::qWaitForWindowExposed(&dialog));
       Edit(dialog, 125)->setFocus();
-      Edit(dialog, 125)->setText("30");
+      Edit(dialog, 125)->setText("45");
       QTest::keyClick(Edit(dialog, 125), key);
       QCOMPARE(dialog.result(), int{accepted ? QDialog::Accepted : QDialog::Rejected});
-      QCOMPARE(program.cycleTimeText.str(), std::string(accepted ? "30" : "20"));
+      QCOMPARE(program.cycleTimeText.str(), std::string(accepted ? "45" : "30"));
     }
   }
 
