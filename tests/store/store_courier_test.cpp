@@ -43,6 +43,13 @@ class HeldOpener {
     ++released_;
     changed_.notify_all();
   }
+  // Lets every opening go from now on, the one waiting and any later.
+  void ReleaseAll(bool answers) {
+    const std::lock_guard lock(mutex_);
+    answers_ = answers;
+    released_ = 1 << 20;
+    changed_.notify_all();
+  }
   // Waits until the courier has asked for opening number n.
   bool WaitForAsk(int n) {
     std::unique_lock lock(mutex_);
@@ -109,8 +116,10 @@ TEST(StoreCourier, AtItsEndADeliveryNotBegunIsQueuedForTheNextStart) {
     StoreCourier courier(queueFile, held.opener());
     courier.Deliver({Item(folder.path() / "mon")});  // held in the store's opening
     ASSERT_TRUE(held.WaitForAsk(1));
-    courier.Deliver({Item(folder.path() / "tue")});  // not begun when the courier ends
-    held.Release(false);
+    courier.Deliver({Item(folder.path() / "tue")});  // most often not begun when the courier ends
+    // Every opening answers "no store" from now on: whether the courier ends before it
+    // begins the second delivery or after that delivery failed, it must be queued.
+    held.ReleaseAll(false);
   }
   // Nothing of it was lost: the next start's sending finds both in the queue.
   held.Release(true);
